@@ -1,0 +1,46 @@
+# Common settings for every target built from our own sources.
+function(quarn_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(QUARN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# A GoogleTest executable registered with CTest, one CTest entry per test.
+# Tests run with the offscreen Qt platform so GUI tests need no display.
+function(quarn_add_test target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  quarn_target_defaults(${target})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  if(NOT "GTest::gtest_main" IN_LIST ARG_LIBS AND NOT "GTest::gmock_main" IN_LIST ARG_LIBS)
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()
+
+# A static library made of every .cpp/.h in the calling folder, so adding a
+# source file needs no build change. Nothing is made while the folder is empty.
+function(quarn_add_library target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  if(NOT sources)
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_LIBS})
+    return()
+  endif()
+  file(GLOB all CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(${target} STATIC ${all})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+  quarn_target_defaults(${target})
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+endfunction()

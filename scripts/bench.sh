@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing (with OpenCV, the primitives' comparison peer),
+# builds in Release and runs every benchmark program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+QUARN_WITH_OPENCV=1 ./scripts/install-deps.sh
+export QUARN_BUILD_DIR=${QUARN_BUILD_DIR:-build-bench}
+CMAKE_BUILD_TYPE=Release ./scripts/build.sh
+for b in "$QUARN_BUILD_DIR"/bench/*/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $b"
+  "$b" "$@"
+done
