@@ -9,7 +9,7 @@ packages=(
   libgl-dev
   libboost-serialization-dev libboost-dev
   libminizip-dev zlib1g-dev
-  libaravis-dev
+  libaravis-dev libusb-1.0-0-dev libxml2-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )
