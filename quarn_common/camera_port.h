@@ -1,0 +1,189 @@
+#pragma once
+
+// The command port to one camera: the command channel together with the
+// camera's identity (port name, model, serial number, firmware version, error
+// status word). Transports derive from it (SDI over RS-232, Camera Link,
+// CoaXPress); their constructors open the link and identify the camera.
+// Ports are made by discovery and then shared by Handle between the GUI
+// thread and update threads.
+//
+// Threads: the identity is written only while the port is constructed. The
+// command exchange of the serial transports holds `mutex` for its whole
+// length, so commands of two threads never interleave; the raw byte
+// operations take no lock. `errorStatus` is atomic.
+
+#include "quarn_common/quarn_camera_access.h"
+#include "quarn_common/quarn_models.h"
+
+#include <QMetaType>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace QuarnCommon {
+
+// Kind of link of a port; the numbers equal those of the first three classes.
+enum class InterfaceType : int
+{
+    CameraLink = 0,
+    Com = 1,
+    CoaXPress = 2,
+};
+
+// Display text of an interface type; empty for a value outside the enum.
+QString interfaceTypeName(InterfaceType type);
+
+// A lock object owning one recursive mutex: the thread holding it may lock it
+// again.
+class Mutex
+{
+public:
+    Mutex() = default;
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+
+    void lock() { mutex.lock(); }
+    void unlock() { mutex.unlock(); }
+
+private:
+    std::recursive_mutex mutex;
+};
+
+// Scoped lock over a Mutex; waits without a time limit.
+class MutexLocker
+{
+public:
+    explicit MutexLocker(Mutex& mutex) : mutex(mutex) { mutex.lock(); }
+    ~MutexLocker() { mutex.unlock(); }
+    MutexLocker(const MutexLocker&) = delete;
+    MutexLocker& operator=(const MutexLocker&) = delete;
+
+private:
+    Mutex& mutex;
+};
+
+// One entry of a bad-pixel map, both coordinates counted from 1.
+struct PixelCoordinate
+{
+    std::uint32_t row = 0;
+    std::uint32_t column = 0;
+
+    PixelCoordinate() = default;
+    PixelCoordinate(std::uint32_t row, std::uint32_t column) : row(row), column(column) {}
+    bool operator==(const PixelCoordinate& other) const
+    {
+        return row == other.row && column == other.column;
+    }
+    bool operator!=(const PixelCoordinate& other) const { return !(*this == other); }
+};
+
+// One video output format of a camera, in the Camera Link form (bit depth,
+// taps) or the CoaXPress form (bit depth, link count and speed).
+struct OutputFormat
+{
+    enum Kind : int
+    {
+        CameraLinkForm = 0,
+        CoaXPressForm = 1,
+    };
+    struct Pair
+    {
+        std::int32_t first = 0;
+        std::int32_t second = 0;
+    };
+    struct CameraLinkTaps : Pair
+    {
+        CameraLinkTaps(std::int32_t taps, std::int32_t second) : Pair{taps, second} {}
+    };
+    struct CxpLinks : Pair
+    {
+        CxpLinks(std::int32_t count, std::int32_t speed) : Pair{count, speed} {}
+    };
+
+    std::int32_t kind = CameraLinkForm;
+    std::int32_t bitDepth = 0;
+    Pair cxpLinks;
+    Pair clTaps;
+
+    OutputFormat(std::int32_t bitDepth, CameraLinkTaps taps)
+        : kind(CameraLinkForm), bitDepth(bitDepth), clTaps(taps)
+    {
+    }
+    OutputFormat(std::int32_t bitDepth, CxpLinks links)
+        : kind(CoaXPressForm), bitDepth(bitDepth), cxpLinks(links)
+    {
+    }
+};
+
+class CameraPort : public QuarnCameraAccess, public std::enable_shared_from_this<CameraPort>
+{
+public:
+    using Handle = std::shared_ptr<CameraPort>;
+
+    // Protocol bytes: CR ends every command line, ACK or NAK every answer.
+    static constexpr char kCR = 0x0D;
+    static constexpr char kACK = 0x06;
+    static constexpr char kNAK = 0x15;
+    // The error status word before "err" has been read.
+    static constexpr std::uint32_t kErrorStatusUnread = 0x10;
+    // Longest answer taken without ACK or NAK: a line that keeps sending
+    // would otherwise grow the reply without end.
+    static constexpr unsigned kMaxAnswerBytes = 64 * 1024;
+    // Wait for every answer byte after the first.
+    static constexpr unsigned kNextByteTimeoutMs = 500;
+
+    CameraPort(const CameraPort&) = delete;
+    CameraPort& operator=(const CameraPort&) = delete;
+    ~CameraPort() override;
+
+    bool reservedQuery() override;
+    bool synchronize() override;
+    bool sendCommand(const QString& command, QString* reply = nullptr, bool dropCR = false) override;
+    void reservedAction() override;
+    void readBadPixelMap(std::vector<PixelCoordinate>& map) override;
+    void writeBadPixelMap(const std::vector<PixelCoordinate>& map) override;
+    QString getDescription() override;
+    virtual void setBaudRate(int baudRate);
+    virtual void setAcquisitionEnabled(bool enable);
+    virtual void flush() = 0;
+    virtual void readErrorStatus();
+
+    QString getPortName() const { return portName; }
+    QString getModelName() const { return modelName; }
+    QString getSerialNumber() const { return serialNumber; }
+    unsigned getFirmwareVersion() const { return firmwareVersion; }
+    int getErrorStatus() const { return static_cast<int>(errorStatus.load()); }
+    CameraClass getCameraClass() const;
+    int getModelId() const;
+
+    // Time-out in milliseconds for the first reply byte of `command`.
+    static unsigned commandTimeout(const QString& command);
+    // Logs the set bits of the error status word at level 7.
+    void logErrorStatus() const;
+
+protected:
+    CameraPort();
+
+    // Drops received bytes still waiting, so that a late answer to an earlier
+    // command is never taken for the next one. Called at the start of every
+    // command exchange and resynchronisation attempt; transports without a
+    // receive queue of their own keep the default, which does nothing.
+    virtual void discardReceived();
+
+    // Throws a port failure: not logged, code 1, this source file.
+    [[noreturn]] static void fail(const QString& text);
+
+    QString portName;
+    QString modelName;
+    QString serialNumber;
+    unsigned firmwareVersion = 0;
+    std::atomic<std::uint32_t> errorStatus{kErrorStatusUnread};
+    Mutex mutex;
+};
+
+} // namespace QuarnCommon
+
+Q_DECLARE_METATYPE(QuarnCommon::CameraPort::Handle)

@@ -1,0 +1,45 @@
+#pragma once
+
+// The camera library's knowledge of camera models: the table of model names
+// the cameras report, their model ids (the numbers firmware files name them
+// by), their camera classes and the model tests. Pure functions without
+// state: any thread may call them at once.
+
+#include <QMetaType>
+#include <QString>
+
+namespace QuarnCommon {
+
+// Camera family; the EEPROM access chooses its page layout by it.
+enum class CameraClass : int
+{
+    CameraLink = 0,
+    Sdi = 1,
+    Cxp = 2,
+    CameraLink12M = 3,
+    Cxp12M = 4,
+    Sdi12M = 5,
+};
+
+// Model id of `model`; the serial number and firmware version decide the
+// series of a 2K SDI base name. Logs and throws for a name not in the table.
+int getModelId(const QString& model, const QString& serialNumber, unsigned firmwareVersion);
+// Logs and throws for a name that no class rule takes.
+CameraClass getCameraClass(const QString& model);
+
+bool isValidModelId(int modelId);
+bool isCameraLinkModel(const QString& model);
+bool isCoaXPressModel(const QString& model);
+bool isSdiModel(const QString& model);
+bool is2MModel(const QString& model);
+bool is4MModel(const QString& model);
+bool is12MFamilyModel(const QString& model);
+bool isCoaXPressModelId(int modelId);
+bool is12MFamilyModelId(int modelId);
+bool isNewSdiModelId(int modelId);
+bool isNewSdiModel(const QString& model, const QString& serialNumber, unsigned firmwareVersion);
+bool supportsSendCommand(const QString& model, const QString& serialNumber, unsigned firmwareVersion);
+
+} // namespace QuarnCommon
+
+Q_DECLARE_METATYPE(QuarnCommon::CameraClass)

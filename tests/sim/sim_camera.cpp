@@ -1,0 +1,294 @@
+#include "tests/sim/sim_camera.h"
+
+#include <utility>
+
+namespace CamSim {
+
+namespace {
+
+struct Registry
+{
+    std::map<std::string, CommandHandler> commands;
+    std::vector<std::pair<std::string, CommandHandler>> prefixes;
+    std::vector<FrameHook> frameHooks;
+};
+
+// Filled by static registrars before main and read-only afterwards.
+Registry& registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+Answer identityAnswer(Camera& camera, const Command& command)
+{
+    const Identity& id = camera.identityLocked();
+    if (command.mnemonic == "cam")
+        return Answer::ack(id.model);
+    if (command.mnemonic == "ser")
+        return Answer::ack(id.serial);
+    if (command.mnemonic == "ver")
+        return Answer::ack(id.version);
+    if (command.mnemonic == "err")
+        return Answer::ack(id.error);
+    return Answer::ack(id.hardware);
+}
+
+const bool identityRegistered = [] {
+    for (const char* mnemonic : {"cam", "ser", "ver", "err", "hvr"}) {
+        registerCommand(mnemonic, identityAnswer);
+    }
+    return true;
+}();
+
+char noiseByte(std::size_t index)
+{
+    // Printable, and never ACK, NAK, CR or NUL.
+    return static_cast<char>('!' + static_cast<char>(index % 90));
+}
+
+} // namespace
+
+bool registerCommand(const std::string& mnemonic, CommandHandler handler)
+{
+    registry().commands[mnemonic] = std::move(handler);
+    return true;
+}
+
+bool registerPrefix(const std::string& prefix, CommandHandler handler)
+{
+    registry().prefixes.emplace_back(prefix, std::move(handler));
+    return true;
+}
+
+bool registerFrameHook(FrameHook hook)
+{
+    registry().frameHooks.push_back(std::move(hook));
+    return true;
+}
+
+Camera::Camera(Identity identity) : ident(std::move(identity))
+{
+    (void)identityRegistered;
+}
+
+std::vector<Output> Camera::receive(std::string_view bytes, int hostBaudRate)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<Output> out;
+    if (hostBaudRate != lineBaudRate)
+        return out;
+    pending.append(bytes.data(), bytes.size());
+    while (!pending.empty()) {
+        bool framed = false;
+        bool needMore = false;
+        for (const FrameHook& hook : registry().frameHooks) {
+            std::size_t consumed = 0;
+            std::string reply;
+            const FrameStatus status = hook(*this, pending, consumed, reply);
+            if (status == FrameStatus::NeedMore) {
+                needMore = true;
+                break;
+            }
+            if (status == FrameStatus::Consumed) {
+                pending.erase(0, consumed);
+                if (!faultSwitches.silent && !reply.empty())
+                    out.push_back(Output{reply, faultSwitches.delay, false});
+                framed = true;
+                break;
+            }
+        }
+        if (needMore)
+            break;
+        if (framed)
+            continue;
+        const std::size_t cr = pending.find(kCR);
+        if (cr == std::string::npos)
+            break;
+        const std::string line = pending.substr(0, cr);
+        pending.erase(0, cr + 1);
+        handleLine(line, out);
+    }
+    // A line that never ends is noise; keep the input bounded.
+    if (pending.size() > kMaxPendingInput)
+        pending.clear();
+    return out;
+}
+
+void Camera::handleLine(const std::string& line, std::vector<Output>& out)
+{
+    if (line.empty()) {
+        if (faultSwitches.silent)
+            return;
+        std::string byte(1, faultSwitches.emptyLineAnswer);
+        if (faultSwitches.garbage) {
+            byte.assign(1, noiseByte(0));
+        } else if (faultSwitches.wakeNoise > 0) {
+            --faultSwitches.wakeNoise;
+            byte.assign(1, '?');
+        }
+        out.push_back(Output{byte, faultSwitches.delayOnly.empty() ? faultSwitches.delay
+                                                                   : std::chrono::milliseconds(0),
+                             false});
+        return;
+    }
+    log.push_back(line);
+    logGrew.notify_all();
+    Command command;
+    command.line = line;
+    const std::size_t blank = line.find(' ');
+    command.mnemonic = line.substr(0, blank);
+    if (blank != std::string::npos) {
+        command.argument = line.substr(blank + 1);
+        command.hasArgument = true;
+    }
+    if (faultSwitches.silent)
+        return;
+    Answer answer;
+    bool rejectThis = faultSwitches.reject.count(command.mnemonic) > 0;
+    if (faultSwitches.rejectNth > 0 && ++commandsSinceRejectArmed == faultSwitches.rejectNth) {
+        rejectThis = true;
+        faultSwitches.rejectNth = 0;
+        commandsSinceRejectArmed = 0;
+    }
+    answer = rejectThis ? Answer::nak() : dispatch(command);
+    if (answer.end == Answer::End::Silent)
+        return;
+    out.push_back(shape(command, answer));
+}
+
+Answer Camera::dispatch(const Command& command)
+{
+    auto own = ownCommands.find(command.mnemonic);
+    if (own != ownCommands.end())
+        return own->second(*this, command);
+    const Registry& reg = registry();
+    auto global = reg.commands.find(command.mnemonic);
+    if (global != reg.commands.end())
+        return global->second(*this, command);
+    for (const auto& [prefix, handler] : reg.prefixes) {
+        if (command.mnemonic.compare(0, prefix.size(), prefix) == 0)
+            return handler(*this, command);
+    }
+    // The settings store answers any mnemonic it holds: a query gives the
+    // value, an argument sets it.
+    auto setting = settings.find(command.mnemonic);
+    if (setting != settings.end()) {
+        if (command.hasArgument) {
+            setting->second = command.argument;
+            return Answer::ack();
+        }
+        return Answer::ack(setting->second);
+    }
+    return Answer::nak();
+}
+
+Output Camera::shape(const Command& command, const Answer& answer)
+{
+    Output output;
+    if (faultSwitches.delayOnly.empty() || faultSwitches.delayOnly == command.mnemonic)
+        output.delay = faultSwitches.delay;
+    std::string bytes = answer.text;
+    if (!bytes.empty())
+        bytes += kCR;
+    if (faultSwitches.garbage) {
+        for (std::size_t i = 0; i < 16; ++i)
+            bytes += noiseByte(i);
+    } else if (faultSwitches.endless) {
+        output.endless = true;
+    } else {
+        bytes += answer.end == Answer::End::Nak ? kNAK : kACK;
+    }
+    if (faultSwitches.nulBytes > 0) {
+        const std::string nuls(static_cast<std::size_t>(faultSwitches.nulBytes), '\0');
+        std::string spread = nuls;
+        for (char byte : bytes) {
+            spread += byte;
+            spread += nuls;
+        }
+        bytes = std::move(spread);
+    }
+    output.bytes = std::move(bytes);
+    return output;
+}
+
+Identity Camera::identity() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return ident;
+}
+
+void Camera::swapCamera(const Identity& identity)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    ident = identity;
+    settings.clear();
+    states.clear();
+    pending.clear();
+}
+
+Faults Camera::faults() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return faultSwitches;
+}
+
+void Camera::updateFaults(const std::function<void(Faults&)>& change)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const int nthBefore = faultSwitches.rejectNth;
+    change(faultSwitches);
+    if (faultSwitches.rejectNth != nthBefore)
+        commandsSinceRejectArmed = 0;
+}
+
+std::vector<std::string> Camera::commandLog() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return log;
+}
+
+bool Camera::waitForCommands(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return logGrew.wait_for(lock, timeout, [&] { return log.size() >= count; });
+}
+
+void Camera::clearCommandLog()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    log.clear();
+}
+
+std::string Camera::setting(const std::string& key) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = settings.find(key);
+    return found == settings.end() ? std::string() : found->second;
+}
+
+void Camera::setSetting(const std::string& key, const std::string& value)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    settings[key] = value;
+}
+
+int Camera::baudRate() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return lineBaudRate;
+}
+
+void Camera::setBaudRate(int baudRate)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    lineBaudRate = baudRate;
+}
+
+void Camera::addCommand(const std::string& mnemonic, CommandHandler handler)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    ownCommands[mnemonic] = std::move(handler);
+}
+
+} // namespace CamSim

@@ -1,0 +1,182 @@
+#pragma once
+
+// The simulated Quarn camera: one model of a camera (identity, settings,
+// command handlers, fault switches) that knows nothing of its transport.
+// Front ends (the pseudo-terminal one here, in-process stand-ins for the
+// Camera Link serial library and a GenTL producer) feed it the host's bytes
+// and send back the Output it returns, honouring each Output's delay.
+//
+// Growing it: other protocols register their command handlers by mnemonic
+// or mnemonic prefix, and raw binary frames (which may hold CR, ACK or NAK)
+// through a frame hook that sees the input before it is cut into lines. Do
+// that from your own source file with a static registrar:
+//
+//     static const bool registered = CamSim::registerCommand("xyz", handler);
+//
+// camsim_lib links whole, so such registrars are never dropped. Per-protocol
+// state lives on the camera: camera.state<MyState>().
+//
+// Threads: every member is guarded by the camera's one mutex; handlers and
+// hooks run with it held and must not call back into the locked API
+// (`faults()`, `identity()`, ...); they get the camera and use its
+// unlocked accessors (`settingLocked`, `state`, ...).
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+namespace CamSim {
+
+constexpr char kCR = 0x0D;
+constexpr char kACK = 0x06;
+constexpr char kNAK = 0x15;
+constexpr int kDefaultBaudRate = 115200;
+
+struct Identity
+{
+    std::string model = "Quarn SDI-2K";
+    std::string serial = "22A00001";
+    std::string version = "40"; // as the camera sends it: hexadecimal text
+    std::string error = "0";    // error status word, hexadecimal text
+    std::string hardware = "1"; // hardware version, hexadecimal text
+};
+
+// One command line as the camera received it, without its CR.
+struct Command
+{
+    std::string line;
+    std::string mnemonic; // up to the first blank
+    std::string argument; // after the first blank; empty when there is none
+    bool hasArgument = false;
+};
+
+// What a handler answers: reply text (the camera adds a CR after non-empty
+// text) and the final byte.
+struct Answer
+{
+    enum class End
+    {
+        Ack,
+        Nak,
+        Silent, // nothing at all is sent
+    };
+    std::string text;
+    End end = End::Ack;
+
+    static Answer ack(std::string text = {}) { return Answer{std::move(text), End::Ack}; }
+    static Answer nak() { return Answer{{}, End::Nak}; }
+    static Answer silent() { return Answer{{}, End::Silent}; }
+};
+
+// Bytes the camera sends for one input, after `delay`. An endless output
+// keeps sending filler after its bytes until the host sends again or the
+// endless fault is switched off.
+struct Output
+{
+    std::string bytes;
+    std::chrono::milliseconds delay{0};
+    bool endless = false;
+};
+
+// Fault switches; all off by default.
+struct Faults
+{
+    std::set<std::string> reject;   // mnemonics answered NAK
+    int rejectNth = 0;              // NAK for the n-th command line from now (1: the next)
+    bool silent = false;            // no answer to anything
+    std::chrono::milliseconds delay{0};
+    std::string delayOnly;          // when set, only this mnemonic is delayed
+    int nulBytes = 0;               // NUL bytes before the answer and after each of its bytes
+    bool garbage = false;           // answers are bytes other than ACK/NAK, without end byte
+    bool endless = false;           // answer text that never ends
+    int wakeNoise = 0;              // the next n empty lines are answered with a noise byte
+    char emptyLineAnswer = kACK;    // answer to an empty line
+};
+
+class Camera;
+using CommandHandler = std::function<Answer(Camera& camera, const Command& command)>;
+
+enum class FrameStatus
+{
+    NotMine,  // not a frame of this hook: go on with line parsing
+    NeedMore, // the start of a frame: wait for more bytes
+    Consumed, // `consumed` bytes taken, `reply` is the answer
+};
+// Looks at the unparsed input. On Consumed sets `consumed` and `reply`.
+using FrameHook = std::function<FrameStatus(Camera& camera, std::string_view pending, std::size_t& consumed,
+                                            std::string& reply)>;
+
+// Handlers for every camera made after static initialisation.
+bool registerCommand(const std::string& mnemonic, CommandHandler handler);
+bool registerPrefix(const std::string& prefix, CommandHandler handler);
+bool registerFrameHook(FrameHook hook);
+
+class Camera
+{
+public:
+    explicit Camera(Identity identity = Identity());
+
+    // Feeds bytes from the host, sent at `hostBaudRate`; returns what the
+    // camera answers. Input at another rate than the camera's is noise to it
+    // and is dropped.
+    std::vector<Output> receive(std::string_view bytes, int hostBaudRate = kDefaultBaudRate);
+
+    // Locked accessors for tests and front ends.
+    Identity identity() const;
+    void swapCamera(const Identity& identity); // another camera on the same line
+    Faults faults() const;
+    void updateFaults(const std::function<void(Faults&)>& change);
+    std::vector<std::string> commandLog() const; // every command line received, in order
+    // Waits until the log holds `count` lines; false after `timeout`.
+    bool waitForCommands(std::size_t count,
+                         std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
+    void clearCommandLog();
+    std::string setting(const std::string& key) const;
+    void setSetting(const std::string& key, const std::string& value);
+    int baudRate() const;
+    void setBaudRate(int baudRate);
+    void addCommand(const std::string& mnemonic, CommandHandler handler); // this camera only
+
+    // For handlers and hooks, which run with the lock held.
+    Identity& identityLocked() { return ident; }
+    std::string& settingLocked(const std::string& key) { return settings[key]; }
+    void setBaudRateLocked(int baudRate) { lineBaudRate = baudRate; }
+    int baudRateLocked() const { return lineBaudRate; }
+    template <class State>
+    State& state()
+    {
+        auto& slot = states[std::type_index(typeid(State))];
+        if (!slot)
+            slot = std::make_shared<State>();
+        return *std::static_pointer_cast<State>(slot);
+    }
+
+    static constexpr std::size_t kMaxPendingInput = 1 << 20;
+
+private:
+    void handleLine(const std::string& line, std::vector<Output>& out);
+    Answer dispatch(const Command& command);
+    Output shape(const Command& command, const Answer& answer);
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable logGrew;
+    Identity ident;
+    Faults faultSwitches;
+    std::map<std::string, std::string> settings;
+    std::map<std::string, CommandHandler> ownCommands;
+    std::map<std::type_index, std::shared_ptr<void>> states;
+    std::vector<std::string> log;
+    std::string pending;
+    int lineBaudRate = kDefaultBaudRate;
+    int commandsSinceRejectArmed = 0;
+};
+
+} // namespace CamSim

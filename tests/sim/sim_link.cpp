@@ -1,0 +1,60 @@
+#include "tests/sim/sim_link.h"
+
+#include <algorithm>
+
+namespace CamSim {
+
+Link::Link(std::shared_ptr<Camera> camera) : cam(std::move(camera)) {}
+
+void Link::hostWrite(std::string_view bytes, int hostBaudRate, Clock::time_point now)
+{
+    // A camera interrupted by a new command stops streaming its endless answer.
+    for (Scheduled& item : queue)
+        item.endless = false;
+    std::vector<Output> outputs = cam->receive(bytes, hostBaudRate);
+    for (Output& output : outputs) {
+        Clock::time_point due = now + output.delay;
+        if (!queue.empty())
+            due = std::max(due, queue.back().due);
+        queue.push_back(Scheduled{std::move(output.bytes), due, output.endless});
+    }
+}
+
+void Link::takeDue(std::string& out, std::size_t maxBytes, Clock::time_point now)
+{
+    while (!queue.empty() && maxBytes > 0 && queue.front().due <= now) {
+        Scheduled& front = queue.front();
+        if (!front.bytes.empty()) {
+            const std::size_t n = std::min(maxBytes, front.bytes.size());
+            out.append(front.bytes, 0, n);
+            front.bytes.erase(0, n);
+            maxBytes -= n;
+            continue;
+        }
+        if (front.endless && cam->faults().endless)
+            return;
+        queue.pop_front();
+    }
+}
+
+bool Link::streaming(Clock::time_point now)
+{
+    if (queue.empty())
+        return false;
+    const Scheduled& front = queue.front();
+    if (front.due > now || !front.bytes.empty() || !front.endless)
+        return false;
+    if (cam->faults().endless)
+        return true;
+    queue.pop_front();
+    return false;
+}
+
+std::optional<Link::Clock::time_point> Link::nextDue() const
+{
+    if (queue.empty())
+        return std::nullopt;
+    return queue.front().due;
+}
+
+} // namespace CamSim

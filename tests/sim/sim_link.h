@@ -1,0 +1,58 @@
+#pragma once
+
+// The timing half of a simulated camera's line, shared by every front end:
+// it passes the host's bytes to the camera and releases the camera's answers
+// when their delays have run out, streaming filler for an endless answer.
+// A front end calls hostWrite() with what the host sent and takeDue() when
+// nextDue() has come. Used by one front-end thread; not locked itself.
+
+#include "tests/sim/sim_camera.h"
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace CamSim {
+
+class Link
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit Link(std::shared_ptr<Camera> camera);
+
+    Camera& camera() { return *cam; }
+    std::shared_ptr<Camera> cameraHandle() const { return cam; }
+
+    // The host sent `bytes` at `hostBaudRate`. New input ends an endless answer.
+    void hostWrite(std::string_view bytes, int hostBaudRate, Clock::time_point now = Clock::now());
+
+    // Appends to `out` at most `maxBytes` bytes that are due at `now`.
+    void takeDue(std::string& out, std::size_t maxBytes, Clock::time_point now = Clock::now());
+
+    // True while an endless answer streams filler (kFiller bytes). Front ends
+    // send filler straight away and never queue it, so that switching the
+    // fault off stops the stream at once.
+    bool streaming(Clock::time_point now = Clock::now());
+    static constexpr char kFiller = 'x';
+
+    // When the next byte is due; empty when nothing is waiting.
+    std::optional<Clock::time_point> nextDue() const;
+
+    bool idle() const { return queue.empty(); }
+
+private:
+    struct Scheduled
+    {
+        std::string bytes;
+        Clock::time_point due;
+        bool endless = false;
+    };
+
+    std::shared_ptr<Camera> cam;
+    std::deque<Scheduled> queue;
+};
+
+} // namespace CamSim
