@@ -1,0 +1,605 @@
+#include "quarn_isp/main_window.h"
+
+#include "Common/common/general_exception.h"
+#include "Common/common/log.h"
+#include "Common/gui/log_viewer.h"
+#include "Common/gui/status_bar_widget.h"
+#include "Common/gui/wait_cursor.h"
+#include "quarn_common/quarn_models.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcessEnvironment>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QThread>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+// The program's icons live in this library; register them from the global namespace.
+static void initProgramResources()
+{
+    Q_INIT_RESOURCE(quarn_isp);
+}
+
+namespace {
+
+enum Column { ModelColumn, SerialColumn, FirmwareColumn, UpdateColumn, StatusColumn, ColumnCount };
+
+const char* const closeRefusedText =
+    "Do not close this window or terminate the process while a firmware update is in progress!\n\n"
+    "If the firmware update is not allowed to complete successfully and power is cycled on any of the selected "
+    "cameras, "
+    "those cameras will no longer function and you will have to return them to Norvale at your expense for repair.";
+
+QString defaultFileDialog(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter, nullptr, QFileDialog::ReadOnly);
+}
+
+QFont boldFont(const QWidget& widget)
+{
+    QFont font = widget.font();
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+} // namespace
+
+UpdateWidget::UpdateWidget()
+    : QWidget(nullptr)
+    , checkBox(new QCheckBox)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setAlignment(Qt::AlignCenter);
+    layout->addWidget(checkBox);
+    connect(checkBox, &QCheckBox::stateChanged, this, &UpdateWidget::sigStateChanged);
+}
+
+bool UpdateWidget::isChecked() const
+{
+    return checkBox->isChecked();
+}
+
+void UpdateWidget::setChecked(bool checked)
+{
+    checkBox->setChecked(checked);
+}
+
+StatusWidget::StatusWidget(const QString& text)
+    : QWidget(nullptr)
+    , label(new QLabel(text))
+    , progressBar(new QProgressBar)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(label);
+    progressBar->setRange(0, 100000);
+    progressBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    progressBar->setTextVisible(false);
+    layout->addWidget(progressBar);
+    progressBar->hide();
+    progressBar->setValue(0);
+}
+
+void StatusWidget::setText(const QString& text)
+{
+    label->setText(text);
+}
+
+QString StatusWidget::text() const
+{
+    return label->text();
+}
+
+void StatusWidget::setProgress(double percent)
+{
+    progressBar->setVisible(percent > 0);
+    progressBar->setValue(int(percent * 1000));
+}
+
+MainWindow::MainWindow(const CommandLineOptions& options, QString logFilePath)
+    : QMainWindow(nullptr)
+    , options(options)
+    , logFilePath(std::move(logFilePath))
+    , fileDialog(defaultFileDialog)
+{
+    initProgramResources();
+    createUi();
+    connect(browseButton, &QPushButton::clicked, this, &MainWindow::onClicked_Browse);
+    connect(updateButton, &QPushButton::clicked, this, &MainWindow::onClicked_Update);
+}
+
+MainWindow::~MainWindow()
+{
+    if (searchCursorSet)
+        QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::createUi()
+{
+    setWindowTitle(QApplication::applicationName());
+    setWindowIcon(QIcon(":/icons/camera.ico"));
+    setMinimumSize(640, 480);
+
+    toolBar = new QToolBar;
+    toolBar->setMovable(false);
+    refreshAction = toolBar->addAction(QIcon(":/icons/refresh.ico"), QString());
+    connect(refreshAction, &QAction::triggered, this, &MainWindow::onRefresh);
+    refreshAction->setToolTip("Rescan for cameras");
+    showLogAction = toolBar->addAction(QIcon(":/icons/log.ico"), QString());
+    connect(showLogAction, &QAction::triggered, this, &MainWindow::onShowLog);
+    showLogAction->setToolTip("Show log");
+    showLogAction->setCheckable(true);
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolBar->addWidget(spacer);
+    addToolBar(Qt::TopToolBarArea, toolBar);
+
+    statusBar = new QStatusBar;
+    statusBar->setSizeGripEnabled(false);
+    statusBarWidget = new Gui::StatusBarWidget;
+    statusBar->addWidget(statusBarWidget, 1);
+    setStatusBar(statusBar);
+
+    pages = new QStackedWidget;
+    setCentralWidget(pages);
+    auto* cameraPage = new QWidget;
+    auto* layout = new QVBoxLayout(cameraPage);
+
+    auto* pickLabel = new QLabel("Pick a Firmware Model");
+    pickLabel->setFont(boldFont(*this));
+    layout->addWidget(pickLabel);
+
+    auto* fileLayout = new QHBoxLayout;
+    fileLayout->setContentsMargins(0, 0, 0, 0);
+    firmwareFileLabel = new QLabel;
+    firmwareFileLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    firmwareFileLabel->setFrameShape(QFrame::StyledPanel);
+    firmwareFileLabel->setFrameShadow(QFrame::Sunken);
+    firmwareFileLabel->setToolTip("Firmware model to program");
+    fileLayout->addWidget(firmwareFileLabel);
+    browseButton = new QPushButton("Browse...");
+    browseButton->setFixedWidth(80);
+    browseButton->setToolTip("Choose a firmware model");
+    fileLayout->addWidget(browseButton);
+    layout->addLayout(fileLayout);
+
+    auto* selectLabel = new QLabel("Select Cameras to Update");
+    selectLabel->setFont(boldFont(*this));
+    layout->addWidget(selectLabel);
+
+    cameraTable = new QTableWidget;
+    cameraTable->setMinimumHeight(120);
+    cameraTable->setShowGrid(false);
+    cameraTable->setColumnCount(ColumnCount);
+    cameraTable->setSelectionMode(QAbstractItemView::NoSelection);
+    cameraTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cameraTable->verticalHeader()->hide();
+    cameraTable->horizontalHeader()->setStretchLastSection(true);
+    cameraTable->setHorizontalHeaderLabels({"Model", "Serial No", "Firmware", "Update?", "Status"});
+    cameraTable->horizontalHeaderItem(ModelColumn)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    cameraTable->horizontalHeaderItem(StatusColumn)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    cameraTable->setToolTip("Detected cameras");
+    layout->addWidget(cameraTable);
+
+    updateButton = new QPushButton("Update Firmware");
+    updateButton->setFixedHeight(40);
+    QFont updateFont = updateButton->font();
+    updateFont.setPointSize(16);
+    updateButton->setFont(updateFont);
+    updateButton->setEnabled(false);
+    updateButton->setToolTip("Press to update firmware");
+    layout->addWidget(updateButton);
+    pages->addWidget(cameraPage);
+
+    logViewer = new Gui::LogViewer(QStringList{logFilePath}, QStringList{});
+    pages->addWidget(logViewer);
+
+    connect(&searchTimer, &QTimer::timeout, this, &MainWindow::onTimeout);
+}
+
+void MainWindow::setFileDialog(FileDialog dialog)
+{
+    fileDialog = dialog ? std::move(dialog) : FileDialog(defaultFileDialog);
+}
+
+UpdateWidget* MainWindow::updateWidgetAt(int row) const
+{
+    return qobject_cast<UpdateWidget*>(cameraTable->cellWidget(row, UpdateColumn));
+}
+
+StatusWidget* MainWindow::statusWidgetAt(int row) const
+{
+    return dynamic_cast<StatusWidget*>(cameraTable->cellWidget(row, StatusColumn));
+}
+
+QuarnCommon::CameraPort::Handle MainWindow::cameraAtRow(int row) const
+{
+    const QTableWidgetItem* item = cameraTable->item(row, ModelColumn);
+    if (!item)
+        return {};
+    const int index = item->data(Qt::UserRole).toInt();
+    if (index < 0 || index >= cameras.size())
+        return {};
+    return cameras[index];
+}
+
+void MainWindow::setControlsEnabled(bool enabled)
+{
+    for (int row = 0; row < cameraTable->rowCount(); ++row) {
+        if (UpdateWidget* widget = updateWidgetAt(row))
+            widget->setEnabled(enabled);
+    }
+    browseButton->setEnabled(enabled);
+    updateButton->setEnabled(enabled);
+    toolBar->setEnabled(enabled);
+}
+
+void MainWindow::updateUpdateButton()
+{
+    bool anyChecked = false;
+    for (int row = 0; row < cameraTable->rowCount() && !anyChecked; ++row) {
+        const UpdateWidget* widget = updateWidgetAt(row);
+        anyChecked = widget && widget->isChecked();
+    }
+    const QString path = firmwareFileLabel->text();
+    updateButton->setEnabled(anyChecked && !path.isEmpty() && QFile::exists(path));
+}
+
+void MainWindow::showMessage(const QString& text, int kind)
+{
+    switch (kind) {
+    case 0:
+        QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
+        break;
+    case 1:
+        QMessageBox::warning(this, windowTitle(), text, QMessageBox::Ok);
+        break;
+    case 2:
+        QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
+        break;
+    default:
+        break;
+    }
+}
+
+int MainWindow::rowOfCamera(const QuarnCommon::CameraPort::Handle& camera) const
+{
+    for (int row = 0; row < cameraTable->rowCount(); ++row) {
+        if (camera && cameraAtRow(row) == camera)
+            return row;
+    }
+    return -1;
+}
+
+bool MainWindow::isSearching() const
+{
+    return !pendingFinders.empty() || searchTimer.isActive();
+}
+
+void MainWindow::startFind()
+{
+    toolBar->setEnabled(false);
+    browseButton->setEnabled(false);
+    updateButton->setEnabled(false);
+    QApplication::processEvents();
+
+    {
+        QMutexLocker lock(&camerasMutex);
+        cameraTable->clearContents();
+        cameras.clear();
+        tableOutOfDate = true;
+        pendingFinders.clear();
+    }
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    searchCursorSet = true;
+
+    // The link searchers report through insertNewCameraInCameraList and
+    // onFindFinished; a pass with no link to search ends at once.
+    cameraLinkFinderThread = nullptr;
+    coaXPressFinderThread = nullptr;
+    sdiFinderThread = nullptr;
+
+    if (!pendingFinders.empty()) {
+        searchIconFrame = 1;
+        statusBarWidget->setIcon(":/icons/restore_status_1.ico");
+        statusBarWidget->setIconVisible(true);
+        searchTimer.start(100);
+    } else {
+        showFindSummary();
+    }
+}
+
+void MainWindow::insertNewCameraInCameraList(QuarnCommon::CameraPort::Handle camera)
+{
+    if (!camera)
+        return;
+    QMutexLocker lock(&camerasMutex);
+    for (const QuarnCommon::CameraPort::Handle& known : std::as_const(cameras)) {
+        if (known->getSerialNumber() == camera->getSerialNumber()) {
+            COMMON_LOG(5, "Ignoring camera \"" + camera->getDescription() + "\" on port \"" + camera->getPortName()
+                    + "\"");
+            COMMON_LOG(5, "This camera has already been found on port \"" + known->getPortName() + "\"");
+            return;
+        }
+    }
+    cameras.append(camera);
+    tableOutOfDate = true;
+}
+
+void MainWindow::onFindFinished(QuarnCommon::CameraClass cameraClass)
+{
+    QMutexLocker lock(&camerasMutex);
+    pendingFinders.erase(cameraClass);
+    if (pendingFinders.empty()) {
+        showFindSummary();
+        return;
+    }
+    if (options.multiThreaded)
+        return;
+    if (pendingFinders.count(QuarnCommon::CameraClass::Cxp) && coaXPressFinderThread)
+        coaXPressFinderThread->start();
+    else if (pendingFinders.count(QuarnCommon::CameraClass::Sdi) && sdiFinderThread)
+        sdiFinderThread->start();
+}
+
+void MainWindow::onTimeout()
+{
+    statusBarWidget->setMessage(QString("Searching for Quarn cameras (%1)").arg(cameras.size()), 0);
+    searchIconFrame = searchIconFrame >= 4 ? 1 : searchIconFrame + 1;
+    statusBarWidget->setIcon(QString(":/icons/restore_status_%1.ico").arg(searchIconFrame));
+}
+
+void MainWindow::onRefresh()
+{
+    WaitCursor wait(Qt::WaitCursor);
+    startFind();
+}
+
+void MainWindow::showFindSummary()
+{
+    searchTimer.stop();
+    const int found = cameras.size();
+    statusBarWidget->setMessage("Found " + QString::number(found) + " camera(s)", 2000);
+    statusBarWidget->setIcon(found > 0 ? ":/icons/status_good.ico" : ":/icons/status_warning.ico");
+    QApplication::processEvents();
+    populateTable();
+    updateUpdateButton();
+    statusBarWidget->setMessage("Ready", 0);
+    if (searchCursorSet) {
+        QApplication::restoreOverrideCursor();
+        searchCursorSet = false;
+    }
+    statusBarWidget->setIconVisible(false);
+    toolBar->setEnabled(true);
+    browseButton->setEnabled(true);
+    if (closeAfterSearch)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void MainWindow::populateTable()
+{
+    QMutexLocker lock(&camerasMutex);
+    if (!tableOutOfDate)
+        return;
+    cameraTable->clearContents();
+    cameraTable->setRowCount(cameras.size());
+    for (int i = 0; i < cameras.size(); ++i) {
+        const QuarnCommon::CameraPort::Handle& camera = cameras[i];
+        auto* model = new QTableWidgetItem(camera->getModelName());
+        model->setData(Qt::UserRole, i);
+        model->setFlags(Qt::ItemIsEnabled);
+        model->setIcon(QIcon(":/icons/camera.ico"));
+        model->setToolTip("Port: " + camera->getPortName() + " ("
+            + QuarnCommon::interfaceTypeName(camera->getInterfaceType()) + ")");
+        cameraTable->setItem(i, ModelColumn, model);
+        cameraTable->setItem(i, SerialColumn, new QTableWidgetItem(camera->getSerialNumber()));
+        auto* firmware = new QTableWidgetItem(
+            QString("%1").arg(qulonglong(camera->getFirmwareVersion()), 2, 16, QChar('0')).toUpper());
+        firmware->setTextAlignment(Qt::AlignCenter);
+        cameraTable->setItem(i, FirmwareColumn, firmware);
+        auto* update = new UpdateWidget;
+        connect(update, &UpdateWidget::sigStateChanged, this, &MainWindow::onStateChanged_UpdateWidget);
+        cameraTable->setCellWidget(i, UpdateColumn, update);
+        cameraTable->setCellWidget(i, StatusColumn, new StatusWidget("Ready for update"));
+    }
+    updateRowState();
+    cameraTable->resizeColumnsToContents();
+    cameraTable->resizeRowsToContents();
+    cameraTable->sortItems(ModelColumn, Qt::AscendingOrder);
+    tableOutOfDate = false;
+}
+
+void MainWindow::onStateChanged_UpdateWidget()
+{
+    updateUpdateButton();
+}
+
+void MainWindow::onClicked_Update()
+{
+    // The update run belongs to the firmware writer, which drives the cameras'
+    // flash; until a camera can be written nothing is started here.
+}
+
+void MainWindow::onShowLog()
+{
+    if (pages->currentIndex() == 0) {
+        pages->setCurrentIndex(1);
+        refreshAction->setEnabled(false);
+        showLogAction->setToolTip("View cameras");
+        logViewer->refresh();
+        const QPoint place = pos();
+        savedWindowSize = size();
+        resize(800, 600);
+        move(place);
+    } else {
+        pages->setCurrentIndex(0);
+        refreshAction->setEnabled(true);
+        showLogAction->setToolTip("View log");
+        const QPoint place = pos();
+        resize(savedWindowSize);
+        move(place);
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    if (isMaximized() || isMinimized())
+        return;
+    const QScreen* where = screen();
+    if (!where)
+        return;
+    const QRect area = where->availableGeometry();
+    move(area.left() + (area.width() - event->size().width()) / 2,
+        area.top() + (area.height() - event->size().height()) / 2);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (updating) {
+        showMessage(closeRefusedText, 1);
+        event->ignore();
+        return;
+    }
+    if (isSearching()) {
+        // The search threads are still at work; the window closes when the
+        // pass has ended, so no running thread outlives its owner.
+        closeAfterSearch = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+QString MainWindow::firmwareFolder()
+{
+    const QString variable = "QUARN_PATH_X64";
+    QString folder;
+    const QStringList environment = QProcessEnvironment::systemEnvironment().toStringList();
+    for (const QString& entry : environment) {
+        if (!entry.startsWith(variable + "="))
+            continue;
+        const QString value = entry.mid(variable.size() + 1);
+        if (!value.isEmpty())
+            folder = value + "/Firmware";
+        break;
+    }
+    if (folder.isEmpty())
+        COMMON_THROW("The \"" + variable + "\" environment variable is not set or is invalid.");
+    if (!QDir(folder).exists())
+        COMMON_THROW("The firmware sub-folder does not exist in the Quarn installation folder.");
+    return folder;
+}
+
+bool MainWindow::checkFirmwareFile(const QString& path)
+{
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            COMMON_THROW("The selected file cannot be opened!");
+        if (verifyFirmwareFile(path.toUtf8()) != FirmwareFileValid)
+            COMMON_THROW("The selected file is not a valid Quarn firmware file!");
+        const QByteArray headerBytes = file.read(firmwareHeaderSize);
+        if (headerBytes.size() != firmwareHeaderSize)
+            COMMON_THROW("The file brand could not be read!");
+        const FirmwareFileHeader header
+            = FirmwareFileHeader::fromBytes(reinterpret_cast<const uchar*>(headerBytes.constData()));
+        if (header.brandId() != firmwareBrandId)
+            COMMON_THROW("The file brand Id (" + QString::number(header.brandId()) + ") is NOT valid!");
+        if (!QuarnCommon::isValidModelId(int(header.brandModel())))
+            COMMON_THROW("The file brand model (" + QString::number(header.brandModel()) + ") is NOT valid!");
+        if (header.brandVersion() != 0)
+            COMMON_THROW("The file brand version (" + QString::number(header.brandVersion()) + ") is invalid!");
+
+        // The update run trusts the page count, the XML part and its name;
+        // they must lie inside the file before the trailer, and the name must
+        // fit the camera's XML location, before the file is accepted.
+        file.seek(0);
+        const QByteArray image = file.readAll();
+        const auto* data = reinterpret_cast<const uchar*>(image.constData());
+        const std::optional<quint64> trailer = findFirmwareTrailer(data, quint64(image.size()));
+        QString reason;
+        if (!trailer || !splitFirmwareImage(data, quint64(image.size()), *trailer, &reason)) {
+            if (!reason.isEmpty())
+                COMMON_LOG(7, path + ": " + reason);
+            COMMON_THROW("The selected file is not a valid Quarn firmware file!");
+        }
+        firmwareHeader = header;
+        return true;
+    } catch (const Common::GeneralException& e) {
+        showMessage(QString::fromUtf8(e.message()), 0);
+        return false;
+    }
+}
+
+void MainWindow::onClicked_Browse()
+{
+    QString folder;
+    try {
+        folder = firmwareFolder();
+    } catch (const Common::GeneralException&) {
+        // Already in the log; the dialog opens without a start folder.
+    }
+    const QString path = fileDialog(this, "Select Firmware File", folder, "Firmware Files (*.fpf)");
+    if (path.isEmpty())
+        return;
+    if (!checkFirmwareFile(path))
+        return;
+    firmwareFileLabel->setText(path);
+    updateRowState();
+    updateUpdateButton();
+}
+
+void MainWindow::updateRowState()
+{
+    const QString path = firmwareFileLabel->text();
+    for (int row = 0; row < cameraTable->rowCount(); ++row) {
+        UpdateWidget* update = updateWidgetAt(row);
+        StatusWidget* status = statusWidgetAt(row);
+        if (!update || !status)
+            continue;
+        const bool wasChecked = update->isChecked();
+        update->setEnabled(false);
+        update->setChecked(false);
+        try {
+            const QuarnCommon::CameraPort::Handle camera = cameraAtRow(row);
+            if (!camera)
+                continue;
+            QFile file(path);
+            if (path.isEmpty()) {
+                status->setText("No firmware file selected");
+            } else if (!file.exists()) {
+                status->setText("Selected firmware cannot be found");
+            } else if (!file.open(QIODevice::ReadOnly)) {
+                status->setText("Selected firmware file cannot be opened");
+            } else if (quint32(camera->getModelId()) != firmwareHeader.brandModel()) {
+                status->setText("Selected firmware file is incompatible with camera model");
+            } else if (camera->getModelId() == 34 && camera->getFirmwareVersion() < 2) {
+                status->setText("Current firmware does not support field updates");
+            } else {
+                status->setText("Camera ready for update");
+                update->setEnabled(true);
+                update->setChecked(wasChecked);
+            }
+        } catch (const Common::GeneralException&) {
+            // This camera stays unselectable; the others are still checked.
+        }
+    }
+}

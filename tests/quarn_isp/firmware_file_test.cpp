@@ -1,0 +1,212 @@
+#include "quarn_isp/firmware_file.h"
+#include "tests/quarn_isp/firmware_file_generator.h"
+
+#include "quarn_common/quarn_constants.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using FirmwareFixture::FileSpec;
+
+namespace {
+
+const uchar* bytesOf(const QByteArray& a)
+{
+    return reinterpret_cast<const uchar*>(a.constData());
+}
+
+class FirmwareFileTest : public ::testing::Test
+{
+protected:
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        return FirmwareFixture::writeFile(dir.filePath(name), bytes);
+    }
+    int verify(const QByteArray& bytes) { return verifyFirmwareFile(write("f.fpf", bytes).toUtf8()); }
+
+    QTemporaryDir dir;
+};
+
+FileSpec cxp(QByteArray name, quint32 model = 38)
+{
+    FileSpec spec;
+    spec.model = model;
+    spec.xmlFileName = std::move(name);
+    return spec;
+}
+
+} // namespace
+
+TEST(FirmwareChecksumTables, MatchBitwiseReflectedCrcOfBothPolynomials)
+{
+    const QByteArray sample("123456789 quarn firmware \x00\xff\x80", 28);
+    const FirmwareChecksums sums = firmwareChecksums(bytesOf(sample), quint64(sample.size()));
+    EXPECT_EQ(sums.a, FirmwareFixture::reflectedCrc(sample, QuarnCommon::Constants::kFirmwareChecksumPolynomialA));
+    EXPECT_EQ(sums.b, FirmwareFixture::reflectedCrc(sample, QuarnCommon::Constants::kFirmwareChecksumPolynomialB));
+    EXPECT_NE(sums.a, sums.b);
+    EXPECT_EQ(firmwareChecksumTableA()[0], 0u);
+    EXPECT_EQ(firmwareChecksumTableB()[0], 0u);
+}
+
+TEST_F(FirmwareFileTest, GoodFilesOfEveryModelKindAreValid)
+{
+    // SDI, Camera Link, CoaXPress, and a 12M model of each link.
+    for (quint32 model : {34u, 32u, 64u, 38u, 69u, 192u, 194u, 197u, 198u}) {
+        FileSpec spec;
+        spec.model = model;
+        EXPECT_EQ(verify(FirmwareFixture::build(spec)), FirmwareFileValid) << model;
+    }
+}
+
+TEST_F(FirmwareFileTest, WholeFileCheckResults)
+{
+    FileSpec good;
+    const QByteArray valid = FirmwareFixture::build(good);
+
+    QByteArray changed = valid;
+    changed[100] = char(changed[100] ^ 0x40);
+    EXPECT_EQ(verify(changed), FirmwareFileBadChecksum);
+
+    FileSpec badA = good;
+    badA.corruptChecksumA = true;
+    EXPECT_EQ(verify(FirmwareFixture::build(badA)), FirmwareFileBadChecksum);
+    FileSpec badB = good;
+    badB.corruptChecksumB = true;
+    EXPECT_EQ(verify(FirmwareFixture::build(badB)), FirmwareFileBadChecksum);
+
+    FileSpec noMagic = good;
+    noMagic.magic = 0x1122334455667788ULL;
+    EXPECT_EQ(verify(FirmwareFixture::build(noMagic)), FirmwareFileBadChecksum);
+
+    // Trailer 32 bytes from the end: the last 16 bytes are not read.
+    FileSpec early = good;
+    early.trailerDistance = 32;
+    early.tail = QByteArray(16, '\xEE');
+    EXPECT_EQ(verify(FirmwareFixture::build(early)), FirmwareFileValid);
+
+    EXPECT_EQ(verify(QByteArray(511, '\0')), FirmwareFileUnreadable);
+    EXPECT_EQ(verifyFirmwareFile(QByteArray()), FirmwareFileUnreadable);
+    EXPECT_EQ(verifyFirmwareFile(dir.path().toUtf8()), FirmwareFileNoAttributes);
+    EXPECT_EQ(verifyFirmwareFile(dir.filePath("missing.fpf").toUtf8()), FirmwareFileNoAttributes);
+}
+
+TEST(FirmwareImageSplit, LaysOutRecordsXmlAndNameByModel)
+{
+    struct Case
+    {
+        quint32 model;
+        quint32 recordSize;
+        bool withXml;
+    };
+    for (const Case& c : {Case{32, 536, false}, Case{198, 264, false}, Case{38, 536, true}, Case{195, 264, true}}) {
+        FileSpec spec;
+        spec.model = c.model;
+        spec.pageCount = 3;
+        const QByteArray file = FirmwareFixture::build(spec);
+        QString why;
+        const auto layout = splitFirmwareImage(bytesOf(file), quint64(file.size()), quint64(file.size() - 16), &why);
+        ASSERT_TRUE(layout) << c.model << " " << why.toStdString();
+        EXPECT_EQ(layout->recordSize, c.recordSize);
+        EXPECT_EQ(layout->pageCount, 3u);
+        EXPECT_EQ(layout->fpgaOffset, 40u);
+        if (c.withXml) {
+            EXPECT_EQ(layout->xmlOffset, 40u + 3 * c.recordSize);
+            EXPECT_EQ(layout->xmlSize, quint64(FirmwareFixture::defaultXml().size()));
+            EXPECT_EQ(layout->xmlFileName, "quarn_cxp.xml");
+        } else {
+            EXPECT_EQ(layout->xmlSize, 0u);
+            EXPECT_TRUE(layout->xmlFileName.isEmpty());
+        }
+    }
+}
+
+TEST(FirmwareImageSplit, NameEndsAtTheTrailerAlsoWhenItStandsEarly)
+{
+    FileSpec spec = cxp("camera.xml");
+    spec.trailerDistance = 32;
+    spec.tail = QByteArray("tail-not-a-name!");
+    const QByteArray file = FirmwareFixture::build(spec);
+    const auto trailer = findFirmwareTrailer(bytesOf(file), quint64(file.size()));
+    ASSERT_TRUE(trailer);
+    EXPECT_EQ(*trailer, quint64(file.size() - 32));
+    const auto layout = splitFirmwareImage(bytesOf(file), quint64(file.size()), *trailer);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->xmlFileName, "camera.xml");
+}
+
+TEST(FirmwareImageSplit, ControlAndHighBytesAfterTheMarkerBelongToTheXml)
+{
+    FileSpec spec = cxp("x.xml");
+    spec.xml = QByteArray("<RegisterDescription></RegisterDescription>\r\n\x00\x90\xff", 48);
+    const QByteArray file = FirmwareFixture::build(spec);
+    const auto layout = splitFirmwareImage(bytesOf(file), quint64(file.size()), quint64(file.size() - 16));
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->xmlSize, 48u);
+    EXPECT_EQ(layout->xmlFileName, "x.xml");
+}
+
+TEST(FirmwareImageSplit, RefusesPartsOutsideTheFileOrBadNames)
+{
+    struct Case
+    {
+        const char* what;
+        FileSpec spec;
+        int patchAt = 0; // from the end when negative; 0 for none
+        QByteArray patch;
+    };
+    const QByteArray marker("</RegisterDescription>");
+    FileSpec tooManyPages;
+    tooManyPages.headerPageCount = 3;
+    FileSpec hugeCount;
+    hugeCount.headerPageCount = 0xFFFFFFFFu;
+    FileSpec cxpTooManyPages = cxp("a.xml", 194);
+    cxpTooManyPages.headerPageCount = 4; // the XML part is shorter than one more record
+    FileSpec noMarker = cxp("a.xml");
+    noMarker.xml = QByteArray("<RegisterDescription>unfinished");
+    FileSpec early = noMarker;
+    early.trailerDistance = 32;
+    FileSpec longName = cxp(QByteArray(221, 'n'));
+    FileSpec longestName = cxp(QByteArray(256, 'n'));
+
+    std::vector<Case> cases{
+        {"page count beyond the trailer", tooManyPages, 0, {}},
+        {"page count 2^32-1", hugeCount, 0, {}},
+        {"CoaXPress page count beyond the trailer", cxpTooManyPages, 0, {}},
+        {"no XML end marker", noMarker, 0, {}},
+        {"end marker only inside a page record", noMarker, 44, marker},
+        {"end marker only behind the trailer", early, -22, marker},
+        {"empty name", cxp(""), 0, {}},
+        {"name with ;", cxp("a;b.xml"), 0, {}},
+        {"name with ?", cxp("a?b.xml"), 0, {}},
+        {"name with /", cxp("dir/b.xml"), 0, {}},
+        {"name with control byte", cxp("a\tb.xml"), 0, {}},
+        {"name with DEL", cxp("a\x7f" "b.xml"), 0, {}},
+        {"name too long for the location", longName, 0, {}},
+        {"name longer than the region", longestName, 0, {}},
+    };
+    for (const Case& c : cases) {
+        QByteArray file = FirmwareFixture::build(c.spec);
+        if (c.patchAt != 0)
+            file.replace(c.patchAt > 0 ? c.patchAt : file.size() + c.patchAt, c.patch.size(), c.patch);
+        const auto trailer = findFirmwareTrailer(bytesOf(file), quint64(file.size()));
+        ASSERT_TRUE(trailer) << c.what;
+        QString why;
+        EXPECT_FALSE(splitFirmwareImage(bytesOf(file), quint64(file.size()), *trailer, &why)) << c.what;
+        EXPECT_FALSE(why.isEmpty()) << c.what;
+    }
+}
+
+TEST(FirmwareImageSplit, NameThatJustFitsTheLocationIsAccepted)
+{
+    // 256 bytes of location: 36 fixed characters, the XML size in hex, the name.
+    const QByteArray xml = FirmwareFixture::defaultXml();
+    const int hexDigits = QString::number(xml.size(), 16).size();
+    const QByteArray name(256 - 36 - hexDigits, 'n');
+    const QByteArray file = FirmwareFixture::build(cxp(name));
+    const auto layout = splitFirmwareImage(bytesOf(file), quint64(file.size()), quint64(file.size() - 16));
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(localXmlLocation(layout->xmlFileName, layout->xmlSize).size(), 256);
+    EXPECT_EQ(localXmlLocation("a.xml", 8000), "Local:a.xml;60000000;1f40?SchemaVersion=1.0.0");
+}
