@@ -3,14 +3,35 @@
 #include <QSerialPortInfo>
 #include <QtGlobal>
 
+#include <atomic>
+
 namespace Platform {
+
+namespace {
+
+QStringList systemSerialPorts()
+{
+    QStringList ports;
+    const auto infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : infos)
+        ports.append(info.systemLocation());
+    return ports;
+}
+
+std::atomic<QStringList (*)()> systemSource{nullptr};
+
+} // namespace
+
+void setSystemSerialPortSource(QStringList (*source)())
+{
+    systemSource = source;
+}
 
 QStringList availableSerialPorts()
 {
     QStringList ports;
-    const auto infos = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo& info : infos) {
-        const QString path = info.systemLocation();
+    const auto source = systemSource.load();
+    for (const QString& path : source ? source() : systemSerialPorts()) {
         if (!path.isEmpty() && !ports.contains(path))
             ports.append(path);
     }

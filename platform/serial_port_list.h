@@ -12,4 +12,9 @@ namespace Platform {
 // Device paths, system ports first, each once.
 QStringList availableSerialPorts();
 
+// Replaces the system's own list (QSerialPortInfo) with `source`; null puts
+// it back. Tests use it so that a machine's real ports stay out of a search
+// of simulated cameras.
+void setSystemSerialPortSource(QStringList (*source)());
+
 } // namespace Platform
