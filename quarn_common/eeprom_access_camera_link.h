@@ -1,0 +1,22 @@
+#pragma once
+
+#include "quarn_common/eeprom_access.h"
+
+namespace QuarnCommon {
+
+// Camera Link cameras outside the 12M family: 256 pages of 8 words, reached
+// through the hidden EEPROM mode over the Camera Link serial line.
+class EEPROMAccessCameraLink : public EEPROMAccess
+{
+public:
+    EEPROMAccessCameraLink(CameraPort::Handle port, QStatusBar* statusBar);
+
+    quint32 familyCode() override;
+    quint32 badPixelCapacity() override;
+    BufferPtr readPage(quint32 page) override;
+    BufferPtr readPages(quint32 startPage, quint32 count) override;
+    void writePage(quint32 page, BufferPtr data, bool verify) override;
+    void writePages(quint32 startPage, quint32 count, BufferPtr data, bool verify) override;
+};
+
+} // namespace QuarnCommon

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "quarn_common/eeprom_access.h"
+
+namespace QuarnCommon {
+
+// Camera Link 12M cameras: 1024 pages of 32 words, reached through the hidden
+// EEPROM mode. Where the bad-pixel region lies depends on the camera's
+// hardware version, which the constructor asks the camera for ("hvr").
+class EEPROMAccessCameraLink12M : public EEPROMAccess
+{
+public:
+    EEPROMAccessCameraLink12M(CameraPort::Handle port, QStatusBar* statusBar);
+
+    quint8 readVersion() override;
+    quint32 defectiveRowCapacity() override;
+    quint32 defectiveColumnCapacity() override;
+    quint32 familyCode() override;
+    quint32 badPixelCapacity() override;
+    BufferPtr readPage(quint32 page) override;
+    BufferPtr readPages(quint32 startPage, quint32 count) override;
+    void writePage(quint32 page, BufferPtr data, bool verify) override;
+    void writePages(quint32 startPage, quint32 count, BufferPtr data, bool verify) override;
+
+    quint32 hardwareVersion() const { return hardwareVersion_; }
+    quint32 badPixelStartPage() const { return badPixelStartPage_; }
+    // False when the camera did not give its hardware version as a number:
+    // the version above is then the stand-in that reading tolerates.
+    bool hardwareVersionRead() const { return hardwareVersionRead_; }
+
+    // Refuses a write whose page layout depends on the hardware version when
+    // that version was not read, so a guessed layout never overwrites pages.
+    void requireHardwareVersion(const QString& operation) const;
+
+private:
+    quint32 hardwareVersion_ = 1;
+    quint32 badPixelStartPage_ = 75;
+    bool hardwareVersionRead_ = false;
+};
+
+} // namespace QuarnCommon

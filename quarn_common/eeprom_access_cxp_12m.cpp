@@ -1,0 +1,61 @@
+#include "quarn_common/eeprom_access_cxp_12m.h"
+
+namespace QuarnCommon {
+
+EEPROMAccessCxp12M::EEPROMAccessCxp12M(CameraPort::Handle port, QStatusBar* statusBar)
+    : EEPROMAccess(std::move(port), statusBar)
+{
+    pageCount_ = 1024;
+    dwordsPerPage_ = 32;
+    badPixelPages_ = 8;
+    firstUserSetPage_ = 277;
+    localXmlStartPage_ = 320;
+    localXmlPageCount_ = 2;
+}
+
+void EEPROMAccessCxp12M::writeLocalXmlFileName(QString location)
+{
+    writeLocalXmlRegion(location, EEPROM_ORIGIN);
+}
+
+void EEPROMAccessCxp12M::setEepromAccessEnabled(bool enable)
+{
+    switchRegisterWindow(enable, eepromAccessEnabled, EEPROM_ORIGIN);
+}
+
+quint8 EEPROMAccessCxp12M::readVersion()
+{
+    return readVersionByte(4);
+}
+
+quint32 EEPROMAccessCxp12M::familyCode()
+{
+    return 1;
+}
+
+quint32 EEPROMAccessCxp12M::badPixelCapacity()
+{
+    return 512;
+}
+
+EEPROMAccess::BufferPtr EEPROMAccessCxp12M::readPage(quint32 page)
+{
+    return registerReadPage(page, eepromAccessEnabled, EEPROM_ORIGIN);
+}
+
+EEPROMAccess::BufferPtr EEPROMAccessCxp12M::readPages(quint32 startPage, quint32 count)
+{
+    return registerReadPages(startPage, count, eepromAccessEnabled, EEPROM_ORIGIN);
+}
+
+void EEPROMAccessCxp12M::writePage(quint32 page, BufferPtr data, bool verify)
+{
+    registerWritePage(page, data, verify, eepromAccessEnabled, EEPROM_ORIGIN);
+}
+
+void EEPROMAccessCxp12M::writePages(quint32 startPage, quint32 count, BufferPtr data, bool verify)
+{
+    registerWritePages(startPage, count, data, verify, eepromAccessEnabled, EEPROM_ORIGIN);
+}
+
+} // namespace QuarnCommon

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "quarn_common/eeprom_access.h"
+
+namespace QuarnCommon {
+
+// CoaXPress 12M cameras: 1024 pages of 32 words, through the EEPROM register
+// window on a CoaXPress link or the hidden EEPROM mode on a COM port.
+class EEPROMAccessCxp12M : public EEPROMAccess
+{
+public:
+    EEPROMAccessCxp12M(CameraPort::Handle port, QStatusBar* statusBar);
+
+    void writeLocalXmlFileName(QString location) override;
+    quint8 readVersion() override;
+    quint32 familyCode() override;
+    quint32 badPixelCapacity() override;
+    BufferPtr readPage(quint32 page) override;
+    BufferPtr readPages(quint32 startPage, quint32 count) override;
+    void writePage(quint32 page, BufferPtr data, bool verify) override;
+    void writePages(quint32 startPage, quint32 count, BufferPtr data, bool verify) override;
+
+    // Opens or closes the camera's EEPROM register window.
+    void setEepromAccessEnabled(bool enable);
+    bool isEepromAccessEnabled() const { return eepromAccessEnabled; }
+
+private:
+    bool eepromAccessEnabled = false;
+};
+
+} // namespace QuarnCommon

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "quarn_common/eeprom_access.h"
+
+namespace QuarnCommon {
+
+// SDI cameras other than the 4K model: 256 pages of 8 words, reached through the
+// hidden EEPROM mode; the only family with the firmware-update flag.
+class EEPROMAccessSdi : public EEPROMAccess
+{
+public:
+    EEPROMAccessSdi(CameraPort::Handle port, QStatusBar* statusBar);
+
+    void setFirmwareUpdateFlag() override;
+    quint32 familyCode() override;
+    quint32 badPixelCapacity() override;
+    BufferPtr readPage(quint32 page) override;
+    BufferPtr readPages(quint32 startPage, quint32 count) override;
+    void writePage(quint32 page, BufferPtr data, bool verify) override;
+    void writePages(quint32 startPage, quint32 count, BufferPtr data, bool verify) override;
+};
+
+} // namespace QuarnCommon

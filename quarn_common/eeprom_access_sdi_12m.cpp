@@ -1,0 +1,49 @@
+#include "quarn_common/eeprom_access_sdi_12m.h"
+
+namespace QuarnCommon {
+
+EEPROMAccessSdi12M::EEPROMAccessSdi12M(CameraPort::Handle port, QStatusBar* statusBar)
+    : EEPROMAccess(std::move(port), statusBar)
+{
+    pageCount_ = 1024;
+    dwordsPerPage_ = 32;
+    badPixelPages_ = 16;
+    firstUserSetPage_ = 92;
+}
+
+quint8 EEPROMAccessSdi12M::readVersion()
+{
+    return readVersionByte(4);
+}
+
+quint32 EEPROMAccessSdi12M::familyCode()
+{
+    return 1;
+}
+
+quint32 EEPROMAccessSdi12M::badPixelCapacity()
+{
+    return 512;
+}
+
+EEPROMAccess::BufferPtr EEPROMAccessSdi12M::readPage(quint32 page)
+{
+    return commandReadPage(page, EEPROM_ORIGIN);
+}
+
+EEPROMAccess::BufferPtr EEPROMAccessSdi12M::readPages(quint32 startPage, quint32 count)
+{
+    return commandReadPages(startPage, count, EEPROM_ORIGIN);
+}
+
+void EEPROMAccessSdi12M::writePage(quint32 page, BufferPtr data, bool verify)
+{
+    commandWritePage(page, data, verify, EEPROM_ORIGIN);
+}
+
+void EEPROMAccessSdi12M::writePages(quint32 startPage, quint32 count, BufferPtr data, bool verify)
+{
+    commandWritePages(startPage, count, data, verify, EEPROM_ORIGIN);
+}
+
+} // namespace QuarnCommon
