@@ -1,0 +1,190 @@
+// The simulated camera itself: what the model answers, how its extension
+// points take new protocols, the answer timing and the camera file.
+
+#include "tests/sim/sim_camera.h"
+#include "tests/sim/sim_config.h"
+#include "tests/sim/sim_link.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+using namespace CamSim;
+
+namespace {
+
+std::string answer(Camera& camera, const std::string& input)
+{
+    std::string bytes;
+    for (const Output& output : camera.receive(input))
+        bytes += output.bytes;
+    return bytes;
+}
+
+// A made-up binary frame: 0x01, a length byte, that many bytes; answered '+'.
+const bool frameHookRegistered = registerFrameHook(
+    [](Camera& camera, std::string_view pending, std::size_t& consumed, std::string& reply) {
+        if (pending[0] != '\x01')
+            return FrameStatus::NotMine;
+        if (pending.size() < 2 || pending.size() < 2u + static_cast<unsigned char>(pending[1]))
+            return FrameStatus::NeedMore;
+        consumed = 2u + static_cast<unsigned char>(pending[1]);
+        camera.state<std::string>() += std::string(pending.substr(2, consumed - 2));
+        reply = "+";
+        return FrameStatus::Consumed;
+    });
+
+const bool prefixRegistered = registerPrefix("zz", [](Camera&, const Command& command) {
+    return Answer::ack("prefix " + command.mnemonic + " [" + command.argument + "]");
+});
+
+} // namespace
+
+TEST(SimCamera, IdentitySettingsAndUnknownCommands)
+{
+    Camera camera;
+    camera.setSetting("agn", "3");
+    EXPECT_EQ(answer(camera, "\r"), "\x06");
+    EXPECT_EQ(answer(camera, "cam\rser\r"), "Quarn SDI-2K\r\x06" "22A00001\r\x06");
+    EXPECT_EQ(answer(camera, "ver\rerr\rhvr\r"), "40\r\x06" "0\r\x06" "1\r\x06");
+    EXPECT_EQ(answer(camera, "agn 5\ragn\r"), "\x06" "5\r\x06");
+    EXPECT_EQ(answer(camera, "abc\r"), "\x15");
+    EXPECT_EQ(answer(camera, "zz9 a b\r"), "prefix zz9 [a b]\r\x06");
+    EXPECT_EQ(answer(camera, "cam"), "") << "no answer before the CR";
+    EXPECT_EQ(answer(camera, "\r"), "Quarn SDI-2K\r\x06");
+    EXPECT_EQ(camera.commandLog(),
+              (std::vector<std::string>{"cam", "ser", "ver", "err", "hvr", "agn 5", "agn", "abc", "zz9 a b", "cam"}));
+}
+
+TEST(SimCamera, FrameHooksSeeBinaryInputBeforeLines)
+{
+    ASSERT_TRUE(frameHookRegistered && prefixRegistered);
+    Camera camera;
+    // The frame holds CR, ACK and NAK; it arrives in two pieces.
+    EXPECT_EQ(answer(camera, std::string("\x01\x04\r\x06", 4)), "");
+    EXPECT_EQ(answer(camera, std::string("\x15x", 2) + "cam\r"), "+Quarn SDI-2K\r\x06");
+    EXPECT_EQ(camera.state<std::string>(), std::string("\r\x06\x15x"));
+    camera.swapCamera(Identity{"Quarn SDI-4K", "1", "2", "0", "1"});
+    EXPECT_EQ(camera.state<std::string>(), "") << "a swapped camera has its own state";
+    EXPECT_EQ(answer(camera, "cam\r"), "Quarn SDI-4K\r\x06");
+}
+
+TEST(SimCamera, FaultSwitchesShapeTheAnswers)
+{
+    Camera camera;
+    camera.updateFaults([](Faults& f) { f.rejectNth = 2; });
+    EXPECT_EQ(answer(camera, "ver\rver\rver\r"), "40\r\x06\x15" "40\r\x06");
+    camera.updateFaults([](Faults& f) { f.reject = {"ser"}; });
+    EXPECT_EQ(answer(camera, "ser\rver\r"), "\x15" "40\r\x06");
+    camera.updateFaults([](Faults& f) {
+        f = Faults();
+        f.nulBytes = 1;
+    });
+    EXPECT_EQ(answer(camera, "ver\r"), std::string("\0" "4\0" "0\0\r\0\x06\0", 9));
+    camera.updateFaults([](Faults& f) {
+        f = Faults();
+        f.wakeNoise = 2;
+        f.emptyLineAnswer = kNAK;
+    });
+    EXPECT_EQ(answer(camera, "\r\r\r\r"), "??\x15\x15");
+    camera.updateFaults([](Faults& f) {
+        f = Faults();
+        f.garbage = true;
+    });
+    const std::string garbage = answer(camera, "ver\r");
+    EXPECT_EQ(garbage.size(), 3u + 16u);
+    EXPECT_EQ(garbage.find_first_of(std::string("\x06\x15\0", 3)), std::string::npos);
+    camera.updateFaults([](Faults& f) {
+        f = Faults();
+        f.silent = true;
+    });
+    EXPECT_EQ(answer(camera, "\rver\r"), "");
+    camera.updateFaults([](Faults& f) { f.silent = false; });
+    camera.setBaudRate(460800);
+    EXPECT_EQ(answer(camera, "ver\r"), "") << "input at another rate is noise";
+    EXPECT_EQ(camera.receive("ver\r", 460800).size(), 1u);
+}
+
+TEST(SimLink, DelaysAndEndlessAnswers)
+{
+    auto camera = std::make_shared<Camera>();
+    Link link(camera);
+    const auto t0 = Link::Clock::now();
+    camera->updateFaults([](Faults& f) {
+        f.delay = std::chrono::milliseconds(100);
+        f.delayOnly = "ser";
+    });
+    link.hostWrite("ser\rver\r", kDefaultBaudRate, t0);
+    std::string out;
+    link.takeDue(out, 4096, t0 + std::chrono::milliseconds(99));
+    EXPECT_EQ(out, "") << "answers keep their order behind a delayed one";
+    link.takeDue(out, 4096, t0 + std::chrono::milliseconds(100));
+    EXPECT_EQ(out, "22A00001\r\x06" "40\r\x06");
+    EXPECT_TRUE(link.idle());
+
+    camera->updateFaults([](Faults& f) { f = Faults(); f.endless = true; });
+    out.clear();
+    link.hostWrite("cam\r", kDefaultBaudRate, t0);
+    link.takeDue(out, 4096, t0);
+    EXPECT_EQ(out, "Quarn SDI-2K\r");
+    EXPECT_TRUE(link.streaming(t0));
+    link.hostWrite("x", kDefaultBaudRate, t0);
+    EXPECT_FALSE(link.streaming(t0)) << "new input ends the endless answer";
+    link.hostWrite("\r", kDefaultBaudRate, t0);
+    link.takeDue(out, 4096, t0);
+    EXPECT_TRUE(link.streaming(t0));
+    camera->updateFaults([](Faults& f) { f.endless = false; });
+    EXPECT_FALSE(link.streaming(t0));
+    EXPECT_TRUE(link.idle());
+}
+
+TEST(SimConfig, CamerasFromTheFile)
+{
+    const auto cameras = parseConfig(R"(# two cameras
+[camera]
+model = Quarn SDI-4K
+serial = 2c0001
+version = 3
+link = /tmp/quarn-a
+setting.agn = 7
+reject = sav, vid
+delay_ms = 20
+[camera]
+interface = cameralink
+model = Quarn CL-2M
+garbage = yes
+)");
+    ASSERT_EQ(cameras.size(), 2u);
+    EXPECT_EQ(cameras[0].identity.model, "Quarn SDI-4K");
+    EXPECT_EQ(cameras[0].interface, "rs232");
+    EXPECT_EQ(cameras[0].link, "/tmp/quarn-a");
+    EXPECT_EQ(cameras[0].faults.reject, (std::set<std::string>{"sav", "vid"}));
+    EXPECT_EQ(cameras[0].faults.delay, std::chrono::milliseconds(20));
+    EXPECT_EQ(cameras[1].interface, "cameralink");
+    EXPECT_TRUE(cameras[1].faults.garbage);
+    auto camera = makeCamera(cameras[0]);
+    EXPECT_EQ(camera->setting("agn"), "7");
+    EXPECT_EQ(camera->identity().serial, "2c0001");
+
+    struct Bad
+    {
+        const char* text;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {"model = x\n", "camera file line 1: key outside a [camera] section"},
+        {"[camera]\ncolour = red\n", "camera file line 2: unknown key colour"},
+        {"[camera]\n\ndelay_ms = soon\n", "camera file line 3: not a number: soon"},
+        {"[camera]\ninterface = usb\n", "camera file line 2: unknown interface usb"},
+        {"[camera]\njunk\n", "camera file line 2: expected key = value"},
+    };
+    for (const Bad& b : bad) {
+        try {
+            parseConfig(b.text);
+            ADD_FAILURE() << b.text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), b.message);
+        }
+    }
+}
