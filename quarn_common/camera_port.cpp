@@ -1,0 +1,189 @@
+#include "quarn_common/camera_port.h"
+
+#include "Common/common/buffer.h"
+#include "Common/common/general_exception.h"
+#include "Common/common/log.h"
+#include "quarn_common/eeprom_access.h"
+
+#include <array>
+
+namespace QuarnCommon {
+
+namespace {
+
+struct TimeoutRule
+{
+    const char* mnemonic;
+    unsigned timeoutMs;
+};
+
+// Commands the camera needs long for before its first reply byte.
+constexpr std::array<TimeoutRule, 15> kSlowCommands{{
+    {"clf", 20000}, {"cxf", 20000}, {"fac", 20000}, {"lod", 20000}, {"swd", 20000}, {"syn", 20000},
+    {"sys", 20000}, {"fpc", 50000}, {"rst", 50000}, {"vid", 50000}, {"iso", 50000}, {"fps", 5000},
+    {"sfp", 5000},  {"syd", 250},   {"ser", 250},
+}};
+constexpr unsigned kDefaultTimeoutMs = 2000;
+
+constexpr unsigned kSyncAttempts = 10;
+constexpr unsigned kSyncTimeoutMs = 500;
+
+struct ErrorBit
+{
+    std::uint32_t bit;
+    const char* text;
+};
+
+constexpr std::array<ErrorBit, 7> kErrorBits{{
+    {0x01, "Timeout waiting for lock from SI chip. Please report this error to Norvale."},
+    {0x02, "Error reading back from sensor SPI bus. Please report this error to Norvale."},
+    {0x04, "Error or timeout calibrating the sensor interface. Please report this error to Norvale."},
+    {0x08, "Error reading or writing EEPROM. Please report this error to Norvale."},
+    {0x20, "Calibration data match failure. Please report this error to Norvale."},
+    {0x40, "Calibration bitslip failure. Please report this error to Norvale."},
+    {0x80, "Calibration clock recovery failure. Please report this error to Norvale."},
+}};
+
+} // namespace
+
+QString interfaceTypeName(InterfaceType type)
+{
+    switch (type) {
+    case InterfaceType::CameraLink:
+        return QStringLiteral("Camera Link");
+    case InterfaceType::Com:
+        return QStringLiteral("COM");
+    case InterfaceType::CoaXPress:
+        return QStringLiteral("CoaXPress");
+    }
+    return QString();
+}
+
+CameraPort::CameraPort() = default;
+
+CameraPort::~CameraPort() = default;
+
+void CameraPort::fail(const QString& text)
+{
+    COMMON_THROW_UNLOGGED(text);
+}
+
+bool CameraPort::reservedQuery()
+{
+    return false;
+}
+
+void CameraPort::reservedAction() {}
+
+void CameraPort::discardReceived() {}
+
+bool CameraPort::synchronize()
+{
+    for (unsigned attempt = 0; attempt < kSyncAttempts; ++attempt) {
+        discardReceived();
+        flush();
+        writeString(QStringLiteral("\r"));
+        const char byte = static_cast<char>(*read(1, kSyncTimeoutMs, 0)->data());
+        if (byte == kACK || byte == kNAK)
+            return true;
+    }
+    fail(portName + QStringLiteral(" : No camera found"));
+}
+
+bool CameraPort::sendCommand(const QString& command, QString* reply, bool dropCR)
+{
+    MutexLocker locker(mutex);
+    if (reply)
+        reply->clear();
+    discardReceived();
+    flush();
+    writeString(command + QLatin1Char(kCR));
+    unsigned timeoutMs = commandTimeout(command);
+    for (unsigned received = 0;; ++received) {
+        if (received == kMaxAnswerBytes) {
+            fail(QStringLiteral("%1 : Answer to command \"%2\" exceeds %3 bytes without acknowledgement")
+                     .arg(portName, command)
+                     .arg(kMaxAnswerBytes));
+        }
+        const char byte = static_cast<char>(*read(1, timeoutMs, 0)->data());
+        if (byte == kNAK)
+            fail(QStringLiteral("%1 : Camera rejected command \"%2\"").arg(portName, command));
+        if (byte == kACK)
+            return true;
+        if (byte == 0)
+            continue;
+        timeoutMs = kNextByteTimeoutMs;
+        if (reply && !(dropCR && byte == kCR))
+            reply->append(QChar::fromLatin1(byte));
+    }
+}
+
+unsigned CameraPort::commandTimeout(const QString& command)
+{
+    const QString first = command.section(QLatin1Char(' '), 0, 0);
+    for (const TimeoutRule& rule : kSlowCommands) {
+        if (first == QLatin1String(rule.mnemonic))
+            return rule.timeoutMs;
+    }
+    return kDefaultTimeoutMs;
+}
+
+void CameraPort::readErrorStatus()
+{
+    QString reply;
+    try {
+        sendCommand(QStringLiteral("err"), &reply, true);
+    } catch (const Common::GeneralException&) {
+        // A camera that cannot tell its status keeps the last word read; the
+        // caller goes on with identification either way.
+        return;
+    }
+    bool ok = false;
+    const unsigned value = reply.toUInt(&ok, 16);
+    errorStatus = ok ? value : 0;
+}
+
+void CameraPort::logErrorStatus() const
+{
+    const std::uint32_t status = errorStatus;
+    if (status == kErrorStatusUnread)
+        return;
+    for (const ErrorBit& error : kErrorBits) {
+        if (status & error.bit) {
+            COMMON_LOG(7, QStringLiteral("%1 %2: %3").arg(modelName, serialNumber, QLatin1String(error.text)));
+        }
+    }
+}
+
+QString CameraPort::getDescription()
+{
+    return modelName + QLatin1Char(' ') + serialNumber;
+}
+
+void CameraPort::setBaudRate(int /*baudRate*/) {}
+
+void CameraPort::setAcquisitionEnabled(bool /*enable*/) {}
+
+CameraClass CameraPort::getCameraClass() const
+{
+    return QuarnCommon::getCameraClass(modelName);
+}
+
+int CameraPort::getModelId() const
+{
+    return QuarnCommon::getModelId(modelName, serialNumber, firmwareVersion);
+}
+
+void CameraPort::readBadPixelMap(std::vector<PixelCoordinate>& map)
+{
+    const Handle self = shared_from_this();
+    EEPROMAccess::create(self, getCameraClass(), nullptr)->readBadPixelMap(map);
+}
+
+void CameraPort::writeBadPixelMap(const std::vector<PixelCoordinate>& map)
+{
+    const Handle self = shared_from_this();
+    EEPROMAccess::create(self, getCameraClass(), nullptr)->writeBadPixelMap(map, nullptr, nullptr);
+}
+
+} // namespace QuarnCommon

@@ -1,0 +1,500 @@
+// The command protocol of the camera port, on a scripted in-memory port where
+// the exact bytes and time-outs matter, and on the real SDI port through a
+// pseudo-terminal to the simulated camera.
+
+#include "quarn_common/camera_port.h"
+#include "quarn_common/camera_port_sdi.h"
+#include "quarn_common/quarn_constants.h"
+
+#include "Common/common/buffer.h"
+#include "Common/common/general_exception.h"
+#include "tests/common/test_support.h"
+#include "tests/sim/sim_pty.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace QuarnCommon;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A port whose line is a script: the bytes the camera would send, consumed
+// one read at a time, and a record of what was written and waited for.
+class ScriptedPort : public CameraPort
+{
+public:
+    explicit ScriptedPort(std::string answer = {}) : answer(answer.begin(), answer.end())
+    {
+        portName = QStringLiteral("SCRIPT");
+    }
+
+    void setIdentity(const QString& model, const QString& serial)
+    {
+        modelName = model;
+        serialNumber = serial;
+    }
+    void setErrorStatus(std::uint32_t status) { errorStatus = status; }
+    std::uint32_t status() const { return errorStatus; }
+
+    OutputFormatList getOutputFormats() override { return nullptr; }
+    std::shared_ptr<Common::Buffer> read(unsigned length, unsigned timeoutMs, unsigned) override
+    {
+        timeouts.push_back(timeoutMs);
+        if (answer.size() < length)
+            fail(QStringLiteral("%1 : Timeout waiting for camera to respond (%2ms)").arg(portName).arg(timeoutMs));
+        auto buffer = Common::Buffer::create(length);
+        for (unsigned i = 0; i < length; ++i) {
+            buffer->data()[i] = static_cast<std::uint8_t>(answer.front());
+            answer.pop_front();
+        }
+        return buffer;
+    }
+    void write(const char* data, unsigned length, unsigned) override { written.append(data, length); }
+    void writeString(const QString& text) override
+    {
+        const QByteArray bytes = text.toLatin1();
+        write(bytes.constData(), static_cast<unsigned>(bytes.size()), 0);
+    }
+    InterfaceType getInterfaceType() override { return InterfaceType::Com; }
+    void flush() override { ++flushes; }
+
+    std::deque<char> answer;
+    std::vector<unsigned> timeouts;
+    std::string written;
+    int flushes = 0;
+};
+
+std::string failureText(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Common::GeneralException& e) {
+        EXPECT_EQ(e.code(), 1) << "a port failure is thrown unlogged with code 1";
+        return e.message();
+    }
+    return "no failure";
+}
+
+} // namespace
+
+TEST(CommandProtocol, FirstByteTimeOutTable)
+{
+    struct Case
+    {
+        const char* command;
+        unsigned timeoutMs;
+    };
+    const Case cases[] = {
+        {"clf", 20000}, {"cxf 1", 20000}, {"fac", 20000}, {"lod 3", 20000}, {"swd", 20000},
+        {"syn 0", 20000}, {"sys 12", 20000}, {"fpc", 50000}, {"rst x", 50000}, {"vid 0f", 50000},
+        {"iso 1", 50000}, {"fps 1", 5000}, {"sfp", 5000}, {"syd", 250}, {"ser", 250},
+        {"SER", 2000}, {" ser", 2000}, {"", 2000}, {"serx", 2000}, {"ser\r", 2000}, {"ver", 2000},
+        {"...0 12345678", 2000}, {"hvr", 2000}, {"sbd 1", 2000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CameraPort::commandTimeout(QString::fromLatin1(c.command)), c.timeoutMs) << '"' << c.command << '"';
+    }
+}
+
+TEST(CommandProtocol, FirstByteWaitsTheCommandsTimeOutLaterBytes500)
+{
+    // NUL bytes before the first other byte leave the first time-out in force.
+    ScriptedPort port(std::string("\0\0ok\0\r\x06", 7));
+    QString reply;
+    EXPECT_TRUE(port.sendCommand(QStringLiteral("rst x"), &reply, false));
+    EXPECT_EQ(reply, QStringLiteral("ok\r"));
+    EXPECT_EQ(port.timeouts, (std::vector<unsigned>{50000, 50000, 50000, 500, 500, 500, 500}));
+    EXPECT_EQ(port.written, "rst x\r");
+    EXPECT_EQ(port.flushes, 1);
+}
+
+TEST(CommandProtocol, AnswerShapes)
+{
+    struct Case
+    {
+        std::string answer;
+        bool dropCR;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"ab\r\x06", true, "ab"},
+        {"ab\r\x06", false, "ab\r"},
+        {"\x06zz", false, ""},                 // ACK first: empty reply
+        {std::string("a\0b\0\x06", 5), false, "ab"}, // later NUL bytes never reach the reply
+        {"\xe9\x06", false, "\xc3\xa9"},       // one Latin-1 character per byte
+    };
+    for (const Case& c : cases) {
+        ScriptedPort port(c.answer);
+        QString reply = QStringLiteral("old");
+        EXPECT_TRUE(port.sendCommand(QStringLiteral("cam"), &reply, c.dropCR));
+        EXPECT_EQ(reply.toUtf8().toStdString(), c.reply);
+    }
+    // A CR dropped from the reply still switches to the 500 ms wait.
+    ScriptedPort dropped("\rx\x06");
+    EXPECT_TRUE(dropped.sendCommand(QStringLiteral("ser"), nullptr, true));
+    EXPECT_EQ(dropped.timeouts, (std::vector<unsigned>{250, 500, 500}));
+    // A command that ends with CR already is sent with a second one.
+    ScriptedPort twice("\x06");
+    twice.sendCommand(QStringLiteral("cam\r"));
+    EXPECT_EQ(twice.written, "cam\r\r");
+}
+
+TEST(CommandProtocol, RejectionAndTimeOutKeepWhatArrived)
+{
+    ScriptedPort rejected("pa\x15");
+    QString reply;
+    EXPECT_EQ(failureText([&] { rejected.sendCommand(QStringLiteral("abc 1"), &reply); }),
+              "SCRIPT : Camera rejected command \"abc 1\"");
+    EXPECT_EQ(reply, QStringLiteral("pa"));
+
+    ScriptedPort cut("par");
+    EXPECT_EQ(failureText([&] { cut.sendCommand(QStringLiteral("ser"), &reply); }),
+              "SCRIPT : Timeout waiting for camera to respond (500ms)");
+    EXPECT_EQ(reply, QStringLiteral("par"));
+}
+
+TEST(CommandProtocol, AnswerWithoutEndIsCutAt64KiB)
+{
+    ScriptedPort port(std::string(CameraPort::kMaxAnswerBytes + 10, 'x'));
+    QString reply;
+    EXPECT_EQ(failureText([&] { port.sendCommand(QStringLiteral("gcp"), &reply); }),
+              "SCRIPT : Answer to command \"gcp\" exceeds 65536 bytes without acknowledgement");
+    EXPECT_EQ(reply.size(), 65536);
+    // A stream of NUL bytes is bounded the same way.
+    ScriptedPort nuls(std::string(CameraPort::kMaxAnswerBytes + 1, '\0'));
+    EXPECT_NE(failureText([&] { nuls.sendCommand(QStringLiteral("gcp")); }).find("exceeds 65536"),
+              std::string::npos);
+}
+
+TEST(CommandProtocol, ResynchronisationEndsAtAckNakOrTenAttempts)
+{
+    ScriptedPort nak("??\x15");
+    EXPECT_TRUE(nak.synchronize());
+    EXPECT_EQ(nak.written, "\r\r\r");
+
+    ScriptedPort noise(std::string(12, '?'));
+    EXPECT_EQ(failureText([&] { noise.synchronize(); }), "SCRIPT : No camera found");
+    EXPECT_EQ(noise.written, std::string(10, '\r'));
+    EXPECT_EQ(noise.timeouts, std::vector<unsigned>(10, 500));
+
+    ScriptedPort silent;
+    EXPECT_EQ(failureText([&] { silent.synchronize(); }), "SCRIPT : Timeout waiting for camera to respond (500ms)");
+    EXPECT_EQ(silent.written, "\r");
+}
+
+TEST(CommandProtocol, ErrorStatusTextsInOrder)
+{
+    const char* texts[] = {
+        "Timeout waiting for lock from SI chip. Please report this error to Norvale.",
+        "Error reading back from sensor SPI bus. Please report this error to Norvale.",
+        "Error or timeout calibrating the sensor interface. Please report this error to Norvale.",
+        "Error reading or writing EEPROM. Please report this error to Norvale.",
+        "Calibration data match failure. Please report this error to Norvale.",
+        "Calibration bitslip failure. Please report this error to Norvale.",
+        "Calibration clock recovery failure. Please report this error to Norvale.",
+    };
+    struct Case
+    {
+        const char* reply;
+        std::uint32_t status;
+        std::vector<int> logged; // indexes into texts
+    };
+    const Case cases[] = {
+        {"ff", 0xFF, {0, 1, 2, 3, 4, 5, 6}},
+        {"11", 0x11, {0}},
+        {"10", 0x10, {}},
+        {"zz", 0, {}},
+        {"1F00", 0x1F00, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        TestSupport::LogScope log;
+        ScriptedPort port(std::string(c.reply) + "\r\x06");
+        port.setIdentity(QStringLiteral("Quarn SDI-2K"), QStringLiteral("22A1"));
+        port.readErrorStatus();
+        EXPECT_EQ(port.status(), c.status);
+        port.logErrorStatus();
+        const auto records = log.capture->taken();
+        ASSERT_EQ(records.size(), c.logged.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].level, 7);
+            EXPECT_NE(records[i].file.find("camera_port"), std::string::npos);
+            EXPECT_EQ(records[i].text, std::string("Quarn SDI-2K 22A1: ") + texts[c.logged[i]]);
+        }
+    }
+    // A failed "err" keeps the word and is not reported.
+    ScriptedPort failing("\x15");
+    failing.setErrorStatus(0x11);
+    failing.readErrorStatus();
+    EXPECT_EQ(failing.status(), 0x11u);
+}
+
+TEST(CommandProtocol, DescriptionAndInterfaceNames)
+{
+    ScriptedPort port;
+    EXPECT_EQ(port.getDescription(), QStringLiteral(" "));
+    port.setIdentity(QStringLiteral("Quarn SDI-4K"), QString());
+    EXPECT_EQ(port.getDescription(), QStringLiteral("Quarn SDI-4K "));
+    EXPECT_EQ(port.getErrorStatus(), 16);
+    EXPECT_EQ(interfaceTypeName(InterfaceType::CameraLink), QStringLiteral("Camera Link"));
+    EXPECT_EQ(interfaceTypeName(InterfaceType::Com), QStringLiteral("COM"));
+    EXPECT_EQ(interfaceTypeName(InterfaceType::CoaXPress), QStringLiteral("CoaXPress"));
+    EXPECT_EQ(interfaceTypeName(static_cast<InterfaceType>(3)), QString());
+    EXPECT_EQ(interfaceTypeName(static_cast<InterfaceType>(-1)), QString());
+    EXPECT_THROW(port.unimplementedOperation2(), Common::GeneralException);
+}
+
+TEST(CommandProtocol, BadPixelMapNeedsAHandleToThePort)
+{
+    ScriptedPort port;
+    port.setIdentity(QStringLiteral("Quarn SDI-2K"), QString());
+    std::vector<PixelCoordinate> map;
+    EXPECT_THROW(port.readBadPixelMap(map), std::bad_weak_ptr);
+    EXPECT_THROW(port.writeBadPixelMap(map), std::bad_weak_ptr);
+}
+
+// ---------------------------------------------------------------------------
+// The SDI port through a pseudo-terminal.
+
+namespace {
+
+struct SdiPortTest : ::testing::Test
+{
+    std::shared_ptr<CamSim::Camera> camera = std::make_shared<CamSim::Camera>(identity());
+    CamSim::PtyFrontEnd pty{camera};
+    QString path = QString::fromStdString(pty.devicePath());
+
+    static CamSim::Identity identity()
+    {
+        CamSim::Identity id;
+        id.model = Constants::kModelSdi2K;
+        id.serial = "22a0b1";
+        id.version = "4f";
+        id.error = "0";
+        return id;
+    }
+
+    std::shared_ptr<CameraPortSDI> open() { return std::make_shared<CameraPortSDI>(path); }
+
+    std::string openFailure()
+    {
+        try {
+            open();
+        } catch (const Common::GeneralException& e) {
+            return e.message();
+        }
+        return "no failure";
+    }
+
+    void faults(const std::function<void(CamSim::Faults&)>& change) { camera->updateFaults(change); }
+};
+
+} // namespace
+
+TEST_F(SdiPortTest, IdentifiesTheCamera)
+{
+    auto port = open();
+    EXPECT_EQ(port->getPortName(), path);
+    EXPECT_EQ(port->getModelName(), QStringLiteral("Quarn SDI-2K"));
+    EXPECT_EQ(port->getSerialNumber(), QStringLiteral("22A0B1"));
+    EXPECT_EQ(port->getFirmwareVersion(), 0x4Fu);
+    EXPECT_EQ(port->getErrorStatus(), 0);
+    EXPECT_EQ(port->getInterfaceType(), InterfaceType::Com);
+    EXPECT_EQ(port->getCameraClass(), CameraClass::Sdi);
+    EXPECT_EQ(port->getModelId(), 34); // base name, older-series serial prefix
+    EXPECT_TRUE(port->getOutputFormats()->empty());
+    EXPECT_EQ(camera->commandLog(), (std::vector<std::string>{"cam", "ser", "ver", "err"}));
+}
+
+TEST_F(SdiPortTest, WakesAfterTenAttemptsButNotEleven)
+{
+    faults([](CamSim::Faults& f) {
+        f.wakeNoise = 9;
+        f.emptyLineAnswer = CamSim::kNAK;
+    });
+    EXPECT_NO_THROW(open());
+    faults([](CamSim::Faults& f) { f.wakeNoise = 10; });
+    EXPECT_EQ(openFailure(), path.toStdString() + " : Failed to reset port (probably because no camera is present).");
+}
+
+TEST_F(SdiPortTest, RefusesOtherModelsBeforeAskingTheSerialNumber)
+{
+    camera->swapCamera({Constants::kModelCameraLink2M, "1", "1", "0", "1"});
+    EXPECT_EQ(openFailure(), path.toStdString() + " : Ignoring Quarn CL-2M found on COM port.");
+    EXPECT_EQ(camera->commandLog(), std::vector<std::string>{"cam"});
+}
+
+TEST_F(SdiPortTest, VersionThatIsNotHexIsZero)
+{
+    camera->swapCamera({Constants::kModelSdi4K, "aa", "v1.2", "0", "1"});
+    auto port = open();
+    EXPECT_EQ(port->getFirmwareVersion(), 0u);
+    EXPECT_EQ(port->getCameraClass(), CameraClass::Sdi12M);
+}
+
+TEST_F(SdiPortTest, SilentCameraOrMissingPortTimesOut)
+{
+    faults([](CamSim::Faults& f) { f.silent = true; });
+    const auto start = Clock::now();
+    EXPECT_EQ(openFailure(), path.toStdString() + " : Timeout waiting for camera to respond (500ms)");
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(failureText([] { CameraPortSDI port(QStringLiteral("/dev/quarn-none")); }),
+              "/dev/quarn-none : Timeout waiting for camera to respond (500ms)");
+}
+
+TEST_F(SdiPortTest, SerialNumberQueryWaits250ms)
+{
+    auto port = open();
+    faults([](CamSim::Faults& f) { f.silent = true; });
+    const auto start = Clock::now();
+    EXPECT_EQ(failureText([&] { port->sendCommand(QStringLiteral("ser")); }),
+              path.toStdString() + " : Timeout waiting for camera to respond (250ms)");
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(250));
+    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+}
+
+TEST_F(SdiPortTest, LateAnswerIsNeverTakenForTheNextOne)
+{
+    auto port = open();
+    faults([](CamSim::Faults& f) {
+        f.delay = std::chrono::milliseconds(400);
+        f.delayOnly = "ser";
+    });
+    EXPECT_THROW(port->sendCommand(QStringLiteral("ser")), Common::GeneralException);
+    ASSERT_TRUE(pty.waitIdle()); // the late answer has been sent
+    QString reply;
+    EXPECT_TRUE(port->sendCommand(QStringLiteral("ver"), &reply, true));
+    EXPECT_EQ(reply, QStringLiteral("4f"));
+}
+
+TEST_F(SdiPortTest, RejectedCommandKeepsPortUsable)
+{
+    auto port = open();
+    faults([](CamSim::Faults& f) {
+        f.reject = {"sav"};
+        f.rejectNth = 2;
+    });
+    QString reply;
+    EXPECT_EQ(failureText([&] { port->sendCommand(QStringLiteral("sav 1")); }),
+              path.toStdString() + " : Camera rejected command \"sav 1\"");
+    EXPECT_EQ(failureText([&] { port->sendCommand(QStringLiteral("cam")); }),
+              path.toStdString() + " : Camera rejected command \"cam\"");
+    EXPECT_TRUE(port->sendCommand(QStringLiteral("cam"), &reply, true));
+    EXPECT_EQ(reply, QStringLiteral("Quarn SDI-2K"));
+}
+
+TEST_F(SdiPortTest, NulBytesAreSkipped)
+{
+    auto port = open();
+    faults([](CamSim::Faults& f) { f.nulBytes = 2; });
+    QString reply;
+    EXPECT_TRUE(port->sendCommand(QStringLiteral("ser"), &reply, false));
+    EXPECT_EQ(reply, QStringLiteral("22a0b1\r"));
+}
+
+TEST_F(SdiPortTest, BadLinesFailWithThePortsTextAndLeaveItUsable)
+{
+    auto port = open();
+    const std::string prefix = path.toStdString() + " : ";
+    struct Case
+    {
+        const char* name;
+        std::function<void(CamSim::Faults&)> fault;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"garbage", [](CamSim::Faults& f) { f.garbage = true; },
+         prefix + "Timeout waiting for camera to respond (500ms)"},
+        {"endless", [](CamSim::Faults& f) { f.endless = true; },
+         prefix + "Answer to command \"cam\" exceeds 65536 bytes without acknowledgement"},
+        {"garbage to resynchronisation", [](CamSim::Faults& f) { f.garbage = true; }, prefix + "No camera found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        faults(c.fault);
+        const bool sync = std::string(c.name).find("resync") != std::string::npos;
+        EXPECT_EQ(failureText([&] {
+                      if (sync)
+                          port->synchronize();
+                      else
+                          port->sendCommand(QStringLiteral("cam"));
+                  }),
+                  c.text);
+        faults([](CamSim::Faults& f) { f = CamSim::Faults(); });
+        ASSERT_TRUE(pty.waitIdle());
+        QString reply;
+        EXPECT_TRUE(port->sendCommand(QStringLiteral("ser"), &reply, true));
+        EXPECT_EQ(reply, QStringLiteral("22a0b1"));
+        EXPECT_TRUE(port->synchronize());
+    }
+}
+
+TEST_F(SdiPortTest, VanishedPortFailsWithoutHanging)
+{
+    auto port = open();
+    pty.vanish();
+    for (int i = 0; i < 2; ++i) {
+        const auto start = Clock::now();
+        const std::string text = failureText([&] { port->sendCommand(QStringLiteral("rst 1")); });
+        EXPECT_EQ(text.rfind(path.toStdString() + " : Serial port failure: ", 0), 0u) << text;
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+    }
+}
+
+TEST_F(SdiPortTest, BaudRateChangesTheLineAtOnce)
+{
+    auto port = open();
+    port->setBaudRate(460800);
+    EXPECT_THROW(port->sendCommand(QStringLiteral("ser")), Common::GeneralException);
+    EXPECT_EQ(pty.hostBaudRate(), 460800);
+    camera->setBaudRate(460800);
+    EXPECT_TRUE(port->sendCommand(QStringLiteral("cam")));
+    EXPECT_EQ(failureText([&] { port->setBaudRate(1234); }),
+              path.toStdString() + " : Serial port failure: Unsupported baud rate 1234");
+}
+
+TEST_F(SdiPortTest, TwoThreadsNeverInterleave)
+{
+    auto port = open();
+    camera->clearCommandLog();
+    camera->setSetting("ta", "0");
+    camera->setSetting("tb", "0");
+    constexpr int kRounds = 150;
+    auto run = [&](const QString& mnemonic, std::vector<std::string>* errors) {
+        for (int i = 0; i < kRounds; ++i) {
+            const QString value = QString::number(i, 16).rightJustified(8, QLatin1Char('0'));
+            QString reply;
+            try {
+                port->sendCommand(mnemonic + QLatin1Char(' ') + value);
+                port->sendCommand(mnemonic, &reply, true);
+            } catch (const Common::GeneralException& e) {
+                errors->push_back(e.message());
+            }
+            if (reply != value)
+                errors->push_back("read back " + reply.toStdString());
+        }
+    };
+    std::vector<std::string> errorsA, errorsB;
+    std::thread a(run, QStringLiteral("ta"), &errorsA);
+    std::thread b(run, QStringLiteral("tb"), &errorsB);
+    a.join();
+    b.join();
+    EXPECT_TRUE(errorsA.empty()) << errorsA.front();
+    EXPECT_TRUE(errorsB.empty()) << errorsB.front();
+    const auto log = camera->commandLog();
+    EXPECT_EQ(log.size(), 4u * kRounds);
+    for (const std::string& line : log) {
+        EXPECT_TRUE(line == "ta" || line == "tb" || (line.size() == 11 && (line.rfind("ta ", 0) == 0 ||
+                                                                            line.rfind("tb ", 0) == 0)))
+            << line;
+    }
+}
