@@ -23,23 +23,56 @@ void setError(std::string* error, const std::string& what, int code)
 bool speedOf(int baudRate, speed_t* speed)
 {
     switch (baudRate) {
-    case 9600: *speed = B9600; return true;
-    case 19200: *speed = B19200; return true;
-    case 38400: *speed = B38400; return true;
-    case 57600: *speed = B57600; return true;
-    case 115200: *speed = B115200; return true;
-    case 230400: *speed = B230400; return true;
-    case 460800: *speed = B460800; return true;
-    case 500000: *speed = B500000; return true;
-    case 576000: *speed = B576000; return true;
-    case 921600: *speed = B921600; return true;
-    case 1000000: *speed = B1000000; return true;
-    case 1152000: *speed = B1152000; return true;
-    case 1500000: *speed = B1500000; return true;
-    case 2000000: *speed = B2000000; return true;
-    case 3000000: *speed = B3000000; return true;
-    case 4000000: *speed = B4000000; return true;
-    default: return false;
+    case 9600:
+        *speed = B9600;
+        return true;
+    case 19200:
+        *speed = B19200;
+        return true;
+    case 38400:
+        *speed = B38400;
+        return true;
+    case 57600:
+        *speed = B57600;
+        return true;
+    case 115200:
+        *speed = B115200;
+        return true;
+    case 230400:
+        *speed = B230400;
+        return true;
+    case 460800:
+        *speed = B460800;
+        return true;
+    case 500000:
+        *speed = B500000;
+        return true;
+    case 576000:
+        *speed = B576000;
+        return true;
+    case 921600:
+        *speed = B921600;
+        return true;
+    case 1000000:
+        *speed = B1000000;
+        return true;
+    case 1152000:
+        *speed = B1152000;
+        return true;
+    case 1500000:
+        *speed = B1500000;
+        return true;
+    case 2000000:
+        *speed = B2000000;
+        return true;
+    case 3000000:
+        *speed = B3000000;
+        return true;
+    case 4000000:
+        *speed = B4000000;
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -19,9 +19,21 @@ struct TimeoutRule
 
 // Commands the camera needs long for before its first reply byte.
 constexpr std::array<TimeoutRule, 15> kSlowCommands{{
-    {"clf", 20000}, {"cxf", 20000}, {"fac", 20000}, {"lod", 20000}, {"swd", 20000}, {"syn", 20000},
-    {"sys", 20000}, {"fpc", 50000}, {"rst", 50000}, {"vid", 50000}, {"iso", 50000}, {"fps", 5000},
-    {"sfp", 5000},  {"syd", 250},   {"ser", 250},
+    {"clf", 20000},
+    {"cxf", 20000},
+    {"fac", 20000},
+    {"lod", 20000},
+    {"swd", 20000},
+    {"syn", 20000},
+    {"sys", 20000},
+    {"fpc", 50000},
+    {"rst", 50000},
+    {"vid", 50000},
+    {"iso", 50000},
+    {"fps", 5000},
+    {"sfp", 5000},
+    {"syd", 250},
+    {"ser", 250},
 }};
 constexpr unsigned kDefaultTimeoutMs = 2000;
 
@@ -150,7 +162,8 @@ void CameraPort::logErrorStatus() const
         return;
     for (const ErrorBit& error : kErrorBits) {
         if (status & error.bit) {
-            COMMON_LOG(7, QStringLiteral("%1 %2: %3").arg(modelName, serialNumber, QLatin1String(error.text)));
+            COMMON_LOG(7,
+                       QStringLiteral("%1 %2: %3").arg(modelName, serialNumber, QLatin1String(error.text)));
         }
     }
 }

@@ -73,10 +73,7 @@ struct PixelCoordinate
 
     PixelCoordinate() = default;
     PixelCoordinate(std::uint32_t row, std::uint32_t column) : row(row), column(column) {}
-    bool operator==(const PixelCoordinate& other) const
-    {
-        return row == other.row && column == other.column;
-    }
+    bool operator==(const PixelCoordinate& other) const { return row == other.row && column == other.column; }
     bool operator!=(const PixelCoordinate& other) const { return !(*this == other); }
 };
 

@@ -18,6 +18,7 @@ struct FixedModel
 };
 
 // Names whose id does not depend on serial number or firmware version.
+// clang-format off
 constexpr std::array<FixedModel, 25> kFixedModels{{
     {kModelCameraLink2M, 32},   {kModelCameraLink2MC, 33},  {kModelCameraLink2MCC, 37},
     {kModelCameraLink4M, 64},   {kModelCameraLink4MC, 65},  {kModelCameraLink4MCC, 66},
@@ -30,6 +31,7 @@ constexpr std::array<FixedModel, 25> kFixedModels{{
     {kModelSdi2KNew, 41},       {kModelSdi2KCNew, 42},      {kModelSdi2KXNew, 43},
     {kModelSdi2KLower, 34},
 }};
+// clang-format on
 
 // A 2K SDI base name: the serial-number prefixes of its older and newer
 // series and the ids of both.
@@ -49,20 +51,19 @@ constexpr std::array<SdiBaseModel, 3> kSdiBaseModels{{
 }};
 
 constexpr std::array<const char*, 8> kCameraLinkModels{
-    kModelCameraLink2M, kModelCameraLink2MC, kModelCameraLink2MCC, kModelCameraLink4M,
-    kModelCameraLink4MC, kModelCameraLink4MCC, kModelCameraLink12M, kModelCameraLink12MC,
+    kModelCameraLink2M,  kModelCameraLink2MC,  kModelCameraLink2MCC, kModelCameraLink4M,
+    kModelCameraLink4MC, kModelCameraLink4MCC, kModelCameraLink12M,  kModelCameraLink12MC,
 };
 
 constexpr std::array<const char*, 9> kCoaXPressModels{
-    kModelCxp2M, kModelCxp2MC, kModelCxp2MCC, kModelCxp4M, kModelCxp4MC,
+    kModelCxp2M,   kModelCxp2MC, kModelCxp2MCC, kModelCxp4M,    kModelCxp4MC,
     kModelCxp4MCC, kModelCxp12M, kModelCxp12MC, kModelCxp12MCC,
 };
 
 constexpr unsigned kFirstNewSdiFirmware = 64;
 constexpr unsigned kFirstCxpCommandFirmware = 5;
 
-template <std::size_t N>
-bool isOneOf(const QString& model, const std::array<const char*, N>& names)
+template <std::size_t N> bool isOneOf(const QString& model, const std::array<const char*, N>& names)
 {
     for (const char* name : names) {
         if (model == QLatin1String(name))
@@ -159,7 +160,15 @@ bool is12MFamilyModel(const QString& model)
 bool isCoaXPressModelId(int modelId)
 {
     switch (modelId) {
-    case 38: case 39: case 40: case 67: case 68: case 69: case 194: case 195: case 197:
+    case 38:
+    case 39:
+    case 40:
+    case 67:
+    case 68:
+    case 69:
+    case 194:
+    case 195:
+    case 197:
         return true;
     default:
         return false;

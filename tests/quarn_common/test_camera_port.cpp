@@ -49,7 +49,9 @@ public:
     {
         timeouts.push_back(timeoutMs);
         if (answer.size() < length)
-            fail(QStringLiteral("%1 : Timeout waiting for camera to respond (%2ms)").arg(portName).arg(timeoutMs));
+            fail(QStringLiteral("%1 : Timeout waiting for camera to respond (%2ms)")
+                     .arg(portName)
+                     .arg(timeoutMs));
         auto buffer = Common::Buffer::create(length);
         for (unsigned i = 0; i < length; ++i) {
             buffer->data()[i] = static_cast<std::uint8_t>(answer.front());
@@ -93,14 +95,15 @@ TEST(CommandProtocol, FirstByteTimeOutTable)
         unsigned timeoutMs;
     };
     const Case cases[] = {
-        {"clf", 20000}, {"cxf 1", 20000}, {"fac", 20000}, {"lod 3", 20000}, {"swd", 20000},
-        {"syn 0", 20000}, {"sys 12", 20000}, {"fpc", 50000}, {"rst x", 50000}, {"vid 0f", 50000},
-        {"iso 1", 50000}, {"fps 1", 5000}, {"sfp", 5000}, {"syd", 250}, {"ser", 250},
-        {"SER", 2000}, {" ser", 2000}, {"", 2000}, {"serx", 2000}, {"ser\r", 2000}, {"ver", 2000},
-        {"...0 12345678", 2000}, {"hvr", 2000}, {"sbd 1", 2000},
+        {"clf", 20000},   {"cxf 1", 20000},        {"fac", 20000}, {"lod 3", 20000}, {"swd", 20000},
+        {"syn 0", 20000}, {"sys 12", 20000},       {"fpc", 50000}, {"rst x", 50000}, {"vid 0f", 50000},
+        {"iso 1", 50000}, {"fps 1", 5000},         {"sfp", 5000},  {"syd", 250},     {"ser", 250},
+        {"SER", 2000},    {" ser", 2000},          {"", 2000},     {"serx", 2000},   {"ser\r", 2000},
+        {"ver", 2000},    {"...0 12345678", 2000}, {"hvr", 2000},  {"sbd 1", 2000},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CameraPort::commandTimeout(QString::fromLatin1(c.command)), c.timeoutMs) << '"' << c.command << '"';
+        EXPECT_EQ(CameraPort::commandTimeout(QString::fromLatin1(c.command)), c.timeoutMs)
+            << '"' << c.command << '"';
     }
 }
 
@@ -127,9 +130,9 @@ TEST(CommandProtocol, AnswerShapes)
     const Case cases[] = {
         {"ab\r\x06", true, "ab"},
         {"ab\r\x06", false, "ab\r"},
-        {"\x06zz", false, ""},                 // ACK first: empty reply
+        {"\x06zz", false, ""},                       // ACK first: empty reply
         {std::string("a\0b\0\x06", 5), false, "ab"}, // later NUL bytes never reach the reply
-        {"\xe9\x06", false, "\xc3\xa9"},       // one Latin-1 character per byte
+        {"\xe9\x06", false, "\xc3\xa9"},             // one Latin-1 character per byte
     };
     for (const Case& c : cases) {
         ScriptedPort port(c.answer);
@@ -186,7 +189,8 @@ TEST(CommandProtocol, ResynchronisationEndsAtAckNakOrTenAttempts)
     EXPECT_EQ(noise.timeouts, std::vector<unsigned>(10, 500));
 
     ScriptedPort silent;
-    EXPECT_EQ(failureText([&] { silent.synchronize(); }), "SCRIPT : Timeout waiting for camera to respond (500ms)");
+    EXPECT_EQ(failureText([&] { silent.synchronize(); }),
+              "SCRIPT : Timeout waiting for camera to respond (500ms)");
     EXPECT_EQ(silent.written, "\r");
 }
 
@@ -322,7 +326,8 @@ TEST_F(SdiPortTest, WakesAfterTenAttemptsButNotEleven)
     });
     EXPECT_NO_THROW(open());
     faults([](CamSim::Faults& f) { f.wakeNoise = 10; });
-    EXPECT_EQ(openFailure(), path.toStdString() + " : Failed to reset port (probably because no camera is present).");
+    EXPECT_EQ(openFailure(),
+              path.toStdString() + " : Failed to reset port (probably because no camera is present).");
 }
 
 TEST_F(SdiPortTest, RefusesOtherModelsBeforeAskingTheSerialNumber)
@@ -416,7 +421,8 @@ TEST_F(SdiPortTest, BadLinesFailWithThePortsTextAndLeaveItUsable)
          prefix + "Timeout waiting for camera to respond (500ms)"},
         {"endless", [](CamSim::Faults& f) { f.endless = true; },
          prefix + "Answer to command \"cam\" exceeds 65536 bytes without acknowledgement"},
-        {"garbage to resynchronisation", [](CamSim::Faults& f) { f.garbage = true; }, prefix + "No camera found"},
+        {"garbage to resynchronisation", [](CamSim::Faults& f) { f.garbage = true; },
+         prefix + "No camera found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -493,8 +499,8 @@ TEST_F(SdiPortTest, TwoThreadsNeverInterleave)
     const auto log = camera->commandLog();
     EXPECT_EQ(log.size(), 4u * kRounds);
     for (const std::string& line : log) {
-        EXPECT_TRUE(line == "ta" || line == "tb" || (line.size() == 11 && (line.rfind("ta ", 0) == 0 ||
-                                                                            line.rfind("tb ", 0) == 0)))
+        EXPECT_TRUE(line == "ta" || line == "tb" ||
+                    (line.size() == 11 && (line.rfind("ta ", 0) == 0 || line.rfind("tb ", 0) == 0)))
             << line;
     }
 }

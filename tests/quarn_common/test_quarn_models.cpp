@@ -27,21 +27,33 @@ struct ModelRow
 
 // Every name of the table; a 2K SDI base name is listed with its older id.
 const std::vector<ModelRow> kTable = {
-    {kModelCameraLink2M, 32, CameraClass::CameraLink},   {kModelCameraLink2MC, 33, CameraClass::CameraLink},
-    {kModelCameraLink2MCC, 37, CameraClass::CameraLink}, {kModelCameraLink4M, 64, CameraClass::CameraLink},
-    {kModelCameraLink4MC, 65, CameraClass::CameraLink},  {kModelCameraLink4MCC, 66, CameraClass::CameraLink},
+    {kModelCameraLink2M, 32, CameraClass::CameraLink},
+    {kModelCameraLink2MC, 33, CameraClass::CameraLink},
+    {kModelCameraLink2MCC, 37, CameraClass::CameraLink},
+    {kModelCameraLink4M, 64, CameraClass::CameraLink},
+    {kModelCameraLink4MC, 65, CameraClass::CameraLink},
+    {kModelCameraLink4MCC, 66, CameraClass::CameraLink},
     {kModelCameraLink12M, 192, CameraClass::CameraLink12M},
     {kModelCameraLink12MC, 193, CameraClass::CameraLink12M},
-    {kModelSdi2K, 34, CameraClass::Sdi},       {kModelSdi2KC, 35, CameraClass::Sdi},
-    {kModelSdi2KX, 36, CameraClass::Sdi},      {kModelSdi2KOld, 34, CameraClass::Sdi},
-    {kModelSdi2KCOld, 35, CameraClass::Sdi},   {kModelSdi2KXOld, 36, CameraClass::Sdi},
-    {kModelSdi2KNew, 41, CameraClass::Sdi},    {kModelSdi2KCNew, 42, CameraClass::Sdi},
-    {kModelSdi2KXNew, 43, CameraClass::Sdi},   {kModelSdi2KLower, 34, CameraClass::Sdi},
+    {kModelSdi2K, 34, CameraClass::Sdi},
+    {kModelSdi2KC, 35, CameraClass::Sdi},
+    {kModelSdi2KX, 36, CameraClass::Sdi},
+    {kModelSdi2KOld, 34, CameraClass::Sdi},
+    {kModelSdi2KCOld, 35, CameraClass::Sdi},
+    {kModelSdi2KXOld, 36, CameraClass::Sdi},
+    {kModelSdi2KNew, 41, CameraClass::Sdi},
+    {kModelSdi2KCNew, 42, CameraClass::Sdi},
+    {kModelSdi2KXNew, 43, CameraClass::Sdi},
+    {kModelSdi2KLower, 34, CameraClass::Sdi},
     {kModelSdi4K, 198, CameraClass::Sdi12M},
-    {kModelCxp2M, 38, CameraClass::Cxp},       {kModelCxp2MC, 39, CameraClass::Cxp},
-    {kModelCxp2MCC, 40, CameraClass::Cxp},     {kModelCxp4M, 67, CameraClass::Cxp},
-    {kModelCxp4MC, 68, CameraClass::Cxp},      {kModelCxp4MCC, 69, CameraClass::Cxp},
-    {kModelCxp12M, 194, CameraClass::Cxp12M},  {kModelCxp12MC, 195, CameraClass::Cxp12M},
+    {kModelCxp2M, 38, CameraClass::Cxp},
+    {kModelCxp2MC, 39, CameraClass::Cxp},
+    {kModelCxp2MCC, 40, CameraClass::Cxp},
+    {kModelCxp4M, 67, CameraClass::Cxp},
+    {kModelCxp4MC, 68, CameraClass::Cxp},
+    {kModelCxp4MCC, 69, CameraClass::Cxp},
+    {kModelCxp12M, 194, CameraClass::Cxp12M},
+    {kModelCxp12MC, 195, CameraClass::Cxp12M},
     {kModelCxp12MCC, 197, CameraClass::Cxp12M},
 };
 
@@ -105,11 +117,11 @@ TEST(QuarnModels, MarkersOccurOnlyWhereTheTestsExpectThem)
         EXPECT_EQ(has(row.name, kMarker12M), group12M);
         EXPECT_EQ(has(row.name, kMarker4KSdi), id == 198);
         EXPECT_FALSE(has(row.name, kMarker4KSdiVariant2) || has(row.name, kMarker4KSdiVariant3));
-        EXPECT_EQ(upperHas(row.name, kMarkerNewSdi), id >= 41 && id <= 43 && sdi2K &&
-                                                         QString::fromLatin1(row.name).endsWith("ENR"));
+        EXPECT_EQ(upperHas(row.name, kMarkerNewSdi),
+                  id >= 41 && id <= 43 && sdi2K && QString::fromLatin1(row.name).endsWith("ENR"));
         EXPECT_EQ(has(row.name, kMarkerCc), !sdi && QString::fromLatin1(row.name).endsWith("-CC"));
-        const bool is2KOr4K = has(row.name, kMarker2K) || has(row.name, kMarker2KLower) ||
-                              has(row.name, kMarker4KSdi);
+        const bool is2KOr4K =
+            has(row.name, kMarker2K) || has(row.name, kMarker2KLower) || has(row.name, kMarker4KSdi);
         EXPECT_EQ(is2KOr4K, sdi);
     }
     EXPECT_TRUE(QString::fromLatin1(kMarker12M).contains(QLatin1String(kMarker2M)));
@@ -171,10 +183,10 @@ TEST(QuarnModels, SdiBaseNameSeriesFromSerialThenFirmware)
         int id;
     };
     const Case cases[] = {
-        {kModelSdi2K, "22ABC", 200, 34}, {kModelSdi2K, "29ABC", 1, 41},  {kModelSdi2K, "2A000", 63, 34},
-        {kModelSdi2K, "2A000", 64, 41},  {kModelSdi2KC, "23", 100, 35},  {kModelSdi2KC, "2A", 0, 42},
-        {kModelSdi2KX, "24", 100, 36},   {kModelSdi2KX, "2B", 0, 43},    {kModelSdi2KX, "", 64, 43},
-        {kModelSdi2KOld, "29", 64, 34},  {kModelSdi2KNew, "22", 0, 41},  {kModelSdi2KLower, "29", 99, 34},
+        {kModelSdi2K, "22ABC", 200, 34}, {kModelSdi2K, "29ABC", 1, 41}, {kModelSdi2K, "2A000", 63, 34},
+        {kModelSdi2K, "2A000", 64, 41},  {kModelSdi2KC, "23", 100, 35}, {kModelSdi2KC, "2A", 0, 42},
+        {kModelSdi2KX, "24", 100, 36},   {kModelSdi2KX, "2B", 0, 43},   {kModelSdi2KX, "", 64, 43},
+        {kModelSdi2KOld, "29", 64, 34},  {kModelSdi2KNew, "22", 0, 41}, {kModelSdi2KLower, "29", 99, 34},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + c.serial + " " + std::to_string(c.version));
@@ -198,8 +210,8 @@ TEST(QuarnModels, IdTests)
 {
     int valid = 0;
     for (int id = -1; id < 300; ++id) {
-        const bool expected = (id >= 32 && id <= 43) || (id >= 64 && id <= 69) || (id >= 192 && id <= 195) ||
-                              id == 198;
+        const bool expected =
+            (id >= 32 && id <= 43) || (id >= 64 && id <= 69) || (id >= 192 && id <= 195) || id == 198;
         EXPECT_EQ(isValidModelId(id), expected) << id;
         valid += isValidModelId(id);
         EXPECT_EQ(isNewSdiModelId(id), id >= 41 && id <= 43) << id;
@@ -209,7 +221,8 @@ TEST(QuarnModels, IdTests)
         SCOPED_TRACE(row.name);
         const bool cxp = row.cameraClass == CameraClass::Cxp || row.cameraClass == CameraClass::Cxp12M;
         const bool family12M = row.cameraClass == CameraClass::CameraLink12M ||
-                               row.cameraClass == CameraClass::Cxp12M || row.cameraClass == CameraClass::Sdi12M;
+                               row.cameraClass == CameraClass::Cxp12M ||
+                               row.cameraClass == CameraClass::Sdi12M;
         EXPECT_EQ(isCoaXPressModelId(row.id), cxp);
         EXPECT_EQ(is12MFamilyModelId(row.id), family12M);
         EXPECT_EQ(is12MFamilyModel(row.name), family12M);

@@ -127,9 +127,9 @@ void Camera::handleLine(const std::string& line, std::vector<Output>& out)
             --faultSwitches.wakeNoise;
             byte.assign(1, '?');
         }
-        out.push_back(Output{byte, faultSwitches.delayOnly.empty() ? faultSwitches.delay
-                                                                   : std::chrono::milliseconds(0),
-                             false});
+        out.push_back(
+            Output{byte, faultSwitches.delayOnly.empty() ? faultSwitches.delay : std::chrono::milliseconds(0),
+                   false});
         return;
     }
     log.push_back(line);

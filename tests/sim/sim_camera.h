@@ -89,16 +89,16 @@ struct Output
 // Fault switches; all off by default.
 struct Faults
 {
-    std::set<std::string> reject;   // mnemonics answered NAK
-    int rejectNth = 0;              // NAK for the n-th command line from now (1: the next)
-    bool silent = false;            // no answer to anything
+    std::set<std::string> reject; // mnemonics answered NAK
+    int rejectNth = 0;            // NAK for the n-th command line from now (1: the next)
+    bool silent = false;          // no answer to anything
     std::chrono::milliseconds delay{0};
-    std::string delayOnly;          // when set, only this mnemonic is delayed
-    int nulBytes = 0;               // NUL bytes before the answer and after each of its bytes
-    bool garbage = false;           // answers are bytes other than ACK/NAK, without end byte
-    bool endless = false;           // answer text that never ends
-    int wakeNoise = 0;              // the next n empty lines are answered with a noise byte
-    char emptyLineAnswer = kACK;    // answer to an empty line
+    std::string delayOnly;       // when set, only this mnemonic is delayed
+    int nulBytes = 0;            // NUL bytes before the answer and after each of its bytes
+    bool garbage = false;        // answers are bytes other than ACK/NAK, without end byte
+    bool endless = false;        // answer text that never ends
+    int wakeNoise = 0;           // the next n empty lines are answered with a noise byte
+    char emptyLineAnswer = kACK; // answer to an empty line
 };
 
 class Camera;
@@ -150,8 +150,7 @@ public:
     std::string& settingLocked(const std::string& key) { return settings[key]; }
     void setBaudRateLocked(int baudRate) { lineBaudRate = baudRate; }
     int baudRateLocked() const { return lineBaudRate; }
-    template <class State>
-    State& state()
+    template <class State> State& state()
     {
         auto& slot = states[std::type_index(typeid(State))];
         if (!slot)

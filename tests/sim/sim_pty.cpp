@@ -20,18 +20,30 @@ namespace {
 int baudOf(speed_t speed)
 {
     switch (speed) {
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    case B460800: return 460800;
-    case B500000: return 500000;
-    case B576000: return 576000;
-    case B921600: return 921600;
-    case B1000000: return 1000000;
-    default: return 0;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    case B230400:
+        return 230400;
+    case B460800:
+        return 460800;
+    case B500000:
+        return 500000;
+    case B576000:
+        return 576000;
+    case B921600:
+        return 921600;
+    case B1000000:
+        return 1000000;
+    default:
+        return 0;
     }
 }
 
@@ -48,7 +60,8 @@ PtyFrontEnd::PtyFrontEnd(std::shared_ptr<Camera> camera) : cam(std::move(camera)
     if (masterFd < 0)
         systemFailure("posix_openpt");
     char name[PATH_MAX];
-    if (::grantpt(masterFd) != 0 || ::unlockpt(masterFd) != 0 || ::ptsname_r(masterFd, name, sizeof name) != 0) {
+    if (::grantpt(masterFd) != 0 || ::unlockpt(masterFd) != 0 ||
+        ::ptsname_r(masterFd, name, sizeof name) != 0) {
         ::close(masterFd);
         systemFailure("pseudo-terminal setup");
     }

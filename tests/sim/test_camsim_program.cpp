@@ -15,11 +15,12 @@
 
 TEST(CamsimProgram, StartsTheFilesCamerasAndPrintsTheirDevices)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("camsim_test_" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("camsim_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path config = dir / "cameras.cfg";
-    std::ofstream(config) << "[camera]\nmodel = Quarn SDI-4K\nserial = 2c01\nlink = " << (dir / "cam0").string()
+    std::ofstream(config) << "[camera]\nmodel = Quarn SDI-4K\nserial = 2c01\nlink = "
+                          << (dir / "cam0").string()
                           << "\n[camera]\ninterface = cameralink\nmodel = Quarn CL-2M\n"
                           << "[camera]\nmodel = Quarn SDI-2K\n";
 

@@ -46,15 +46,19 @@ TEST(SimCamera, IdentitySettingsAndUnknownCommands)
     Camera camera;
     camera.setSetting("agn", "3");
     EXPECT_EQ(answer(camera, "\r"), "\x06");
-    EXPECT_EQ(answer(camera, "cam\rser\r"), "Quarn SDI-2K\r\x06" "22A00001\r\x06");
-    EXPECT_EQ(answer(camera, "ver\rerr\rhvr\r"), "40\r\x06" "0\r\x06" "1\r\x06");
-    EXPECT_EQ(answer(camera, "agn 5\ragn\r"), "\x06" "5\r\x06");
+    EXPECT_EQ(answer(camera, "cam\rser\r"), "Quarn SDI-2K\r\x06"
+                                            "22A00001\r\x06");
+    EXPECT_EQ(answer(camera, "ver\rerr\rhvr\r"), "40\r\x06"
+                                                 "0\r\x06"
+                                                 "1\r\x06");
+    EXPECT_EQ(answer(camera, "agn 5\ragn\r"), "\x06"
+                                              "5\r\x06");
     EXPECT_EQ(answer(camera, "abc\r"), "\x15");
     EXPECT_EQ(answer(camera, "zz9 a b\r"), "prefix zz9 [a b]\r\x06");
     EXPECT_EQ(answer(camera, "cam"), "") << "no answer before the CR";
     EXPECT_EQ(answer(camera, "\r"), "Quarn SDI-2K\r\x06");
-    EXPECT_EQ(camera.commandLog(),
-              (std::vector<std::string>{"cam", "ser", "ver", "err", "hvr", "agn 5", "agn", "abc", "zz9 a b", "cam"}));
+    EXPECT_EQ(camera.commandLog(), (std::vector<std::string>{"cam", "ser", "ver", "err", "hvr", "agn 5",
+                                                             "agn", "abc", "zz9 a b", "cam"}));
 }
 
 TEST(SimCamera, FrameHooksSeeBinaryInputBeforeLines)
@@ -74,14 +78,19 @@ TEST(SimCamera, FaultSwitchesShapeTheAnswers)
 {
     Camera camera;
     camera.updateFaults([](Faults& f) { f.rejectNth = 2; });
-    EXPECT_EQ(answer(camera, "ver\rver\rver\r"), "40\r\x06\x15" "40\r\x06");
+    EXPECT_EQ(answer(camera, "ver\rver\rver\r"), "40\r\x06\x15"
+                                                 "40\r\x06");
     camera.updateFaults([](Faults& f) { f.reject = {"ser"}; });
-    EXPECT_EQ(answer(camera, "ser\rver\r"), "\x15" "40\r\x06");
+    EXPECT_EQ(answer(camera, "ser\rver\r"), "\x15"
+                                            "40\r\x06");
     camera.updateFaults([](Faults& f) {
         f = Faults();
         f.nulBytes = 1;
     });
-    EXPECT_EQ(answer(camera, "ver\r"), std::string("\0" "4\0" "0\0\r\0\x06\0", 9));
+    EXPECT_EQ(answer(camera, "ver\r"), std::string("\0"
+                                                   "4\0"
+                                                   "0\0\r\0\x06\0",
+                                                   9));
     camera.updateFaults([](Faults& f) {
         f = Faults();
         f.wakeNoise = 2;
@@ -120,10 +129,14 @@ TEST(SimLink, DelaysAndEndlessAnswers)
     link.takeDue(out, 4096, t0 + std::chrono::milliseconds(99));
     EXPECT_EQ(out, "") << "answers keep their order behind a delayed one";
     link.takeDue(out, 4096, t0 + std::chrono::milliseconds(100));
-    EXPECT_EQ(out, "22A00001\r\x06" "40\r\x06");
+    EXPECT_EQ(out, "22A00001\r\x06"
+                   "40\r\x06");
     EXPECT_TRUE(link.idle());
 
-    camera->updateFaults([](Faults& f) { f = Faults(); f.endless = true; });
+    camera->updateFaults([](Faults& f) {
+        f = Faults();
+        f.endless = true;
+    });
     out.clear();
     link.hostWrite("cam\r", kDefaultBaudRate, t0);
     link.takeDue(out, 4096, t0);
