@@ -371,7 +371,7 @@ TEST_F(SdiPortTest, LateAnswerIsNeverTakenForTheNextOne)
 {
     auto port = open();
     faults([](CamSim::Faults& f) {
-        f.delay = std::chrono::milliseconds(400);
+        f.delay = std::chrono::milliseconds(900); // well past the 250 ms, even on a busy machine
         f.delayOnly = "ser";
     });
     EXPECT_THROW(port->sendCommand(QStringLiteral("ser")), Common::GeneralException);
