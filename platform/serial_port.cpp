@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -100,6 +101,13 @@ bool SerialPort::open(std::string* error)
     const int handle = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0) {
         setError(error, "Cannot open " + devicePath, errno);
+        return false;
+    }
+    // One user per port, as serial ports are elsewhere: a second open (a new
+    // search while a camera port holds the line) must not steal its bytes.
+    if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+        setError(error, devicePath + " is in use", errno);
+        ::close(handle);
         return false;
     }
     termios tio{};

@@ -29,7 +29,8 @@ public:
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // Opens the device for reading and writing with the line settings above.
+    // Opens the device for reading and writing with the line settings above,
+    // for this object alone: while it is open, other opens of the device fail.
     // On failure returns false and `error` says why.
     bool open(std::string* error = nullptr);
     void close();

@@ -108,6 +108,16 @@ TEST_F(SerialPortTest, VanishedDeviceFailsAtOnceInsteadOfWaiting)
     EXPECT_FALSE(port.write("x", 1, &error));
 }
 
+TEST_F(SerialPortTest, OneUserAtATime)
+{
+    Platform::SerialPort second(pty.devicePath());
+    std::string error;
+    EXPECT_FALSE(second.open(&error));
+    EXPECT_EQ(error.rfind(pty.devicePath() + " is in use", 0), 0u) << error;
+    port.close();
+    EXPECT_TRUE(second.open());
+}
+
 TEST(SerialPortOpen, MissingDeviceSaysWhy)
 {
     Platform::SerialPort port("/dev/quarn-no-such-port");
