@@ -119,6 +119,7 @@ QTreeWidget* LogViewer::Impl::createTree()
     tree->setColumnCount(labels.size());
     tree->setHeaderLabels(labels);
     tree->setUniformRowHeights(true);
+    tree->setRootIsDecorated(false); // a flat list: no room kept for branch marks
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setStyleSheet(selectionStyle);
     connect(tree, &QTreeWidget::itemDoubleClicked, this, &Impl::onDoubleClick_LogEntry);
