@@ -1,0 +1,156 @@
+// The camera library's folders: documents, logs, LUT and XML folders, and the
+// model XML description file found in the latter.
+
+#include "Common/common/general_exception.h"
+#include "quarn_common/quarn_common.h"
+#include "quarn_common/quarn_constants.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace QuarnCommon;
+
+namespace {
+
+// Runs each test in a scratch tree: work/current is the current folder, so
+// "../lut" and "../xml" are work/lut and work/xml; install/ can serve as
+// QUARN_PATH_X64. The variable and the current folder are restored after.
+class Folders : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(scratch.isValid());
+        root = QDir(scratch.path());
+        ASSERT_TRUE(root.mkpath("work/current"));
+        previousFolder = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(root.filePath("work/current")));
+        hadVariable = qEnvironmentVariableIsSet("QUARN_PATH_X64");
+        previousVariable = qgetenv("QUARN_PATH_X64");
+        qunsetenv("QUARN_PATH_X64");
+    }
+
+    void TearDown() override
+    {
+        QDir::setCurrent(previousFolder);
+        if (hadVariable)
+            qputenv("QUARN_PATH_X64", previousVariable);
+        else
+            qunsetenv("QUARN_PATH_X64");
+        qunsetenv("quarn_path_x64");
+    }
+
+    QString make(const QString& relative)
+    {
+        root.mkpath(relative);
+        return root.filePath(relative);
+    }
+
+    static QString failureOf(const std::function<void()>& call)
+    {
+        try {
+            call();
+        } catch (const Common::GeneralException& e) {
+            return QString::fromUtf8(e.message());
+        }
+        return QStringLiteral("<no failure>");
+    }
+
+    QTemporaryDir scratch;
+    QDir root;
+    QString previousFolder;
+    bool hadVariable = false;
+    QByteArray previousVariable;
+};
+
+const QString unsetText =
+    QStringLiteral("The \"QUARN_PATH_X64\" environment variable is not set or is invalid.");
+const QString noLutText =
+    QStringLiteral("The Lut sub-folder does not exist in the Quarn installation folder.");
+const QString noXmlText =
+    QStringLiteral("The Xml sub-folder does not exist in the Quarn installation folder.");
+
+} // namespace
+
+TEST_F(Folders, RelativeFolderWinsOverTheInstallation)
+{
+    const QString lut = make("work/lut");
+    const QString xml = make("work/xml");
+    make("install/Lut");
+    qputenv("QUARN_PATH_X64", root.filePath("install").toUtf8());
+    EXPECT_EQ(getLutFolder(true), QDir(lut).absolutePath());
+    EXPECT_EQ(getXmlFolder(), QDir(xml).absolutePath());
+}
+
+TEST_F(Folders, InstallationSubfoldersAreFoundThroughTheVariable)
+{
+    const QString install = make("install");
+    make("install/Lut");
+    make("install/Xml");
+    qputenv("QUARN_PATH_X64", install.toUtf8());
+    EXPECT_EQ(getLutFolder(true), install + "/Lut");
+    EXPECT_EQ(getLutFolder(false), install + "/Lut");
+    EXPECT_EQ(getXmlFolder(), install + "/Xml");
+}
+
+TEST_F(Folders, MissingFoldersFailOnlyWhenTheyMustExist)
+{
+    // Unset, and set only under another letter case: both count as unset.
+    qputenv("quarn_path_x64", make("install").toUtf8());
+    EXPECT_EQ(failureOf([] { getLutFolder(true); }), unsetText);
+    EXPECT_EQ(failureOf([] { getXmlFolder(); }), unsetText);
+    EXPECT_EQ(getLutFolder(false), QString());
+
+    // Set but without the subfolders: the path comes back unchanged when it
+    // need not exist.
+    const QString install = root.filePath("install");
+    qputenv("QUARN_PATH_X64", install.toUtf8());
+    EXPECT_EQ(failureOf([] { getLutFolder(true); }), noLutText);
+    EXPECT_EQ(failureOf([] { getXmlFolder(); }), noXmlText);
+    EXPECT_EQ(getLutFolder(false), install + "/Lut");
+
+    // Set to nothing: the subfolder alone passes the variable test and fails
+    // the folder test.
+    qputenv("QUARN_PATH_X64", QByteArray());
+    EXPECT_EQ(failureOf([] { getLutFolder(true); }), noLutText);
+    EXPECT_EQ(getLutFolder(false), QStringLiteral("/Lut"));
+}
+
+TEST_F(Folders, LogFolderIsMadeUnderTheDocumentsFolder)
+{
+    const QString documents = getDocumentsFolder();
+    ASSERT_FALSE(documents.isEmpty());
+    EXPECT_FALSE(documents.endsWith('/'));
+    const QString logs = getLogFolder();
+    EXPECT_EQ(logs, documents + "/Norvale/Quarn/Logs");
+    EXPECT_TRUE(QDir(logs).exists());
+}
+
+TEST_F(Folders, ModelXmlFileIsFoundByItsNamePrefix)
+{
+    const QString xml = make("work/xml");
+    const QString prefix = QString("Norvale_%1_v").arg(QString(Constants::kModelCxp2M).replace(' ', '_'));
+    auto touch = [&](const QString& name) {
+        QFile file(xml + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    const QString model = QString::fromLatin1(Constants::kModelCxp2M);
+
+    EXPECT_EQ(failureOf([&] { getModelXmlFile(model, true); }),
+              QString("The XML file for model \"%1\" cannot be found.").arg(model));
+    EXPECT_EQ(failureOf([] { getModelXmlFile(Constants::kModelSdi2K, true); }),
+              QString("Model \"%1\" does not have an XML file.").arg(Constants::kModelSdi2K));
+
+    // Another letter case of the prefix and a folder do not count; a
+    // capitalised extension does.
+    touch(prefix.toLower() + "10.xml");
+    root.mkpath("work/xml/" + prefix + "11.xml");
+    touch(prefix + "12.XML");
+    EXPECT_EQ(getModelXmlFile(model, false), prefix + "12.XML");
+    EXPECT_EQ(getModelXmlFile(model, true), QDir(xml).absoluteFilePath(prefix + "12.XML"));
+}
