@@ -1,0 +1,309 @@
+// Flash writes on serial links: page frames through the real SDI port and a
+// pseudo-terminal to the simulated camera, which cuts the frames by length,
+// checks their CRCs with its own byte-wise code and stores the pages.
+
+#include "Common/common/general_exception.h"
+#include "quarn_common/camera_port_sdi.h"
+#include "quarn_common/flash_access.h"
+#include "quarn_common/quarn_constants.h"
+#include "tests/quarn_common/qt_application.h"
+#include "tests/sim/sim_flash.h"
+#include "tests/sim/sim_pty.h"
+
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace QuarnCommon;
+
+namespace {
+
+std::vector<char> pattern(std::size_t size, int seed = 3)
+{
+    std::vector<char> data(size);
+    for (std::size_t i = 0; i < size; ++i)
+        data[i] = static_cast<char>(i * 131 + seed);
+    return data;
+}
+
+// FPGA page records as a firmware file holds them: ready-made frames.
+std::vector<char> fpgaRecords(unsigned count, unsigned pageSize)
+{
+    std::vector<char> records((pageSize + 8) * count);
+    for (unsigned i = 0; i < count; ++i) {
+        const auto data = pattern(pageSize, int(i));
+        buildPageFrame(i, data.data(), pageSize,
+                       reinterpret_cast<unsigned char*>(records.data()) + i * (pageSize + 8));
+    }
+    return records;
+}
+
+QString failureOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const Common::GeneralException& e) {
+        return QString::fromUtf8(e.message());
+    }
+    return QStringLiteral("<no failure>");
+}
+
+// Collects every text a writer shows on its status bar.
+struct StatusTexts
+{
+    StatusTexts()
+    {
+        TestSupport::qtApplication();
+        bar = std::make_unique<QStatusBar>();
+        QObject::connect(bar.get(), &QStatusBar::messageChanged,
+                         [this](const QString& text) { texts.push_back(text); });
+    }
+    std::unique_ptr<QStatusBar> bar;
+    std::vector<QString> texts;
+};
+
+struct SerialFlash : ::testing::Test
+{
+    std::shared_ptr<CamSim::Camera> camera;
+    std::unique_ptr<CamSim::PtyFrontEnd> pty;
+    std::shared_ptr<CamSim::SimFlash> sim;
+    CameraPort::Handle port;
+
+    void start(const char* model)
+    {
+        CamSim::Identity identity;
+        identity.model = model;
+        camera = std::make_shared<CamSim::Camera>(identity);
+        sim = CamSim::flashOf(*camera);
+        pty = std::make_unique<CamSim::PtyFrontEnd>(camera);
+        port = std::make_shared<CameraPortSDI>(QString::fromStdString(pty->devicePath()));
+    }
+
+    void SetUp() override { start(Constants::kModelSdi2K); }
+
+    std::shared_ptr<FlashAccess> flash(QStatusBar* bar = nullptr)
+    {
+        return FlashAccess::create(port, port->getModelName(), port->getSerialNumber(),
+                                   port->getFirmwareVersion(), bar);
+    }
+};
+
+} // namespace
+
+TEST(PageFrame, HoldsNumberDataAndCrcBigEndian)
+{
+    const auto data = pattern(528);
+    std::vector<unsigned char> frame(536);
+    buildPageFrame(3072, data.data(), 528, frame.data());
+    EXPECT_EQ(frame[0], 0x00);
+    EXPECT_EQ(frame[1], 0x00);
+    EXPECT_EQ(frame[2], 0x0C);
+    EXPECT_EQ(frame[3], 0x00);
+    EXPECT_EQ(0, std::memcmp(frame.data() + 4, data.data(), 528));
+    const std::uint32_t crc = CamSim::SimFlash::crc(frame.data(), 532, Constants::kFlashPageCrcSeed);
+    EXPECT_EQ(frame[532], crc >> 24);
+    EXPECT_EQ(frame[533], (crc >> 16) & 0xFF);
+    EXPECT_EQ(frame[534], (crc >> 8) & 0xFF);
+    EXPECT_EQ(frame[535], crc & 0xFF);
+}
+
+TEST_F(SerialFlash, FpgaRecordsReachTheCameraAsTheyAre)
+{
+    const auto records = fpgaRecords(5, 528);
+    std::vector<unsigned> progress;
+    auto writer = flash();
+    writer->writeFpgaFile(records.data(), 5, [&](unsigned n) { progress.push_back(n); });
+
+    EXPECT_EQ(sim->acceptedPages(), (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(sim->rejectedFrames(), 0u);
+    for (unsigned i = 0; i < 5; ++i)
+        EXPECT_EQ(0, std::memcmp(sim->page(i)->data(), records.data() + i * 536 + 4, 528));
+    EXPECT_EQ(progress, (std::vector<unsigned>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(writer->isAccessEnabled());
+}
+
+TEST_F(SerialFlash, FailureNamesTheRecordIndexAndLeavesAccessDisabled)
+{
+    // The third record carries a broken CRC: the camera refuses it, and the
+    // writer stops there.
+    auto records = fpgaRecords(4, 528);
+    records[2 * 536 + 535] ^= 0x55;
+    std::vector<unsigned> progress;
+    auto writer = flash();
+    EXPECT_EQ(failureOf([&] {
+                  writer->writeFpgaFile(records.data(), 4, [&](unsigned n) { progress.push_back(n); });
+              }),
+              "Page:2. NAK received.");
+    EXPECT_EQ(sim->acceptedPages(), (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ(progress, (std::vector<unsigned>{1, 2}));
+    EXPECT_FALSE(writer->isAccessEnabled());
+}
+
+TEST_F(SerialFlash, XmlIsCutIntoZeroPaddedPages)
+{
+    struct Case
+    {
+        unsigned size;
+        unsigned pages;
+    };
+    for (const Case c : {Case{1, 1}, Case{528, 1}, Case{1056, 2}, Case{1100, 3}}) {
+        SCOPED_TRACE(c.size);
+        sim->clear();
+        // The caller's buffer goes on past `size`; nothing beyond it may
+        // reach the camera.
+        auto xml = pattern(c.size + 600);
+        std::memset(xml.data() + c.size, 0x5A, 600);
+        flash()->writeXmlFile(xml.data(), c.size, {});
+
+        const auto accepted = sim->acceptedPages();
+        ASSERT_EQ(accepted.size(), c.pages);
+        std::vector<char> expected(c.pages * 528, 0);
+        std::memcpy(expected.data(), xml.data(), c.size);
+        for (unsigned i = 0; i < c.pages; ++i) {
+            EXPECT_EQ(accepted[i], 3072 + i);
+            EXPECT_EQ(0, std::memcmp(sim->page(3072 + i)->data(), expected.data() + i * 528, 528));
+        }
+    }
+}
+
+TEST_F(SerialFlash, XmlProgressIsShownAndReported)
+{
+    StatusTexts status;
+    std::vector<unsigned> progress;
+    const auto xml = pattern(1100);
+    flash(status.bar.get())->writeXmlFile(xml.data(), 1100, [&](unsigned n) { progress.push_back(n); });
+    EXPECT_EQ(status.texts,
+              (std::vector<QString>{"Writing Flash ... Xml file 0%", "Writing Flash ... Xml file 33%",
+                                    "Writing Flash ... Xml file 66%", "Writing Flash ... Xml file 100%"}));
+    EXPECT_EQ(progress, (std::vector<unsigned>{1, 2, 3}));
+
+    status.texts.clear();
+    const auto records = fpgaRecords(1, 528);
+    flash(status.bar.get())->writeFpgaFile(records.data(), 1, {});
+    EXPECT_EQ(status.texts,
+              (std::vector<QString>{"Writing Flash ... FPGA file 0%", "Writing Flash ... FPGA file 100%"}));
+
+    // Nothing to write: the 0% text, no page and no call.
+    status.texts.clear();
+    sim->clear();
+    bool called = false;
+    flash(status.bar.get())->writeXmlFile(xml.data(), 0, [&](unsigned) { called = true; });
+    flash()->writeFpgaFile(records.data(), 0, [&](unsigned) { called = true; });
+    EXPECT_EQ(status.texts, (std::vector<QString>{"Writing Flash ... Xml file 0%"}));
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(sim->acceptedPages().empty());
+}
+
+TEST_F(SerialFlash, XmlSizeLimitIs256Pages)
+{
+    auto xml = pattern(135169);
+    EXPECT_EQ(failureOf([&] { flash()->writeXmlFile(xml.data(), 135169, {}); }),
+              "The XML file is too big. Maximum size: \"135168. File size: 135169");
+    EXPECT_TRUE(sim->acceptedPages().empty());
+
+    unsigned last = 0;
+    flash()->writeXmlFile(xml.data(), 135168, [&](unsigned n) { last = n; });
+    EXPECT_EQ(last, 256u);
+    EXPECT_EQ(sim->acceptedPages().back(), 3327u);
+    EXPECT_EQ(sim->rejectedFrames(), 0u);
+}
+
+TEST_F(SerialFlash, RejectedPageStopsTheWrite)
+{
+    sim->rejectPage(3073);
+    std::vector<unsigned> progress;
+    const auto xml = pattern(2000);
+    auto writer = flash();
+    EXPECT_EQ(failureOf([&] {
+                  writer->writeXmlFile(xml.data(), 2000, [&](unsigned n) { progress.push_back(n); });
+              }),
+              "Page:3073. NAK received.");
+    EXPECT_EQ(sim->acceptedPages(), (std::vector<std::uint32_t>{3072}));
+    EXPECT_EQ(progress, (std::vector<unsigned>{1}));
+    EXPECT_FALSE(writer->isAccessEnabled());
+}
+
+TEST_F(SerialFlash, AnswerBytesAcceptRejectOrAreSkipped)
+{
+    struct Case
+    {
+        std::string prefix;
+        char accept;
+        char reject;
+        bool rejectIt;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"", '+', '-', false, "<no failure>"},
+        {"", '+', '-', true, "Page:7. NAK received."},
+        {std::string("\r\0?", 3), 0x06, 0x15, false, "<no failure>"},
+        {std::string("\r\0?", 3), 0x06, 0x15, true, "Page:7. NAK received."},
+    };
+    auto writer = std::dynamic_pointer_cast<AtmelFlash>(flash());
+    const auto data = pattern(528);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        sim->setAnswers(c.accept, c.reject);
+        sim->setReplyPrefix(c.prefix);
+        sim->rejectPage(c.rejectIt ? std::optional<std::uint32_t>(7) : std::nullopt);
+        EXPECT_EQ(failureOf([&] { writer->writePage(7, data.data(), false); }), c.failure);
+    }
+}
+
+TEST_F(SerialFlash, LateAnswerIsAwaited)
+{
+    camera->updateFaults([](CamSim::Faults& f) { f.delay = std::chrono::milliseconds(200); });
+    const auto xml = pattern(600);
+    flash()->writeXmlFile(xml.data(), 600, {});
+    EXPECT_EQ(sim->acceptedPages(), (std::vector<std::uint32_t>{3072, 3073}));
+}
+
+TEST_F(SerialFlash, TwelveMegapixelFamilyUses256BytePages)
+{
+    pty.reset();
+    start(Constants::kModelSdi4K);
+    auto writer = std::dynamic_pointer_cast<AtmelFlash>(flash());
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(writer->getFrameSize(), 264u);
+    const auto records = fpgaRecords(3, 256);
+    writer->writeFpgaFile(records.data(), 3, {});
+    const auto xml = pattern(65537);
+    EXPECT_EQ(failureOf([&] { writer->writeXmlFile(xml.data(), 65537, {}); }),
+              "The XML file is too big. Maximum size: \"65536. File size: 65537");
+    writer->writeXmlFile(xml.data(), 300, {});
+    EXPECT_EQ(sim->acceptedPages(), (std::vector<std::uint32_t>{0, 1, 2, 3072, 3073}));
+    EXPECT_EQ(0, std::memcmp(sim->page(3073)->data(), xml.data() + 256, 44));
+}
+
+TEST_F(SerialFlash, AccessOnSerialLinksIsStateOnly)
+{
+    auto writer = flash();
+    writer->enableFlashAccess(true);
+    EXPECT_TRUE(writer->isAccessEnabled());
+    writer->enableFlashAccess(false);
+    EXPECT_FALSE(writer->isAccessEnabled());
+    EXPECT_TRUE(sim->acceptedPages().empty());
+    EXPECT_EQ(sim->rejectedFrames(), 0u);
+}
+
+TEST_F(SerialFlash, UnsupportedTablesAreRefusedByName)
+{
+    pty.reset();
+    start(Constants::kModelSdi4K);
+    auto atmel = std::dynamic_pointer_cast<AtmelFlash>(flash());
+    EXPECT_EQ(failureOf([&] { atmel->getLutStartPage(); }),
+              "Camera does not support LUTs stored in serial flash");
+    auto spansion = std::make_shared<SpansionFlash>(port, Constants::kModelCxp12M, "1", 0, nullptr);
+    EXPECT_EQ(failureOf([&] { spansion->writeLuts(); }),
+              QString("Camera model \"%1\" does not support writing LUT data to the flash")
+                  .arg(Constants::kModelCxp12M));
+    EXPECT_EQ(failureOf([&] { spansion->writeFullGammaTables(); }),
+              QString("Camera model \"%1\" does not support full gamma tables in its flash")
+                  .arg(Constants::kModelCxp12M));
+    EXPECT_EQ(failureOf([&] { spansion->initializeColumnFpnTablesByClock(std::nullopt); }),
+              QString("Camera model \"%1\" does not support writing column FPN data to the flash")
+                  .arg(Constants::kModelCxp12M));
+    EXPECT_TRUE(sim->acceptedPages().empty());
+}
