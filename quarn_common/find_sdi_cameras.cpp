@@ -1,0 +1,115 @@
+#include "quarn_common/find_sdi_cameras.h"
+
+#include "Common/common/general_exception.h"
+#include "Common/common/log.h"
+#include "platform/serial_port_list.h"
+#include "quarn_common/camera_port_sdi.h"
+
+#include <QThread>
+
+#include <exception>
+
+namespace QuarnCommon {
+
+namespace {
+
+void registerDiscoveryTypes()
+{
+    // Reports cross threads in queued calls, which need the types by name.
+    static const bool registered = [] {
+        qRegisterMetaType<CameraPort::Handle>("QuarnCommon::CameraPort::Handle");
+        qRegisterMetaType<CameraClass>("QuarnCommon::CameraClass");
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace
+
+FindSDICameras::FindSDICameras(bool threaded) : threaded(threaded)
+{
+    registerDiscoveryTypes();
+}
+
+FindSDICameras::~FindSDICameras() = default;
+
+void FindSDICameras::find()
+{
+    const QStringList ports = Platform::availableSerialPorts();
+    {
+        MutexLocker lock(mutex);
+        camerasFound = 0;
+        pendingWorkers = threaded ? ports.size() : 0;
+    }
+
+    for (const QString& portName : ports) {
+        if (threaded) {
+            auto* worker = new FindSDICamera(portName);
+            auto* thread = new QThread;
+            thread->setObjectName(QStringLiteral("FindSDICamera: ") + portName);
+            connect(worker, &FindSDICamera::sigCameraFound, this, &FindSDICameras::onCameraFound);
+            connect(worker, &FindSDICamera::sigFinished, thread, &QThread::quit);
+            connect(worker, &FindSDICamera::sigFinished, worker, &QObject::deleteLater);
+            connect(thread, &QThread::started, worker, &FindSDICamera::find);
+            connect(thread, &QThread::finished, this, &FindSDICameras::onThreadFinished);
+            connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+            worker->moveToThread(thread);
+            thread->start(QThread::InheritPriority);
+        } else {
+            FindSDICamera worker(portName);
+            connect(&worker, &FindSDICamera::sigCameraFound, this, &FindSDICameras::onCameraFound);
+            worker.find();
+        }
+    }
+
+    if (!threaded || ports.isEmpty()) {
+        MutexLocker lock(mutex);
+        reportEnd();
+    }
+}
+
+void FindSDICameras::onCameraFound(CameraPort::Handle handle)
+{
+    MutexLocker lock(mutex);
+    ++camerasFound;
+    emit sigCameraFound(handle);
+}
+
+void FindSDICameras::onThreadFinished()
+{
+    MutexLocker lock(mutex);
+    --pendingWorkers;
+    if (pendingWorkers == 0)
+        reportEnd();
+}
+
+void FindSDICameras::reportEnd()
+{
+    COMMON_LOG(5, QString("Found %1 Quarn SDI camera(s).").arg(camerasFound));
+    emit sigFinished(CameraClass::Sdi);
+}
+
+FindSDICamera::FindSDICamera(QString portName) : portName(std::move(portName)) {}
+
+void FindSDICamera::find()
+{
+    try {
+        COMMON_LOG(5, QString("Searching for camera on SDI port \"%1\"").arg(portName));
+        CameraPort::Handle handle = std::make_shared<CameraPortSDI>(portName);
+        COMMON_LOG(
+            5, QString("Found camera \"%1\" on SDI port \"%2\".").arg(handle->getDescription(), portName));
+        emit sigCameraFound(handle);
+    } catch (const Common::GeneralException& e) {
+        COMMON_LOG(5, QString::fromUtf8(e.message()));
+    } catch (const std::exception& e) {
+        // Not a camera failure but a fault of ours or of the system; the
+        // search must still end, so it is logged and the port given up.
+        COMMON_LOG(
+            7, QString("Search on SDI port \"%1\" failed: %2").arg(portName, QString::fromUtf8(e.what())));
+    } catch (...) {
+        COMMON_LOG(7, QString("Search on SDI port \"%1\" failed with an unknown error.").arg(portName));
+    }
+    emit sigFinished();
+}
+
+} // namespace QuarnCommon
