@@ -1,0 +1,114 @@
+// Flash page writes through the real SDI port to an unthrottled simulated
+// camera on a pseudo-terminal: pages per second and the writing thread's own
+// CPU time per page. At 460800 baud a 528-byte page frame takes about 11.7 ms
+// on the line, so the program's cost must stay well under 0.23 ms (2%), that
+// is above 5,000 pages per second here.
+//
+// SDI discovery, threaded, over eight simulated cameras against one: the
+// search of eight should take little longer than the search of one.
+
+#include "quarn_common/camera_port_sdi.h"
+#include "quarn_common/find_sdi_cameras.h"
+#include "quarn_common/flash_access.h"
+#include "quarn_common/quarn_constants.h"
+
+#include "platform/clock.h"
+#include "platform/serial_port_list.h"
+#include "tests/sim/sim_flash.h"
+#include "tests/sim/sim_pty.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+double threadCpuSeconds()
+{
+    return static_cast<double>(Platform::threadCpuTime()) * 1e-7;
+}
+
+void BM_FlashPagesOverPty(benchmark::State& state)
+{
+    auto camera = std::make_shared<CamSim::Camera>();
+    auto sim = CamSim::flashOf(*camera);
+    CamSim::PtyFrontEnd pty(camera);
+    auto port = std::make_shared<QuarnCommon::CameraPortSDI>(QString::fromStdString(pty.devicePath()));
+    auto flash = std::dynamic_pointer_cast<QuarnCommon::AtmelFlash>(QuarnCommon::FlashAccess::create(
+        port, port->getModelName(), port->getSerialNumber(), port->getFirmwareVersion(), nullptr));
+
+    std::vector<char> data(flash->getPageSize(), 0x5A);
+    unsigned page = 0;
+    const double cpuStart = threadCpuSeconds();
+    for (auto _ : state)
+        flash->writePage(page++ % 4096, data.data(), false);
+    const double cpu = threadCpuSeconds() - cpuStart;
+
+    if (sim->rejectedFrames() != 0)
+        state.SkipWithError("the camera rejected a page");
+    state.counters["pages_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cpu_us_per_page"] = 1e6 * cpu / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FlashPagesOverPty)->UseRealTime()->MinTime(2.0);
+
+QStringList noSystemPorts()
+{
+    return {};
+}
+
+void BM_ThreadedSdiDiscovery(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "bench_flash";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    Platform::setSystemSerialPortSource(&noSystemPorts);
+
+    std::vector<std::unique_ptr<CamSim::PtyFrontEnd>> ptys;
+    QStringList paths;
+    for (int i = 0; i < state.range(0); ++i) {
+        CamSim::Identity identity;
+        identity.serial = "22A0000" + std::to_string(i);
+        ptys.push_back(std::make_unique<CamSim::PtyFrontEnd>(std::make_shared<CamSim::Camera>(identity)));
+        paths.append(QString::fromStdString(ptys.back()->devicePath()));
+    }
+    qputenv("QUARN_SERIAL_PORTS", paths.join(':').toUtf8());
+
+    for (auto _ : state) {
+        QuarnCommon::FindSDICameras search(true);
+        int found = 0;
+        bool finished = false;
+        QEventLoop loop;
+        QObject::connect(&search, &QuarnCommon::FindSDICameras::sigCameraFound,
+                         [&](QuarnCommon::CameraPort::Handle) { ++found; });
+        QObject::connect(&search, &QuarnCommon::FindSDICameras::sigFinished, [&] {
+            finished = true;
+            loop.quit();
+        });
+        search.find();
+        if (!finished)
+            loop.exec();
+        if (found != state.range(0))
+            state.SkipWithError("a camera was not found");
+        // Let the finished threads delete themselves before the next round.
+        QCoreApplication::processEvents();
+    }
+    Platform::setSystemSerialPortSource(nullptr);
+}
+BENCHMARK(BM_ThreadedSdiDiscovery)
+    ->Arg(1)
+    ->Arg(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
