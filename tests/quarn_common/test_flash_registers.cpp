@@ -9,6 +9,10 @@
 #include "quarn_common/quarn_constants.h"
 #include "tests/sim/sim_flash.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -222,4 +226,45 @@ TEST_F(CxpFlash, SpansionDefaultsOnlyForCoaXPress12M)
         EXPECT_STREQ(e.message(), "Spansion Flash not present in camera model \"Quarn CL-12M\"");
     }
     EXPECT_TRUE(port->writes.empty());
+}
+
+TEST_F(CxpFlash, DefaultsOfACoaXPress12MCameraAreItsXmlDescription)
+{
+    QTemporaryDir scratch;
+    QDir root(scratch.path());
+    ASSERT_TRUE(root.mkpath("work/current") && root.mkpath("work/xml"));
+    const QString previousFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root.filePath("work/current")));
+
+    make(Constants::kModelCxp12M, 256);
+    const QString file =
+        root.filePath("work/xml/Norvale_" + QString(Constants::kModelCxp12M).replace(' ', '_') + "_v01.xml");
+    auto writeFile = [&](const std::vector<char>& bytes) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes.data(), qint64(bytes.size()));
+    };
+
+    const auto xml = pattern(700);
+    writeFile(xml);
+    flash->initializeDefaults();
+    EXPECT_EQ(sim.acceptedPages(), (std::vector<std::uint32_t>{0xFE00, 0xFE01, 0xFE02}));
+    EXPECT_EQ(0, std::memcmp(sim.page(0xFE02)->data(), xml.data() + 512, 188));
+
+    sim.clear();
+    writeFile(pattern(SpansionFlash::xmlMaxBytes + 1));
+    try {
+        flash->initializeDefaults();
+        ADD_FAILURE() << "a description over the chip's limit must fail";
+    } catch (const Common::GeneralException& e) {
+        EXPECT_STREQ(e.message(), "The XML file is too big. Maximum size: \"131072. File size: 131073");
+    }
+    EXPECT_TRUE(sim.acceptedPages().empty());
+
+    // A 12M-family camera on another link keeps no defaults in its flash.
+    make(Constants::kModelCameraLink12M, 256);
+    flash->initializeDefaults();
+    EXPECT_TRUE(port->writes.empty());
+
+    QDir::setCurrent(previousFolder);
 }

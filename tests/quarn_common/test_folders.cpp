@@ -123,12 +123,28 @@ TEST_F(Folders, MissingFoldersFailOnlyWhenTheyMustExist)
 
 TEST_F(Folders, LogFolderIsMadeUnderTheDocumentsFolder)
 {
-    const QString documents = getDocumentsFolder();
-    ASSERT_FALSE(documents.isEmpty());
-    EXPECT_FALSE(documents.endsWith('/'));
+    // Point the user's documents folder into the scratch tree, as the
+    // desktop's user-dirs file does, so that nothing is made in the real one.
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString config = make("config");
+    const QString documents = root.filePath("documents");
+    {
+        QFile dirs(config + "/user-dirs.dirs");
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write(QString("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(documents).toUtf8());
+    }
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+
+    EXPECT_EQ(getDocumentsFolder(), documents);
     const QString logs = getLogFolder();
     EXPECT_EQ(logs, documents + "/Norvale/Quarn/Logs");
     EXPECT_TRUE(QDir(logs).exists());
+    EXPECT_EQ(getLogFolder(), logs) << "an existing folder is simply returned";
+
+    if (previousConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", previousConfig);
 }
 
 TEST_F(Folders, ModelXmlFileIsFoundByItsNamePrefix)
