@@ -59,12 +59,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The handlers come before the device paths: whoever reads the paths may
+    // stop the program at once.
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
     for (const auto& port : ports)
         std::cout << port->devicePath() << '\n';
     std::cout.flush();
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
     while (!stopRequested)
         ::pause();
 
