@@ -1,0 +1,222 @@
+#include "primitives/lookup_region.h"
+
+#include "primitives/simd.h"
+
+#include <type_traits>
+
+namespace Primitives {
+namespace {
+
+using namespace Simd;
+
+// Index of a sample in its channel's table.
+template <typename T>
+uint32_t entry(T v)
+{
+    if (std::is_same<T, int16_t>::value)
+        return uint32_t(int32_t(v) + 32768);
+    return uint32_t(std::make_unsigned_t<T>(v));
+}
+
+template <typename T>
+constexpr uint32_t tableSize()
+{
+    return sizeof(T) == 1 ? 256 : 65536;
+}
+
+// One row of C1, C3 or C4 samples: `phase` tables per sample position so a
+// block of 16 bytes is assembled from single lookups and written at once.
+template <typename T, int Channels, bool Stream>
+void lookupRow(const T* s, T* d, uint32_t samples, const T* tables)
+{
+    constexpr uint32_t kPer16 = 16 / sizeof(T);
+    auto single = [&](uint32_t i) { d[i] = tables[(i % Channels) * tableSize<T>() + entry(s[i])]; };
+    uint32_t i = 0;
+    if ((address(d) & (sizeof(T) - 1)) == 0) {
+        const uint32_t head = toBoundary16(d) / uint32_t(sizeof(T));
+        if (samples >= head)
+            for (; i < head; ++i)
+                single(i);
+        if (aligned16(d + i)) {
+            for (; i + kPer16 <= samples; i += kPer16) {
+                alignas(16) T out[kPer16];
+                for (uint32_t j = 0; j < kPer16; ++j)
+                    out[j] = tables[((i + j) % Channels) * tableSize<T>() + entry(s[i + j])];
+                const __m128i v = loadAligned(out);
+                if (Stream)
+                    storeStream(d + i, v);
+                else
+                    storeAligned(d + i, v);
+            }
+        }
+    }
+    for (; i < samples; ++i)
+        single(i);
+}
+
+// AC4 rows: three lookups a pixel, the fourth sample not touched.
+template <typename T>
+void lookupRowAC4(const T* s, T* d, uint32_t width, const T* tables)
+{
+    for (uint32_t x = 0; x < width; ++x, s += 4, d += 4)
+        for (int c = 0; c < 3; ++c)
+            d[c] = tables[uint32_t(c) * tableSize<T>() + entry(s[c])];
+}
+
+template <typename T, int Channels, bool KeepFourth, bool Stream>
+void region(const T* source, int32_t sourceStep, T* destination, int32_t destinationStep, uint32_t width,
+            uint32_t height, const T* tables)
+{
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(source);
+    uint8_t* d = reinterpret_cast<uint8_t*>(destination);
+    for (uint32_t y = 0; y < height; ++y, s += sourceStep, d += destinationStep) {
+        const T* sr = reinterpret_cast<const T*>(s);
+        T* dr = reinterpret_cast<T*>(d);
+        if (KeepFourth)
+            lookupRowAC4(sr, dr, width, tables);
+        else
+            lookupRow<T, Channels, Stream>(sr, dr, width * Channels, tables);
+    }
+    if (Stream)
+        _mm_sfence();
+}
+
+// 8u C1 rows are the common case: eight lookups gathered into one word.
+template <>
+void region<uint8_t, 1, false, false>(const uint8_t* s, int32_t sourceStep, uint8_t* d, int32_t destinationStep,
+                                      uint32_t width, uint32_t height, const uint8_t* table)
+{
+    for (uint32_t y = 0; y < height; ++y, s += sourceStep, d += destinationStep) {
+        uint32_t x = 0;
+        for (; x + 8 <= width; x += 8) {
+            const uint64_t in = loadScalar<uint64_t>(s + x);
+            uint64_t out = 0;
+            for (int j = 0; j < 8; ++j)
+                out |= uint64_t(table[(in >> (8 * j)) & 0xFF]) << (8 * j);
+            storeScalar(d + x, out);
+        }
+        if (x + 4 <= width) {
+            const uint32_t in = loadScalar<uint32_t>(s + x);
+            uint32_t out = 0;
+            for (int j = 0; j < 4; ++j)
+                out |= uint32_t(table[(in >> (8 * j)) & 0xFF]) << (8 * j);
+            storeScalar(d + x, out);
+            x += 4;
+        }
+        for (; x < width; ++x)
+            d[x] = table[s[x]];
+    }
+}
+
+} // namespace
+
+void lookupRegion8uC1(const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, uint32_t w, uint32_t h, const uint8_t* t)
+{
+    region<uint8_t, 1, false, false>(s, ss, d, ds, w, h, t);
+}
+
+void lookupRegion8uC3(const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, uint32_t w, uint32_t h, const uint8_t* t)
+{
+    region<uint8_t, 3, false, false>(s, ss, d, ds, w, h, t);
+}
+
+void lookupRegion8uC4(const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, uint32_t w, uint32_t h, const uint8_t* t)
+{
+    region<uint8_t, 4, false, false>(s, ss, d, ds, w, h, t);
+}
+
+void lookupRegion8uAC4(const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, uint32_t w, uint32_t h, const uint8_t* t)
+{
+    region<uint8_t, 4, true, false>(s, ss, d, ds, w, h, t);
+}
+
+void lookupRegion16sC1(const int16_t* s, int32_t ss, int16_t* d, int32_t ds, uint32_t w, uint32_t h, const int16_t* t)
+{
+    region<int16_t, 1, false, true>(s, ss, d, ds, w, h, t);
+}
+
+void lookupRegion16sC3(const int16_t* s, int32_t ss, int16_t* d, int32_t ds, uint32_t w, uint32_t h, const int16_t* t)
+{
+    region<int16_t, 3, false, true>(s, ss, d, ds, w, h, t);
+}
+
+void lookupRegion16sC4(const int16_t* s, int32_t ss, int16_t* d, int32_t ds, uint32_t w, uint32_t h, const int16_t* t)
+{
+    region<int16_t, 4, false, true>(s, ss, d, ds, w, h, t);
+}
+
+void lookupRegion16sAC4(const int16_t* s, int32_t ss, int16_t* d, int32_t ds, uint32_t w, uint32_t h, const int16_t* t)
+{
+    region<int16_t, 4, true, false>(s, ss, d, ds, w, h, t);
+}
+
+void lookupRegion16sC1InPlace(int16_t* image, int32_t step, uint32_t w, uint32_t h, const int16_t* t)
+{
+    region<int16_t, 1, false, false>(image, step, image, step, w, h, t);
+}
+
+void lookupRegion16sC3InPlace(int16_t* image, int32_t step, uint32_t w, uint32_t h, const int16_t* t)
+{
+    region<int16_t, 3, false, false>(image, step, image, step, w, h, t);
+}
+
+void lookupRegion16sC4InPlace(int16_t* image, int32_t step, uint32_t w, uint32_t h, const int16_t* t)
+{
+    region<int16_t, 4, false, false>(image, step, image, step, w, h, t);
+}
+
+void lookupRegion16uC1(const uint16_t* s, int32_t ss, uint16_t* d, int32_t ds, uint32_t w, uint32_t h, const uint16_t* t)
+{
+    region<uint16_t, 1, false, true>(s, ss, d, ds, w, h, t);
+}
+
+void lookupRegion16uC3(const uint16_t* s, int32_t ss, uint16_t* d, int32_t ds, uint32_t w, uint32_t h, const uint16_t* t)
+{
+    region<uint16_t, 3, false, true>(s, ss, d, ds, w, h, t);
+}
+
+void lookupRegion16uC4(const uint16_t* s, int32_t ss, uint16_t* d, int32_t ds, uint32_t w, uint32_t h, const uint16_t* t)
+{
+    region<uint16_t, 4, false, true>(s, ss, d, ds, w, h, t);
+}
+
+void lookupRegion16uAC4(const uint16_t* s, int32_t ss, uint16_t* d, int32_t ds, uint32_t w, uint32_t h, const uint16_t* t)
+{
+    region<uint16_t, 4, true, false>(s, ss, d, ds, w, h, t);
+}
+
+void lookupRegion16uC1InPlace(uint16_t* image, int32_t step, uint32_t w, uint32_t h, const uint16_t* t)
+{
+    region<uint16_t, 1, false, false>(image, step, image, step, w, h, t);
+}
+
+void lookupRegion16uC3InPlace(uint16_t* image, int32_t step, uint32_t w, uint32_t h, const uint16_t* t)
+{
+    region<uint16_t, 3, false, false>(image, step, image, step, w, h, t);
+}
+
+void lookupRegion16uC4InPlace(uint16_t* image, int32_t step, uint32_t w, uint32_t h, const uint16_t* t)
+{
+    region<uint16_t, 4, false, false>(image, step, image, step, w, h, t);
+}
+
+void replicateRegion8uC1ToC3(const uint8_t* s, int32_t sourceStep, uint8_t* d, int32_t destinationStep,
+                             int32_t width, int32_t height)
+{
+    for (int32_t y = 0; y < height; ++y, s += sourceStep, d += destinationStep) {
+        int32_t x = 0;
+        uint8_t* o = d;
+        for (; x < width && (address(o) & 3u) != 0; ++x, o += 3)
+            o[0] = o[1] = o[2] = s[x];
+        for (; x + 4 <= width; x += 4, o += 12) {
+            const uint32_t a = s[x], b = s[x + 1], c = s[x + 2], e = s[x + 3];
+            storeScalar(o, a * 0x010101u | b << 24);
+            storeScalar(o + 4, b * 0x0101u | c * 0x010000u | c << 24);
+            storeScalar(o + 8, c | e * 0x01010100u);
+        }
+        for (; x < width; ++x, o += 3)
+            o[0] = o[1] = o[2] = s[x];
+    }
+}
+
+} // namespace Primitives
