@@ -1,5 +1,7 @@
 #include "primitives/convert_depth.h"
 
+#include "primitives/convert_depth_avx2.h"
+#include "primitives/cpu_feature.h"
 #include "primitives/simd.h"
 
 #include <type_traits>
@@ -56,6 +58,10 @@ struct Int32To8u
         out[0] = _mm_xor_si128(_mm_packs_epi16(a, b), _mm_set1_epi8(char(0x80)));
     }
     uint8_t single(int32_t s) const { return uint8_t(((s - (s >> 8)) >> 24) + 128); }
+    uint32_t avx2(const int32_t* s, uint8_t* d, uint32_t n, int, bool keepFourth) const
+    {
+        return Avx2::integer32sTo8u(s, d, n, keepFourth);
+    }
 };
 
 // 16-bit samples; unsigned ones are moved into the signed range first.
@@ -83,6 +89,10 @@ struct Int16To8u
         const int16_t t = int16_t(kFlip ? uint16_t(x ^ 0x8000u) : uint16_t(x));
         return uint8_t(int16_t(int16_t(t - (t >> 8)) >> 8) + 128);
     }
+    uint32_t avx2(const S* s, uint8_t* d, uint32_t n, int streaming, bool keepFourth) const
+    {
+        return Avx2::integer16To8u(reinterpret_cast<const uint16_t*>(s), d, n, kFlip, keepFourth, streaming != 0);
+    }
 };
 
 template <typename S>
@@ -108,6 +118,10 @@ struct Rounded16To8u
     {
         const uint16_t u = kFlip ? uint16_t(uint16_t(x) ^ 0x8000u) : uint16_t(x);
         return saturate8(_mm_cvtss_si32(_mm_mul_ss(_mm_cvtsi32_ss(_mm_setzero_ps(), u), k)));
+    }
+    uint32_t avx2(const S* s, uint8_t* d, uint32_t n, int, bool keepFourth) const
+    {
+        return Avx2::rounded16To8u(reinterpret_cast<const uint16_t*>(s), d, n, kFlip, keepFourth);
     }
 };
 
@@ -135,6 +149,10 @@ struct Rounded32To8u
         const __m128d v = _mm_add_sd(_mm_mul_sd(_mm_cvtsi32_sd(_mm_setzero_pd(), x), k), offset);
         return saturate8(_mm_cvtsd_si32(v));
     }
+    uint32_t avx2(const int32_t* s, uint8_t* d, uint32_t n, int, bool keepFourth) const
+    {
+        return Avx2::rounded32sTo8u(s, d, n, keepFourth);
+    }
 };
 
 struct Scaled32fTo8u
@@ -144,22 +162,24 @@ struct Scaled32fTo8u
     static constexpr uint32_t kBlock = 16;
     static constexpr int kOut = 1;
     explicit Scaled32fTo8u(const ClampScale32f& p)
-        : lower(_mm_set1_ps(p.lowerBound)), upper(_mm_set1_ps(p.upperBound)), offset(_mm_set1_ps(p.offset)),
+        : params(p), lower(_mm_set1_ps(p.lowerBound)), upper(_mm_set1_ps(p.upperBound)), offset(_mm_set1_ps(p.offset)),
           scale(_mm_set1_ps(p.scale))
     {
     }
+    ClampScale32f params;
     __m128 lower, upper, offset, scale;
-    __m128 zero = _mm_setzero_ps();
     __m128 top = _mm_set1_ps(255.0f);
     // min then max with the vector unit's NaN rule (a NaN sample gives the
-    // upper bound), scale, then clamp before converting so that values far
-    // out of range and NaN saturate instead of converting to 0x80000000.
+    // upper bound), then scale. The last minimum, with 255 first, caps large
+    // values before converting, which would otherwise give 0x80000000 and
+    // saturate to 0; a NaN (from NaN parameters) passes through it and
+    // converts to that value, so it saturates to 0, as do large negatives.
     template <typename Min, typename Max, typename Mul, typename Add>
     __m128 map(__m128 x, Min min, Max max, Mul mul, Add add) const
     {
         __m128 v = max(min(x, upper), lower);
         v = add(mul(v, scale), offset);
-        return min(max(v, zero), top);
+        return min(top, v);
     }
     __m128i scaled(const float* s) const
     {
@@ -171,7 +191,11 @@ struct Scaled32fTo8u
     }
     uint8_t single(float x) const
     {
-        return uint8_t(_mm_cvtss_si32(map(_mm_set_ss(x), _mm_min_ss, _mm_max_ss, _mm_mul_ss, _mm_add_ss)));
+        return saturate8(_mm_cvtss_si32(map(_mm_set_ss(x), _mm_min_ss, _mm_max_ss, _mm_mul_ss, _mm_add_ss)));
+    }
+    uint32_t avx2(const float* s, uint8_t* d, uint32_t n, int, bool keepFourth) const
+    {
+        return Avx2::scaled32fTo8u(s, d, n, params, keepFourth);
     }
 };
 
@@ -181,7 +205,8 @@ struct Scaled8uTo32f
     using Result = float;
     static constexpr uint32_t kBlock = 16;
     static constexpr int kOut = 4;
-    explicit Scaled8uTo32f(const float* so) : offset(_mm_loadu_ps(so)), scale(_mm_loadu_ps(so + 4)) {}
+    explicit Scaled8uTo32f(const float* so) : scaleOffset(so), offset(_mm_loadu_ps(so)), scale(_mm_loadu_ps(so + 4)) {}
+    const float* scaleOffset;
     __m128 offset, scale;
     void block(const uint8_t* s, __m128i* out) const
     {
@@ -196,6 +221,10 @@ struct Scaled8uTo32f
     float single(uint8_t x) const
     {
         return _mm_cvtss_f32(_mm_add_ss(_mm_mul_ss(_mm_cvtsi32_ss(_mm_setzero_ps(), x), scale), offset));
+    }
+    uint32_t avx2(const uint8_t* s, float* d, uint32_t n, int streaming, bool) const
+    {
+        return Avx2::scaled8uTo32f(s, d, n, scaleOffset, streaming != 0);
     }
 };
 
@@ -215,6 +244,10 @@ struct Widen8uTo16
         out[1] = _mm_xor_si128(_mm_unpackhi_epi8(v, v), flip);
     }
     R single(uint8_t x) const { return R(uint16_t(x * 257u) ^ kFlip); }
+    uint32_t avx2(const uint8_t* s, R* d, uint32_t n, int streaming, bool) const
+    {
+        return Avx2::widen8uTo16(s, reinterpret_cast<uint16_t*>(d), n, kFlip, streaming != 0);
+    }
 };
 
 struct Widen8uTo32s
@@ -233,6 +266,10 @@ struct Widen8uTo32s
         out[3] = _mm_xor_si128(_mm_unpackhi_epi16(hi, hi), flip);
     }
     int32_t single(uint8_t x) const { return int32_t((x * 16843009u) ^ 0x80000000u); }
+    uint32_t avx2(const uint8_t* s, int32_t* d, uint32_t n, int streaming, bool) const
+    {
+        return Avx2::widen8uTo32(s, reinterpret_cast<uint32_t*>(d), n, streaming != 0);
+    }
 };
 
 // One-channel run: single samples until the destination is 16-byte aligned
@@ -243,6 +280,15 @@ void runC1(const C& conv, const typename C::Source* s, typename C::Result* d, ui
     while (n != 0 && !aligned16(d)) {
         *d++ = conv.single(*s++);
         --n;
+    }
+    if (n >= 32 && Cpuid::hasAvx2()) {
+        const uint32_t done = conv.avx2(s, d, n, streaming, false);
+        s += done;
+        d += done;
+        n -= done;
+        if (streaming)
+            _mm_sfence();
+        streaming = 0; // what is left is less than one wide block
     }
     if (n >= C::kBlock) {
         __m128i out[C::kOut];
@@ -271,6 +317,12 @@ template <typename C>
 void runAC4(const C& conv, const typename C::Source* s, uint8_t* d, uint32_t n)
 {
     static_assert(C::kBlock == 16 && C::kOut == 1, "four 8u pixels a block");
+    if (n >= 32 && Cpuid::hasAvx2()) {
+        const uint32_t done = conv.avx2(s, d, n, 0, true);
+        s += done;
+        d += done;
+        n -= done;
+    }
     const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
     __m128i out[1];
     for (; n >= 16; n -= 16, s += 16, d += 16) {

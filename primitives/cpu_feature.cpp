@@ -161,6 +161,10 @@ int32_t cacheLookup(const uint32_t* table, Source cpuid)
     return -1;
 }
 
+namespace {
+thread_local bool t_narrowVectors = false;
+} // namespace
+
 bool hasAvx2()
 {
     static const bool has = [] {
@@ -168,7 +172,17 @@ bool hasAvx2()
             return false;
         return bit(hardware(7, 0).ebx, 5) != 0;
     }();
-    return has;
+    return has && !t_narrowVectors;
+}
+
+NarrowVectorsScope::NarrowVectorsScope() : m_previous(t_narrowVectors)
+{
+    t_narrowVectors = true;
+}
+
+NarrowVectorsScope::~NarrowVectorsScope()
+{
+    t_narrowVectors = m_previous;
 }
 
 namespace {

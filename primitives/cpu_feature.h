@@ -128,6 +128,20 @@ uint32_t mxcsrMask();
 // AVX2 with the OS saving the wide registers; chooses the wider kernel paths.
 bool hasAvx2();
 
+// While one lives, hasAvx2() answers false on the calling thread, so the
+// 128-bit paths can be exercised on processors that have wider ones.
+class NarrowVectorsScope
+{
+public:
+    NarrowVectorsScope();
+    ~NarrowVectorsScope();
+    NarrowVectorsScope(const NarrowVectorsScope&) = delete;
+    NarrowVectorsScope& operator=(const NarrowVectorsScope&) = delete;
+
+private:
+    bool m_previous;
+};
+
 // The x87 control word and its abstract form.
 uint32_t x87ControlToAbstract(uint32_t control);
 uint32_t abstractToX87Control(uint32_t abstract);

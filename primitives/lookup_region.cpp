@@ -24,34 +24,48 @@ constexpr uint32_t tableSize()
     return sizeof(T) == 1 ? 256 : 65536;
 }
 
-// One row of C1, C3 or C4 samples: `phase` tables per sample position so a
-// block of 16 bytes is assembled from single lookups and written at once.
+// One row of C1, C3 or C4 samples. Blocks of 16 bytes are assembled from
+// single lookups and written at once; the channel of each sample in a block
+// is fixed by where the block starts, so the block's tables are set up once
+// per phase.
 template <typename T, int Channels, bool Stream>
 void lookupRow(const T* s, T* d, uint32_t samples, const T* tables)
 {
     constexpr uint32_t kPer16 = 16 / sizeof(T);
-    auto single = [&](uint32_t i) { d[i] = tables[(i % Channels) * tableSize<T>() + entry(s[i])]; };
     uint32_t i = 0;
+    auto singles = [&](uint32_t until) {
+        for (uint32_t c = i % Channels; i < until; ++i, c = c + 1 == Channels ? 0 : c + 1)
+            d[i] = tables[c * tableSize<T>() + entry(s[i])];
+    };
     if ((address(d) & (sizeof(T) - 1)) == 0) {
         const uint32_t head = toBoundary16(d) / uint32_t(sizeof(T));
         if (samples >= head)
-            for (; i < head; ++i)
-                single(i);
-        if (aligned16(d + i)) {
+            singles(head);
+        if (aligned16(d + i) && samples - i >= kPer16) {
+            // Tables of the lanes of one block, for each phase of the channel order.
+            const T* lane[Channels][kPer16];
+            for (int p = 0; p < Channels; ++p)
+                for (uint32_t j = 0; j < kPer16; ++j)
+                    lane[p][j] = tables + ((uint32_t(p) + j) % Channels) * tableSize<T>();
+            uint32_t phase = i % Channels;
+            constexpr uint32_t kAdvance = kPer16 % Channels;
             for (; i + kPer16 <= samples; i += kPer16) {
                 alignas(16) T out[kPer16];
+                const T* const* t = lane[phase];
                 for (uint32_t j = 0; j < kPer16; ++j)
-                    out[j] = tables[((i + j) % Channels) * tableSize<T>() + entry(s[i + j])];
+                    out[j] = t[j][entry(s[i + j])];
                 const __m128i v = loadAligned(out);
                 if (Stream)
                     storeStream(d + i, v);
                 else
                     storeAligned(d + i, v);
+                phase += kAdvance;
+                if (phase >= Channels)
+                    phase -= Channels;
             }
         }
     }
-    for (; i < samples; ++i)
-        single(i);
+    singles(samples);
 }
 
 // AC4 rows: three lookups a pixel, the fourth sample not touched.
@@ -81,7 +95,8 @@ void region(const T* source, int32_t sourceStep, T* destination, int32_t destina
         _mm_sfence();
 }
 
-// 8u C1 rows are the common case: eight lookups gathered into one word.
+// 8u rows: lookups gathered into a small block and written with one store;
+// the loads of neighbouring samples then run independently of each other.
 template <>
 void region<uint8_t, 1, false, false>(const uint8_t* s, int32_t sourceStep, uint8_t* d, int32_t destinationStep,
                                       uint32_t width, uint32_t height, const uint8_t* table)
@@ -89,22 +104,51 @@ void region<uint8_t, 1, false, false>(const uint8_t* s, int32_t sourceStep, uint
     for (uint32_t y = 0; y < height; ++y, s += sourceStep, d += destinationStep) {
         uint32_t x = 0;
         for (; x + 8 <= width; x += 8) {
-            const uint64_t in = loadScalar<uint64_t>(s + x);
-            uint64_t out = 0;
+            uint8_t out[8];
             for (int j = 0; j < 8; ++j)
-                out |= uint64_t(table[(in >> (8 * j)) & 0xFF]) << (8 * j);
-            storeScalar(d + x, out);
-        }
-        if (x + 4 <= width) {
-            const uint32_t in = loadScalar<uint32_t>(s + x);
-            uint32_t out = 0;
-            for (int j = 0; j < 4; ++j)
-                out |= uint32_t(table[(in >> (8 * j)) & 0xFF]) << (8 * j);
-            storeScalar(d + x, out);
-            x += 4;
+                out[j] = table[s[x + j]];
+            std::memcpy(d + x, out, 8);
         }
         for (; x < width; ++x)
             d[x] = table[s[x]];
+    }
+}
+
+template <>
+void region<uint8_t, 3, false, false>(const uint8_t* s, int32_t sourceStep, uint8_t* d, int32_t destinationStep,
+                                      uint32_t width, uint32_t height, const uint8_t* t)
+{
+    for (uint32_t y = 0; y < height; ++y, s += sourceStep, d += destinationStep) {
+        uint32_t x = 0;
+        for (; x + 8 <= width; x += 8) {
+            uint8_t out[24];
+            for (int j = 0; j < 24; j += 3) {
+                out[j] = t[s[3 * x + j]];
+                out[j + 1] = t[256 + s[3 * x + j + 1]];
+                out[j + 2] = t[512 + s[3 * x + j + 2]];
+            }
+            std::memcpy(d + 3 * x, out, 24);
+        }
+        for (; x < width; ++x) {
+            d[3 * x] = t[s[3 * x]];
+            d[3 * x + 1] = t[256 + s[3 * x + 1]];
+            d[3 * x + 2] = t[512 + s[3 * x + 2]];
+        }
+    }
+}
+
+template <>
+void region<uint8_t, 4, false, false>(const uint8_t* s, int32_t sourceStep, uint8_t* d, int32_t destinationStep,
+                                      uint32_t width, uint32_t height, const uint8_t* t)
+{
+    for (uint32_t y = 0; y < height; ++y, s += sourceStep, d += destinationStep) {
+        const uint8_t* p = s;
+        uint8_t* o = d;
+        for (uint32_t x = 0; x < width; ++x, p += 4, o += 4) {
+            const uint32_t v = uint32_t(t[p[0]]) | uint32_t(t[256 + p[1]]) << 8 | uint32_t(t[512 + p[2]]) << 16 |
+                               uint32_t(t[768 + p[3]]) << 24;
+            storeScalar(o, v);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 
 using namespace Primitives;
 using PrimitivesTest::GuardedBuffer;
@@ -259,12 +260,21 @@ protected:
         return GetParam().roundingDependent ? std::vector<uint32_t>(std::begin(kModes), std::end(kModes))
                                             : std::vector<uint32_t>{SseRoundNearest};
     }
+    void checkEveryAlignment(bool narrow);
     uint32_t saved = 0;
 };
 
 } // namespace
 
 TEST_P(ConvertDepth, SameResultsAtEveryAlignmentCountAndStreamingFlag)
+{
+    for (bool narrow : {false, true}) {
+        std::unique_ptr<Cpuid::NarrowVectorsScope> scope(narrow ? new Cpuid::NarrowVectorsScope : nullptr);
+        checkEveryAlignment(narrow);
+    }
+}
+
+void ConvertDepth::checkEveryAlignment(bool narrow)
 {
     const Member& m = GetParam();
     std::vector<size_t> counts;
@@ -280,7 +290,8 @@ TEST_P(ConvertDepth, SameResultsAtEveryAlignmentCountAndStreamingFlag)
                 for (int streaming : {0, 1}) {
                     const auto input = sourceSamples(m, count, uint32_t(count * 3 + offset));
                     ASSERT_TRUE(convertsLikeTheReference(m, input, count, (offset * 5 + 1) % 16, offset,
-                                                         streaming, mode));
+                                                         streaming, mode))
+                        << (narrow ? "128-bit paths" : "widest paths");
                 }
     }
 }
@@ -295,6 +306,8 @@ TEST_P(ConvertDepth, WholeRangeSweepInEveryRoundingMode)
         cpuFeatureSetSseRounding(mode);
         ASSERT_TRUE(convertsLikeTheReference(m, input, count, 3, 0, 0, mode));
         ASSERT_TRUE(convertsLikeTheReference(m, input, count, 0, 5, 1, mode));
+        Cpuid::NarrowVectorsScope narrow;
+        ASSERT_TRUE(convertsLikeTheReference(m, input, count, 3, 0, 0, mode)) << "128-bit paths";
     }
 }
 

@@ -1,0 +1,200 @@
+#include "primitives/convert_depth_avx2.h"
+
+#include <cstring>
+#include <immintrin.h>
+
+// Only the functions below are compiled for AVX2; the headers above are not,
+// so no shared inline code can be taken for a processor without it.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace Primitives {
+namespace Avx2 {
+namespace {
+
+float bitsFloat(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+double bitsDouble(uint64_t bits)
+{
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+__m256i loadu(const void* p)
+{
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+void store(void* d, __m256i v, bool stream)
+{
+    if (stream) {
+        _mm_stream_si128(static_cast<__m128i*>(d), _mm256_castsi256_si128(v));
+        _mm_stream_si128(static_cast<__m128i*>(d) + 1, _mm256_extracti128_si256(v, 1));
+    } else {
+        _mm256_storeu_si256(static_cast<__m256i*>(d), v);
+    }
+}
+
+// 32 bytes of results to 8u: plain, or merged into AC4 pixels.
+void store8u(uint8_t* d, __m256i v, bool keepFourth)
+{
+    if (keepFourth) {
+        const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+        v = _mm256_or_si256(_mm256_and_si256(v, colour), _mm256_andnot_si256(colour, loadu(d)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+}
+
+// Four registers of eight 32-bit values, in order, to 32 saturated bytes.
+__m256i packInOrder(__m256i a, __m256i b, __m256i c, __m256i d)
+{
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d));
+    return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+} // namespace
+
+uint32_t scaled32fTo8u(const float* s, uint8_t* d, uint32_t n, const ClampScale32f& p, bool keepFourth)
+{
+    const __m256 lower = _mm256_set1_ps(p.lowerBound), upper = _mm256_set1_ps(p.upperBound);
+    const __m256 offset = _mm256_set1_ps(p.offset), scale = _mm256_set1_ps(p.scale);
+    const __m256 top = _mm256_set1_ps(255.0f);
+    auto convert = [&](const float* q) {
+        __m256 v = _mm256_max_ps(_mm256_min_ps(_mm256_loadu_ps(q), upper), lower);
+        v = _mm256_add_ps(_mm256_mul_ps(v, scale), offset);
+        return _mm256_cvtps_epi32(_mm256_min_ps(top, v));
+    };
+    uint32_t done = 0;
+    for (; n - done >= 32; done += 32)
+        store8u(d + done,
+                packInOrder(convert(s + done), convert(s + done + 8), convert(s + done + 16),
+                            convert(s + done + 24)),
+                keepFourth);
+    return done;
+}
+
+uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth)
+{
+    const __m256d k = _mm256_set1_pd(bitsDouble(0x3E6FE000001FE000ull));
+    const __m256d offset = _mm256_set1_pd(bitsDouble(0x405FE000001FE000ull));
+    auto convert4 = [&](const int32_t* q) {
+        const __m256d v = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+        return _mm256_cvtpd_epi32(_mm256_add_pd(_mm256_mul_pd(v, k), offset));
+    };
+    auto convert8 = [&](const int32_t* q) { return _mm256_set_m128i(convert4(q + 4), convert4(q)); };
+    uint32_t done = 0;
+    for (; n - done >= 32; done += 32)
+        store8u(d + done,
+                packInOrder(convert8(s + done), convert8(s + done + 8), convert8(s + done + 16),
+                            convert8(s + done + 24)),
+                keepFourth);
+    return done;
+}
+
+uint32_t rounded16To8u(const uint16_t* s, uint8_t* d, uint32_t n, bool flip, bool keepFourth)
+{
+    const __m256 k = _mm256_set1_ps(bitsFloat(0x3B7F00FFu));
+    const __m128i flipBits = _mm_set1_epi16(flip ? short(0x8000) : 0);
+    auto convert = [&](const uint16_t* q) {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), flipBits);
+        return _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(v)), k));
+    };
+    uint32_t done = 0;
+    for (; n - done >= 32; done += 32)
+        store8u(d + done,
+                packInOrder(convert(s + done), convert(s + done + 8), convert(s + done + 16),
+                            convert(s + done + 24)),
+                keepFourth);
+    return done;
+}
+
+uint32_t integer32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth)
+{
+    auto narrow = [&](const int32_t* q) {
+        const __m256i v = loadu(q);
+        return _mm256_srai_epi32(_mm256_sub_epi32(v, _mm256_srai_epi32(v, 8)), 24);
+    };
+    const __m256i top = _mm256_set1_epi8(char(0x80));
+    uint32_t done = 0;
+    for (; n - done >= 32; done += 32) {
+        // The narrowed values lie in -128..127, so the signed packs lose nothing.
+        const __m256i ab = _mm256_packs_epi32(narrow(s + done), narrow(s + done + 8));
+        const __m256i cd = _mm256_packs_epi32(narrow(s + done + 16), narrow(s + done + 24));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(ab, cd),
+                                                          _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        store8u(d + done, _mm256_xor_si256(bytes, top), keepFourth);
+    }
+    return done;
+}
+
+uint32_t integer16To8u(const uint16_t* s, uint8_t* d, uint32_t n, bool flip, bool keepFourth, bool stream)
+{
+    const __m256i flipBits = _mm256_set1_epi16(flip ? short(0x8000) : 0);
+    auto narrow = [&](const uint16_t* q) {
+        const __m256i v = _mm256_xor_si256(loadu(q), flipBits);
+        return _mm256_srai_epi16(_mm256_sub_epi16(v, _mm256_srai_epi16(v, 8)), 8);
+    };
+    const __m256i top = _mm256_set1_epi8(char(0x80));
+    uint32_t done = 0;
+    for (; n - done >= 32; done += 32) {
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(narrow(s + done), narrow(s + done + 16)),
+                                                       0xD8);
+        const __m256i v = _mm256_xor_si256(bytes, top);
+        if (keepFourth)
+            store8u(d + done, v, true);
+        else
+            store(d + done, v, stream);
+    }
+    return done;
+}
+
+uint32_t scaled8uTo32f(const uint8_t* s, float* d, uint32_t n, const float* so, bool stream)
+{
+    const __m256 offset = _mm256_set1_ps(so[0]), scale = _mm256_set1_ps(so[4]);
+    uint32_t done = 0;
+    for (; n - done >= 32; done += 32)
+        for (int j = 0; j < 32; j += 8) {
+            const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + done + j)));
+            const __m256 f = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(v), scale), offset);
+            store(d + done + j, _mm256_castps_si256(f), stream);
+        }
+    return done;
+}
+
+uint32_t widen8uTo32(const uint8_t* s, uint32_t* d, uint32_t n, bool stream)
+{
+    const __m256i top = _mm256_set1_epi32(int(0x80000000u));
+    uint32_t done = 0;
+    for (; n - done >= 32; done += 32)
+        for (int j = 0; j < 32; j += 8) {
+            __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + done + j)));
+            v = _mm256_or_si256(v, _mm256_slli_epi32(v, 8));
+            v = _mm256_or_si256(v, _mm256_slli_epi32(v, 16));
+            store(d + done + j, _mm256_xor_si256(v, top), stream);
+        }
+    return done;
+}
+
+uint32_t widen8uTo16(const uint8_t* s, uint16_t* d, uint32_t n, uint16_t flip, bool stream)
+{
+    const __m256i flipBits = _mm256_set1_epi16(short(flip));
+    uint32_t done = 0;
+    for (; n - done >= 32; done += 32)
+        for (int j = 0; j < 32; j += 16) {
+            const __m256i v =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + done + j)));
+            store(d + done + j, _mm256_xor_si256(_mm256_or_si256(v, _mm256_slli_epi16(v, 8)), flipBits), stream);
+        }
+    return done;
+}
+
+} // namespace Avx2
+} // namespace Primitives
+
+#pragma GCC pop_options

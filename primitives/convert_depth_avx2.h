@@ -1,0 +1,27 @@
+#pragma once
+
+// AVX2 blocks of the depth conversions, for processors that have it (see
+// Cpuid::hasAvx2). Each function converts the largest multiple of 32 samples
+// of a run and returns how many it did; the caller runs the rest. Results
+// are bit for bit those of the 128-bit blocks. With `keepFourth` the blocks
+// are AC4 pixels whose fourth destination byte is kept; with `stream` the
+// destination is 16-byte aligned and written with non-temporal stores.
+
+#include "primitives/convert_depth.h"
+
+namespace Primitives {
+namespace Avx2 {
+
+uint32_t scaled32fTo8u(const float* s, uint8_t* d, uint32_t n, const ClampScale32f& p, bool keepFourth);
+uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth);
+// 16-bit samples; `flip` moves signed samples into the unsigned range.
+uint32_t rounded16To8u(const uint16_t* s, uint8_t* d, uint32_t n, bool flip, bool keepFourth);
+uint32_t integer32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth);
+// 16-bit samples; `flip` moves unsigned samples into the signed range.
+uint32_t integer16To8u(const uint16_t* s, uint8_t* d, uint32_t n, bool flip, bool keepFourth, bool stream);
+uint32_t scaled8uTo32f(const uint8_t* s, float* d, uint32_t n, const float* scaleOffset, bool stream);
+uint32_t widen8uTo32(const uint8_t* s, uint32_t* d, uint32_t n, bool stream);
+uint32_t widen8uTo16(const uint8_t* s, uint16_t* d, uint32_t n, uint16_t flip, bool stream);
+
+} // namespace Avx2
+} // namespace Primitives
