@@ -12,6 +12,8 @@
 #include "tests/sim/sim_pty.h"
 
 #include <QEventLoop>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -223,4 +225,48 @@ TEST_F(SdiDiscovery, WorkerThatHitsAnUnexpectedErrorStillEndsTheSearch)
     EXPECT_EQ(reports.finished, 1);
     EXPECT_TRUE(logged(7, QString("Search on SDI port \"%1\" failed: receiver out of memory").arg(ports[0])));
     EXPECT_TRUE(logged(5, "Found 2 Quarn SDI camera(s)."));
+}
+
+TEST_F(SdiDiscovery, SearchOnItsOwnThreadReportsAcrossThreads)
+{
+    // The firmware programmer's arrangement: the searcher lives on a thread
+    // of its own and its reports reach the window's thread as queued calls.
+    addCamera(Constants::kModelSdi2K, "22A00001");
+    addCamera(Constants::kModelSdi2KC, "23A00002");
+    addPort(QStringLiteral("/dev/quarn-no-such-port"));
+
+    auto* thread = new QThread;
+    auto* search = new FindSDICameras(true);
+    search->moveToThread(thread);
+    QObject window;
+    Reports reports;
+    std::vector<CameraPort::Handle> held;
+    QObject::connect(search, &FindSDICameras::sigCameraFound, &window, [&](CameraPort::Handle port) {
+        EXPECT_EQ(QThread::currentThread(), window.thread());
+        held.push_back(port);
+        reports.events.push_back(port->getSerialNumber().toStdString());
+    });
+    QObject::connect(search, &FindSDICameras::sigFinished, &window, [&](CameraClass c) {
+        ++reports.finished;
+        reports.events.push_back("finished " + std::to_string(int(c)));
+    });
+    QObject::connect(thread, &QThread::started, search, &FindSDICameras::find);
+    QObject::connect(search, &FindSDICameras::sigFinished, thread, &QThread::quit);
+    QObject::connect(thread, &QThread::finished, search, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QPointer<QThread> running(thread);
+    thread->start(QThread::InheritPriority);
+    waitForEnd(reports);
+    if (running)
+        running->wait(5000);
+
+    ASSERT_EQ(reports.finished, 1);
+    EXPECT_EQ(reports.events.back(), "finished 1");
+    EXPECT_EQ(held.size(), 2u);
+    for (const auto& port : held) {
+        // The port made on a worker thread answers commands here.
+        QString reply;
+        EXPECT_TRUE(port->sendCommand(QStringLiteral("ser"), &reply, true));
+        EXPECT_EQ(reply, port->getSerialNumber());
+    }
 }
