@@ -15,8 +15,10 @@
 
 #include <memory>
 
-static void initViewerResources()
+// The icon trees of the program and of the log viewer; registering one again changes nothing.
+static void initResources()
 {
+    Q_INIT_RESOURCE(quarn_isp);
     Q_INIT_RESOURCE(log_viewer);
 }
 
@@ -50,7 +52,7 @@ QString programLogFilePath()
     return QuarnCommon::getLogFolder() + "/quarn_isp_log.txt";
 }
 
-int runFirmwareUpdater(int& argc, char** argv)
+int runFirmwareUpdater(int& argc, char** argv, const std::function<void(MainWindow&)>& beforeShow)
 {
     const QString logPath = programLogFilePath();
     auto log = std::make_shared<Common::Log>();
@@ -59,7 +61,7 @@ int runFirmwareUpdater(int& argc, char** argv)
     log->addOutput(new Common::LogDebugOutput(0));
     logLine(QString(applicationName) + " started. ");
 
-    initViewerResources();
+    initResources();
     std::unique_ptr<QApplication> ownApplication;
     if (!QApplication::instance())
         ownApplication = std::make_unique<QApplication>(argc, argv);
@@ -86,6 +88,8 @@ int runFirmwareUpdater(int& argc, char** argv)
     int result = 0;
     {
         MainWindow window(options, logPath);
+        if (beforeShow)
+            beforeShow(window);
         window.show();
         window.startFind();
         result = QApplication::exec();

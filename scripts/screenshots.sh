@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Saves pictures of quarn_isp's main window (with simulated cameras and a
+# generated firmware file) and of its log page into the folder given as the
+# argument, running the program under a virtual X server.
+#   scripts/screenshots.sh /tmp/quarn_shots
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ $# -ne 1 ]; then
+  echo "usage: $0 <output folder>" >&2
+  exit 2
+fi
+out=$(mkdir -p "$1" && cd "$1" && pwd)
+build_dir=${QUARN_BUILD_DIR:-build}
+if [ ! -x "$build_dir/tests/quarn_isp/quarn_isp_screenshots" ]; then
+  ./scripts/install-deps.sh
+  ./scripts/build.sh
+fi
+# A home of its own, so the pictures show a fresh log and the user's log is untouched.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$build_dir/tests/quarn_isp/quarn_isp_screenshots" "$out"
+ls -l "$out"/*.png

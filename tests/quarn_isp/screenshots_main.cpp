@@ -1,0 +1,107 @@
+// Runs quarn_isp with simulated SDI cameras and a generated firmware file,
+// and saves pictures of the main window and of its log page into the folder
+// given as the first argument. scripts/screenshots.sh runs it under Xvfb.
+#include "quarn_isp/main_window.h"
+#include "quarn_isp/program.h"
+#include "tests/quarn_isp/firmware_file_generator.h"
+#include "tests/sim/sim_camera.h"
+#include "tests/sim/sim_pty.h"
+
+#include "Common/gui/status_bar_widget.h"
+#include "quarn_common/camera_port_sdi.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Camera
+{
+    std::unique_ptr<CamSim::PtyFrontEnd> line;
+    QuarnCommon::CameraPort::Handle port;
+};
+
+Camera simulated(const char* model, const char* serial, const char* version)
+{
+    CamSim::Identity identity;
+    identity.model = model;
+    identity.serial = serial;
+    identity.version = version;
+    Camera camera;
+    camera.line = std::make_unique<CamSim::PtyFrontEnd>(std::make_shared<CamSim::Camera>(identity));
+    camera.port = std::make_shared<QuarnCommon::CameraPortSDI>(QString::fromStdString(camera.line->devicePath()));
+    return camera;
+}
+
+bool save(QWidget& window, const QString& path)
+{
+    QApplication::processEvents();
+    const bool saved = window.grab().save(path, "PNG");
+    std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(folder);
+    QApplication application(argc, argv);
+
+    std::vector<Camera> cameras;
+    cameras.push_back(simulated("Quarn SDI-2K-C-G1", "21C00417", "21"));
+    cameras.push_back(simulated("Quarn SDI-2K-ENR", "2A001203", "44"));
+    cameras.push_back(simulated("Quarn SDI-4K", "40K00088", "12"));
+    FirmwareFixture::FileSpec spec;
+    spec.model = 35;
+    const QString firmware = FirmwareFixture::writeFile(folder + "/quarn_sdi_2k_c.fpf", FirmwareFixture::build(spec));
+
+    bool ok = true;
+    char* programArgv[] = {argv[0], nullptr};
+    int programArgc = 1;
+    const int result = runFirmwareUpdater(programArgc, programArgv, [&](MainWindow& window) {
+        window.setFileDialog([firmware](QWidget*, const QString&, const QString&, const QString&) { return firmware; });
+        auto* step = new QTimer(&window);
+        QObject::connect(step, &QTimer::timeout, &window, [&, step] {
+            if (QThread::currentThread()->loopLevel() == 0)
+                return;
+            step->stop();
+            window.statusWidget()->setClock([clock = 0.0]() mutable { return clock += 100; });
+            window.startFind();
+            for (const Camera& camera : cameras)
+                window.insertNewCameraInCameraList(camera.port);
+            window.onFindFinished(QuarnCommon::CameraClass::Sdi);
+            for (QPushButton* button : window.findChildren<QPushButton*>())
+                if (button->text() == "Browse...")
+                    button->click();
+            auto* table = window.findChild<QTableWidget*>();
+            for (int row = 0; row < table->rowCount(); ++row) {
+                auto* box = table->cellWidget(row, 3)->findChild<QCheckBox*>();
+                if (box->isEnabled())
+                    box->click();
+            }
+            ok = save(window, folder + "/main_window.png") && ok;
+            window.findChild<QToolBar*>()->actions().at(1)->trigger();
+            ok = save(window, folder + "/log_page.png") && ok;
+            window.close();
+        });
+        step->start(20);
+    });
+    return ok ? result : 1;
+}
