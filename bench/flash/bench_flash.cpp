@@ -58,6 +58,22 @@ void BM_FlashPagesOverPty(benchmark::State& state)
 }
 BENCHMARK(BM_FlashPagesOverPty)->UseRealTime()->MinTime(2.0);
 
+// The program's own work per page, without the line: building the frame and
+// its CRC.
+void BM_BuildPageFrame(benchmark::State& state)
+{
+    std::vector<char> data(528, 0x5A);
+    std::vector<unsigned char> frame(536);
+    unsigned page = 0;
+    for (auto _ : state) {
+        QuarnCommon::buildPageFrame(page++, data.data(), 528, frame.data());
+        benchmark::DoNotOptimize(frame.data());
+    }
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BuildPageFrame);
+
 QStringList noSystemPorts()
 {
     return {};

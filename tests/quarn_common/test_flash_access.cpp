@@ -240,6 +240,8 @@ TEST_F(SerialFlash, AnswerBytesAcceptRejectOrAreSkipped)
         {"", '+', '-', true, "Page:7. NAK received."},
         {std::string("\r\0?", 3), 0x06, 0x15, false, "<no failure>"},
         {std::string("\r\0?", 3), 0x06, 0x15, true, "Page:7. NAK received."},
+        // A line that keeps talking without ever answering is given up.
+        {std::string(5000, '?'), 0x06, 0x15, false, "Page:7. No acknowledgement from camera."},
     };
     auto writer = std::dynamic_pointer_cast<AtmelFlash>(flash());
     const auto data = pattern(528);
