@@ -1,3 +1,4 @@
+#include "Common/common/log_file.h"
 #include "Common/gui/find_dialog.h"
 #include "Common/gui/log_viewer.h"
 #include "tests/gui/gui_test_support.h"
@@ -115,6 +116,36 @@ TEST_F(LogViewerTest, ShowsEntriesNewestFirstWithErrorsAndWarningsMarked)
     EXPECT_TRUE(action(viewer, "Clear")->isEnabled());
 }
 
+TEST_F(LogViewerTest, ReadsWhatTheLogFileWrites)
+{
+    const QString path = dir.filePath("written.txt");
+    {
+        Common::LogFile file(path.toUtf8().constData(), 0x100000, false, true);
+        auto write = [&file](int level, const char* text) {
+            Common::Log::Message message;
+            message.level = level;
+            message.time = 130000000000000000LL + level * 10000000LL; // one second apart
+            message.text = text;
+            file.write(message);
+        };
+        write(5, "Ready");
+        write(6, "Skipping the baud-rate switch");
+        write(7, "Camera rejected command \"sbd 1\"\r\nsecond line");
+    }
+    Gui::LogViewer viewer({path}, {});
+    viewer.refresh();
+    QTreeWidget* tree = treeOf(viewer);
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(tree->topLevelItem(0)->text(1), "ERROR ");
+    EXPECT_EQ(tree->topLevelItem(0)->foreground(1).color(), QColor(255, 0, 0));
+    EXPECT_TRUE(tree->topLevelItem(0)->text(2).startsWith("Camera rejected command \"sbd 1\""));
+    EXPECT_EQ(tree->topLevelItem(1)->text(1), "WARNING ");
+    EXPECT_EQ(tree->topLevelItem(1)->foreground(1).color(), QColor(255, 165, 0));
+    EXPECT_EQ(tree->topLevelItem(2)->text(1), "INFORMATION ");
+    EXPECT_EQ(tree->topLevelItem(2)->text(2), "Ready");
+    EXPECT_EQ(tree->topLevelItem(2)->text(0).size(), 27); // local time with six digits and a blank
+}
+
 TEST_F(LogViewerTest, MissingFileShowsNothingAndLogsAWarning)
 {
     auto capture = GuiTest::LogCapture::install();
@@ -175,6 +206,10 @@ TEST_F(LogViewerTest, EraseAsksFirstAndTruncatesOnlyTheFilteredFile)
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     EXPECT_EQ(rowTexts(tree, 0), (QStringList{"2026-12-12 09:30:00.000000 ", "Control", "ERROR ", "from b"}));
     EXPECT_TRUE(tree->topLevelItem(0)->font(2).bold()); // the Type column moves with the Source column
+    auto details = GuiTest::answerNextMessageBox();
+    doubleClick(tree, tree->topLevelItem(0));
+    EXPECT_EQ(details->text, "Date: 2026-12-12 09:30:00.000000 \n\nSource: Control\n\nfrom b");
+    EXPECT_EQ(details->icon, QMessageBox::Critical);
 
     QComboBox* filter = viewer.findChild<QComboBox*>();
     ASSERT_NE(filter, nullptr);

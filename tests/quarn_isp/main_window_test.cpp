@@ -194,6 +194,19 @@ TEST_F(MainWindowTest, AnEmptySearchEndsReadyWithTheWarningIcon)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(MainWindowTest, SearchAnimationCountsCamerasAndTurnsFourFrames)
+{
+    SimulatedCamera one("Quarn SDI-2K-C-G1", "21C00009", "20");
+    window->insertNewCameraInCameraList(one.port);
+    window->insertNewCameraInCameraList(one.port); // a duplicate is not counted
+    QLabel* icon = window->statusWidget()->findChildren<QLabel*>().at(0);
+    for (int step = 0; step < 4; ++step) {
+        window->onTimeout();
+        EXPECT_EQ(window->statusWidget()->text(), "Searching for Quarn cameras (1)");
+        EXPECT_FALSE(icon->pixmap().isNull()) << step;
+    }
+}
+
 TEST_F(MainWindowTest, FoundCamerasFillOneSortedRowEach)
 {
     SimulatedCamera x("Quarn SDI-2K-X-G1", "21X00001", "5");
