@@ -4,8 +4,9 @@
 // on the line, so the program's cost must stay well under 0.23 ms (2%), that
 // is above 5,000 pages per second here.
 //
-// SDI discovery, threaded, over eight simulated cameras against one: the
-// search of eight should take little longer than the search of one.
+// SDI discovery over eight simulated cameras against one: threaded, the
+// search of eight should take little longer than the search of one; one port
+// after another it takes eight times as long.
 
 #include "quarn_common/camera_port_sdi.h"
 #include "quarn_common/find_sdi_cameras.h"
@@ -79,7 +80,8 @@ QStringList noSystemPorts()
     return {};
 }
 
-void BM_ThreadedSdiDiscovery(benchmark::State& state)
+// Arguments: number of cameras, threaded (1) or one port after another (0).
+void BM_SdiDiscovery(benchmark::State& state)
 {
     static int argc = 1;
     static char name[] = "bench_flash";
@@ -98,7 +100,7 @@ void BM_ThreadedSdiDiscovery(benchmark::State& state)
     qputenv("QUARN_SERIAL_PORTS", paths.join(':').toUtf8());
 
     for (auto _ : state) {
-        QuarnCommon::FindSDICameras search(true);
+        QuarnCommon::FindSDICameras search(state.range(1) != 0);
         int found = 0;
         bool finished = false;
         QEventLoop loop;
@@ -118,9 +120,10 @@ void BM_ThreadedSdiDiscovery(benchmark::State& state)
     }
     Platform::setSystemSerialPortSource(nullptr);
 }
-BENCHMARK(BM_ThreadedSdiDiscovery)
-    ->Arg(1)
-    ->Arg(8)
+BENCHMARK(BM_SdiDiscovery)
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->Args({8, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
