@@ -1,0 +1,70 @@
+// EEPROM pages per second read and written through the real SDI port and the
+// hidden EEPROM mode, against the simulated camera on a pseudo-terminal:
+// the cost of the EEPROM steps of a firmware update.
+
+#include "quarn_common/eeprom_access.h"
+#include "tests/quarn_common/test_eeprom_support.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using QuarnCommon::CameraClass;
+
+struct Geometry
+{
+    CameraClass cameraClass;
+    unsigned pageCount;
+    unsigned dwords;
+};
+
+const Geometry geometries[] = {{CameraClass::Sdi, 256, 8}, {CameraClass::Sdi12M, 1024, 32}};
+
+// state.range(0): 0 for 256 pages of 8 words, 1 for 1024 pages of 32 words;
+// state.range(1): pages per transfer (1 = single-page calls, else one run).
+void readPages(benchmark::State& state)
+{
+    const Geometry& g = geometries[state.range(0)];
+    const unsigned run = static_cast<unsigned>(state.range(1));
+    EepromTest::SerialRig rig(g.pageCount, g.dwords);
+    auto access = QuarnCommon::EEPROMAccess::create(rig.port, g.cameraClass, nullptr);
+    for (auto _ : state) {
+        auto buffer = run == 1 ? access->readPage(3) : access->readPages(3, run);
+        benchmark::DoNotOptimize(buffer);
+    }
+    state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * run, benchmark::Counter::kIsRate);
+}
+
+void writePages(benchmark::State& state)
+{
+    const Geometry& g = geometries[state.range(0)];
+    const unsigned run = static_cast<unsigned>(state.range(1));
+    const bool verify = state.range(2) != 0;
+    EepromTest::SerialRig rig(g.pageCount, g.dwords);
+    auto access = QuarnCommon::EEPROMAccess::create(rig.port, g.cameraClass, nullptr);
+    auto data = EepromTest::bufferOf(EepromTest::patternBytes(size_t(run) * g.dwords * 4, 1));
+    for (auto _ : state) {
+        if (run == 1)
+            access->writePage(3, data, verify);
+        else
+            access->writePages(3, run, data, verify);
+    }
+    state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * run, benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(readPages)->ArgNames({"geometry", "run"})->Args({0, 1})->Args({0, 16})->Args({1, 1})->Args({1, 16})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(writePages)
+    ->ArgNames({"geometry", "run", "verify"})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({0, 16, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
+    ->Args({1, 16, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Common/common/buffer.h"
+#include "Common/common/log.h"
+#include "quarn_common/camera_port.h"
+#include "tests/sim/sim_camera.h"
+#include "tests/sim/sim_eeprom.h"
+#include "tests/sim/sim_pty.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace EepromTest {
+
+// A camera port whose registers are the simulated camera's EEPROM register
+// window, in process: the CoaXPress EEPROM path's own port calls (`read`,
+// `write`, `getInterfaceType`) with nothing between them and the model.
+class RegisterPort : public QuarnCommon::CameraPort
+{
+public:
+    RegisterPort(CamSim::SimEeprom& eeprom, QuarnCommon::InterfaceType type);
+
+    QuarnCommon::OutputFormatList getOutputFormats() override;
+    std::shared_ptr<Common::Buffer> read(unsigned length, unsigned timeoutMs, unsigned address) override;
+    void write(const char* data, unsigned length, unsigned address) override;
+    void writeString(const QString& text) override;
+    QuarnCommon::InterfaceType getInterfaceType() override;
+    void flush() override;
+
+    // The next access to this register fails as a refused GenTL transfer does.
+    void failNextAccessTo(uint32_t address) { failAddress = address; }
+
+private:
+    bool failing(unsigned address);
+    std::optional<uint32_t> failAddress;
+    CamSim::SimEeprom& eeprom;
+    QuarnCommon::InterfaceType type;
+};
+
+// A simulated camera with an EEPROM of the given geometry on a
+// pseudo-terminal, opened and identified by the real SDI port.
+struct SerialRig
+{
+    SerialRig(unsigned pageCount, unsigned dwordsPerPage);
+
+    std::shared_ptr<CamSim::Camera> camera;
+    CamSim::SimEeprom& eeprom;
+    std::unique_ptr<CamSim::PtyFrontEnd> pty;
+    QuarnCommon::CameraPort::Handle port;
+};
+
+// Collects every log record while it is installed as the process log.
+class LogCapture
+{
+public:
+    struct Record
+    {
+        int level;
+        std::string file;
+        std::string text;
+    };
+
+    LogCapture();
+    ~LogCapture();
+    std::vector<Record> records() const;
+    bool anyTextContains(const std::string& part) const;
+
+private:
+    struct Sink;
+    std::shared_ptr<Sink> sink;
+    std::shared_ptr<Common::Log> previous;
+};
+
+// The text of the GeneralException that `action` throws, or "(no failure)".
+std::string failureText(const std::function<void()>& action);
+
+std::vector<uint8_t> bytesOf(const Common::Buffer& buffer);
+std::shared_ptr<Common::Buffer> bufferOf(const std::vector<uint8_t>& bytes);
+// Bytes that differ from page to page and word to word, so a misplaced word shows.
+std::vector<uint8_t> patternBytes(size_t size, uint32_t seed);
+
+} // namespace EepromTest
