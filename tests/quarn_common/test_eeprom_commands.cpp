@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QStatusBar>
 
+#include <tuple>
 #include <typeinfo>
 
 using namespace EepromTest;
@@ -58,17 +59,18 @@ struct Family
     unsigned familyCode;
     unsigned badPixelCapacity;
     const std::type_info* type;
+    const char* source;
 };
 
 const Family families[] = {
     {CameraClass::CameraLink, "CameraLink", 256, 8, 32, 112, 0, 0, 0, 7, 255,
-     &typeid(QuarnCommon::EEPROMAccessCameraLink)},
-    {CameraClass::Sdi, "Sdi", 256, 8, 32, 112, 1, 0, 0, 6, 255, &typeid(QuarnCommon::EEPROMAccessSdi)},
-    {CameraClass::Cxp, "Cxp", 256, 8, 32, 112, 0, 193, 8, 1, 255, &typeid(QuarnCommon::EEPROMAccessCxp)},
+     &typeid(QuarnCommon::EEPROMAccessCameraLink), "eeprom_access_camera_link.cpp"},
+    {CameraClass::Sdi, "Sdi", 256, 8, 32, 112, 1, 0, 0, 6, 255, &typeid(QuarnCommon::EEPROMAccessSdi), "eeprom_access_sdi.cpp"},
+    {CameraClass::Cxp, "Cxp", 256, 8, 32, 112, 0, 193, 8, 1, 255, &typeid(QuarnCommon::EEPROMAccessCxp), "eeprom_access_cxp.cpp"},
     {CameraClass::CameraLink12M, "CameraLink12M", 1024, 32, 8, 277, 0, 0, 0, 2, 256,
-     &typeid(QuarnCommon::EEPROMAccessCameraLink12M)},
-    {CameraClass::Cxp12M, "Cxp12M", 1024, 32, 8, 277, 0, 320, 2, 1, 512, &typeid(QuarnCommon::EEPROMAccessCxp12M)},
-    {CameraClass::Sdi12M, "Sdi12M", 1024, 32, 16, 92, 0, 0, 0, 1, 512, &typeid(QuarnCommon::EEPROMAccessSdi12M)},
+     &typeid(QuarnCommon::EEPROMAccessCameraLink12M), "eeprom_access_camera_link_12m.cpp"},
+    {CameraClass::Cxp12M, "Cxp12M", 1024, 32, 8, 277, 0, 320, 2, 1, 512, &typeid(QuarnCommon::EEPROMAccessCxp12M), "eeprom_access_cxp_12m.cpp"},
+    {CameraClass::Sdi12M, "Sdi12M", 1024, 32, 16, 92, 0, 0, 0, 1, 512, &typeid(QuarnCommon::EEPROMAccessSdi12M), "eeprom_access_sdi_12m.cpp"},
 };
 
 class EveryFamily : public ::testing::TestWithParam<Family>
@@ -209,8 +211,17 @@ TEST_P(EveryFamily, RangeAndSizeErrorsSendNothing)
          "Writing EEPROM pages failed. Start page (" + std::to_string(n - 1) + ") + page count (2) is out of range"},
         {[&] { access->writePages(0, 2, page, false); }, "Writing EEPROM pages failed. Buffer too small"},
     };
-    for (const auto& [action, text] : cases)
+    LogCapture log;
+    for (const auto& [action, text] : cases) {
         EXPECT_EQ(failureText(action), text);
+        // Logged at level 7 and reported from the family's own source.
+        const auto records = log.records();
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.back().level, 7);
+        EXPECT_EQ(records.back().text, text);
+        const std::string& file = records.back().file;
+        EXPECT_EQ(file.substr(file.rfind('/') + 1), GetParam().source);
+    }
     EXPECT_TRUE(rig->eeprom.commandTrace().empty());
 }
 
@@ -365,6 +376,22 @@ TEST(HiddenModeTrace, TwoPageBufferWritesOnePageButCannotBeConfirmed)
               "Writing EEPROM page 9 failed. Write not confirmed");
     EXPECT_EQ(rig.eeprom.page(9), std::vector<uint8_t>(two.begin(), two.begin() + 32));
     EXPECT_EQ(rig.eeprom.writeCount(10), 0u);
+}
+
+TEST(SimulatedEeprom, TakesTheGeometryOfTheCameraModel)
+{
+    for (auto [model, cameraClass, pages] :
+         {std::tuple<const char*, CameraClass, unsigned>{QuarnCommon::Constants::kModelSdi4K, CameraClass::Sdi12M, 1024},
+          {QuarnCommon::Constants::kModelSdi2K, CameraClass::Sdi, 256}}) {
+        CamSim::Identity identity;
+        identity.model = model;
+        SerialRig rig(identity);
+        auto access = EEPROMAccess::create(rig.port, cameraClass, nullptr);
+        const auto page = patternBytes(access->pageSizeInBytes(), 3);
+        access->writePage(pages - 1, bufferOf(page), true);
+        EXPECT_EQ(rig.eeprom.pageCount(), pages) << model;
+        EXPECT_EQ(rig.eeprom.page(pages - 1), page) << model;
+    }
 }
 
 TEST(HardwareVersion, CameraLink12MLayoutFollowsTheHvrAnswer)

@@ -71,6 +71,14 @@ SerialRig::SerialRig(unsigned pageCount, unsigned dwordsPerPage)
     eeprom.clearTraces();
 }
 
+SerialRig::SerialRig(const CamSim::Identity& identity)
+    : camera(std::make_shared<CamSim::Camera>(identity))
+    , eeprom(CamSim::eepromOf(*camera))
+{
+    pty = std::make_unique<CamSim::PtyFrontEnd>(camera);
+    port = std::make_shared<QuarnCommon::CameraPortSDI>(QString::fromStdString(pty->devicePath()));
+}
+
 struct LogCapture::Sink : Common::Log::Output
 {
     void write(const Common::Log::Message& message) override

@@ -48,6 +48,8 @@ private:
 struct SerialRig
 {
     SerialRig(unsigned pageCount, unsigned dwordsPerPage);
+    // A camera of this identity whose EEPROM takes its model's geometry.
+    explicit SerialRig(const CamSim::Identity& identity);
 
     std::shared_ptr<CamSim::Camera> camera;
     CamSim::SimEeprom& eeprom;

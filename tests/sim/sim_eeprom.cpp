@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 namespace CamSim {
 
@@ -51,12 +52,30 @@ void putWord(uint8_t* bytes, uint32_t value)
 
 SimEeprom::SimEeprom(unsigned pageCount, unsigned dwordsPerPage)
 {
-    setGeometry(pageCount, dwordsPerPage);
+    resizeLocked(pageCount, dwordsPerPage);
 }
 
 void SimEeprom::setGeometry(unsigned pageCount, unsigned dwordsPerPage)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    resizeLocked(pageCount, dwordsPerPage);
+    geometrySet = true;
+}
+
+void SimEeprom::setGeometryForModel(const std::string& model)
+{
+    using namespace QuarnCommon::Constants;
+    const bool large = model.find(kMarker12M) != std::string::npos || model.find(kMarker4KSdi) != std::string::npos
+                       || model.find(kMarker4KSdiVariant2) != std::string::npos
+                       || model.find(kMarker4KSdiVariant3) != std::string::npos;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!geometrySet)
+        resizeLocked(large ? 1024 : 256, large ? 32 : 8);
+    geometrySet = true;
+}
+
+void SimEeprom::resizeLocked(unsigned pageCount, unsigned dwordsPerPage)
+{
     pages_ = pageCount;
     dwords = dwordsPerPage;
     memory.assign(size_t(pageCount) * dwordsPerPage * 4, 0xFF);
@@ -253,6 +272,8 @@ std::vector<uint8_t> SimEeprom::page(unsigned page) const
 std::vector<uint8_t> SimEeprom::pages(unsigned startPage, unsigned count) const
 {
     std::lock_guard<std::mutex> lock(mutex);
+    if (uint64_t(startPage) + count > pages_)
+        throw std::out_of_range("SimEeprom::pages beyond the EEPROM");
     const size_t size = size_t(dwords) * 4;
     return std::vector<uint8_t>(memory.begin() + startPage * size, memory.begin() + (startPage + count) * size);
 }
@@ -260,6 +281,8 @@ std::vector<uint8_t> SimEeprom::pages(unsigned startPage, unsigned count) const
 void SimEeprom::setPage(unsigned page, const std::vector<uint8_t>& bytes)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    if (page >= pages_)
+        throw std::out_of_range("SimEeprom::setPage beyond the EEPROM");
     const size_t size = size_t(dwords) * 4;
     std::memset(&memory[page * size], 0, size);
     std::memcpy(&memory[page * size], bytes.data(), std::min(size, bytes.size()));
@@ -366,7 +389,9 @@ namespace {
 
 // The hidden EEPROM mode answers every line that begins with "...".
 const bool registered = registerPrefix("...", [](Camera& camera, const Command& command) {
-    const SimEeprom::Answer answer = camera.state<SimEeprom>().handleCommand(command.line);
+    SimEeprom& eeprom = camera.state<SimEeprom>();
+    eeprom.setGeometryForModel(camera.identityLocked().model);
+    const SimEeprom::Answer answer = eeprom.handleCommand(command.line);
     return answer.accepted ? CamSim::Answer::ack(answer.reply) : CamSim::Answer::nak();
 });
 

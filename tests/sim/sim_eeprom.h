@@ -41,7 +41,10 @@ public:
     // 256 pages of 8 words, or 1024 pages of 32 words; contents erased (0xFF).
     explicit SimEeprom(unsigned pageCount = 256, unsigned dwordsPerPage = 8);
 
+    // Sets the geometry and erases the contents. A camera whose geometry was
+    // never set takes its family's on the first hidden-mode command.
     void setGeometry(unsigned pageCount, unsigned dwordsPerPage);
+    void setGeometryForModel(const std::string& model);
     unsigned pageCount() const;
     unsigned pageSizeInBytes() const;
 
@@ -81,10 +84,12 @@ public:
 private:
     Answer handleLocked(const std::string& line);
     void storeLocked(unsigned page, const uint8_t* bytes);
+    void resizeLocked(unsigned pageCount, unsigned dwordsPerPage);
 
     mutable std::mutex mutex;
     unsigned pages_ = 256;
     unsigned dwords = 8;
+    bool geometrySet = false;
     std::vector<uint8_t> memory;
     std::vector<unsigned> writes;
 
