@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <cstring>
 
 namespace QuarnCommon {
@@ -184,22 +185,22 @@ void EEPROMAccess::writeLocalXmlRegion(const QString& location, Origin origin)
                                .arg(location.size()),
                            origin.file, origin.line);
     const QByteArray bytes = location.toLatin1();
-    std::memcpy(region->data(), bytes.constData(), static_cast<size_t>(bytes.size()));
+    std::memcpy(region->data(), bytes.constData(), std::min<size_t>(bytes.size(), region->size()));
     writePages(localXmlStartPage_, localXmlPageCount_, region, true);
 }
 
 // --- hidden EEPROM mode ---------------------------------------------------
 
-void EEPROMAccess::sendHidden(const QString& command, QString* reply)
+bool EEPROMAccess::sendHidden(const QString& command, QString* reply)
 {
-    port->sendCommand(command, reply, true);
+    return port->sendCommand(command, reply, true);
 }
 
 bool EEPROMAccess::enterEepromMode()
 {
     const QString code = QString::fromLatin1(Constants::kEepromAccessCode);
     try {
-        return port->sendCommand(hiddenWord(0) + QLatin1Char(' ') + code, nullptr, true);
+        return sendHidden(hiddenWord(0) + QLatin1Char(' ') + code);
     } catch (const Common::GeneralException& e) {
         // The port names the rejected command in its text; the access code
         // must not reach a log, a message box or a caller.
@@ -212,12 +213,12 @@ bool EEPROMAccess::enterEepromMode()
 
 bool EEPROMAccess::exitEepromMode()
 {
-    return port->sendCommand(hiddenWord(1), nullptr, true);
+    return sendHidden(hiddenWord(1));
 }
 
 bool EEPROMAccess::resetTransfer()
 {
-    return port->sendCommand(hiddenWord(2), nullptr, true);
+    return sendHidden(hiddenWord(2));
 }
 
 void EEPROMAccess::setStartPageAddress(quint32 page)
@@ -253,12 +254,12 @@ void EEPROMAccess::writeDword(quint32 word)
 
 bool EEPROMAccess::commitWrite()
 {
-    return port->sendCommand(hiddenWord(7), nullptr, true);
+    return sendHidden(hiddenWord(7));
 }
 
 bool EEPROMAccess::startRead()
 {
-    return port->sendCommand(hiddenWord(8), nullptr, true);
+    return sendHidden(hiddenWord(8));
 }
 
 void EEPROMAccess::readDword(quint32* word)

@@ -128,7 +128,7 @@ private:
     enum class Path { Commands, Registers };
     Path registerPathFor(Origin origin);
     BufferPtr readWindow(Origin origin);
-    void sendHidden(const QString& command, QString* reply = nullptr);
+    bool sendHidden(const QString& command, QString* reply = nullptr);
     void checkReadPage(quint32 page, Origin origin) const;
     void checkRunEnd(const char* verb, quint32 startPage, quint32 count, Origin origin) const;
     void checkReadPages(quint32 startPage, quint32 count, Origin origin) const;
