@@ -144,12 +144,7 @@ TEST_P(EveryFamily, PagesAndRunsLandByteForByte)
 
 TEST_P(EveryFamily, SerialNumberVersionAndUserSetNames)
 {
-    auto page0 = patternBytes(pageSize, 4);
-    page0[0] = 0xEF;
-    page0[1] = 0xBE;
-    page0[2] = page0[3] = 0;
-    const unsigned versionByte = GetParam().dwords == 8 ? 8 : 4;
-    page0[versionByte] = 5;
+    const auto page0 = pageZero(pageSize, 0xBEEF, 5);
     rig->eeprom.setPage(0, page0);
     EXPECT_EQ(access->readSerialNumber(), QStringLiteral("0000BEEF"));
     EXPECT_EQ(access->readVersion(), 6);
@@ -179,9 +174,7 @@ TEST_P(EveryFamily, SerialNumberVersionAndUserSetNames)
     access->resetUserSetNames();
     const unsigned first = GetParam().firstUserSetPage;
     for (unsigned n = 1; n <= 8; ++n) {
-        std::vector<uint8_t> name(pageSize, 0);
-        const std::string text = "User Set " + std::to_string(n);
-        std::copy(text.begin(), text.end(), name.begin());
+        const auto name = textPage("User Set " + std::to_string(n), pageSize);
         EXPECT_EQ(rig->eeprom.page(first + n - 1), name) << n;
         EXPECT_EQ(rig->eeprom.writeCount(first + n - 1), 1u);
     }

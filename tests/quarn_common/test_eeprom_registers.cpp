@@ -118,12 +118,7 @@ TEST_P(RegisterWindow, StoredPageReadingBackWrongFailsVerification)
 
 TEST_P(RegisterWindow, SerialNumberVersionAndUserSetNames)
 {
-    auto page0 = patternBytes(pageSize, 4);
-    page0[0] = 0xEF;
-    page0[1] = 0xBE;
-    page0[2] = page0[3] = 0;
-    const unsigned versionByte = GetParam().dwords == 8 ? 8 : 4;
-    page0[versionByte] = 5;
+    const auto page0 = pageZero(pageSize, 0xBEEF, 5);
     eeprom.setPage(0, page0);
     EXPECT_EQ(access->readSerialNumber(), QStringLiteral("0000BEEF"));
     EXPECT_EQ(access->readVersion(), 6);
@@ -136,9 +131,7 @@ TEST_P(RegisterWindow, SerialNumberVersionAndUserSetNames)
 
     access->resetUserSetNames();
     for (unsigned n = 1; n <= 8; ++n) {
-        std::vector<uint8_t> name(pageSize, 0);
-        const std::string text = "User Set " + std::to_string(n);
-        std::copy(text.begin(), text.end(), name.begin());
+        const auto name = textPage("User Set " + std::to_string(n), pageSize);
         EXPECT_EQ(eeprom.page(access->firstUserSetPage() + n - 1), name) << n;
     }
 }

@@ -129,6 +129,22 @@ std::string failureText(const std::function<void()>& action)
     return "(no failure)";
 }
 
+std::vector<uint8_t> pageZero(size_t pageSize, uint32_t serial, uint8_t versionByte)
+{
+    auto page = patternBytes(pageSize, 4);
+    for (int i = 0; i < 4; ++i)
+        page[i] = uint8_t(serial >> (8 * i));
+    page[pageSize == 32 ? 8 : 4] = versionByte;
+    return page;
+}
+
+std::vector<uint8_t> textPage(const std::string& text, size_t size)
+{
+    std::vector<uint8_t> page(size, 0);
+    std::copy(text.begin(), text.end(), page.begin());
+    return page;
+}
+
 std::vector<uint8_t> bytesOf(const Common::Buffer& buffer)
 {
     auto& b = const_cast<Common::Buffer&>(buffer);

@@ -82,6 +82,12 @@ private:
 // The text of the GeneralException that `action` throws, or "(no failure)".
 std::string failureText(const std::function<void()>& action);
 
+// Page 0 with the serial number in word 0 and the layout version byte (byte 8
+// of an 8-word page, byte 4 of a 32-word page) set; the rest a pattern.
+std::vector<uint8_t> pageZero(size_t pageSize, uint32_t serial, uint8_t versionByte);
+// The text from byte 0, zero bytes after it.
+std::vector<uint8_t> textPage(const std::string& text, size_t size);
+
 std::vector<uint8_t> bytesOf(const Common::Buffer& buffer);
 std::shared_ptr<Common::Buffer> bufferOf(const std::vector<uint8_t>& bytes);
 // Bytes that differ from page to page and word to word, so a misplaced word shows.
