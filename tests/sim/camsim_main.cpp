@@ -7,6 +7,7 @@
 #include "tests/sim/sim_pty.h"
 
 #include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,17 +15,6 @@
 #include <memory>
 #include <unistd.h>
 #include <vector>
-
-namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void onSignal(int)
-{
-    stopRequested = 1;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -38,6 +28,15 @@ int main(int argc, char** argv)
         std::cerr << "usage: camsim [camera-file]   (default: $QUARN_SIM_CONFIG)\n";
         return path.empty() ? 2 : 0;
     }
+
+    // Block the stop signals before any serving thread exists, so every thread
+    // inherits the mask and only sigwait below takes them: nothing can be lost
+    // between a flag test and a wait, and no serving thread is interrupted.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     std::vector<std::unique_ptr<CamSim::PtyFrontEnd>> ports;
     std::vector<std::string> links;
@@ -59,16 +58,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The handlers come before the device paths: whoever reads the paths may
-    // stop the program at once.
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
     for (const auto& port : ports)
         std::cout << port->devicePath() << '\n';
     std::cout.flush();
 
-    while (!stopRequested)
-        ::pause();
+    int received = 0;
+    sigwait(&stopSignals, &received);
 
     for (const std::string& link : links) {
         std::error_code ignored;
