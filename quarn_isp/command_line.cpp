@@ -4,18 +4,17 @@
 
 QString commandLineHelpText()
 {
-    return QString("This application can be used to view/update the firmware in a Norvale Quarn camera.\n\n")
-        + "The following command line options are supported:\n\n"
-        + "  -h\tDisplay this help window\n"
-        + "  -icl\tDo not search for Quarn Camera Link cameras\n"
-        + "  -icxp\tDo not search for Quarn CoaXPress cameras\n"
-        + "  -isdi\tDo not search for Quarn SDI cameras\n"
-        + "  -m\tEnable multi-threaded camera discovery/update\n\n"
-        + " Camera Link Only Options\n\n"
-        + "  -9600\tRestrict the maximum serial port baud rate to 9600\n"
-        + "  -115200\tRestrict the maximum serial port baud rate to 115200\n"
-        + "  -r\tReverse enumeration of ports (Coreco X64 Pro)\n"
-        + "  -icl[x]\tIgnore port (where [x] is zero-based port #, e.g. -icl0)";
+    return QString(
+               "This application can be used to view/update the firmware in a Norvale Quarn camera.\n\n") +
+           "The following command line options are supported:\n\n" + "  -h\tDisplay this help window\n" +
+           "  -icl\tDo not search for Quarn Camera Link cameras\n" +
+           "  -icxp\tDo not search for Quarn CoaXPress cameras\n" +
+           "  -isdi\tDo not search for Quarn SDI cameras\n" +
+           "  -m\tEnable multi-threaded camera discovery/update\n\n" + " Camera Link Only Options\n\n" +
+           "  -9600\tRestrict the maximum serial port baud rate to 9600\n" +
+           "  -115200\tRestrict the maximum serial port baud rate to 115200\n" +
+           "  -r\tReverse enumeration of ports (Coreco X64 Pro)\n" +
+           "  -icl[x]\tIgnore port (where [x] is zero-based port #, e.g. -icl0)";
 }
 
 bool isHelpRequested(const QStringList& arguments)

@@ -164,8 +164,8 @@ int verifyFirmwareData(QFile& file, qint64 size)
         return FirmwareFileBadChecksum;
     const FirmwareChecksums sums = firmwareChecksums(data.get(), *trailer);
     const uchar* stored = data.get() + *trailer;
-    const bool valid = qFromLittleEndian<quint32>(stored + 8) == quint32(~sums.a)
-        && qFromLittleEndian<quint32>(stored + 12) == quint32(~sums.b);
+    const bool valid = qFromLittleEndian<quint32>(stored + 8) == quint32(~sums.a) &&
+                       qFromLittleEndian<quint32>(stored + 12) == quint32(~sums.b);
     return valid ? FirmwareFileValid : FirmwareFileBadChecksum;
 }
 
@@ -179,16 +179,16 @@ QString localXmlLocation(const QString& fileName, quint64 xmlSize)
     return QString("Local:%1;60000000;%2?SchemaVersion=1.0.0").arg(fileName, QString::number(xmlSize, 16));
 }
 
-std::optional<FirmwareImageLayout> splitFirmwareImage(
-    const uchar* data, quint64 size, quint64 trailerOffset, QString* reason)
+std::optional<FirmwareImageLayout> splitFirmwareImage(const uchar* data, quint64 size, quint64 trailerOffset,
+                                                      QString* reason)
 {
     auto refuse = [reason](const QString& why) -> std::optional<FirmwareImageLayout> {
         if (reason)
             *reason = why;
         return std::nullopt;
     };
-    if (size < quint64(firmwareHeaderSize) || trailerOffset < quint64(firmwareHeaderSize)
-        || trailerOffset > size - firmwareTrailerSize)
+    if (size < quint64(firmwareHeaderSize) || trailerOffset < quint64(firmwareHeaderSize) ||
+        trailerOffset > size - firmwareTrailerSize)
         return refuse("the file is too short for its header and trailer");
 
     const FirmwareFileHeader header = FirmwareFileHeader::fromBytes(data);

@@ -40,7 +40,8 @@ struct FirmwareFileHeader
 };
 
 // Results of verifyFirmwareFile and verifyFirmwareData.
-enum FirmwareFileCheck {
+enum FirmwareFileCheck
+{
     FirmwareFileValid = 0,
     FirmwareFileNoAttributes = 1,
     FirmwareFileUnreadable = 2,
@@ -92,8 +93,8 @@ struct FirmwareImageLayout
 // there and a file name that fits the camera's XML location and holds no
 // separator or control byte. On refusal returns nothing and, when reason is
 // given, says why (for the log).
-std::optional<FirmwareImageLayout> splitFirmwareImage(
-    const uchar* data, quint64 size, quint64 trailerOffset, QString* reason = nullptr);
+std::optional<FirmwareImageLayout> splitFirmwareImage(const uchar* data, quint64 size, quint64 trailerOffset,
+                                                      QString* reason = nullptr);
 
 // The GenICam location a CoaXPress camera keeps for its XML description.
 QString localXmlLocation(const QString& fileName, quint64 xmlSize);

@@ -38,15 +38,26 @@ static void initProgramResources()
 
 namespace {
 
-enum Column { ModelColumn, SerialColumn, FirmwareColumn, UpdateColumn, StatusColumn, ColumnCount };
+enum Column
+{
+    ModelColumn,
+    SerialColumn,
+    FirmwareColumn,
+    UpdateColumn,
+    StatusColumn,
+    ColumnCount
+};
 
 const char* const closeRefusedText =
     "Do not close this window or terminate the process while a firmware update is in progress!\n\n"
-    "If the firmware update is not allowed to complete successfully and power is cycled on any of the selected "
+    "If the firmware update is not allowed to complete successfully and power is cycled on any of the "
+    "selected "
     "cameras, "
-    "those cameras will no longer function and you will have to return them to Norvale at your expense for repair.";
+    "those cameras will no longer function and you will have to return them to Norvale at your expense for "
+    "repair.";
 
-QString defaultFileDialog(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+QString defaultFileDialog(QWidget* parent, const QString& caption, const QString& folder,
+                          const QString& filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, folder, filter, nullptr, QFileDialog::ReadOnly);
 }
@@ -60,9 +71,7 @@ QFont boldFont(const QWidget& widget)
 
 } // namespace
 
-UpdateWidget::UpdateWidget()
-    : QWidget(nullptr)
-    , checkBox(new QCheckBox)
+UpdateWidget::UpdateWidget() : QWidget(nullptr), checkBox(new QCheckBox)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -82,9 +91,7 @@ void UpdateWidget::setChecked(bool checked)
 }
 
 StatusWidget::StatusWidget(const QString& text)
-    : QWidget(nullptr)
-    , label(new QLabel(text))
-    , progressBar(new QProgressBar)
+    : QWidget(nullptr), label(new QLabel(text)), progressBar(new QProgressBar)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QHBoxLayout(this);
@@ -115,10 +122,8 @@ void StatusWidget::setProgress(double percent)
 }
 
 MainWindow::MainWindow(const CommandLineOptions& options, QString logFilePath)
-    : QMainWindow(nullptr)
-    , options(options)
-    , logFilePath(std::move(logFilePath))
-    , fileDialog(defaultFileDialog)
+    : QMainWindow(nullptr), options(options), logFilePath(std::move(logFilePath)),
+      fileDialog(defaultFileDialog)
 {
     initProgramResources();
     createUi();
@@ -334,8 +339,8 @@ void MainWindow::insertNewCameraInCameraList(QuarnCommon::CameraPort::Handle cam
     QMutexLocker lock(&camerasMutex);
     for (const QuarnCommon::CameraPort::Handle& known : std::as_const(cameras)) {
         if (known->getSerialNumber() == camera->getSerialNumber()) {
-            COMMON_LOG(5, "Ignoring camera \"" + camera->getDescription() + "\" on port \"" + camera->getPortName()
-                    + "\"");
+            COMMON_LOG(5, "Ignoring camera \"" + camera->getDescription() + "\" on port \"" +
+                              camera->getPortName() + "\"");
             COMMON_LOG(5, "This camera has already been found on port \"" + known->getPortName() + "\"");
             return;
         }
@@ -407,8 +412,8 @@ void MainWindow::populateTable()
         model->setData(Qt::UserRole, i);
         model->setFlags(Qt::ItemIsEnabled);
         model->setIcon(QIcon(":/icons/camera.ico"));
-        model->setToolTip("Port: " + camera->getPortName() + " ("
-            + QuarnCommon::interfaceTypeName(camera->getInterfaceType()) + ")");
+        model->setToolTip("Port: " + camera->getPortName() + " (" +
+                          QuarnCommon::interfaceTypeName(camera->getInterfaceType()) + ")");
         cameraTable->setItem(i, ModelColumn, model);
         cameraTable->setItem(i, SerialColumn, new QTableWidgetItem(camera->getSerialNumber()));
         auto* firmware = new QTableWidgetItem(
@@ -468,7 +473,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
         return;
     const QRect area = where->availableGeometry();
     move(area.left() + (area.width() - event->size().width()) / 2,
-        area.top() + (area.height() - event->size().height()) / 2);
+         area.top() + (area.height() - event->size().height()) / 2);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -519,14 +524,15 @@ bool MainWindow::checkFirmwareFile(const QString& path)
         const QByteArray headerBytes = file.read(firmwareHeaderSize);
         if (headerBytes.size() != firmwareHeaderSize)
             COMMON_THROW("The file brand could not be read!");
-        const FirmwareFileHeader header
-            = FirmwareFileHeader::fromBytes(reinterpret_cast<const uchar*>(headerBytes.constData()));
+        const FirmwareFileHeader header =
+            FirmwareFileHeader::fromBytes(reinterpret_cast<const uchar*>(headerBytes.constData()));
         if (header.brandId() != firmwareBrandId)
             COMMON_THROW("The file brand Id (" + QString::number(header.brandId()) + ") is NOT valid!");
         if (!QuarnCommon::isValidModelId(int(header.brandModel())))
             COMMON_THROW("The file brand model (" + QString::number(header.brandModel()) + ") is NOT valid!");
         if (header.brandVersion() != 0)
-            COMMON_THROW("The file brand version (" + QString::number(header.brandVersion()) + ") is invalid!");
+            COMMON_THROW("The file brand version (" + QString::number(header.brandVersion()) +
+                         ") is invalid!");
 
         // The update run trusts the page count, the XML part and its name;
         // they must lie inside the file before the trailer, and the name must

@@ -74,8 +74,8 @@ class MainWindow : public QMainWindow
 
 public:
     // Shows the open-file dialog; tests put their own in its place.
-    using FileDialog = std::function<QString(
-        QWidget* parent, const QString& caption, const QString& folder, const QString& filter)>;
+    using FileDialog = std::function<QString(QWidget* parent, const QString& caption, const QString& folder,
+                                             const QString& filter)>;
 
     MainWindow(const CommandLineOptions& options, QString logFilePath);
     ~MainWindow() override;

@@ -135,7 +135,8 @@ int main(int argc, char** argv)
     save(isp + "refresh.png", [](QPainter& p) { drawCircularArrow(p, QColor(30, 100, 200)); });
     save(isp + "log.png", drawLog);
     for (int frame = 1; frame <= 4; ++frame)
-        save(isp + QString("restore_status_%1.png").arg(frame), [frame](QPainter& p) { drawSpinner(p, frame); });
+        save(isp + QString("restore_status_%1.png").arg(frame),
+             [frame](QPainter& p) { drawSpinner(p, frame); });
     save(isp + "status_good.png", drawGood);
     save(isp + "status_warning.png", drawWarning);
     return 0;

@@ -7,10 +7,7 @@
 
 namespace Gui {
 
-FindDialog::FindDialog()
-    : QDialog(nullptr)
-    , lineEdit(new QLineEdit)
-    , findButton(new QPushButton)
+FindDialog::FindDialog() : QDialog(nullptr), lineEdit(new QLineEdit), findButton(new QPushButton)
 {
     setWindowTitle("Find");
     setWindowIcon(QIcon(":/images/icons/find.ico"));

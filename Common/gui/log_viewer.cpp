@@ -70,11 +70,8 @@ private:
 };
 
 LogViewer::Impl::Impl(LogViewer* parent, QStringList files, QStringList sources)
-    : QObject(nullptr)
-    , parent(parent)
-    , files(std::move(files))
-    , sources(std::move(sources))
-    , showSource(this->files.size() > 1 && this->sources.size() == this->files.size())
+    : QObject(nullptr), parent(parent), files(std::move(files)), sources(std::move(sources)),
+      showSource(this->files.size() > 1 && this->sources.size() == this->files.size())
 {
 }
 
@@ -85,7 +82,7 @@ QToolBar* LogViewer::Impl::createToolBar()
     toolBar->setFloatable(false);
 
     auto addTool = [this](const char* icon, const QString& text, void (Impl::*slot)(),
-                       const QKeySequence& shortcut) {
+                          const QKeySequence& shortcut) {
         QAction* action = toolBar->addAction(QIcon(icon), text);
         connect(action, &QAction::triggered, this, slot);
         action->setShortcut(shortcut);
@@ -115,7 +112,8 @@ QTreeWidget* LogViewer::Impl::createTree()
     QStringList labels{"Date"};
     if (showSource)
         labels << "Source";
-    labels << "Type" << "Description";
+    labels << "Type"
+           << "Description";
     tree->setColumnCount(labels.size());
     tree->setHeaderLabels(labels);
     tree->setUniformRowHeights(true);
@@ -203,8 +201,8 @@ void LogViewer::Impl::onClick_find()
     const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchContains, tree->columnCount() - 1);
     if (found.isEmpty()) {
         WaitCursor arrow(Qt::ArrowCursor);
-        QMessageBox::warning(parent, QCoreApplication::applicationName(), QString("\"%1\" not found!").arg(text),
-            QMessageBox::Ok);
+        QMessageBox::warning(parent, QCoreApplication::applicationName(),
+                             QString("\"%1\" not found!").arg(text), QMessageBox::Ok);
         return;
     }
     tree->setCurrentItem(found.first());
@@ -214,7 +212,8 @@ void LogViewer::Impl::onClick_find()
 void LogViewer::Impl::onClick_erase()
 {
     const auto answer = QMessageBox::question(parent, QCoreApplication::applicationName(),
-        "Are you sure you want to erase the log?", QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+                                              "Are you sure you want to erase the log?",
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     WaitCursor wait(Qt::WaitCursor);
@@ -261,8 +260,7 @@ void LogViewer::Impl::onActivated_Filter(int)
 }
 
 LogViewer::LogViewer(QStringList files, QStringList sources)
-    : QWidget(nullptr)
-    , impl(std::make_unique<Impl>(this, std::move(files), std::move(sources)))
+    : QWidget(nullptr), impl(std::make_unique<Impl>(this, std::move(files), std::move(sources)))
 {
     initLogViewerResources();
     auto* layout = new QVBoxLayout;

@@ -23,10 +23,8 @@ StatusBarWidget::MillisecondClock stopwatchClock()
 } // namespace
 
 StatusBarWidget::StatusBarWidget(MillisecondClock clock)
-    : QWidget(nullptr)
-    , iconLabel(new QLabel)
-    , textLabel(new QLabel)
-    , clock(clock ? std::move(clock) : stopwatchClock())
+    : QWidget(nullptr), iconLabel(new QLabel), textLabel(new QLabel),
+      clock(clock ? std::move(clock) : stopwatchClock())
 {
     auto* layout = new QHBoxLayout;
     layout->setContentsMargins(2, 0, 0, 0);

@@ -78,8 +78,7 @@ private:
 };
 
 // Calls `action` with the next modal dialog of type Dialog once it is shown.
-template <typename Dialog = QWidget>
-void whenModalShown(std::function<void(Dialog*)> action)
+template <typename Dialog = QWidget> void whenModalShown(std::function<void(Dialog*)> action)
 {
     auto* timer = new QTimer;
     auto tries = std::make_shared<int>(2000);

@@ -71,13 +71,13 @@ protected:
     QTemporaryDir dir;
 };
 
-const QByteArray sampleLog = line("2026-12-12 10:00:00.000001", "INFORMATION", "Quarn Firmware Updater started. ")
-    + line("2026-12-12 10:00:02.000000", "ERROR", "Port /dev/pts/3 : Timeout waiting")
-    + "continuation of a two-line record\n"
-    + line("2026-12-12 10:00:01.500000", "WARNING", "Skipped optional step")
-    + "\n"
-    + line("2026-12-12 10:00:03.000000", "VERBOSE", "text with \x02 inside")
-    + line("2026-12-12 10:00:04.000000", "VERBOSE", "Searching");
+const QByteArray sampleLog =
+    line("2026-12-12 10:00:00.000001", "INFORMATION", "Quarn Firmware Updater started. ") +
+    line("2026-12-12 10:00:02.000000", "ERROR", "Port /dev/pts/3 : Timeout waiting") +
+    "continuation of a two-line record\n" +
+    line("2026-12-12 10:00:01.500000", "WARNING", "Skipped optional step") + "\n" +
+    line("2026-12-12 10:00:03.000000", "VERBOSE", "text with \x02 inside") +
+    line("2026-12-12 10:00:04.000000", "VERBOSE", "Searching");
 
 } // namespace
 
@@ -86,7 +86,7 @@ TEST_F(LogViewerTest, ShowsEntriesNewestFirstWithErrorsAndWarningsMarked)
     Gui::LogViewer viewer({writeLog("quarn_isp_log.txt", sampleLog)}, {});
     viewer.show();
     QTreeWidget* tree = treeOf(viewer);
-    EXPECT_EQ(tree->topLevelItemCount(), 0); // nothing before the first refresh
+    EXPECT_EQ(tree->topLevelItemCount(), 0);            // nothing before the first refresh
     EXPECT_EQ(viewer.findChild<QComboBox*>(), nullptr); // one file: no filter
 
     click(viewer, "Refresh");

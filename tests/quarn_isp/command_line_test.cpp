@@ -29,7 +29,8 @@ TEST(CommandLine, HelpTextListsEverySwitch)
     EXPECT_TRUE(text.startsWith(
         "This application can be used to view/update the firmware in a Norvale Quarn camera.\n\n"
         "The following command line options are supported:\n\n  -h\tDisplay this help window\n"));
-    EXPECT_TRUE(text.contains("  -m\tEnable multi-threaded camera discovery/update\n\n Camera Link Only Options\n\n"));
+    EXPECT_TRUE(text.contains(
+        "  -m\tEnable multi-threaded camera discovery/update\n\n Camera Link Only Options\n\n"));
     EXPECT_TRUE(text.endsWith("  -r\tReverse enumeration of ports (Coreco X64 Pro)\n"
                               "  -icl[x]\tIgnore port (where [x] is zero-based port #, e.g. -icl0)"));
 }
@@ -37,9 +38,9 @@ TEST(CommandLine, HelpTextListsEverySwitch)
 TEST(CommandLine, SwitchesAreReadCaseBlindAndLoggedInOrder)
 {
     auto capture = GuiTest::LogCapture::install();
-    const CommandLineOptions options
-        = parseCommandLine(withProgram({"-ICXP", "-M", "-icl3", "-icl1", "-icl3", "-iclx", "-9600", "-115200", "-X",
-            "-r", "-isdi", "-icl"}));
+    const CommandLineOptions options =
+        parseCommandLine(withProgram({"-ICXP", "-M", "-icl3", "-icl1", "-icl3", "-iclx", "-9600", "-115200",
+                                      "-X", "-r", "-isdi", "-icl"}));
     EXPECT_EQ(options.maxBaudRate, 115200);
     EXPECT_TRUE(options.multiThreaded);
     EXPECT_TRUE(options.ignoreCoaXPress);
@@ -49,12 +50,13 @@ TEST(CommandLine, SwitchesAreReadCaseBlindAndLoggedInOrder)
     EXPECT_EQ(options.ignoredCameraLinkPorts, (std::set<int>{0, 1, 3}));
 
     logCommandLineOptions(options);
-    EXPECT_EQ(capture->texts(5),
+    EXPECT_EQ(
+        capture->texts(5),
         (QStringList{"Ignoring invalid command line switch \"-x\"", "Maximum baud rate is 115200",
-            "MultiThreadedOperation is true ", "Not searching for Quarn Camera Link cameras",
-            "Not searching for Quarn CoaXPress cameras", "Not searching for Quarn SDI cameras",
-            "Reverse enumeration of Camera Link ports enabled", "Ignoring Camera Link port # 0",
-            "Ignoring Camera Link port # 1", "Ignoring Camera Link port # 3"}));
+                     "MultiThreadedOperation is true ", "Not searching for Quarn Camera Link cameras",
+                     "Not searching for Quarn CoaXPress cameras", "Not searching for Quarn SDI cameras",
+                     "Reverse enumeration of Camera Link ports enabled", "Ignoring Camera Link port # 0",
+                     "Ignoring Camera Link port # 1", "Ignoring Camera Link port # 3"}));
 }
 
 TEST(CommandLine, DefaultsLogOnlyTheBaudRate)
@@ -62,8 +64,8 @@ TEST(CommandLine, DefaultsLogOnlyTheBaudRate)
     auto capture = GuiTest::LogCapture::install();
     const CommandLineOptions options = parseCommandLine(withProgram({}));
     EXPECT_EQ(options.maxBaudRate, 460800);
-    EXPECT_FALSE(options.multiThreaded || options.ignoreCameraLink || options.ignoreCoaXPress || options.ignoreSdi
-        || options.reverseCameraLinkPorts);
+    EXPECT_FALSE(options.multiThreaded || options.ignoreCameraLink || options.ignoreCoaXPress ||
+                 options.ignoreSdi || options.reverseCameraLinkPorts);
     logCommandLineOptions(options);
     EXPECT_EQ(capture->texts(5), QStringList{"Maximum baud rate is 460800"});
 

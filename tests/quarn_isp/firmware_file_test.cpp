@@ -43,8 +43,10 @@ TEST(FirmwareChecksumTables, MatchBitwiseReflectedCrcOfBothPolynomials)
 {
     const QByteArray sample("123456789 quarn firmware \x00\xff\x80", 28);
     const FirmwareChecksums sums = firmwareChecksums(bytesOf(sample), quint64(sample.size()));
-    EXPECT_EQ(sums.a, FirmwareFixture::reflectedCrc(sample, QuarnCommon::Constants::kFirmwareChecksumPolynomialA));
-    EXPECT_EQ(sums.b, FirmwareFixture::reflectedCrc(sample, QuarnCommon::Constants::kFirmwareChecksumPolynomialB));
+    EXPECT_EQ(sums.a,
+              FirmwareFixture::reflectedCrc(sample, QuarnCommon::Constants::kFirmwareChecksumPolynomialA));
+    EXPECT_EQ(sums.b,
+              FirmwareFixture::reflectedCrc(sample, QuarnCommon::Constants::kFirmwareChecksumPolynomialB));
     EXPECT_NE(sums.a, sums.b);
     EXPECT_EQ(firmwareChecksumTableA()[0], 0u);
     EXPECT_EQ(firmwareChecksumTableB()[0], 0u);
@@ -100,13 +102,15 @@ TEST(FirmwareImageSplit, LaysOutRecordsXmlAndNameByModel)
         quint32 recordSize;
         bool withXml;
     };
-    for (const Case& c : {Case{32, 536, false}, Case{198, 264, false}, Case{38, 536, true}, Case{195, 264, true}}) {
+    for (const Case& c :
+         {Case{32, 536, false}, Case{198, 264, false}, Case{38, 536, true}, Case{195, 264, true}}) {
         FileSpec spec;
         spec.model = c.model;
         spec.pageCount = 3;
         const QByteArray file = FirmwareFixture::build(spec);
         QString why;
-        const auto layout = splitFirmwareImage(bytesOf(file), quint64(file.size()), quint64(file.size() - 16), &why);
+        const auto layout =
+            splitFirmwareImage(bytesOf(file), quint64(file.size()), quint64(file.size() - 16), &why);
         ASSERT_TRUE(layout) << c.model << " " << why.toStdString();
         EXPECT_EQ(layout->recordSize, c.recordSize);
         EXPECT_EQ(layout->pageCount, 3u);
@@ -182,7 +186,11 @@ TEST(FirmwareImageSplit, RefusesPartsOutsideTheFileOrBadNames)
         {"name with ?", cxp("a?b.xml"), 0, {}},
         {"name with /", cxp("dir/b.xml"), 0, {}},
         {"name with control byte", cxp("a\tb.xml"), 0, {}},
-        {"name with DEL", cxp("a\x7f" "b.xml"), 0, {}},
+        {"name with DEL",
+         cxp("a\x7f"
+             "b.xml"),
+         0,
+         {}},
         {"name too long for the location", longName, 0, {}},
         {"name longer than the region", longestName, 0, {}},
     };

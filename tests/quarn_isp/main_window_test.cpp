@@ -61,12 +61,13 @@ protected:
         // The end-of-search message asks for 2 s on screen; a clock that runs
         // fast keeps the test from waiting for it.
         window->statusWidget()->setClock([this] { return fastClock += 50; });
-        window->setFileDialog([this](QWidget*, const QString& caption, const QString& folder, const QString& filter) {
-            dialogCaption = caption;
-            dialogFolder = folder;
-            dialogFilter = filter;
-            return nextFile;
-        });
+        window->setFileDialog(
+            [this](QWidget*, const QString& caption, const QString& folder, const QString& filter) {
+                dialogCaption = caption;
+                dialogFolder = folder;
+                dialogFilter = filter;
+                return nextFile;
+            });
         window->show();
     }
 
@@ -232,9 +233,10 @@ TEST_F(MainWindowTest, FoundCamerasFillOneSortedRowEach)
     EXPECT_EQ(window->rowOfCamera(c.port), 0);
     EXPECT_EQ(window->rowOfCamera(k.port), 2);
     EXPECT_EQ(window->rowOfCamera(again.port), -1);
-    EXPECT_TRUE(capture->contains(5, "Ignoring camera \"Quarn SDI-2K-C-G1 21C00002\" on port \""
-            + again.port->getPortName() + "\""));
-    EXPECT_TRUE(capture->contains(5, "This camera has already been found on port \"" + c.port->getPortName() + "\""));
+    EXPECT_TRUE(capture->contains(5, "Ignoring camera \"Quarn SDI-2K-C-G1 21C00002\" on port \"" +
+                                         again.port->getPortName() + "\""));
+    EXPECT_TRUE(
+        capture->contains(5, "This camera has already been found on port \"" + c.port->getPortName() + "\""));
 
     // A rescan that finds nothing leaves no rows.
     discover({});
@@ -358,12 +360,14 @@ TEST_F(MainWindowTest, DialogStartsInTheFirmwareFolderWhenThereIsOne)
 {
     choose(QString(), false);
     EXPECT_EQ(dialogFolder, "");
-    EXPECT_TRUE(capture->contains(7, "The \"QUARN_PATH_X64\" environment variable is not set or is invalid."));
+    EXPECT_TRUE(
+        capture->contains(7, "The \"QUARN_PATH_X64\" environment variable is not set or is invalid."));
 
     qputenv("QUARN_PATH_X64", dir.path().toUtf8());
     choose(QString(), false);
     EXPECT_EQ(dialogFolder, "");
-    EXPECT_TRUE(capture->contains(7, "The firmware sub-folder does not exist in the Quarn installation folder."));
+    EXPECT_TRUE(
+        capture->contains(7, "The firmware sub-folder does not exist in the Quarn installation folder."));
 
     ASSERT_TRUE(QDir(dir.path()).mkdir("Firmware"));
     choose(QString(), false);
@@ -376,7 +380,9 @@ TEST_F(MainWindowTest, LogPageShowsTheLogFileAndRestoresTheWindow)
 {
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-    log.write("2026-12-12 10:00:00.000000 \x02" "ERROR \x02" "Port failed\n");
+    log.write("2026-12-12 10:00:00.000000 \x02"
+              "ERROR \x02"
+              "Port failed\n");
     log.close();
 
     window->resize(700, 500);
@@ -405,7 +411,8 @@ TEST_F(MainWindowTest, ResizingCentresTheWindowInTheDesktop)
     const QRect area = window->screen()->availableGeometry();
     window->resize(650, 490);
     QApplication::processEvents();
-    EXPECT_EQ(window->pos(), QPoint(area.left() + (area.width() - 650) / 2, area.top() + (area.height() - 490) / 2));
+    EXPECT_EQ(window->pos(),
+              QPoint(area.left() + (area.width() - 650) / 2, area.top() + (area.height() - 490) / 2));
 }
 
 TEST_F(MainWindowTest, ClosingDuringAnUpdateIsRefusedEveryTime)

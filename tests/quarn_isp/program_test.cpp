@@ -93,9 +93,10 @@ TEST_F(ProgramTest, RunsTheWindowLogsEverySwitchAndStopsWhenClosed)
     const QString log = logText();
     int at = 0;
     for (const char* line :
-        {"Quarn Firmware Updater started. ", "Ignoring invalid command line switch \"-h\"", "Maximum baud rate is 460800",
-            "Not searching for Quarn Camera Link cameras", "Not searching for Quarn CoaXPress cameras",
-            "Not searching for Quarn SDI cameras", "Ignoring Camera Link port # 2", "Quarn Firmware Updater stopped."}) {
+         {"Quarn Firmware Updater started. ", "Ignoring invalid command line switch \"-h\"",
+          "Maximum baud rate is 460800", "Not searching for Quarn Camera Link cameras",
+          "Not searching for Quarn CoaXPress cameras", "Not searching for Quarn SDI cameras",
+          "Ignoring Camera Link port # 2", "Quarn Firmware Updater stopped."}) {
         const int found = log.indexOf(line, at);
         EXPECT_GE(found, 0) << line << "\n" << log.toStdString();
         if (found >= 0)

@@ -40,7 +40,8 @@ Camera simulated(const char* model, const char* serial, const char* version)
     identity.version = version;
     Camera camera;
     camera.line = std::make_unique<CamSim::PtyFrontEnd>(std::make_shared<CamSim::Camera>(identity));
-    camera.port = std::make_shared<QuarnCommon::CameraPortSDI>(QString::fromStdString(camera.line->devicePath()));
+    camera.port =
+        std::make_shared<QuarnCommon::CameraPortSDI>(QString::fromStdString(camera.line->devicePath()));
     return camera;
 }
 
@@ -70,13 +71,15 @@ int main(int argc, char** argv)
     cameras.push_back(simulated("Quarn SDI-4K", "40K00088", "12"));
     FirmwareFixture::FileSpec spec;
     spec.model = 35;
-    const QString firmware = FirmwareFixture::writeFile(folder + "/quarn_sdi_2k_c.fpf", FirmwareFixture::build(spec));
+    const QString firmware =
+        FirmwareFixture::writeFile(folder + "/quarn_sdi_2k_c.fpf", FirmwareFixture::build(spec));
 
     bool ok = true;
     char* programArgv[] = {argv[0], nullptr};
     int programArgc = 1;
     const int result = runFirmwareUpdater(programArgc, programArgv, [&](MainWindow& window) {
-        window.setFileDialog([firmware](QWidget*, const QString&, const QString&, const QString&) { return firmware; });
+        window.setFileDialog(
+            [firmware](QWidget*, const QString&, const QString&, const QString&) { return firmware; });
         auto* step = new QTimer(&window);
         QObject::connect(step, &QTimer::timeout, &window, [&, step] {
             if (QThread::currentThread()->loopLevel() == 0)
