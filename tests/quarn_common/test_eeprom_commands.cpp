@@ -223,6 +223,9 @@ TEST_P(EveryFamily, RunsOfNoPagesSendNothing)
     EXPECT_EQ(access->readPages(10, 0)->size(), 0u);
     access->writePages(5, 0, bufferOf({}), true);
     access->writePages(5, 0, bufferOf(patternBytes(pageSize, 1)), true);
+    // The count commands themselves never send a count of 0 as ffffffff.
+    EXPECT_EQ(failureText([&] { access->setWritePageCount(0); }), "setWritePageCount failed. Page count is zero");
+    EXPECT_EQ(failureText([&] { access->setReadDwordCount(0); }), "setReadDwordCount failed. Count is zero");
     EXPECT_TRUE(rig->eeprom.commandTrace().empty());
 }
 
