@@ -40,16 +40,17 @@ QString hiddenWord(int digit, quint32 argument)
     return hiddenWord(digit) + QLatin1Char(' ') + QStringLiteral("%1").arg(argument, 8, 16, QLatin1Char('0'));
 }
 
-quint32 wordAt(const Common::Buffer& buffer, size_t index)
+// Word `index` of a buffer: bytes 4i to 4i + 3, least significant first (host order).
+quint32 wordAt(Common::Buffer& buffer, size_t index)
 {
     quint32 word;
-    std::memcpy(&word, reinterpret_cast<const unsigned char*>(const_cast<Common::Buffer&>(buffer).data()) + 4 * index, 4);
+    std::memcpy(&word, buffer.data() + 4 * index, 4);
     return word;
 }
 
 void putWord(Common::Buffer& buffer, size_t index, quint32 word)
 {
-    std::memcpy(reinterpret_cast<unsigned char*>(buffer.data()) + 4 * index, &word, 4);
+    std::memcpy(buffer.data() + 4 * index, &word, 4);
 }
 
 std::shared_ptr<Common::Buffer> zeroedBuffer(quint64 size)
@@ -84,8 +85,7 @@ std::shared_ptr<EEPROMAccess> EEPROMAccess::create(CameraPort::Handle port, Came
 }
 
 EEPROMAccess::EEPROMAccess(CameraPort::Handle port, QStatusBar* statusBar)
-    : port(std::move(port))
-    , statusBar(statusBar)
+    : port(std::move(port)), statusBar(statusBar)
 {
 }
 
@@ -124,13 +124,9 @@ void EEPROMAccess::resetSerialNumber(QString serialNumber)
     writePage(0, page, false);
 }
 
-void EEPROMAccess::writeLocalXmlFileName(QString)
-{
-}
+void EEPROMAccess::writeLocalXmlFileName(QString) {}
 
-void EEPROMAccess::setFirmwareUpdateFlag()
-{
-}
+void EEPROMAccess::setFirmwareUpdateFlag() {}
 
 quint8 EEPROMAccess::readVersion()
 {
@@ -141,7 +137,7 @@ quint8 EEPROMAccess::readVersionByte(unsigned offset)
 {
     showStatus(QStringLiteral("Reading EEPROM ... Version"));
     const BufferPtr page = readPage(0);
-    return static_cast<quint8>(*reinterpret_cast<const quint8*>(page->dataAt(offset)) + 1);
+    return static_cast<quint8>(*page->dataAt(offset) + 1);
 }
 
 void EEPROMAccess::resetUserSetNames()
@@ -180,10 +176,11 @@ void EEPROMAccess::writeLocalXmlRegion(const QString& location, Origin origin)
 {
     const BufferPtr region = zeroedBuffer(quint64(dwordsPerPage_) * localXmlPageCount_ * 4);
     if (static_cast<quint64>(location.size()) > region->size())
-        Common::throwError(QStringLiteral("The local xml file string is too big. Maxiumum size: %1. Current size: %2.")
-                               .arg(region->size())
-                               .arg(location.size()),
-                           origin.file, origin.line);
+        Common::throwError(
+            QStringLiteral("The local xml file string is too big. Maxiumum size: %1. Current size: %2.")
+                .arg(region->size())
+                .arg(location.size()),
+            origin.file, origin.line);
     const QByteArray bytes = location.toLatin1();
     std::memcpy(region->data(), bytes.constData(), std::min<size_t>(bytes.size(), region->size()));
     writePages(localXmlStartPage_, localXmlPageCount_, region, true);
@@ -292,11 +289,12 @@ void EEPROMAccess::checkReadPage(quint32 page, Origin origin) const
 void EEPROMAccess::checkRunEnd(const char* verb, quint32 startPage, quint32 count, Origin origin) const
 {
     if (quint64(startPage) + count > pageCount_)
-        Common::throwError(QStringLiteral("%1 EEPROM pages failed. Start page (%2) + page count (%3) is out of range")
-                               .arg(QLatin1String(verb))
-                               .arg(startPage)
-                               .arg(count),
-                           origin.file, origin.line);
+        Common::throwError(
+            QStringLiteral("%1 EEPROM pages failed. Start page (%2) + page count (%3) is out of range")
+                .arg(QLatin1String(verb))
+                .arg(startPage)
+                .arg(count),
+            origin.file, origin.line);
 }
 
 void EEPROMAccess::checkReadPages(quint32 startPage, quint32 count, Origin origin) const
@@ -322,8 +320,9 @@ void EEPROMAccess::checkWritePages(quint32 startPage, quint32 count, const Commo
                                    Origin origin) const
 {
     if (startPage >= pageCount_)
-        Common::throwError(QStringLiteral("Writing EEPROM pages failed. Start page %1 is out of range").arg(startPage),
-                           origin.file, origin.line);
+        Common::throwError(
+            QStringLiteral("Writing EEPROM pages failed. Start page %1 is out of range").arg(startPage),
+            origin.file, origin.line);
     checkRunEnd("Writing", startPage, count, origin);
     if (data.size() < quint64(count) * pageSizeInBytes())
         Common::throwError(QStringLiteral("Writing EEPROM pages failed. Buffer too small"), origin.file,
@@ -346,7 +345,7 @@ void EEPROMAccess::readWordsByCommands(quint32 startPage, quint32 count, Common:
     exitEepromMode();
 }
 
-void EEPROMAccess::writeWordsByCommands(quint32 startPage, quint32 count, const Common::Buffer& data)
+void EEPROMAccess::writeWordsByCommands(quint32 startPage, quint32 count, Common::Buffer& data)
 {
     const quint64 words = quint64(count) * dwordsPerPage_;
     enterEepromMode();
@@ -359,14 +358,16 @@ void EEPROMAccess::writeWordsByCommands(quint32 startPage, quint32 count, const 
     exitEepromMode();
 }
 
-void EEPROMAccess::verifyPages(quint32 startPage, quint32 count, bool single, const BufferPtr& data, Origin origin)
+void EEPROMAccess::verifyPages(quint32 startPage, quint32 count, bool single, const BufferPtr& data,
+                               Origin origin)
 {
     const BufferPtr back = single ? readPage(startPage) : readPages(startPage, count);
     if (data->compare(back, nullptr, nullptr) == 0)
         return;
     if (single)
-        Common::throwError(QStringLiteral("Writing EEPROM page %1 failed. Write not confirmed").arg(startPage),
-                           origin.file, origin.line);
+        Common::throwError(
+            QStringLiteral("Writing EEPROM page %1 failed. Write not confirmed").arg(startPage), origin.file,
+            origin.line);
     Common::throwError(QStringLiteral("Writing EEPROM pages %1 to %2 failed. Write not confirmed")
                            .arg(startPage)
                            .arg(quint64(startPage) + count - 1),
@@ -420,8 +421,8 @@ EEPROMAccess::Path EEPROMAccess::registerPathFor(Origin origin)
         return Path::Commands;
     if (type == InterfaceType::CoaXPress)
         return Path::Registers;
-    Common::throwError(QStringLiteral("Unsupported port type \"%1\"").arg(interfaceTypeName(type)), origin.file,
-                       origin.line);
+    Common::throwError(QStringLiteral("Unsupported port type \"%1\"").arg(interfaceTypeName(type)),
+                       origin.file, origin.line);
 }
 
 void EEPROMAccess::switchRegisterWindow(bool enable, bool& windowOpen, Origin origin)
@@ -433,7 +434,8 @@ void EEPROMAccess::switchRegisterWindow(bool enable, bool& windowOpen, Origin or
         port->write(reinterpret_cast<const char*>(&word), 4, accessRegister);
         const BufferPtr back = port->read(4, registerTimeoutMs, accessRegister);
         if (!back || back->size() < 4 || wordAt(*back, 0) != word)
-            Common::throwError(QStringLiteral("Failed to enable/disable EEPROM access."), origin.file, origin.line);
+            Common::throwError(QStringLiteral("Failed to enable/disable EEPROM access."), origin.file,
+                               origin.line);
     }
     windowOpen = enable;
 }
@@ -442,10 +444,11 @@ EEPROMAccess::BufferPtr EEPROMAccess::readWindow(Origin origin)
 {
     const BufferPtr page = port->read(pageSizeInBytes(), registerTimeoutMs, dataWindow);
     if (!page || page->size() != pageSizeInBytes())
-        Common::throwError(QStringLiteral("Reading EEPROM page failed. The data window gave %1 bytes instead of %2")
-                               .arg(page ? page->size() : 0)
-                               .arg(pageSizeInBytes()),
-                           origin.file, origin.line);
+        Common::throwError(
+            QStringLiteral("Reading EEPROM page failed. The data window gave %1 bytes instead of %2")
+                .arg(page ? page->size() : 0)
+                .arg(pageSizeInBytes()),
+            origin.file, origin.line);
     return page;
 }
 
@@ -480,7 +483,8 @@ EEPROMAccess::BufferPtr EEPROMAccess::registerReadPages(quint32 startPage, quint
     for (quint32 p = startPage; p < startPage + count; ++p) {
         port->write(reinterpret_cast<const char*>(&p), 4, pageRegister);
         const BufferPtr page = readWindow(origin);
-        std::memcpy(result->dataAt(quint64(p - startPage) * pageSizeInBytes()), page->data(), pageSizeInBytes());
+        std::memcpy(result->dataAt(quint64(p - startPage) * pageSizeInBytes()), page->data(),
+                    pageSizeInBytes());
     }
     switchRegisterWindow(false, windowOpen, origin);
     return result;
@@ -515,8 +519,9 @@ void EEPROMAccess::registerWritePages(quint32 startPage, quint32 count, const Bu
     } else {
         switchRegisterWindow(true, windowOpen, origin);
         for (quint32 p = startPage; p < startPage + count; ++p) {
-            port->write(reinterpret_cast<const char*>(data->dataAt(quint64(p - startPage) * pageSizeInBytes())),
-                        pageSizeInBytes(), dataWindow);
+            port->write(
+                reinterpret_cast<const char*>(data->dataAt(quint64(p - startPage) * pageSizeInBytes())),
+                pageSizeInBytes(), dataWindow);
             const quint32 command = p | storePageBit;
             port->write(reinterpret_cast<const char*>(&command), 4, pageRegister);
         }

@@ -49,7 +49,8 @@ public:
     virtual quint32 defectiveRowCapacity();
     virtual quint32 defectiveColumnCapacity();
     virtual void readBadPixelMap(std::vector<PixelCoordinate>& map);
-    virtual void writeBadPixelMap(const std::vector<PixelCoordinate>& map, const std::set<std::uint32_t>* defectiveColumns,
+    virtual void writeBadPixelMap(const std::vector<PixelCoordinate>& map,
+                                  const std::set<std::uint32_t>* defectiveColumns,
                                   const std::set<std::uint32_t>* defectiveRows);
     virtual quint32 familyCode() = 0;
     virtual quint32 badPixelCapacity() = 0;
@@ -96,7 +97,8 @@ protected:
     BufferPtr commandReadPage(quint32 page, Origin origin);
     BufferPtr commandReadPages(quint32 startPage, quint32 count, Origin origin);
     void commandWritePage(quint32 page, const BufferPtr& data, bool verify, Origin origin);
-    void commandWritePages(quint32 startPage, quint32 count, const BufferPtr& data, bool verify, Origin origin);
+    void commandWritePages(quint32 startPage, quint32 count, const BufferPtr& data, bool verify,
+                           Origin origin);
 
     // Page transfers of the CoaXPress families: the register window on a
     // CoaXPress link, the hidden EEPROM mode on a COM port. `windowOpen` is
@@ -104,8 +106,8 @@ protected:
     BufferPtr registerReadPage(quint32 page, bool& windowOpen, Origin origin);
     BufferPtr registerReadPages(quint32 startPage, quint32 count, bool& windowOpen, Origin origin);
     void registerWritePage(quint32 page, const BufferPtr& data, bool verify, bool& windowOpen, Origin origin);
-    void registerWritePages(quint32 startPage, quint32 count, const BufferPtr& data, bool verify, bool& windowOpen,
-                            Origin origin);
+    void registerWritePages(quint32 startPage, quint32 count, const BufferPtr& data, bool verify,
+                            bool& windowOpen, Origin origin);
     void switchRegisterWindow(bool enable, bool& windowOpen, Origin origin);
 
     // The layout version byte of page 0 plus one.
@@ -125,7 +127,11 @@ protected:
     QStatusBar* statusBar = nullptr;
 
 private:
-    enum class Path { Commands, Registers };
+    enum class Path
+    {
+        Commands,
+        Registers
+    };
     Path registerPathFor(Origin origin);
     BufferPtr readWindow(Origin origin);
     bool sendHidden(const QString& command, QString* reply = nullptr);
@@ -135,7 +141,7 @@ private:
     void checkWritePage(quint32 page, const Common::Buffer& data, Origin origin) const;
     void checkWritePages(quint32 startPage, quint32 count, const Common::Buffer& data, Origin origin) const;
     void readWordsByCommands(quint32 startPage, quint32 count, Common::Buffer& target);
-    void writeWordsByCommands(quint32 startPage, quint32 count, const Common::Buffer& data);
+    void writeWordsByCommands(quint32 startPage, quint32 count, Common::Buffer& data);
     void verifyPages(quint32 startPage, quint32 count, bool single, const BufferPtr& data, Origin origin);
 };
 

@@ -32,7 +32,8 @@ void readPages(benchmark::State& state)
         auto buffer = run == 1 ? access->readPage(3) : access->readPages(3, run);
         benchmark::DoNotOptimize(buffer);
     }
-    state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * run, benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(double(state.iterations()) * run, benchmark::Counter::kIsRate);
 }
 
 void writePages(benchmark::State& state)
@@ -49,13 +50,20 @@ void writePages(benchmark::State& state)
         else
             access->writePages(3, run, data, verify);
     }
-    state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * run, benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(double(state.iterations()) * run, benchmark::Counter::kIsRate);
 }
 
 } // namespace
 
-BENCHMARK(readPages)->ArgNames({"geometry", "run"})->Args({0, 1})->Args({0, 16})->Args({1, 1})->Args({1, 16})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(readPages)
+    ->ArgNames({"geometry", "run"})
+    ->Args({0, 1})
+    ->Args({0, 16})
+    ->Args({1, 1})
+    ->Args({1, 16})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(writePages)
     ->ArgNames({"geometry", "run", "verify"})
     ->Args({0, 1, 0})

@@ -65,12 +65,16 @@ struct Family
 const Family families[] = {
     {CameraClass::CameraLink, "CameraLink", 256, 8, 32, 112, 0, 0, 0, 7, 255,
      &typeid(QuarnCommon::EEPROMAccessCameraLink), "eeprom_access_camera_link.cpp"},
-    {CameraClass::Sdi, "Sdi", 256, 8, 32, 112, 1, 0, 0, 6, 255, &typeid(QuarnCommon::EEPROMAccessSdi), "eeprom_access_sdi.cpp"},
-    {CameraClass::Cxp, "Cxp", 256, 8, 32, 112, 0, 193, 8, 1, 255, &typeid(QuarnCommon::EEPROMAccessCxp), "eeprom_access_cxp.cpp"},
+    {CameraClass::Sdi, "Sdi", 256, 8, 32, 112, 1, 0, 0, 6, 255, &typeid(QuarnCommon::EEPROMAccessSdi),
+     "eeprom_access_sdi.cpp"},
+    {CameraClass::Cxp, "Cxp", 256, 8, 32, 112, 0, 193, 8, 1, 255, &typeid(QuarnCommon::EEPROMAccessCxp),
+     "eeprom_access_cxp.cpp"},
     {CameraClass::CameraLink12M, "CameraLink12M", 1024, 32, 8, 277, 0, 0, 0, 2, 256,
      &typeid(QuarnCommon::EEPROMAccessCameraLink12M), "eeprom_access_camera_link_12m.cpp"},
-    {CameraClass::Cxp12M, "Cxp12M", 1024, 32, 8, 277, 0, 320, 2, 1, 512, &typeid(QuarnCommon::EEPROMAccessCxp12M), "eeprom_access_cxp_12m.cpp"},
-    {CameraClass::Sdi12M, "Sdi12M", 1024, 32, 16, 92, 0, 0, 0, 1, 512, &typeid(QuarnCommon::EEPROMAccessSdi12M), "eeprom_access_sdi_12m.cpp"},
+    {CameraClass::Cxp12M, "Cxp12M", 1024, 32, 8, 277, 0, 320, 2, 1, 512,
+     &typeid(QuarnCommon::EEPROMAccessCxp12M), "eeprom_access_cxp_12m.cpp"},
+    {CameraClass::Sdi12M, "Sdi12M", 1024, 32, 16, 92, 0, 0, 0, 1, 512,
+     &typeid(QuarnCommon::EEPROMAccessSdi12M), "eeprom_access_sdi_12m.cpp"},
 };
 
 class EveryFamily : public ::testing::TestWithParam<Family>
@@ -154,8 +158,9 @@ TEST_P(EveryFamily, SerialNumberVersionAndUserSetNames)
 
     rig->eeprom.setPage(0, page0);
     auto expected = page0;
-    const std::pair<QString, uint32_t> serials[] = {
-        {QStringLiteral("1A2B"), 0x1A2Bu}, {QString(), 0xFFFFFFFFu}, {QStringLiteral("00c0ffee1"), 0x0C0FFEE1u}};
+    const std::pair<QString, uint32_t> serials[] = {{QStringLiteral("1A2B"), 0x1A2Bu},
+                                                    {QString(), 0xFFFFFFFFu},
+                                                    {QStringLiteral("00c0ffee1"), 0x0C0FFEE1u}};
     for (const auto& [text, value] : serials) {
         access->resetSerialNumber(text);
         for (int i = 0; i < 4; ++i)
@@ -191,17 +196,21 @@ TEST_P(EveryFamily, RangeAndSizeErrorsSendNothing)
     const auto small = bufferOf(patternBytes(pageSize - 1, 1));
     const std::pair<std::function<void()>, std::string> cases[] = {
         {[&] { access->readPage(n); }, "Reading EEPROM page failed. Page " + last + " is out of range"},
-        {[&] { access->readPages(n, 1); }, "Reading EEPROM pages failed. Start page (" + last + ") is out of range"},
-        {[&] { access->readPages(n - 2, 3); },
-         "Reading EEPROM pages failed. Start page (" + std::to_string(n - 2) + ") + page count (3) is out of range"},
+        {[&] { access->readPages(n, 1); },
+         "Reading EEPROM pages failed. Start page (" + last + ") is out of range"},
+        {[&] { access->readPages(n - 2, 3); }, "Reading EEPROM pages failed. Start page (" +
+                                                   std::to_string(n - 2) +
+                                                   ") + page count (3) is out of range"},
         {[&] { access->readPages(1, 0xFFFFFFFFu); },
          "Reading EEPROM pages failed. Start page (1) + page count (4294967295) is out of range"},
-        {[&] { access->writePage(n, page, false); }, "Writing EEPROM pages failed. Page " + last + " is out of range"},
+        {[&] { access->writePage(n, page, false); },
+         "Writing EEPROM pages failed. Page " + last + " is out of range"},
         {[&] { access->writePage(0, small, false); }, "Writing EEPROM pages failed. Buffer too small"},
         {[&] { access->writePages(n, 1, page, false); },
          "Writing EEPROM pages failed. Start page " + last + " is out of range"},
-        {[&] { access->writePages(n - 1, 2, page, false); },
-         "Writing EEPROM pages failed. Start page (" + std::to_string(n - 1) + ") + page count (2) is out of range"},
+        {[&] { access->writePages(n - 1, 2, page, false); }, "Writing EEPROM pages failed. Start page (" +
+                                                                 std::to_string(n - 1) +
+                                                                 ") + page count (2) is out of range"},
         {[&] { access->writePages(0, 2, page, false); }, "Writing EEPROM pages failed. Buffer too small"},
     };
     LogCapture log;
@@ -224,7 +233,8 @@ TEST_P(EveryFamily, RunsOfNoPagesSendNothing)
     access->writePages(5, 0, bufferOf({}), true);
     access->writePages(5, 0, bufferOf(patternBytes(pageSize, 1)), true);
     // The count commands themselves never send a count of 0 as ffffffff.
-    EXPECT_EQ(failureText([&] { access->setWritePageCount(0); }), "setWritePageCount failed. Page count is zero");
+    EXPECT_EQ(failureText([&] { access->setWritePageCount(0); }),
+              "setWritePageCount failed. Page count is zero");
     EXPECT_EQ(failureText([&] { access->setReadDwordCount(0); }), "setReadDwordCount failed. Count is zero");
     EXPECT_TRUE(rig->eeprom.commandTrace().empty());
 }
@@ -257,7 +267,8 @@ TEST_P(EveryFamily, FaultSwitchesGiveTheirTextAndLeaveThePortUsable)
     EXPECT_EQ(failureText([&] { access->writePages(2, 3, bufferOf(run), true); }),
               "Writing EEPROM pages 2 to 4 failed. Write not confirmed");
     EXPECT_EQ(failureText([&] {
-                  access->writePage(3, bufferOf(std::vector<uint8_t>(run.begin(), run.begin() + pageSize)), true);
+                  access->writePage(3, bufferOf(std::vector<uint8_t>(run.begin(), run.begin() + pageSize)),
+                                    true);
               }),
               "Writing EEPROM page 3 failed. Write not confirmed");
     rig->eeprom.clearFaults();
@@ -314,8 +325,9 @@ TEST(EepromFactory, InvalidClassIsRefused)
     SerialRig rig(256, 8);
     LogCapture log;
     for (int value : {6, -1}) {
-        EXPECT_EQ(failureText([&] { EEPROMAccess::create(rig.port, static_cast<CameraClass>(value), nullptr); }),
-                  "Invalid camera class");
+        EXPECT_EQ(
+            failureText([&] { EEPROMAccess::create(rig.port, static_cast<CameraClass>(value), nullptr); }),
+            "Invalid camera class");
     }
     ASSERT_FALSE(log.records().empty());
     EXPECT_EQ(log.records().back().level, 7);
@@ -328,8 +340,9 @@ TEST(HiddenModeTrace, ReadPageOfAnEightWordFamily)
     auto access = EEPROMAccess::create(rig.port, CameraClass::Sdi, nullptr);
     rig.eeprom.clearTraces();
     access->readPage(0);
-    EXPECT_EQ(rig.eeprom.commandTrace(), Trace({enterLine(), "...2", "...3 00000000", "...5 00000007", "...8"})
-                                             + repeat("...9", 8) + Trace({"...1"}));
+    EXPECT_EQ(rig.eeprom.commandTrace(),
+              Trace({enterLine(), "...2", "...3 00000000", "...5 00000007", "...8"}) + repeat("...9", 8) +
+                  Trace({"...1"}));
 }
 
 TEST(HiddenModeTrace, WritePageOfA12MFamilyAndWordByteOrder)
@@ -344,8 +357,8 @@ TEST(HiddenModeTrace, WritePageOfA12MFamilyAndWordByteOrder)
     page[3] = 0x12;
     access->writePage(300, bufferOf(page), false);
     EXPECT_EQ(rig.eeprom.commandTrace(),
-              Trace({enterLine(), "...2", "...3 0000012c", "...4 00000000", "...6 12345678"})
-                  + repeat("...6 00000000", 31) + Trace({"...7", "...1"}));
+              Trace({enterLine(), "...2", "...3 0000012c", "...4 00000000", "...6 12345678"}) +
+                  repeat("...6 00000000", 31) + Trace({"...7", "...1"}));
     EXPECT_EQ(rig.eeprom.page(300), page);
 }
 
@@ -377,7 +390,8 @@ TEST(HiddenModeTrace, TwoPageBufferWritesOnePageButCannotBeConfirmed)
 TEST(SimulatedEeprom, TakesTheGeometryOfTheCameraModel)
 {
     for (auto [model, cameraClass, pages] :
-         {std::tuple<const char*, CameraClass, unsigned>{QuarnCommon::Constants::kModelSdi4K, CameraClass::Sdi12M, 1024},
+         {std::tuple<const char*, CameraClass, unsigned>{QuarnCommon::Constants::kModelSdi4K,
+                                                         CameraClass::Sdi12M, 1024},
           {QuarnCommon::Constants::kModelSdi2K, CameraClass::Sdi, 256}}) {
         CamSim::Identity identity;
         identity.model = model;
@@ -424,8 +438,9 @@ TEST(HardwareVersion, CameraLink12MLayoutFollowsTheHvrAnswer)
         for (const auto& record : log.records())
             warned = warned || record.level == 6;
         EXPECT_EQ(warned, !c.read) << label;
-        EXPECT_EQ(failureText([&] { cl.requireHardwareVersion(QStringLiteral("Writing the bad pixel map")); })
-                      == "(no failure)",
+        EXPECT_EQ(failureText([&] {
+                      cl.requireHardwareVersion(QStringLiteral("Writing the bad pixel map"));
+                  }) == "(no failure)",
                   c.read)
             << label;
     }

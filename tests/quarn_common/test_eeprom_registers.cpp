@@ -53,7 +53,8 @@ std::vector<std::string> trace(const CamSim::SimEeprom& eeprom)
 
 std::string enableBytes()
 {
-    return describe({true, CamSim::SimEeprom::accessRegister, word(QuarnCommon::Constants::kEepromEnableWord)});
+    return describe(
+        {true, CamSim::SimEeprom::accessRegister, word(QuarnCommon::Constants::kEepromEnableWord)});
 }
 
 struct Family
@@ -174,7 +175,8 @@ TEST_P(RegisterWindow, LocalXmlLocationFillsItsRegion)
 }
 
 INSTANTIATE_TEST_SUITE_P(CoaXPressFamilies, RegisterWindow,
-                         ::testing::Values(Family{CameraClass::Cxp, 256, 8}, Family{CameraClass::Cxp12M, 1024, 32}));
+                         ::testing::Values(Family{CameraClass::Cxp, 256, 8},
+                                           Family{CameraClass::Cxp12M, 1024, 32}));
 
 TEST(RegisterWindowTrace, PageCommandsAndWindowSwitching)
 {
@@ -187,9 +189,9 @@ TEST(RegisterWindowTrace, PageCommandsAndWindowSwitching)
                                                        "R 80000008", "W 80000000 00000000", "R 80000000"}));
     eeprom.clearTraces();
     access->writePage(5, bufferOf(patternBytes(32, 9)), false);
-    EXPECT_EQ(trace(eeprom), (std::vector<std::string>{enableBytes(), "R 80000000", "W 80000008 data[32]",
-                                                       "W 80000004 05000100", "W 80000000 00000000",
-                                                       "R 80000000"}));
+    EXPECT_EQ(trace(eeprom),
+              (std::vector<std::string>{enableBytes(), "R 80000000", "W 80000008 data[32]",
+                                        "W 80000004 05000100", "W 80000000 00000000", "R 80000000"}));
 
     // Runs of no pages never touch the camera.
     eeprom.clearTraces();
@@ -207,14 +209,15 @@ TEST(RegisterWindowTrace, FailedTransferLeavesWindowOpenAndNextOneClosesIt)
     ASSERT_NE(cxp, nullptr);
 
     port->failNextAccessTo(CamSim::SimEeprom::dataWindow);
-    EXPECT_EQ(failureText([&] { access->readPage(2); }), "GenTL: Failed to read 32 byte(s) at address 0x80000008.");
+    EXPECT_EQ(failureText([&] { access->readPage(2); }),
+              "GenTL: Failed to read 32 byte(s) at address 0x80000008.");
     EXPECT_TRUE(cxp->isEepromAccessEnabled());
     EXPECT_TRUE(eeprom.windowOpen());
 
     eeprom.clearTraces();
     access->readPage(3);
-    EXPECT_EQ(trace(eeprom), (std::vector<std::string>{"W 80000004 03000000", "R 80000008", "W 80000000 00000000",
-                                                       "R 80000000"}));
+    EXPECT_EQ(trace(eeprom), (std::vector<std::string>{"W 80000004 03000000", "R 80000008",
+                                                       "W 80000000 00000000", "R 80000000"}));
     EXPECT_FALSE(cxp->isEepromAccessEnabled());
     EXPECT_FALSE(eeprom.windowOpen());
 }
@@ -245,7 +248,8 @@ TEST(RegisterWindowTrace, OtherLinksAreRefused)
             const std::string expected = "Unsupported port type \"" + name + "\"";
             EXPECT_EQ(failureText([&] { access->readPage(0); }), expected);
             EXPECT_EQ(failureText([&] { access->readPages(0, 2); }), expected);
-            EXPECT_EQ(failureText([&] { access->writePage(0, bufferOf(patternBytes(128, 1)), false); }), expected);
+            EXPECT_EQ(failureText([&] { access->writePage(0, bufferOf(patternBytes(128, 1)), false); }),
+                      expected);
             EXPECT_EQ(failureText([&] { access->writePages(0, 1, bufferOf(patternBytes(128, 1)), false); }),
                       expected);
         }

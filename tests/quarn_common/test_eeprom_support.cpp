@@ -8,8 +8,7 @@
 namespace EepromTest {
 
 RegisterPort::RegisterPort(CamSim::SimEeprom& eeprom, QuarnCommon::InterfaceType type)
-    : eeprom(eeprom)
-    , type(type)
+    : eeprom(eeprom), type(type)
 {
     portName = QStringLiteral("SimRegisters");
     modelName = QStringLiteral("Register model");
@@ -57,13 +56,10 @@ QuarnCommon::InterfaceType RegisterPort::getInterfaceType()
     return type;
 }
 
-void RegisterPort::flush()
-{
-}
+void RegisterPort::flush() {}
 
 SerialRig::SerialRig(unsigned pageCount, unsigned dwordsPerPage)
-    : camera(std::make_shared<CamSim::Camera>())
-    , eeprom(CamSim::eepromOf(*camera))
+    : camera(std::make_shared<CamSim::Camera>()), eeprom(CamSim::eepromOf(*camera))
 {
     eeprom.setGeometry(pageCount, dwordsPerPage);
     pty = std::make_unique<CamSim::PtyFrontEnd>(camera);
@@ -72,8 +68,7 @@ SerialRig::SerialRig(unsigned pageCount, unsigned dwordsPerPage)
 }
 
 SerialRig::SerialRig(const CamSim::Identity& identity)
-    : camera(std::make_shared<CamSim::Camera>(identity))
-    , eeprom(CamSim::eepromOf(*camera))
+    : camera(std::make_shared<CamSim::Camera>(identity)), eeprom(CamSim::eepromOf(*camera))
 {
     pty = std::make_unique<CamSim::PtyFrontEnd>(camera);
     port = std::make_shared<QuarnCommon::CameraPortSDI>(QString::fromStdString(pty->devicePath()));
@@ -91,9 +86,7 @@ struct LogCapture::Sink : Common::Log::Output
     std::vector<Record> records;
 };
 
-LogCapture::LogCapture()
-    : sink(std::make_shared<Sink>())
-    , previous(Common::Log::instance())
+LogCapture::LogCapture() : sink(std::make_shared<Sink>()), previous(Common::Log::instance())
 {
     auto log = std::make_shared<Common::Log>();
     log->addOutput(sink);

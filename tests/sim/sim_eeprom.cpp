@@ -65,9 +65,10 @@ void SimEeprom::setGeometry(unsigned pageCount, unsigned dwordsPerPage)
 void SimEeprom::setGeometryForModel(const std::string& model)
 {
     using namespace QuarnCommon::Constants;
-    const bool large = model.find(kMarker12M) != std::string::npos || model.find(kMarker4KSdi) != std::string::npos
-                       || model.find(kMarker4KSdiVariant2) != std::string::npos
-                       || model.find(kMarker4KSdiVariant3) != std::string::npos;
+    const bool large = model.find(kMarker12M) != std::string::npos ||
+                       model.find(kMarker4KSdi) != std::string::npos ||
+                       model.find(kMarker4KSdiVariant2) != std::string::npos ||
+                       model.find(kMarker4KSdiVariant3) != std::string::npos;
     std::lock_guard<std::mutex> lock(mutex);
     if (!geometrySet)
         resizeLocked(large ? 1024 : 256, large ? 32 : 8);
@@ -101,8 +102,8 @@ unsigned SimEeprom::pageSizeInBytes() const
 
 bool SimEeprom::isHiddenModeCommand(const std::string& line)
 {
-    return line.size() >= 4 && line.compare(0, 3, "...") == 0 && line[3] >= '0' && line[3] <= '9'
-           && (line.size() == 4 || line[4] == ' ');
+    return line.size() >= 4 && line.compare(0, 3, "...") == 0 && line[3] >= '0' && line[3] <= '9' &&
+           (line.size() == 4 || line[4] == ' ');
 }
 
 SimEeprom::Answer SimEeprom::handleCommand(const std::string& line)
@@ -257,7 +258,8 @@ bool SimEeprom::readRegister(uint32_t address, uint8_t* data, size_t length)
         putWord(data, accessReadback ? *accessReadback : accessWord);
         return true;
     }
-    if (address == dataWindow && length == window.size() && accessWord == QuarnCommon::Constants::kEepromEnableWord) {
+    if (address == dataWindow && length == window.size() &&
+        accessWord == QuarnCommon::Constants::kEepromEnableWord) {
         std::memcpy(data, window.data(), length);
         return true;
     }
@@ -275,7 +277,8 @@ std::vector<uint8_t> SimEeprom::pages(unsigned startPage, unsigned count) const
     if (uint64_t(startPage) + count > pages_)
         throw std::out_of_range("SimEeprom::pages beyond the EEPROM");
     const size_t size = size_t(dwords) * 4;
-    return std::vector<uint8_t>(memory.begin() + startPage * size, memory.begin() + (startPage + count) * size);
+    return std::vector<uint8_t>(memory.begin() + startPage * size,
+                                memory.begin() + (startPage + count) * size);
 }
 
 void SimEeprom::setPage(unsigned page, const std::vector<uint8_t>& bytes)
