@@ -1,5 +1,6 @@
 #include "primitives/copy_words32.h"
 
+#include "primitives/memory_avx2.h"
 #include "primitives/simd.h"
 
 namespace Primitives {
@@ -79,6 +80,12 @@ template <bool sourceAligned>
 void cachedLoop(const uint8_t* s, uint8_t* d, uint32_t n)
 {
     auto load = [](const uint8_t* p) { return sourceAligned ? loadAligned(p) : loadAny(p); };
+    if (n >= 64 && Cpuid::hasAvx2()) {
+        const uint32_t done = Avx2::copyBlocks64(s, d, n, false);
+        s += done;
+        d += done;
+        n -= done;
+    }
     while (n >= 64) {
         const __m128i a = load(s), b = load(s + 16), c = load(s + 32), e = load(s + 48);
         storeAligned(d, a);

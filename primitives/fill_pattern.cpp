@@ -1,5 +1,7 @@
 #include "primitives/fill_pattern.h"
 
+#include "primitives/cpu_feature.h"
+#include "primitives/memory_avx2.h"
 #include "primitives/simd.h"
 
 namespace Primitives {
@@ -29,6 +31,17 @@ void fill(const uint8_t* pattern, uint8_t* d, uint32_t n, uint32_t streaming)
             n -= k;
             if (S != 1)
                 load(pattern + k); // keep the pattern in phase with the destination
+        }
+        if (P == 16 && n >= kBlock && Cpuid::hasAvx2()) {
+            // The pattern registers are in phase with the destination here.
+            alignas(16) uint8_t phase[16];
+            storeAligned(phase, regs[0]);
+            const uint32_t done = Avx2::fillBlocks64(phase, d, n, streaming != 0);
+            d += done;
+            n -= done;
+            if (streaming)
+                _mm_sfence();
+            streaming = 0; // less than one block is left
         }
         if (n >= kBlock) {
             if (streaming) {
@@ -152,6 +165,14 @@ void copyBlock(const void* source, void* destination, uint32_t n, uint32_t strea
         d += k;
         n -= k;
     }
+    if (n >= 64 && Cpuid::hasAvx2()) {
+        const uint32_t done = Avx2::copyBlocks64(s, d, n, streaming != 0);
+        s += done;
+        d += done;
+        n -= done;
+        if (streaming)
+            _mm_sfence();
+    }
     if (n >= 64) {
         if (streaming) {
             for (; n >= 64; n -= 64, s += 64, d += 64)
@@ -231,11 +252,10 @@ void copyChannelC4Insert8u(const uint8_t* plane, uint8_t* channel, int32_t pixel
     for (; pixels > 0 && (address(plane) & 3u) != 0; --pixels, channel += 4)
         *channel = *plane++;
     for (; pixels >= 8; pixels -= 8, plane += 8, channel += 32) {
-        const uint32_t lo = loadScalar<uint32_t>(plane), hi = loadScalar<uint32_t>(plane + 4);
-        for (int j = 0; j < 4; ++j) {
-            channel[4 * j] = uint8_t(lo >> (8 * j));
-            channel[16 + 4 * j] = uint8_t(hi >> (8 * j));
-        }
+        // One 8-byte read, then eight byte stores from its bytes.
+        const uint64_t v = loadScalar<uint64_t>(plane);
+        for (int j = 0; j < 8; ++j)
+            channel[4 * j] = uint8_t(v >> (8 * j));
     }
     for (; pixels > 0; --pixels, channel += 4)
         *channel = *plane++;
@@ -246,13 +266,11 @@ void copyChannelC4Extract8u(const uint8_t* channel, uint8_t* plane, int32_t pixe
     for (; pixels > 0 && (address(plane) & 3u) != 0; --pixels, channel += 4)
         *plane++ = *channel;
     for (; pixels >= 8; pixels -= 8, plane += 8, channel += 32) {
-        uint32_t lo = 0, hi = 0;
-        for (int j = 0; j < 4; ++j) {
-            lo |= uint32_t(channel[4 * j]) << (8 * j);
-            hi |= uint32_t(channel[16 + 4 * j]) << (8 * j);
-        }
-        storeScalar(plane, lo);
-        storeScalar(plane + 4, hi);
+        // Eight independent byte loads, then one 8-byte store.
+        uint8_t bytes[8];
+        for (int j = 0; j < 8; ++j)
+            bytes[j] = channel[4 * j];
+        std::memcpy(plane, bytes, 8);
     }
     for (; pixels > 0; --pixels, channel += 4)
         *plane++ = *channel;

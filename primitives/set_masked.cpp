@@ -1,5 +1,7 @@
 #include "primitives/set_masked.h"
 
+#include "primitives/cpu_feature.h"
+#include "primitives/memory_avx2.h"
 #include "primitives/simd.h"
 
 namespace Primitives {
@@ -98,6 +100,15 @@ private:
         __m128i pattern[3] = {};
         if (K == Kind::Set && count >= uint32_t(B))
             loadPattern(from, pattern);
+        if (B == 16 && (S == 1 || S == 2) && count >= 32 && Cpuid::hasAvx2()) {
+            const uint32_t done = S == 1 ? Avx2::masked8(from, K == Kind::Copy, d, count, mask)
+                                         : Avx2::masked16(from, K == Kind::Copy, Stream, d, count, mask);
+            mask += done;
+            d += done * S;
+            if (K == Kind::Copy)
+                from += done * S;
+            count -= done;
+        }
         for (; count >= uint32_t(B); count -= B, mask += B, d += B * S) {
             const uint32_t sel = selection(mask);
             if (sel == 0) {

@@ -1,6 +1,7 @@
 #include "primitives/copy_words32.h"
 
 #include "guarded_buffer.h"
+#include "narrow_vectors.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,7 @@ TEST(CopyWords32, EveryAlignmentAndSizeCopiesExactlyTheRegion)
         counts.push_back(c);
     for (size_t c : {63u, 64u, 65u, 127u, 128u, 129u, 300u})
         counts.push_back(c);
+    PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
     for (const NamedEntry& e : kEntries) {
         for (size_t count : counts) {
             for (size_t so = 0; so < 16; ++so) {
@@ -102,12 +104,13 @@ TEST(CopyWords32, EveryAlignmentAndSizeCopiesExactlyTheRegion)
                     src.fillRandom(uint32_t(count + so * 17 + d));
                     ASSERT_EQ(e.entry(src.as<uint32_t>(), dst.as<uint32_t>(), int32_t(count)), StatusOk);
                     ASSERT_EQ(dst.bytes(), src.bytes()) << e.name << " count " << count << " src+" << so
-                                                        << " dst+" << d;
+                                                        << " dst+" << d << " " << paths;
                     ASSERT_TRUE(dst.guardsIntact()) << e.name << " count " << count << " dst+" << d;
                 }
             }
         }
     }
+    });
 }
 
 TEST(CopyWords32, ByteKernelsCopyNothingForEmptyCounts)

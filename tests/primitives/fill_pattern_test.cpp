@@ -1,6 +1,7 @@
 #include "primitives/fill_pattern.h"
 
 #include "guarded_buffer.h"
+#include "narrow_vectors.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ TEST_P(FillPattern, FillsWholeElementsAtEveryAlignmentAndNothingElse)
     for (size_t bytes = m.size; bytes <= 260; bytes += m.size)
         lengths.push_back(bytes);
     lengths.push_back(m.size * 700);
+    PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
     for (size_t bytes : lengths) {
         for (size_t offset = 0; offset < 16; ++offset) {
             for (uint32_t streaming : {0u, 1u}) {
@@ -54,11 +56,12 @@ TEST_P(FillPattern, FillsWholeElementsAtEveryAlignmentAndNothingElse)
                 std::vector<uint8_t> expected(bytes);
                 for (size_t i = 0; i < bytes; ++i)
                     expected[i] = element[i % m.size];
-                ASSERT_EQ(dst.bytes(), expected) << m.name << " " << bytes << " bytes at +" << offset;
+                ASSERT_EQ(dst.bytes(), expected) << m.name << " " << bytes << " bytes at +" << offset << " " << paths;
                 ASSERT_TRUE(dst.guardsIntact()) << m.name << " " << bytes << " bytes at +" << offset;
             }
         }
     }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, FillPattern, ::testing::ValuesIn(kFills),
@@ -69,6 +72,7 @@ TEST(CopyBlock, CopiesEveryLengthBetweenAnyAlignments)
     auto lengths = PrimitivesTest::sizesAround(64);
     lengths.insert(lengths.begin(), 0);
     lengths.push_back(4096 + 7);
+    PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
     for (size_t bytes : lengths)
         for (size_t so = 0; so < 16; ++so)
             for (size_t d = 0; d < 16; ++d)
@@ -77,9 +81,10 @@ TEST(CopyBlock, CopiesEveryLengthBetweenAnyAlignments)
                     src.fillRandom(uint32_t(bytes + so));
                     dst.fillRandom(uint32_t(bytes + d + 1000));
                     copyBlock(src.data(), dst.data(), uint32_t(bytes), streaming);
-                    ASSERT_EQ(dst.bytes(), src.bytes()) << bytes << " +" << so << " +" << d;
+                    ASSERT_EQ(dst.bytes(), src.bytes()) << bytes << " +" << so << " +" << d << " " << paths;
                     ASSERT_TRUE(dst.guardsIntact()) << bytes << " +" << so << " +" << d;
                 }
+    });
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "primitives/set_masked.h"
 
 #include "guarded_buffer.h"
+#include "narrow_vectors.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,7 @@ TEST_P(SetMasked, MatchesThePlainReferenceAtEveryAlignmentAndLength)
     const auto counts = PrimitivesTest::sizesAround(m.block);
     const MaskKind kinds[] = {MaskKind::None, MaskKind::All, MaskKind::Random, MaskKind::Runs};
     const auto value = PrimitivesTest::randomBytes(m.size, 77);
+    PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
     for (size_t count : counts) {
         for (size_t offset = 0; offset < 16; ++offset) {
             for (MaskKind kind : kinds) {
@@ -97,11 +99,12 @@ TEST_P(SetMasked, MatchesThePlainReferenceAtEveryAlignmentAndLength)
                 m.kernel(m.copies ? static_cast<const void*>(src.data()) : pattern.data(), dst.data(),
                          uint32_t(count), mask.data());
                 ASSERT_EQ(dst.bytes(), expected)
-                    << m.name << " count " << count << " offset " << offset << " mask " << int(kind);
+                    << m.name << " count " << count << " offset " << offset << " mask " << int(kind) << " " << paths;
                 ASSERT_TRUE(dst.guardsIntact()) << m.name << " count " << count << " offset " << offset;
             }
         }
     }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, SetMasked, ::testing::ValuesIn(kMembers),

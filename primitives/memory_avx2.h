@@ -1,0 +1,26 @@
+#pragma once
+
+// AVX2 loops of the memory kernels, for processors that have it (see
+// Cpuid::hasAvx2). They write exactly the bytes their 128-bit twins write,
+// with the same values; each returns how much of the range it did.
+
+#include <cstdint>
+
+namespace Primitives {
+namespace Avx2 {
+
+// Masked writes of 1- or 2-byte elements in blocks of 32 elements, the
+// destination on a 16-byte boundary. Set members take the first 16 bytes of
+// the value pattern, copy members the source. Returns the elements done.
+uint32_t masked8(const uint8_t* from, bool copy, uint8_t* d, uint32_t count, const uint8_t* mask);
+uint32_t masked16(const uint8_t* from, bool copy, bool stream, uint8_t* d, uint32_t count, const uint8_t* mask);
+
+// Copies 64-byte blocks to a 16-byte-aligned destination; returns bytes done.
+uint32_t copyBlocks64(const uint8_t* s, uint8_t* d, uint32_t n, bool stream);
+
+// Fills 64-byte blocks of a 16-byte-aligned destination with a 16-byte
+// pattern register's bytes; returns bytes done.
+uint32_t fillBlocks64(const uint8_t* pattern16, uint8_t* d, uint32_t n, bool stream);
+
+} // namespace Avx2
+} // namespace Primitives
