@@ -126,6 +126,52 @@ uint8_t* storeBulk(uint8_t* p, uint8_t* end, __m128i vector)
     return p;
 }
 
+template <bool NonTemporal>
+__attribute__((target("avx2"))) inline void store32(uint8_t* p, __m256i vector)
+{
+    if (NonTemporal)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(p), vector);
+    else
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p), vector);
+}
+
+// As storeBulk, with 32-byte stores once the pointer is 32-byte aligned. The
+// pattern repeats every 4 bytes, so both 16-byte halves carry the same phase.
+template <bool NonTemporal>
+__attribute__((target("avx2"))) uint8_t* storeBulkAvx2(uint8_t* p, uint8_t* end, __m128i vector)
+{
+    if ((reinterpret_cast<uintptr_t>(p) & 31) != 0 && p < end) {
+        store16<NonTemporal>(p, vector);
+        p += 16;
+    }
+    const __m256i wide = _mm256_broadcastsi128_si256(vector);
+    for (; p + 128 <= end; p += 128) {
+        store32<NonTemporal>(p, wide);
+        store32<NonTemporal>(p + 32, wide);
+        store32<NonTemporal>(p + 64, wide);
+        store32<NonTemporal>(p + 96, wide);
+    }
+    for (; p + 32 <= end; p += 32)
+        store32<NonTemporal>(p, wide);
+    if (p < end) {
+        store16<NonTemporal>(p, vector);
+        p += 16;
+    }
+    return p;
+}
+
+bool hasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+template <bool NonTemporal>
+uint8_t* storeBulkBest(uint8_t* p, uint8_t* end, __m128i vector)
+{
+    return hasAvx2() ? storeBulkAvx2<NonTemporal>(p, end, vector) : storeBulk<NonTemporal>(p, end, vector);
+}
+
 // Byte k of the range gets byte (k mod 4) of `pattern` (little-endian).
 void fillPattern(uint8_t* p, std::size_t n, uint32_t pattern, bool wordKernel)
 {
@@ -147,10 +193,10 @@ void fillPattern(uint8_t* p, std::size_t n, uint32_t pattern, bool wordKernel)
     uint8_t* const end = p + bulk;
     if (useNonTemporal(bulk, wordKernel)) {
         g_nonTemporalFills.fetch_add(1, std::memory_order_relaxed);
-        p = storeBulk<true>(p, end, vector);
+        p = storeBulkBest<true>(p, end, vector);
         _mm_sfence();
     } else {
-        p = storeBulk<false>(p, end, vector);
+        p = storeBulkBest<false>(p, end, vector);
     }
     n -= bulk;
     for (std::size_t k = 0; k < n; ++k)
@@ -194,12 +240,6 @@ std::size_t swapBlocksSse2(uint8_t* p, std::size_t count)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), swapVector(b));
     }
     return done;
-}
-
-bool hasAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
 }
 
 } // namespace

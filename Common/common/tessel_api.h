@@ -44,7 +44,7 @@ public:
     bool operator!=(const String& other) const { return !(*this == other); }
 
     // Boost.Serialization archive form (text and XML archives): the private
-    // part as one tracked pointer named "scoped_ptr", holding the character
+    // state as one tracked pointer named "scoped_ptr", holding the character
     // count and the characters as one binary block.
     template <class Archive>
     void save(Archive& archive, unsigned int version) const;

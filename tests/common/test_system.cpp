@@ -17,7 +17,7 @@ TEST(Crc32Words, KnownVectors)
     EXPECT_EQ(crc32Words(digits, 0, true, 0x12345678u), 0x12345678u);
     const uint32_t zero = 0;
     EXPECT_EQ(crc32Words(&zero, 1, false, 0), 0u);
-    // The flash writer checksums a frame in pieces; chaining must equal one call.
+    // The flash writer checksums a frame over several calls; chaining must equal one call.
     uint32_t words[4] = {0x01020304, 0xA5A5A5A5, 0xFFFFFFFF, 0};
     EXPECT_EQ(crc32Words(words + 2, 2, true, crc32Words(words, 2, true, 0xFFFFFFFFu)),
               crc32Words(words, 4, true, 0xFFFFFFFFu));
