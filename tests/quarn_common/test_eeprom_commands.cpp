@@ -416,12 +416,11 @@ TEST(HardwareVersion, CameraLink12MLayoutFollowsTheHvrAnswer)
     };
     for (const Case& c : {Case{"2", 2, 16, 67, true}, Case{"1", 1, 8, 75, true}, Case{"zz", 0, 16, 67, false},
                           Case{nullptr, 1, 8, 75, false}}) {
-        SerialRig rig(1024, 32);
-        LogCapture log;
-        CamSim::Identity identity = rig.camera->identity();
+        CamSim::Identity identity;
         if (c.answer)
             identity.hardware = c.answer;
-        rig.camera->swapCamera(identity);
+        SerialRig rig(identity);
+        LogCapture log;
         if (!c.answer)
             rig.camera->updateFaults([](CamSim::Faults& f) { f.reject.insert("hvr"); });
 

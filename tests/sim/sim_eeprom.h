@@ -122,6 +122,7 @@ class Camera;
 
 // The EEPROM of a simulated camera, made on first use. Take it once before
 // the camera sees traffic; the model guards its own contents from then on.
+// Camera::swapCamera drops it with the rest of the camera's state.
 SimEeprom& eepromOf(Camera& camera);
 
 } // namespace CamSim
