@@ -160,10 +160,12 @@ __attribute__((target("avx2"))) uint8_t* storeBulkAvx2(uint8_t* p, uint8_t* end,
     return p;
 }
 
+std::atomic<bool> g_wideStoresAllowed{true};
+
 bool hasAvx2()
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
+    return avx2 && g_wideStoresAllowed.load(std::memory_order_relaxed);
 }
 
 template <bool NonTemporal>
@@ -278,6 +280,11 @@ std::size_t largestCacheSize()
 void setCacheSizeQuery(CacheSizeQuery query)
 {
     g_cacheSizeQuery.store(query, std::memory_order_release);
+}
+
+void setWideStoresAllowed(bool allowed)
+{
+    g_wideStoresAllowed.store(allowed, std::memory_order_relaxed);
 }
 
 uint64_t nonTemporalFillCount()

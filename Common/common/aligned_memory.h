@@ -46,6 +46,10 @@ std::size_t cacheSizeFromDescriptors(uint32_t eax, uint32_t ebx, uint32_t ecx, u
 using CacheSizeQuery = std::size_t (*)();
 void setCacheSizeQuery(CacheSizeQuery query);
 
+// Lets the kernels use 32-byte (AVX2) stores where the processor has them
+// (the default); off, they use 16-byte stores everywhere (tests of that path).
+void setWideStoresAllowed(bool allowed);
+
 // How many fills used non-temporal stores since the program started.
 uint64_t nonTemporalFillCount();
 

@@ -35,6 +35,10 @@ constexpr int kMaxArchivedCharacters = 16 * 1024 * 1024;
 struct String::Impl
 {
     std::string text;
+    // Set once a String owns an object that an archive made. The archive
+    // hands the same object out again for a repeated (tracked) pointer; the
+    // second String then copies it instead of owning it twice.
+    bool adopted = false;
 
     template <class Archive>
     void save(Archive& archive, unsigned int) const
@@ -124,7 +128,15 @@ void String::load(Archive& archive, unsigned int)
 {
     Impl* impl = nullptr;
     archive >> boost::serialization::make_nvp("scoped_ptr", impl);
-    d.reset(impl ? impl : new Impl);
+    if (!impl) {
+        d = std::make_unique<Impl>();
+    } else if (impl->adopted) {
+        d = std::make_unique<Impl>();
+        d->text = impl->text;
+    } else {
+        impl->adopted = true;
+        d.reset(impl);
+    }
 }
 
 template <class Archive>

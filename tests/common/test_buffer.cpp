@@ -131,12 +131,17 @@ TEST(AlignedMemory, StatusResults)
 
 TEST(AlignedMemory, KernelsMatchPlainLoopsAtEveryAlignment)
 {
-    for (std::size_t offset = 0; offset < 32; ++offset) {
-        for (std::size_t length = 0; length <= 80; ++length)
-            checkKernels(offset, length);
-        for (std::size_t length : {127, 128, 129, 255, 1000, 4099})
-            checkKernels(offset, length);
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "32-byte stores" : "16-byte stores");
+        Common::setWideStoresAllowed(wide);
+        for (std::size_t offset = 0; offset < 32; ++offset) {
+            for (std::size_t length = 0; length <= 80; ++length)
+                checkKernels(offset, length);
+            for (std::size_t length : {127, 128, 129, 255, 1000, 4099})
+                checkKernels(offset, length);
+        }
     }
+    Common::setWideStoresAllowed(true);
 }
 
 TEST(AlignedMemory, NonTemporalStoresAboveTheCacheSize)

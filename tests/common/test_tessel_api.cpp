@@ -123,3 +123,23 @@ TEST(TesselString, HostileArchiveCountIsRefused)
         EXPECT_THROW(archive >> loaded, boost::archive::archive_exception) << hostile;
     }
 }
+
+TEST(TesselString, RepeatedTextInOneArchiveLoadsIntoIndependentStrings)
+{
+    // The same text saved twice is one tracked object in the archive; each
+    // loaded String must still own its own copy.
+    std::stringstream stream;
+    {
+        boost::archive::text_oarchive archive(stream);
+        const String once("abc");
+        archive << once << once;
+    }
+    String first, second;
+    {
+        boost::archive::text_iarchive archive(stream);
+        archive >> first >> second;
+    }
+    second.assign("changed");
+    EXPECT_STREQ(first.c_str(), "abc");
+    EXPECT_STREQ(second.c_str(), "changed");
+}
