@@ -17,8 +17,8 @@ uint64_t realSystemTime()
 {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<uint64_t>((static_cast<int64_t>(ts.tv_sec) + kEpochDifferenceSeconds) * kTicksPerSecond +
-                                 ts.tv_nsec / 100);
+    return static_cast<uint64_t>(
+        (static_cast<int64_t>(ts.tv_sec) + kEpochDifferenceSeconds) * kTicksPerSecond + ts.tv_nsec / 100);
 }
 
 } // namespace
@@ -39,8 +39,8 @@ int timeZoneBiasMinutes()
     // localtime_r does not promise to notice a changed TZ; tzset is cheap when
     // nothing changed.
     tzset();
-    const time_t now = static_cast<time_t>(static_cast<int64_t>(systemTime() / kTicksPerSecond) -
-                                           kEpochDifferenceSeconds);
+    const time_t now =
+        static_cast<time_t>(static_cast<int64_t>(systemTime() / kTicksPerSecond) - kEpochDifferenceSeconds);
     tm local{};
     if (!localtime_r(&now, &local))
         return 0;

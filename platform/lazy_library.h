@@ -50,11 +50,9 @@ private:
 };
 
 // One entry point of a lazily bound library, callable like the function.
-template <typename Signature>
-class LazyFunction;
+template <typename Signature> class LazyFunction;
 
-template <typename R, typename... Args>
-class LazyFunction<R(Args...)>
+template <typename R, typename... Args> class LazyFunction<R(Args...)>
 {
 public:
     LazyFunction(LazyLibrary& library, const char* name) : m_library(library), m_name(name) {}

@@ -102,8 +102,7 @@ inline uint32_t rotateRight(uint32_t value, unsigned bits)
     return bits == 0 ? value : (value >> bits) | (value << (32 - bits));
 }
 
-template <bool NonTemporal>
-inline void store16(uint8_t* p, __m128i vector)
+template <bool NonTemporal> inline void store16(uint8_t* p, __m128i vector)
 {
     if (NonTemporal)
         _mm_stream_si128(reinterpret_cast<__m128i*>(p), vector);
@@ -112,8 +111,7 @@ inline void store16(uint8_t* p, __m128i vector)
 }
 
 // Aligned 16-byte stores from p to end, in runs of 64 bytes.
-template <bool NonTemporal>
-uint8_t* storeBulk(uint8_t* p, uint8_t* end, __m128i vector)
+template <bool NonTemporal> uint8_t* storeBulk(uint8_t* p, uint8_t* end, __m128i vector)
 {
     for (; p + 64 <= end; p += 64) {
         store16<NonTemporal>(p, vector);
@@ -126,8 +124,7 @@ uint8_t* storeBulk(uint8_t* p, uint8_t* end, __m128i vector)
     return p;
 }
 
-template <bool NonTemporal>
-__attribute__((target("avx2"))) inline void store32(uint8_t* p, __m256i vector)
+template <bool NonTemporal> __attribute__((target("avx2"))) inline void store32(uint8_t* p, __m256i vector)
 {
     if (NonTemporal)
         _mm256_stream_si256(reinterpret_cast<__m256i*>(p), vector);
@@ -168,8 +165,7 @@ bool hasAvx2()
     return avx2 && g_wideStoresAllowed.load(std::memory_order_relaxed);
 }
 
-template <bool NonTemporal>
-uint8_t* storeBulkBest(uint8_t* p, uint8_t* end, __m128i vector)
+template <bool NonTemporal> uint8_t* storeBulkBest(uint8_t* p, uint8_t* end, __m128i vector)
 {
     return hasAvx2() ? storeBulkAvx2<NonTemporal>(p, end, vector) : storeBulk<NonTemporal>(p, end, vector);
 }
@@ -222,8 +218,8 @@ inline __m128i swapVector(__m128i x)
 
 __attribute__((target("avx2"))) std::size_t swapBlocksAvx2(uint8_t* p, std::size_t count)
 {
-    const __m256i order = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
-                                           4, 11, 10, 9, 8, 15, 14, 13, 12);
+    const __m256i order = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0,
+                                           7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
     std::size_t done = 0;
     for (; done + 8 <= count; done += 8, p += 32) {
         __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));

@@ -24,7 +24,8 @@ GeneralException::GeneralException(const TesselApi::String& message, const char*
 {
 }
 
-GeneralException::GeneralException(const GeneralException& other) : TesselApi::Object(other), d(new Impl(*other.d))
+GeneralException::GeneralException(const GeneralException& other)
+    : TesselApi::Object(other), d(new Impl(*other.d))
 {
 }
 

@@ -63,7 +63,8 @@ struct Log::Impl
         // record. The output is called again with the next record.
         if (!entry.failing) {
             entry.failing = true;
-            Platform::errorOutput("Log output failed, records may be lost until it recovers: " + failure + "\n");
+            Platform::errorOutput("Log output failed, records may be lost until it recovers: " + failure +
+                                  "\n");
         }
     }
 };

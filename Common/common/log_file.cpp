@@ -121,7 +121,8 @@ LogFile::LogFile(const char* path, int maxBytes, bool withSource, bool archive) 
             fs::create_directory(folder, error);
             if (error)
                 COMMON_THROW(QStringLiteral("Could not create the log folder %1: %2")
-                                 .arg(QString::fromStdString(folder.string()), QString::fromStdString(error.message())));
+                                 .arg(QString::fromStdString(folder.string()),
+                                      QString::fromStdString(error.message())));
         }
     }
     d->open();

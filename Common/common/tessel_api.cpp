@@ -40,8 +40,7 @@ struct String::Impl
     // second String then copies it instead of owning it twice.
     bool adopted = false;
 
-    template <class Archive>
-    void save(Archive& archive, unsigned int) const
+    template <class Archive> void save(Archive& archive, unsigned int) const
     {
         int count = static_cast<int>(text.size());
         archive << boost::serialization::make_nvp("count", count);
@@ -51,8 +50,7 @@ struct String::Impl
         }
     }
 
-    template <class Archive>
-    void load(Archive& archive, unsigned int)
+    template <class Archive> void load(Archive& archive, unsigned int)
     {
         int count = 0;
         archive >> boost::serialization::make_nvp("count", count);
@@ -62,7 +60,8 @@ struct String::Impl
             throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error);
         std::vector<char> characters(static_cast<std::size_t>(count) + 1, '\0');
         if (count > 0) {
-            auto block = boost::serialization::make_binary_object(characters.data(), static_cast<std::size_t>(count));
+            auto block =
+                boost::serialization::make_binary_object(characters.data(), static_cast<std::size_t>(count));
             archive >> boost::serialization::make_nvp("characters", block);
         }
         text.assign(characters.data());
@@ -116,15 +115,13 @@ bool String::operator==(const String& other) const
     return std::strcmp(c_str(), other.c_str()) == 0;
 }
 
-template <class Archive>
-void String::save(Archive& archive, unsigned int) const
+template <class Archive> void String::save(Archive& archive, unsigned int) const
 {
     const Impl* impl = d.get();
     archive << boost::serialization::make_nvp("scoped_ptr", impl);
 }
 
-template <class Archive>
-void String::load(Archive& archive, unsigned int)
+template <class Archive> void String::load(Archive& archive, unsigned int)
 {
     Impl* impl = nullptr;
     archive >> boost::serialization::make_nvp("scoped_ptr", impl);
@@ -139,8 +136,7 @@ void String::load(Archive& archive, unsigned int)
     }
 }
 
-template <class Archive>
-void String::serialize(Archive& archive, unsigned int version)
+template <class Archive> void String::serialize(Archive& archive, unsigned int version)
 {
     boost::serialization::split_member(archive, *this, version);
 }
@@ -150,59 +146,45 @@ template void String::serialize(boost::archive::text_iarchive&, unsigned int);
 template void String::serialize(boost::archive::xml_oarchive&, unsigned int);
 template void String::serialize(boost::archive::xml_iarchive&, unsigned int);
 
-template <typename T>
-struct List<T>::Impl
+template <typename T> struct List<T>::Impl
 {
     std::list<T> items;
 };
 
-template <typename T>
-List<T>::List() : d(std::make_unique<Impl>())
-{
-}
+template <typename T> List<T>::List() : d(std::make_unique<Impl>()) {}
 
-template <typename T>
-List<T>::List(const List& other) : d(std::make_unique<Impl>(*other.d))
-{
-}
+template <typename T> List<T>::List(const List& other) : d(std::make_unique<Impl>(*other.d)) {}
 
-template <typename T>
-List<T>& List<T>::operator=(const List& other)
+template <typename T> List<T>& List<T>::operator=(const List& other)
 {
     if (this != &other)
         d->items = other.d->items;
     return *this;
 }
 
-template <typename T>
-List<T>::~List() = default;
+template <typename T> List<T>::~List() = default;
 
-template <typename T>
-void List<T>::push_back(const T& value)
+template <typename T> void List<T>::push_back(const T& value)
 {
     d->items.push_back(value);
 }
 
-template <typename T>
-T& List<T>::front()
+template <typename T> T& List<T>::front()
 {
     return d->items.front();
 }
 
-template <typename T>
-const T& List<T>::front() const
+template <typename T> const T& List<T>::front() const
 {
     return d->items.front();
 }
 
-template <typename T>
-std::size_t List<T>::size() const
+template <typename T> std::size_t List<T>::size() const
 {
     return d->items.size();
 }
 
-template <typename T>
-bool List<T>::empty() const
+template <typename T> bool List<T>::empty() const
 {
     return d->items.empty();
 }

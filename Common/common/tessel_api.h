@@ -46,12 +46,9 @@ public:
     // Boost.Serialization archive form (text and XML archives): the private
     // state as one tracked pointer named "scoped_ptr", holding the character
     // count and the characters as one binary block.
-    template <class Archive>
-    void save(Archive& archive, unsigned int version) const;
-    template <class Archive>
-    void load(Archive& archive, unsigned int version);
-    template <class Archive>
-    void serialize(Archive& archive, unsigned int version);
+    template <class Archive> void save(Archive& archive, unsigned int version) const;
+    template <class Archive> void load(Archive& archive, unsigned int version);
+    template <class Archive> void serialize(Archive& archive, unsigned int version);
 
     struct Impl;
 
@@ -60,8 +57,7 @@ private:
 };
 
 // A list of texts in insertion order.
-template <typename T>
-class List
+template <typename T> class List
 {
 public:
     List();

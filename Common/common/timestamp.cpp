@@ -48,7 +48,8 @@ bool isLeapYear(int64_t year)
 // before 1601.
 bool toLocalCount(Timestamp t, uint64_t& local)
 {
-    const int64_t offset = static_cast<int64_t>(Platform::timeZoneBiasMinutes()) * static_cast<int64_t>(kTicksPerMinute);
+    const int64_t offset =
+        static_cast<int64_t>(Platform::timeZoneBiasMinutes()) * static_cast<int64_t>(kTicksPerMinute);
     if (offset > 0 && t.value() < static_cast<uint64_t>(offset))
         return false;
     if (offset < 0 && t.value() > UINT64_MAX - static_cast<uint64_t>(-offset))
@@ -90,7 +91,8 @@ Timestamp Timestamp::now()
 Timestamp Timestamp::round(Timestamp t, unsigned digits)
 {
     if (digits > 6)
-        COMMON_THROW(QStringLiteral("Invalid timestamp precision was specified. The range is 0 to 6 inclusive"));
+        COMMON_THROW(
+            QStringLiteral("Invalid timestamp precision was specified. The range is 0 to 6 inclusive"));
     const uint64_t step = kPowersOfTen[6 - digits];
     const uint64_t microseconds = t.value() % kTicksPerSecond / 10;
     const uint64_t rounded = step * ((step / 2 + microseconds) / step);
@@ -111,8 +113,9 @@ TesselApi::String Timestamp::toString(Timestamp t, unsigned digits)
     if (b.date.year > kLastYear)
         return TesselApi::String("invalid timestamp");
     char text[48];
-    int n = std::snprintf(text, sizeof text, "%lld-%02u-%02u %02u:%02u:%02u", static_cast<long long>(b.date.year),
-                          b.date.month, b.date.day, b.hour, b.minute, b.second);
+    int n =
+        std::snprintf(text, sizeof text, "%lld-%02u-%02u %02u:%02u:%02u", static_cast<long long>(b.date.year),
+                      b.date.month, b.date.day, b.hour, b.minute, b.second);
     if (digits != 0)
         std::snprintf(text + n, sizeof text - static_cast<size_t>(n), ".%0*u", static_cast<int>(digits),
                       b.microsecond / kPowersOfTen[6 - digits]);

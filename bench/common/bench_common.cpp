@@ -54,9 +54,8 @@ const bool registered = [] {
          }},
     };
     for (const auto& [name, kernel] : kernels) {
-        auto* bench = benchmark::RegisterBenchmark(name, [kernel = kernel](benchmark::State& state) {
-            measure(state, kernel);
-        });
+        auto* bench = benchmark::RegisterBenchmark(
+            name, [kernel = kernel](benchmark::State& state) { measure(state, kernel); });
         for (int64_t size : {int64_t(4) << 10, int64_t(1) << 20, int64_t(64) << 20})
             bench->Arg(size);
     }

@@ -154,23 +154,23 @@ TEST(AlignedMemory, NonTemporalStoresAboveTheCacheSize)
         bool streams;
     };
     const Case cases[] = {
-        {8 << 20, 1 << 20, false, false},  // 1 MiB with an 8 MiB cache
-        {8 << 20, 16 << 20, false, true},  // 16 MiB with an 8 MiB cache
-        {0, 16 << 20, false, false},       // no cache size known (another vendor)
+        {8 << 20, 1 << 20, false, false}, // 1 MiB with an 8 MiB cache
+        {8 << 20, 16 << 20, false, true}, // 16 MiB with an 8 MiB cache
+        {0, 16 << 20, false, false},      // no cache size known (another vendor)
         {1 << 20, (1 << 20) + 16, false, true},
         {1 << 20, (1 << 20) - 16, false, false},
         {256 << 10, 524288, false, false}, // never asked at or below 512 KiB
         {256 << 10, 524288 + 16, false, true},
         {1 << 20, (1 << 20) + 16, true, true},
-        {1 << 20, 1 << 20, true, false},   // 262,144 words: never asked
-        {1048592, 1048592, true, false},   // words must be more than cache / 4
+        {1 << 20, 1 << 20, true, false}, // 262,144 words: never asked
+        {1048592, 1048592, true, false}, // words must be more than cache / 4
         {1048588, 1048592, true, true},
         {512 << 10, 262144 * 4, true, false}, // fewer than 262,145 words: never asked
     };
     for (const Case& c : cases) {
         FakeCache cache(c.cache);
-        const std::vector<std::size_t> offsets = c.words ? std::vector<std::size_t>{0, 4, 8, 16}
-                                                         : std::vector<std::size_t>{0, 1, 3, 16};
+        const std::vector<std::size_t> offsets =
+            c.words ? std::vector<std::size_t>{0, 4, 8, 16} : std::vector<std::size_t>{0, 1, 3, 16};
         for (std::size_t offset : offsets) {
             // A 16-byte aligned bulk of exactly `length` bytes after the head.
             const std::size_t head = offset == 0 ? 0 : 16 - offset;
@@ -206,10 +206,10 @@ TEST(AlignedMemory, CacheDescriptors)
     };
     const Case cases[] = {
         {0x00004D01, 0, 0, 0, 16u << 20},
-        {0x00000001, 0, 0, 0x00000011, 0},               // no descriptor of a large cache (0x11 is not one)
-        {0x00000001, 0x00004400, 0x000000EC, 0, 24u << 20}, // the table order decides, largest first
+        {0x00000001, 0, 0, 0x00000011, 0}, // no descriptor of a large cache (0x11 is not one)
+        {0x00000001, 0x00004400, 0x000000EC, 0, 24u << 20},  // the table order decides, largest first
         {0x00000001, 0x80000049, 0x00000043, 0, 512u << 10}, // a register with bit 31 set is ignored
-        {0x00004902, 0, 0, 0, 0},                        // iteration count other than 1
+        {0x00004902, 0, 0, 0, 0},                            // iteration count other than 1
         {0x00000001, 0, 0x48000000, 0, 3u << 20},
         {0x00000001, 0, 0, 0x4E000000, 6u << 20},
     };

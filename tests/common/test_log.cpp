@@ -175,7 +175,9 @@ TEST(Log, FailingOutputNeverThrowsAndIsReportedOncePerRun)
     failing->failing = true;
     Log::Message again = message(5, "fails again");
     log.write(again);
-    EXPECT_EQ(captured.errors.size(), 2 * std::string("Log output failed, records may be lost until it recovers: disk full\n").size());
+    EXPECT_EQ(
+        captured.errors.size(),
+        2 * std::string("Log output failed, records may be lost until it recovers: disk full\n").size());
 }
 
 TEST(Log, ThrowingFromACatchHandlerWhileTheLogFails)
@@ -203,7 +205,8 @@ TEST(Log, ConcurrentWritersGetDistinctOrderedStamps)
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&log, t] {
             for (int i = 0; i < kRecords; ++i) {
-                Log::Message m = message(5, ("thread " + std::to_string(t) + " record " + std::to_string(i)).c_str());
+                Log::Message m =
+                    message(5, ("thread " + std::to_string(t) + " record " + std::to_string(i)).c_str());
                 log.write(m);
             }
         });
@@ -230,7 +233,8 @@ TEST(LogDebugOutput, LineLayout)
         const char* expected;
     };
     const Case cases[] = {
-        {0, 7, "quarn_common/camera_port.cpp", 12, "Rejected", "quarn_common/camera_port.cpp(12): error: Rejected\n"},
+        {0, 7, "quarn_common/camera_port.cpp", 12, "Rejected",
+         "quarn_common/camera_port.cpp(12): error: Rejected\n"},
         {0, 5, "", 12, "Ready", "information: Ready\n"},
         {0, 5, "main.cpp", 0, "Ready", "information: Ready\n"},
         {0, 9, "", 0, "odd", "unknown: odd\n"},
@@ -239,7 +243,10 @@ TEST(LogDebugOutput, LineLayout)
         {0, 3, "", 0, "dropped", ""},
         {0, 0, "", 0, "dropped", ""},
         {0, -1, "", 0, "dropped", ""},
-        {0, 5, "", 0, "line1\r\nFAKE \x02" "ERROR", "information: line1\\r\\nFAKE \\x02ERROR\n"},
+        {0, 5, "", 0,
+         "line1\r\nFAKE \x02"
+         "ERROR",
+         "information: line1\\r\\nFAKE \\x02ERROR\n"},
     };
     for (const Case& c : cases) {
         captured.debug.clear();
@@ -252,6 +259,9 @@ TEST(LogDebugOutput, LineLayout)
 TEST(LogText, EscapesControlCharacters)
 {
     EXPECT_EQ(Common::escapeLogText("plain text\twith tab"), "plain text\twith tab");
-    EXPECT_EQ(Common::escapeLogText("a\rb\nc\x02" "d\x1b" "e\x7f"), "a\\rb\\nc\\x02d\\x1Be\\x7F");
+    EXPECT_EQ(Common::escapeLogText("a\rb\nc\x02"
+                                    "d\x1b"
+                                    "e\x7f"),
+              "a\\rb\\nc\\x02d\\x1Be\\x7F");
     EXPECT_EQ(Common::escapeLogText("caf\xC3\xA9"), "caf\xC3\xA9");
 }

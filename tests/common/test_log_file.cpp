@@ -73,8 +73,14 @@ TEST_F(LogFileTest, LineLayout)
     };
     const Case cases[] = {
         {false, 5, "", 0, "Ready", "\x02INFORMATION \x02Ready\n"},
-        {false, 7, "a/b.cpp", 12, "Failed", "\x02" "ERROR \x02" "Failed\n"},
-        {true, 7, "quarn_common\\sub/camera_port.cpp", 12, "Failed", "\x02" "ERROR \x02" "Failed (camera_port.cpp:12)\n"},
+        {false, 7, "a/b.cpp", 12, "Failed",
+         "\x02"
+         "ERROR \x02"
+         "Failed\n"},
+        {true, 7, "quarn_common\\sub/camera_port.cpp", 12, "Failed",
+         "\x02"
+         "ERROR \x02"
+         "Failed (camera_port.cpp:12)\n"},
         {true, 6, "", 12, "Skipped", "\x02WARNING \x02Skipped\n"},
         {true, 4, "main.cpp", 0, "Verbose", "\x02VERBOSE \x02Verbose\n"},
         {false, 9, "", 0, "Odd", "\x02UNKNOWN \x02Odd\n"},
@@ -82,7 +88,10 @@ TEST_F(LogFileTest, LineLayout)
         {false, 3, "", 0, "dropped", ""},
         {false, 0, "", 0, "dropped", ""},
         // A camera reply cannot start a forged line or add a field.
-        {false, 5, "", 0, "ok\r\n2013-03-05 14:07:00.000000 \x02" "ERROR \x02" "forged",
+        {false, 5, "", 0,
+         "ok\r\n2013-03-05 14:07:00.000000 \x02"
+         "ERROR \x02"
+         "forged",
          "\x02INFORMATION \x02ok\\r\\n2013-03-05 14:07:00.000000 \\x02ERROR \\x02forged\n"},
     };
     for (const Case& c : cases) {
@@ -117,7 +126,8 @@ TEST_F(LogFileTest, RollsIntoTheArchiveFolderPastTheLimit)
         file.write(record(5, "Ready"));
     EXPECT_TRUE(fs::exists(archive / "quarn_isp_log_2013_03_05_1407h(2).txt"));
     file.write(record(5, "after"));
-    EXPECT_EQ(readFile(logPath()).substr(27), "\x02INFORMATION \x02" "after\n");
+    EXPECT_EQ(readFile(logPath()).substr(27), "\x02INFORMATION \x02"
+                                              "after\n");
 }
 
 TEST_F(LogFileTest, KeepsGrowingWhenEveryArchiveNameOfTheMinuteIsTaken)
@@ -212,7 +222,8 @@ TEST(LogFileThreads, ConcurrentWritersGiveWholeOrderedLines)
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([t] {
             for (int i = 0; i < kRecords; ++i)
-                COMMON_LOG(5, QStringLiteral("thread %1 record %2 of a line long enough to tear").arg(t).arg(i));
+                COMMON_LOG(5,
+                           QStringLiteral("thread %1 record %2 of a line long enough to tear").arg(t).arg(i));
         });
     for (auto& thread : threads)
         thread.join();

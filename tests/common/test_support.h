@@ -83,8 +83,8 @@ public:
     void write(const Common::Log::Message& message) override
     {
         std::lock_guard<std::mutex> lock(mutex);
-        records.push_back({message.level, message.file.c_str(), message.line, message.time.value(),
-                           message.text.c_str()});
+        records.push_back(
+            {message.level, message.file.c_str(), message.line, message.time.value(), message.text.c_str()});
     }
     std::vector<Record> taken()
     {

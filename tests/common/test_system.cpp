@@ -49,20 +49,11 @@ TEST(FormatWithUnit, Prefixes)
         const char* text;
     };
     const Case cases[] = {
-        {0, true, "0B"},
-        {999, false, "999B"},
-        {1024, true, "1KB"},
-        {1024, false, "1.024kB"},
-        {1536, true, "1.5KB"},
-        {3221225472.0, true, "3GB"},
-        {2500000, false, "2.5MB"},
-        {1000000, false, "1MB"},
-        {1e9, false, "1GB"},
-        {1048576, true, "1MB"},
-        {2e28, false, "20?B"},
-        {1e24, false, "1YB"},
-        {0.001, false, "1mB"},
-        {0.0025, false, "2.5mB"},
+        {0, true, "0B"},           {999, false, "999B"},     {1024, true, "1KB"},
+        {1024, false, "1.024kB"},  {1536, true, "1.5KB"},    {3221225472.0, true, "3GB"},
+        {2500000, false, "2.5MB"}, {1000000, false, "1MB"},  {1e9, false, "1GB"},
+        {1048576, true, "1MB"},    {2e28, false, "20?B"},    {1e24, false, "1YB"},
+        {0.001, false, "1mB"},     {0.0025, false, "2.5mB"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(Common::formatWithUnit(c.value, "B", c.binary).c_str(), c.text) << c.value;

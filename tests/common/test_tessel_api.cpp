@@ -91,10 +91,12 @@ TEST(TesselString, ArchiveRoundTrip)
 {
     for (const char* text : {"", "a", "Quarn camera \xC3\xA9", "exactly 32 bytes of text here!!"}) {
         SCOPED_TRACE(text);
-        EXPECT_STREQ((roundTrip<boost::archive::text_oarchive, boost::archive::text_iarchive>(text).c_str()), text);
-        std::string xml;
-        EXPECT_STREQ((roundTrip<boost::archive::xml_oarchive, boost::archive::xml_iarchive>(text, &xml).c_str()),
+        EXPECT_STREQ((roundTrip<boost::archive::text_oarchive, boost::archive::text_iarchive>(text).c_str()),
                      text);
+        std::string xml;
+        EXPECT_STREQ(
+            (roundTrip<boost::archive::xml_oarchive, boost::archive::xml_iarchive>(text, &xml).c_str()),
+            text);
         EXPECT_NE(xml.find("<scoped_ptr"), std::string::npos);
     }
 }

@@ -33,8 +33,8 @@ TEST(Timestamp, RoundsHalfUpAndCarries)
         {second + 9999999, 5, second + 10000000},
         {second + 4999999, 0, second},
         {second + 5000000, 0, second + 10000000},
-        {second + 5000, 3, second + 10000},  // 0.0005 s
-        {second + 4999, 3, second},          // 0.0004999 s
+        {second + 5000, 3, second + 10000}, // 0.0005 s
+        {second + 4999, 3, second},         // 0.0004999 s
         {second + 1234567, 2, second + 1200000},
         {second + 1250000, 1, second + 1000000},
         {second + 1500000, 0, second}, // 0.15 s
@@ -154,14 +154,15 @@ TEST(Stopwatch, TickConversionDoesNotOverflow)
     };
     const Case cases[] = {
         {1000000000, 1000000000, 1e6},
-        {15, 100000000, 0.1},              // 150 ns, truncated to whole 100 ns
+        {15, 100000000, 0.1},                        // 150 ns, truncated to whole 100 ns
         {86400LL * 1000000000, 1000000000, 86400e6}, // a day at 1 GHz: ticks x 10^7 is past 2^63
         {INT64_MAX, 1000000000, 9223372036854775.0},
-        {36000000000LL, 10000000, 3600e6},  // an hour of 100-ns units
+        {36000000000LL, 10000000, 3600e6}, // an hour of 100-ns units
         {123, 0, 0.0},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(Common::ticksToMicroseconds(c.ticks, c.rate), c.microseconds) << c.ticks << " at " << c.rate;
+        EXPECT_DOUBLE_EQ(Common::ticksToMicroseconds(c.ticks, c.rate), c.microseconds)
+            << c.ticks << " at " << c.rate;
 }
 
 TEST(Stopwatch, StoppedAndUnstartedWatchesDoNotGrow)

@@ -57,8 +57,8 @@ TEST(Clock, BiasFollowsZoneAndSeason)
         {"UTC0", 1358251200, 0},
         {"EST5", 1358251200, 300},
         {"UTC-2", 1358251200, -120},
-        {"CET-1CEST,M3.5.0,M10.5.0/3", 1358251200, -60},   // January
-        {"CET-1CEST,M3.5.0,M10.5.0/3", 1372680000, -120},  // July
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1358251200, -60},  // January
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1372680000, -120}, // July
         {"IST-5:30", 1372680000, -330},
     };
     for (const Case& c : cases) {
