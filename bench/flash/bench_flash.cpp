@@ -94,7 +94,12 @@ void BM_SdiDiscovery(benchmark::State& state)
     for (int i = 0; i < state.range(0); ++i) {
         CamSim::Identity identity;
         identity.serial = "22A0000" + std::to_string(i);
-        ptys.push_back(std::make_unique<CamSim::PtyFrontEnd>(std::make_shared<CamSim::Camera>(identity)));
+        auto camera = std::make_shared<CamSim::Camera>(identity);
+        // A real camera takes a few milliseconds per answer on a 115200-baud
+        // line; the third argument gives the simulated one that much time, so
+        // the threaded search's overlap shows beside thread start-up costs.
+        camera->updateFaults([&](CamSim::Faults& faults) { faults.delay = std::chrono::milliseconds(state.range(2)); });
+        ptys.push_back(std::make_unique<CamSim::PtyFrontEnd>(camera));
         paths.append(QString::fromStdString(ptys.back()->devicePath()));
     }
     qputenv("QUARN_SERIAL_PORTS", paths.join(':').toUtf8());
@@ -121,9 +126,13 @@ void BM_SdiDiscovery(benchmark::State& state)
     Platform::setSystemSerialPortSource(nullptr);
 }
 BENCHMARK(BM_SdiDiscovery)
-    ->Args({1, 1})
-    ->Args({8, 1})
-    ->Args({8, 0})
+    ->ArgNames({"cameras", "threaded", "answer_ms"})
+    ->Args({1, 1, 0})
+    ->Args({8, 1, 0})
+    ->Args({8, 0, 0})
+    ->Args({1, 1, 5})
+    ->Args({8, 1, 5})
+    ->Args({8, 0, 5})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
