@@ -60,7 +60,10 @@ struct Int32To8u
     uint8_t single(int32_t s) const { return uint8_t(((s - (s >> 8)) >> 24) + 128); }
     uint32_t avx2(const int32_t* s, uint8_t* d, uint32_t n, int, bool keepFourth) const
     {
-        return Avx2::integer32sTo8u(s, d, n, keepFourth);
+        uint32_t done = 0;
+        if (Cpuid::hasAvx512())
+            done = Avx512::integer32sTo8u(s, d, n, keepFourth);
+        return done + Avx2::integer32sTo8u(s + done, d + done, n - done, keepFourth);
     }
 };
 
@@ -151,7 +154,10 @@ struct Rounded32To8u
     }
     uint32_t avx2(const int32_t* s, uint8_t* d, uint32_t n, int, bool keepFourth) const
     {
-        return Avx2::rounded32sTo8u(s, d, n, keepFourth);
+        uint32_t done = 0;
+        if (Cpuid::hasAvx512())
+            done = Avx512::rounded32sTo8u(s, d, n, keepFourth);
+        return done + Avx2::rounded32sTo8u(s + done, d + done, n - done, keepFourth);
     }
 };
 
@@ -195,7 +201,10 @@ struct Scaled32fTo8u
     }
     uint32_t avx2(const float* s, uint8_t* d, uint32_t n, int, bool keepFourth) const
     {
-        return Avx2::scaled32fTo8u(s, d, n, params, keepFourth);
+        uint32_t done = 0;
+        if (Cpuid::hasAvx512())
+            done = Avx512::scaled32fTo8u(s, d, n, params, keepFourth);
+        return done + Avx2::scaled32fTo8u(s + done, d + done, n - done, params, keepFourth);
     }
 };
 

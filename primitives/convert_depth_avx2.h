@@ -24,4 +24,14 @@ uint32_t widen8uTo32(const uint8_t* s, uint32_t* d, uint32_t n, bool stream);
 uint32_t widen8uTo16(const uint8_t* s, uint16_t* d, uint32_t n, uint16_t flip, bool stream);
 
 } // namespace Avx2
+
+// The same contract with AVX-512 blocks of 16 samples, for the 32-bit
+// narrowing conversions, which are bound by arithmetic rather than by memory.
+namespace Avx512 {
+
+uint32_t scaled32fTo8u(const float* s, uint8_t* d, uint32_t n, const ClampScale32f& p, bool keepFourth);
+uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth);
+uint32_t integer32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth);
+
+} // namespace Avx512
 } // namespace Primitives

@@ -162,7 +162,7 @@ int32_t cacheLookup(const uint32_t* table, Source cpuid)
 }
 
 namespace {
-thread_local bool t_narrowVectors = false;
+thread_local unsigned t_widestVectorBits = 512;
 } // namespace
 
 bool hasAvx2()
@@ -172,17 +172,28 @@ bool hasAvx2()
             return false;
         return bit(hardware(7, 0).ebx, 5) != 0;
     }();
-    return has && !t_narrowVectors;
+    return has && t_widestVectorBits >= 256;
 }
 
-NarrowVectorsScope::NarrowVectorsScope() : m_previous(t_narrowVectors)
+bool hasAvx512()
 {
-    t_narrowVectors = true;
+    static const bool has = [] {
+        if (!avx(hardware, hardwareXcr0) || hardware(0, 0).eax < 7)
+            return false;
+        // XCR0 bits 5 to 7: opmask registers and the upper 512-bit state.
+        return bit(hardware(7, 0).ebx, 16) != 0 && (hardwareXcr0() & 0xE6u) == 0xE6u;
+    }();
+    return has && t_widestVectorBits >= 512;
+}
+
+NarrowVectorsScope::NarrowVectorsScope(unsigned widestBits) : m_previous(t_widestVectorBits)
+{
+    t_widestVectorBits = widestBits;
 }
 
 NarrowVectorsScope::~NarrowVectorsScope()
 {
-    t_narrowVectors = m_previous;
+    t_widestVectorBits = m_previous;
 }
 
 namespace {

@@ -128,18 +128,22 @@ uint32_t mxcsrMask();
 // AVX2 with the OS saving the wide registers; chooses the wider kernel paths.
 bool hasAvx2();
 
-// While one lives, hasAvx2() answers false on the calling thread, so the
-// 128-bit paths can be exercised on processors that have wider ones.
+// AVX-512 Foundation with the OS saving the mask and 512-bit registers.
+bool hasAvx512();
+
+// While one lives, the calling thread uses no vectors wider than
+// `widestBits` (128 or 256): hasAvx512() and, for 128, hasAvx2() answer
+// false, so the narrower paths can be exercised on processors with wider ones.
 class NarrowVectorsScope
 {
 public:
-    NarrowVectorsScope();
+    explicit NarrowVectorsScope(unsigned widestBits = 128);
     ~NarrowVectorsScope();
     NarrowVectorsScope(const NarrowVectorsScope&) = delete;
     NarrowVectorsScope& operator=(const NarrowVectorsScope&) = delete;
 
 private:
-    bool m_previous;
+    unsigned m_previous;
 };
 
 // The x87 control word and its abstract form.

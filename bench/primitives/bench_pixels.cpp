@@ -259,7 +259,8 @@ void BM_cvReduceSum(benchmark::State& state, int type, int sumType)
 }
 BENCHMARK_CAPTURE(BM_cvReduceSum, 8uC1, CV_8UC1, CV_32S)->Apply(frameArgs);
 BENCHMARK_CAPTURE(BM_cvReduceSum, 8uC4, CV_8UC4, CV_32S)->Apply(frameArgs);
-BENCHMARK_CAPTURE(BM_cvReduceSum, 16uC1, CV_16UC1, CV_32S)->Apply(frameArgs);
+// OpenCV sums 16u rows only into floating point.
+BENCHMARK_CAPTURE(BM_cvReduceSum, 16uC1, CV_16UC1, CV_32F)->Apply(frameArgs);
 BENCHMARK_CAPTURE(BM_cvReduceSum, 32fC1, CV_32FC1, CV_32F)->Apply(frameArgs);
 
 // mixChannels as the peer of channel reversal, merging and replication.

@@ -2,6 +2,7 @@
 #include "primitives/cpu_feature.h"
 
 #include "guarded_buffer.h"
+#include "narrow_vectors.h"
 
 #include <gtest/gtest.h>
 
@@ -260,7 +261,7 @@ protected:
         return GetParam().roundingDependent ? std::vector<uint32_t>(std::begin(kModes), std::end(kModes))
                                             : std::vector<uint32_t>{SseRoundNearest};
     }
-    void checkEveryAlignment(bool narrow);
+    void checkEveryAlignment(const char* paths);
     uint32_t saved = 0;
 };
 
@@ -268,13 +269,10 @@ protected:
 
 TEST_P(ConvertDepth, SameResultsAtEveryAlignmentCountAndStreamingFlag)
 {
-    for (bool narrow : {false, true}) {
-        std::unique_ptr<Cpuid::NarrowVectorsScope> scope(narrow ? new Cpuid::NarrowVectorsScope : nullptr);
-        checkEveryAlignment(narrow);
-    }
+    PrimitivesTest::onEveryVectorWidth([this](const char* paths) { checkEveryAlignment(paths); });
 }
 
-void ConvertDepth::checkEveryAlignment(bool narrow)
+void ConvertDepth::checkEveryAlignment(const char* paths)
 {
     const Member& m = GetParam();
     std::vector<size_t> counts;
@@ -291,7 +289,7 @@ void ConvertDepth::checkEveryAlignment(bool narrow)
                     const auto input = sourceSamples(m, count, uint32_t(count * 3 + offset));
                     ASSERT_TRUE(convertsLikeTheReference(m, input, count, (offset * 5 + 1) % 16, offset,
                                                          streaming, mode))
-                        << (narrow ? "128-bit paths" : "widest paths");
+                        << paths;
                 }
     }
 }
@@ -306,8 +304,9 @@ TEST_P(ConvertDepth, WholeRangeSweepInEveryRoundingMode)
         cpuFeatureSetSseRounding(mode);
         ASSERT_TRUE(convertsLikeTheReference(m, input, count, 3, 0, 0, mode));
         ASSERT_TRUE(convertsLikeTheReference(m, input, count, 0, 5, 1, mode));
-        Cpuid::NarrowVectorsScope narrow;
-        ASSERT_TRUE(convertsLikeTheReference(m, input, count, 3, 0, 0, mode)) << "128-bit paths";
+        PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+            ASSERT_TRUE(convertsLikeTheReference(m, input, count, 3, 0, 0, mode)) << paths;
+        });
     }
 }
 

@@ -1,20 +1,19 @@
 #pragma once
 
-// Runs a check once on the widest vector paths and once on the 128-bit ones.
+// Runs a check on the widest vector paths, then with vectors of at most 256
+// and at most 128 bits.
 
 #include "primitives/cpu_feature.h"
 
-#include <memory>
 
 namespace PrimitivesTest {
 
 template <typename F>
 void onEveryVectorWidth(F check)
 {
-    for (bool narrow : {false, true}) {
-        std::unique_ptr<Primitives::Cpuid::NarrowVectorsScope> scope(
-            narrow ? new Primitives::Cpuid::NarrowVectorsScope : nullptr);
-        check(narrow ? "128-bit paths" : "widest paths");
+    for (unsigned bits : {512u, 256u, 128u}) {
+        Primitives::Cpuid::NarrowVectorsScope scope(bits);
+        check(bits == 512 ? "widest paths" : (bits == 256 ? "256-bit paths" : "128-bit paths"));
     }
 }
 
