@@ -11,7 +11,7 @@ using namespace Simd;
 
 // Columns are summed a tile at a time into accumulators that stay in the
 // first-level cache while the rows of the band stream past.
-constexpr uint32_t kTile = 1024;
+constexpr uint32_t kTile = 4096;
 
 template <typename T>
 using Sum = std::conditional_t<std::is_same<T, float>::value, float, uint32_t>;

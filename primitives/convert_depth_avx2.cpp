@@ -156,7 +156,9 @@ uint32_t integer16To8u(const uint16_t* s, uint8_t* d, uint32_t n, bool flip, boo
 
 uint32_t scaled8uTo32f(const uint8_t* s, float* d, uint32_t n, const float* so, bool stream)
 {
-    const __m256 offset = _mm256_set1_ps(so[0]), scale = _mm256_set1_ps(so[4]);
+    // Lane by lane, as the 128-bit blocks use the four copies of each value.
+    const __m256 offset = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(so));
+    const __m256 scale = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(so + 4));
     uint32_t done = 0;
     for (; n - done >= 32; done += 32)
         for (int j = 0; j < 32; j += 8) {
