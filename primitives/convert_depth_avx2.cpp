@@ -58,6 +58,19 @@ __m256i packInOrder(__m256i a, __m256i b, __m256i c, __m256i d)
     return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
+// Runs of 32 samples to 8u, each converted eight at a time to 32-bit values.
+template <typename T, typename Convert8>
+uint32_t bytesFrom32(const T* s, uint8_t* d, uint32_t n, bool keepFourth, Convert8 convert)
+{
+    uint32_t done = 0;
+    for (; n - done >= 32; done += 32)
+        store8u(d + done,
+                packInOrder(convert(s + done), convert(s + done + 8), convert(s + done + 16),
+                            convert(s + done + 24)),
+                keepFourth);
+    return done;
+}
+
 } // namespace
 
 uint32_t scaled32fTo8u(const float* s, uint8_t* d, uint32_t n, const ClampScale32f& p, bool keepFourth)
@@ -70,13 +83,7 @@ uint32_t scaled32fTo8u(const float* s, uint8_t* d, uint32_t n, const ClampScale3
         v = _mm256_add_ps(_mm256_mul_ps(v, scale), offset);
         return _mm256_cvtps_epi32(_mm256_min_ps(top, v));
     };
-    uint32_t done = 0;
-    for (; n - done >= 32; done += 32)
-        store8u(d + done,
-                packInOrder(convert(s + done), convert(s + done + 8), convert(s + done + 16),
-                            convert(s + done + 24)),
-                keepFourth);
-    return done;
+    return bytesFrom32(s, d, n, keepFourth, convert);
 }
 
 uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth)
@@ -88,13 +95,7 @@ uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourt
         return _mm256_cvtpd_epi32(_mm256_add_pd(_mm256_mul_pd(v, k), offset));
     };
     auto convert8 = [&](const int32_t* q) { return _mm256_set_m128i(convert4(q + 4), convert4(q)); };
-    uint32_t done = 0;
-    for (; n - done >= 32; done += 32)
-        store8u(d + done,
-                packInOrder(convert8(s + done), convert8(s + done + 8), convert8(s + done + 16),
-                            convert8(s + done + 24)),
-                keepFourth);
-    return done;
+    return bytesFrom32(s, d, n, keepFourth, convert8);
 }
 
 uint32_t rounded16To8u(const uint16_t* s, uint8_t* d, uint32_t n, bool flip, bool keepFourth)
@@ -105,13 +106,7 @@ uint32_t rounded16To8u(const uint16_t* s, uint8_t* d, uint32_t n, bool flip, boo
         const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), flipBits);
         return _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(v)), k));
     };
-    uint32_t done = 0;
-    for (; n - done >= 32; done += 32)
-        store8u(d + done,
-                packInOrder(convert(s + done), convert(s + done + 8), convert(s + done + 16),
-                            convert(s + done + 24)),
-                keepFourth);
-    return done;
+    return bytesFrom32(s, d, n, keepFourth, convert);
 }
 
 uint32_t integer32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth)

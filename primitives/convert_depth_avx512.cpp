@@ -54,15 +54,23 @@ uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourt
     std::memcpy(&k, &kBits, sizeof k);
     std::memcpy(&offset, &offsetBits, sizeof offset);
     const __m512d kv = _mm512_set1_pd(k), offsetv = _mm512_set1_pd(offset);
+    auto convert8 = [&](__m256i v) {
+        return _mm512_cvtpd_epi32(_mm512_add_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(v), kv), offsetv));
+    };
+    auto convert16 = [&](const int32_t* q) {
+        const __m512i v = _mm512_loadu_si512(q);
+        const __m256i a = convert8(_mm512_castsi512_si256(v)), b = convert8(_mm512_extracti64x4_epi64(v, 1));
+        return toBytes(_mm512_inserti64x4(_mm512_castsi256_si512(a), b, 1));
+    };
     uint32_t done = 0;
-    for (; n - done >= 16; done += 16) {
-        const __m512i v = _mm512_loadu_si512(s + done);
-        const __m512d lo = _mm512_cvtepi32_pd(_mm512_castsi512_si256(v));
-        const __m512d hi = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1));
-        const __m256i a = _mm512_cvtpd_epi32(_mm512_add_pd(_mm512_mul_pd(lo, kv), offsetv));
-        const __m256i b = _mm512_cvtpd_epi32(_mm512_add_pd(_mm512_mul_pd(hi, kv), offsetv));
-        store16(d + done, toBytes(_mm512_inserti64x4(_mm512_castsi256_si512(a), b, 1)), keepFourth);
+    // Two independent blocks a pass keep the double-precision units busy.
+    for (; n - done >= 32; done += 32) {
+        const __m128i a = convert16(s + done), b = convert16(s + done + 16);
+        store16(d + done, a, keepFourth);
+        store16(d + done + 16, b, keepFourth);
     }
+    for (; n - done >= 16; done += 16)
+        store16(d + done, convert16(s + done), keepFourth);
     return done;
 }
 
