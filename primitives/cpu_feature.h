@@ -11,7 +11,7 @@
 namespace Primitives {
 
 // Filled by cpuFeatureQuery. Family, model and stepping are the raw fields,
-// not combined with their extended parts; flags hold 0 or 1.
+// not combined with the extended family and model; flags hold 0 or 1.
 struct CpuFeatureRecord
 {
     int32_t family;

@@ -61,12 +61,12 @@ void fill(const uint8_t* pattern, uint8_t* d, uint32_t n, uint32_t streaming)
             storeAny(d, regs[0]);
             d += 16;
             n -= 16;
-            for (int piece = 0; piece < 2 && n > 16; ++piece, d += 16, n -= 16)
+            for (int chunk = 0; chunk < 2 && n > 16; ++chunk, d += 16, n -= 16)
                 storeAny(d, regs[0]);
         }
     } else {
-        for (int piece = 0; piece < 2 && n >= 16; ++piece, d += 16, n -= 16)
-            storeAny(d, regs[piece]);
+        for (int chunk = 0; chunk < 2 && n >= 16; ++chunk, d += 16, n -= 16)
+            storeAny(d, regs[chunk]);
     }
     if (n == 0)
         return; // nothing left: no element may be placed before the range
