@@ -265,6 +265,12 @@ protected:
     uint32_t saved = 0;
 };
 
+// Test names and failure messages show the member by name, not as raw bytes.
+void PrintTo(const Member& member, std::ostream* out)
+{
+    *out << member.name;
+}
+
 } // namespace
 
 TEST_P(ConvertDepth, SameResultsAtEveryAlignmentCountAndStreamingFlag)

@@ -32,6 +32,12 @@ class FillPattern : public ::testing::TestWithParam<FillMember>
 {
 };
 
+// Test names and failure messages show the member by name, not as raw bytes.
+void PrintTo(const FillMember& member, std::ostream* out)
+{
+    *out << member.name;
+}
+
 } // namespace
 
 TEST_P(FillPattern, FillsWholeElementsAtEveryAlignmentAndNothingElse)

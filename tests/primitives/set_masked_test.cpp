@@ -68,6 +68,12 @@ class SetMasked : public ::testing::TestWithParam<Member>
 {
 };
 
+// Test names and failure messages show the member by name, not as raw bytes.
+void PrintTo(const Member& member, std::ostream* out)
+{
+    *out << member.name;
+}
+
 } // namespace
 
 TEST_P(SetMasked, MatchesThePlainReferenceAtEveryAlignmentAndLength)

@@ -98,6 +98,12 @@ std::string familyName(const ::testing::TestParamInfo<Family>& info)
     return info.param.name;
 }
 
+// Test names and failure messages show the family by name, not as raw bytes.
+void PrintTo(const Family& family, std::ostream* out)
+{
+    *out << family.name;
+}
+
 } // namespace
 
 TEST_P(EveryFamily, FactoryGivesTheFamilyAndItsGeometry)

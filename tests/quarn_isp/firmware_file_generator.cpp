@@ -64,18 +64,18 @@ QByteArray defaultXml()
                       "  <Category Name=\"Root\"/>\r\n</RegisterDescription>\r\n");
 }
 
-QByteArray build(const FileSpec& spec)
+QByteArray build(const FileRecipe& recipe)
 {
     QByteArray file;
-    putLittle(file, spec.brandId, 8);
-    putLittle(file, spec.model, 4);
+    putLittle(file, recipe.brandId, 8);
+    putLittle(file, recipe.model, 4);
     putLittle(file, 0x1234, 4);
-    putLittle(file, spec.brandVersion, 4);
+    putLittle(file, recipe.brandVersion, 4);
     file.append(QByteArray(16, '\x11'));
-    putLittle(file, spec.headerPageCount.value_or(spec.pageCount), 4);
+    putLittle(file, recipe.headerPageCount.value_or(recipe.pageCount), 4);
 
-    const quint32 size = pageSize(spec.model);
-    for (quint32 page = 0; page < spec.pageCount; ++page) {
+    const quint32 size = pageSize(recipe.model);
+    for (quint32 page = 0; page < recipe.pageCount; ++page) {
         QByteArray frame;
         putBig(frame, page);
         for (quint32 i = 0; i < size; ++i)
@@ -83,27 +83,27 @@ QByteArray build(const FileSpec& spec)
         putBig(frame, frameCrc(frame));
         file.append(frame);
     }
-    if (isCoaXPress(spec.model)) {
-        file.append(spec.xml.value_or(defaultXml()));
-        file.append(spec.xmlFileName.value_or("quarn_cxp.xml"));
+    if (isCoaXPress(recipe.model)) {
+        file.append(recipe.xml.value_or(defaultXml()));
+        file.append(recipe.xmlFileName.value_or("quarn_cxp.xml"));
     }
-    file.append(spec.filler);
-    const int tailSize = spec.trailerDistance == 32 ? 16 : 0;
+    file.append(recipe.filler);
+    const int tailSize = recipe.trailerDistance == 32 ? 16 : 0;
     const qint64 smallest = 512 - 16 - tailSize;
-    if (!isCoaXPress(spec.model) && file.size() < smallest)
+    if (!isCoaXPress(recipe.model) && file.size() < smallest)
         file.append(QByteArray(int(smallest - file.size()), '\0'));
 
     quint32 a = ~reflectedCrc(file, QuarnCommon::Constants::kFirmwareChecksumPolynomialA);
     quint32 b = ~reflectedCrc(file, QuarnCommon::Constants::kFirmwareChecksumPolynomialB);
-    if (spec.corruptChecksumA)
+    if (recipe.corruptChecksumA)
         a ^= 1;
-    if (spec.corruptChecksumB)
+    if (recipe.corruptChecksumB)
         b ^= 0x80000000u;
-    putLittle(file, spec.magic, 8);
+    putLittle(file, recipe.magic, 8);
     putLittle(file, a, 4);
     putLittle(file, b, 4);
     if (tailSize)
-        file.append(spec.tail.left(16).leftJustified(16, '\0'));
+        file.append(recipe.tail.left(16).leftJustified(16, '\0'));
     return file;
 }
 

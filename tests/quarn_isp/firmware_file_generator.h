@@ -11,7 +11,7 @@
 // Every field can be set wrong on purpose to make the malformed variants.
 namespace FirmwareFixture {
 
-struct FileSpec
+struct FileRecipe
 {
     quint32 model = 32;
     quint32 pageCount = 2;
@@ -35,7 +35,7 @@ struct FileSpec
     bool corruptChecksumB = false;
 };
 
-QByteArray build(const FileSpec& spec);
+QByteArray build(const FileRecipe& recipe);
 
 // The flash page size of a model (256 for the 12M family, else 528).
 quint32 pageSize(quint32 model);

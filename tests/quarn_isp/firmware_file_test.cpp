@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using FirmwareFixture::FileSpec;
+using FirmwareFixture::FileRecipe;
 
 namespace {
 
@@ -29,12 +29,12 @@ protected:
     QTemporaryDir dir;
 };
 
-FileSpec cxp(QByteArray name, quint32 model = 38)
+FileRecipe cxp(QByteArray name, quint32 model = 38)
 {
-    FileSpec spec;
-    spec.model = model;
-    spec.xmlFileName = std::move(name);
-    return spec;
+    FileRecipe recipe;
+    recipe.model = model;
+    recipe.xmlFileName = std::move(name);
+    return recipe;
 }
 
 } // namespace
@@ -56,34 +56,34 @@ TEST_F(FirmwareFileTest, GoodFilesOfEveryModelKindAreValid)
 {
     // SDI, Camera Link, CoaXPress, and a 12M model of each link.
     for (quint32 model : {34u, 32u, 64u, 38u, 69u, 192u, 194u, 197u, 198u}) {
-        FileSpec spec;
-        spec.model = model;
-        EXPECT_EQ(verify(FirmwareFixture::build(spec)), FirmwareFileValid) << model;
+        FileRecipe recipe;
+        recipe.model = model;
+        EXPECT_EQ(verify(FirmwareFixture::build(recipe)), FirmwareFileValid) << model;
     }
 }
 
 TEST_F(FirmwareFileTest, WholeFileCheckResults)
 {
-    FileSpec good;
+    FileRecipe good;
     const QByteArray valid = FirmwareFixture::build(good);
 
     QByteArray changed = valid;
     changed[100] = char(changed[100] ^ 0x40);
     EXPECT_EQ(verify(changed), FirmwareFileBadChecksum);
 
-    FileSpec badA = good;
+    FileRecipe badA = good;
     badA.corruptChecksumA = true;
     EXPECT_EQ(verify(FirmwareFixture::build(badA)), FirmwareFileBadChecksum);
-    FileSpec badB = good;
+    FileRecipe badB = good;
     badB.corruptChecksumB = true;
     EXPECT_EQ(verify(FirmwareFixture::build(badB)), FirmwareFileBadChecksum);
 
-    FileSpec noMagic = good;
+    FileRecipe noMagic = good;
     noMagic.magic = 0x1122334455667788ULL;
     EXPECT_EQ(verify(FirmwareFixture::build(noMagic)), FirmwareFileBadChecksum);
 
     // Trailer 32 bytes from the end: the last 16 bytes are not read.
-    FileSpec early = good;
+    FileRecipe early = good;
     early.trailerDistance = 32;
     early.tail = QByteArray(16, '\xEE');
     EXPECT_EQ(verify(FirmwareFixture::build(early)), FirmwareFileValid);
@@ -104,10 +104,10 @@ TEST(FirmwareImageSplit, LaysOutRecordsXmlAndNameByModel)
     };
     for (const Case& c :
          {Case{32, 536, false}, Case{198, 264, false}, Case{38, 536, true}, Case{195, 264, true}}) {
-        FileSpec spec;
-        spec.model = c.model;
-        spec.pageCount = 3;
-        const QByteArray file = FirmwareFixture::build(spec);
+        FileRecipe recipe;
+        recipe.model = c.model;
+        recipe.pageCount = 3;
+        const QByteArray file = FirmwareFixture::build(recipe);
         QString why;
         const auto layout =
             splitFirmwareImage(bytesOf(file), quint64(file.size()), quint64(file.size() - 16), &why);
@@ -128,10 +128,10 @@ TEST(FirmwareImageSplit, LaysOutRecordsXmlAndNameByModel)
 
 TEST(FirmwareImageSplit, NameEndsAtTheTrailerAlsoWhenItStandsEarly)
 {
-    FileSpec spec = cxp("camera.xml");
-    spec.trailerDistance = 32;
-    spec.tail = QByteArray("tail-not-a-name!");
-    const QByteArray file = FirmwareFixture::build(spec);
+    FileRecipe recipe = cxp("camera.xml");
+    recipe.trailerDistance = 32;
+    recipe.tail = QByteArray("tail-not-a-name!");
+    const QByteArray file = FirmwareFixture::build(recipe);
     const auto trailer = findFirmwareTrailer(bytesOf(file), quint64(file.size()));
     ASSERT_TRUE(trailer);
     EXPECT_EQ(*trailer, quint64(file.size() - 32));
@@ -142,9 +142,9 @@ TEST(FirmwareImageSplit, NameEndsAtTheTrailerAlsoWhenItStandsEarly)
 
 TEST(FirmwareImageSplit, ControlAndHighBytesAfterTheMarkerBelongToTheXml)
 {
-    FileSpec spec = cxp("x.xml");
-    spec.xml = QByteArray("<RegisterDescription></RegisterDescription>\r\n\x00\x90\xff", 48);
-    const QByteArray file = FirmwareFixture::build(spec);
+    FileRecipe recipe = cxp("x.xml");
+    recipe.xml = QByteArray("<RegisterDescription></RegisterDescription>\r\n\x00\x90\xff", 48);
+    const QByteArray file = FirmwareFixture::build(recipe);
     const auto layout = splitFirmwareImage(bytesOf(file), quint64(file.size()), quint64(file.size() - 16));
     ASSERT_TRUE(layout);
     EXPECT_EQ(layout->xmlSize, 48u);
@@ -156,23 +156,23 @@ TEST(FirmwareImageSplit, RefusesPartsOutsideTheFileOrBadNames)
     struct Case
     {
         const char* what;
-        FileSpec spec;
+        FileRecipe recipe;
         int patchAt = 0; // from the end when negative; 0 for none
         QByteArray patch;
     };
     const QByteArray marker("</RegisterDescription>");
-    FileSpec tooManyPages;
+    FileRecipe tooManyPages;
     tooManyPages.headerPageCount = 3;
-    FileSpec hugeCount;
+    FileRecipe hugeCount;
     hugeCount.headerPageCount = 0xFFFFFFFFu;
-    FileSpec cxpTooManyPages = cxp("a.xml", 194);
+    FileRecipe cxpTooManyPages = cxp("a.xml", 194);
     cxpTooManyPages.headerPageCount = 4; // the XML part is shorter than one more record
-    FileSpec noMarker = cxp("a.xml");
+    FileRecipe noMarker = cxp("a.xml");
     noMarker.xml = QByteArray("<RegisterDescription>unfinished");
-    FileSpec early = noMarker;
+    FileRecipe early = noMarker;
     early.trailerDistance = 32;
-    FileSpec longName = cxp(QByteArray(221, 'n'));
-    FileSpec longestName = cxp(QByteArray(256, 'n'));
+    FileRecipe longName = cxp(QByteArray(221, 'n'));
+    FileRecipe longestName = cxp(QByteArray(256, 'n'));
 
     std::vector<Case> cases{
         {"page count beyond the trailer", tooManyPages, 0, {}},
@@ -195,7 +195,7 @@ TEST(FirmwareImageSplit, RefusesPartsOutsideTheFileOrBadNames)
         {"name longer than the region", longestName, 0, {}},
     };
     for (const Case& c : cases) {
-        QByteArray file = FirmwareFixture::build(c.spec);
+        QByteArray file = FirmwareFixture::build(c.recipe);
         if (c.patchAt != 0)
             file.replace(c.patchAt > 0 ? c.patchAt : file.size() + c.patchAt, c.patch.size(), c.patch);
         const auto trailer = findFirmwareTrailer(bytesOf(file), quint64(file.size()));

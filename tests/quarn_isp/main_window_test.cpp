@@ -24,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-using FirmwareFixture::FileSpec;
+using FirmwareFixture::FileRecipe;
 
 namespace {
 
@@ -80,9 +80,9 @@ protected:
         window->onFindFinished(QuarnCommon::CameraClass::Sdi);
     }
 
-    QString fixture(const QString& name, const FileSpec& spec)
+    QString fixture(const QString& name, const FileRecipe& recipe)
     {
-        return FirmwareFixture::writeFile(dir.filePath(name), FirmwareFixture::build(spec));
+        return FirmwareFixture::writeFile(dir.filePath(name), FirmwareFixture::build(recipe));
     }
 
     // Chooses a file with the Browse button; answers a refusal box if one comes.
@@ -139,11 +139,11 @@ protected:
     QString dialogFilter = "<not shown>";
 };
 
-FileSpec model(quint32 id)
+FileRecipe model(quint32 id)
 {
-    FileSpec spec;
-    spec.model = id;
-    return spec;
+    FileRecipe recipe;
+    recipe.model = id;
+    return recipe;
 }
 
 } // namespace
@@ -314,17 +314,17 @@ TEST_F(MainWindowTest, MalformedFilesAreRefusedAndTheChoiceStays)
         QString text;
     };
     const QString invalid = "The selected file is not a valid Quarn firmware file!";
-    FileSpec brandId = model(32);
+    FileRecipe brandId = model(32);
     brandId.brandId = 0;
-    FileSpec version = model(32);
+    FileRecipe version = model(32);
     version.brandVersion = 1;
-    FileSpec checksum = model(32);
+    FileRecipe checksum = model(32);
     checksum.corruptChecksumB = true;
-    FileSpec pages = model(32);
+    FileRecipe pages = model(32);
     pages.headerPageCount = 0x7FFFFFFF;
-    FileSpec badName = model(40);
+    FileRecipe badName = model(40);
     badName.xmlFileName = QByteArray("../escape.xml");
-    FileSpec noMarker = model(69);
+    FileRecipe noMarker = model(69);
     noMarker.xml = QByteArray("<RegisterDescription/>");
     std::vector<Case> cases{
         {"short.fpf", QByteArray(511, '\0'), invalid},

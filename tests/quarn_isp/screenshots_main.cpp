@@ -69,10 +69,10 @@ int main(int argc, char** argv)
     cameras.push_back(simulated("Quarn SDI-2K-C-G1", "21C00417", "21"));
     cameras.push_back(simulated("Quarn SDI-2K-ENR", "2A001203", "44"));
     cameras.push_back(simulated("Quarn SDI-4K", "40K00088", "12"));
-    FirmwareFixture::FileSpec spec;
-    spec.model = 35;
+    FirmwareFixture::FileRecipe recipe;
+    recipe.model = 35;
     const QString firmware =
-        FirmwareFixture::writeFile(folder + "/quarn_sdi_2k_c.fpf", FirmwareFixture::build(spec));
+        FirmwareFixture::writeFile(folder + "/quarn_sdi_2k_c.fpf", FirmwareFixture::build(recipe));
 
     bool ok = true;
     char* programArgv[] = {argv[0], nullptr};
