@@ -128,6 +128,33 @@ struct Rounded16To8u
     }
 };
 
+// The integer form of the rounded 32s conversion for the rounding mode in
+// `mxcsr`. Let x = (s + 2^31) / 16843009 and q(v) be v / 16843009 rounded
+// down. Where x is not whole it lies at least 1/16843009 from every whole
+// and every half number (16843009 is odd), far beyond the error of the
+// double-precision steps, so the result is x rounded in the mode. At the 256
+// whole values x = j the rounded product and sum can fall just below j:
+// rounding down then gives j - 1 for every j >= 1, toward zero for every
+// s > 0; the other cases give j. So the modes give: to nearest
+// q(s + 2^31 + 8421504); up q(s + 2^31 + 16843008); down one less than up,
+// never below 0; toward zero q(s + 2^31 - 1) where s > 0, q(s + 2^31)
+// elsewhere. The clamps keep the sums in 32 bits where the result is 255
+// anyway. Checked against the double-precision steps for all 2^32 samples
+// in each mode.
+Rounded32sSteps rounded32sSteps(uint32_t mxcsr)
+{
+    switch (mxcsr & 0x6000u) {
+    case 0x2000u: // down
+        return {0x7EFEFEFF, 0x81010100u, false, true};
+    case 0x4000u: // up
+        return {0x7EFEFEFF, 0x81010100u, false, false};
+    case 0x6000u: // toward zero
+        return {INT32_MAX, 0x80000000u, true, false};
+    default: // to nearest
+        return {0x7F7F7F7F, 0x80808080u, false, false};
+    }
+}
+
 struct Rounded32To8u
 {
     using Source = int32_t;
@@ -154,10 +181,11 @@ struct Rounded32To8u
     }
     uint32_t avx2(const int32_t* s, uint8_t* d, uint32_t n, int, bool keepFourth) const
     {
+        const Rounded32sSteps steps = rounded32sSteps(_mm_getcsr());
         uint32_t done = 0;
         if (Cpuid::hasAvx512())
-            done = Avx512::rounded32sTo8u(s, d, n, keepFourth);
-        return done + Avx2::rounded32sTo8u(s + done, d + done, n - done, keepFourth);
+            done = Avx512::rounded32sTo8u(s, d, n, steps, keepFourth);
+        return done + Avx2::rounded32sTo8u(s + done, d + done, n - done, steps, keepFourth);
     }
 };
 

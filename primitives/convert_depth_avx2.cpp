@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <immintrin.h>
+#include <type_traits>
 
 // Only the functions below are compiled for AVX2; the headers above are not,
 // so no shared inline code can be taken for a processor without it.
@@ -17,13 +18,6 @@ float bitsFloat(uint32_t bits)
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
-}
-
-double bitsDouble(uint64_t bits)
-{
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
 }
 
 __m256i loadu(const void* p)
@@ -86,16 +80,33 @@ uint32_t scaled32fTo8u(const float* s, uint8_t* d, uint32_t n, const ClampScale3
     return bytesFrom32(s, d, n, keepFourth, convert);
 }
 
-uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth)
+uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, const Rounded32sSteps& steps, bool keepFourth)
 {
-    const __m256d k = _mm256_set1_pd(bitsDouble(0x3E6FE000001FE000ull));
-    const __m256d offset = _mm256_set1_pd(bitsDouble(0x405FE000001FE000ull));
-    auto convert4 = [&](const int32_t* q) {
-        const __m256d v = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
-        return _mm256_cvtpd_epi32(_mm256_add_pd(_mm256_mul_pd(v, k), offset));
+    const __m256i upper = _mm256_set1_epi32(steps.upper), offset = _mm256_set1_epi32(int32_t(steps.offset));
+    const __m256i zero = _mm256_setzero_si256(), after = _mm256_set1_epi8(steps.lessOneAfter ? 1 : 0);
+    // Bytes 0 to 2 of every lane take the lane's top byte, byte 3 is cleared.
+    const __m256i topByte = _mm256_setr_epi8(3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1, 3, 3, 3, -1, 7,
+                                             7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1);
+    auto quotients = [&](const int32_t* q, auto above0) {
+        const __m256i v = loadu(q);
+        __m256i w = _mm256_add_epi32(_mm256_min_epi32(v, upper), offset);
+        if (above0)
+            w = _mm256_add_epi32(w, _mm256_cmpgt_epi32(v, zero));
+        // With t the top byte of w, w / 16843009 rounded down is t, less one
+        // when the low three bytes are below t * 65793 (t in each of them):
+        // the top byte of w - t * 65793.
+        return _mm256_srli_epi32(_mm256_sub_epi32(w, _mm256_shuffle_epi8(w, topByte)), 24);
     };
-    auto convert8 = [&](const int32_t* q) { return _mm256_set_m128i(convert4(q + 4), convert4(q)); };
-    return bytesFrom32(s, d, n, keepFourth, convert8);
+    auto run = [&](auto above0) {
+        uint32_t done = 0;
+        for (; n - done >= 32; done += 32) {
+            const __m256i bytes = packInOrder(quotients(s + done, above0), quotients(s + done + 8, above0),
+                                              quotients(s + done + 16, above0), quotients(s + done + 24, above0));
+            store8u(d + done, _mm256_subs_epu8(bytes, after), keepFourth);
+        }
+        return done;
+    };
+    return steps.lessOneAbove0 ? run(std::true_type()) : run(std::false_type());
 }
 
 uint32_t rounded16To8u(const uint16_t* s, uint8_t* d, uint32_t n, bool flip, bool keepFourth)

@@ -10,10 +10,25 @@
 #include "primitives/convert_depth.h"
 
 namespace Primitives {
+
+// The rounded 32s to 8u conversion in integers: the sample is clamped to at
+// most `upper`, `offset` is added (wrapping to 32 bits), one is taken away
+// where `lessOneAbove0` and the sample is above 0, the value is divided by
+// 16843009 rounded down, and one is taken from that where `lessOneAfter`
+// (0 stays 0). rounded32sSteps gives, for the current rounding mode, the
+// record with which every sample converts exactly as in double precision.
+struct Rounded32sSteps
+{
+    int32_t upper;
+    uint32_t offset;
+    bool lessOneAbove0;
+    bool lessOneAfter;
+};
+
 namespace Avx2 {
 
 uint32_t scaled32fTo8u(const float* s, uint8_t* d, uint32_t n, const ClampScale32f& p, bool keepFourth);
-uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth);
+uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, const Rounded32sSteps& steps, bool keepFourth);
 // 16-bit samples; `flip` moves signed samples into the unsigned range.
 uint32_t rounded16To8u(const uint16_t* s, uint8_t* d, uint32_t n, bool flip, bool keepFourth);
 uint32_t integer32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth);
@@ -30,7 +45,7 @@ uint32_t widen8uTo16(const uint8_t* s, uint16_t* d, uint32_t n, uint16_t flip, b
 namespace Avx512 {
 
 uint32_t scaled32fTo8u(const float* s, uint8_t* d, uint32_t n, const ClampScale32f& p, bool keepFourth);
-uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth);
+uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, const Rounded32sSteps& steps, bool keepFourth);
 uint32_t integer32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth);
 
 } // namespace Avx512

@@ -4,8 +4,8 @@
 // then warn about it at every expansion; the warning says nothing about us.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-#include <cstring>
 #include <immintrin.h>
+#include <type_traits>
 
 // Only the functions below are compiled for AVX-512 (see convert_depth_avx2.cpp).
 #pragma GCC push_options
@@ -47,31 +47,27 @@ uint32_t scaled32fTo8u(const float* s, uint8_t* d, uint32_t n, const ClampScale3
     return done;
 }
 
-uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth)
+uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, const Rounded32sSteps& steps, bool keepFourth)
 {
-    double k, offset;
-    const uint64_t kBits = 0x3E6FE000001FE000ull, offsetBits = 0x405FE000001FE000ull;
-    std::memcpy(&k, &kBits, sizeof k);
-    std::memcpy(&offset, &offsetBits, sizeof offset);
-    const __m512d kv = _mm512_set1_pd(k), offsetv = _mm512_set1_pd(offset);
-    auto convert8 = [&](__m256i v) {
-        return _mm512_cvtpd_epi32(_mm512_add_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(v), kv), offsetv));
+    const __m512i upper = _mm512_set1_epi32(steps.upper), offset = _mm512_set1_epi32(int32_t(steps.offset));
+    const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1);
+    const __m512i spread = _mm512_set1_epi32(0x010101);
+    const __m128i after = _mm_set1_epi8(steps.lessOneAfter ? 1 : 0);
+    auto run = [&](auto above0) {
+        uint32_t done = 0;
+        for (; n - done >= 16; done += 16) {
+            const __m512i v = _mm512_loadu_si512(s + done);
+            __m512i w = _mm512_add_epi32(_mm512_min_epi32(v, upper), offset);
+            if (above0)
+                w = _mm512_mask_sub_epi32(w, _mm512_cmpgt_epi32_mask(v, zero), w, one);
+            // w / 16843009 rounded down, as in the AVX2 blocks.
+            const __m512i low = _mm512_mullo_epi32(_mm512_srli_epi32(w, 24), spread);
+            const __m128i bytes = _mm512_cvtepi32_epi8(_mm512_srli_epi32(_mm512_sub_epi32(w, low), 24));
+            store16(d + done, _mm_subs_epu8(bytes, after), keepFourth);
+        }
+        return done;
     };
-    auto convert16 = [&](const int32_t* q) {
-        const __m512i v = _mm512_loadu_si512(q);
-        const __m256i a = convert8(_mm512_castsi512_si256(v)), b = convert8(_mm512_extracti64x4_epi64(v, 1));
-        return toBytes(_mm512_inserti64x4(_mm512_castsi256_si512(a), b, 1));
-    };
-    uint32_t done = 0;
-    // Two independent blocks a pass keep the double-precision units busy.
-    for (; n - done >= 32; done += 32) {
-        const __m128i a = convert16(s + done), b = convert16(s + done + 16);
-        store16(d + done, a, keepFourth);
-        store16(d + done + 16, b, keepFourth);
-    }
-    for (; n - done >= 16; done += 16)
-        store16(d + done, convert16(s + done), keepFourth);
-    return done;
+    return steps.lessOneAbove0 ? run(std::true_type()) : run(std::false_type());
 }
 
 uint32_t integer32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth)

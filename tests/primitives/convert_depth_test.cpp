@@ -319,6 +319,37 @@ TEST_P(ConvertDepth, WholeRangeSweepInEveryRoundingMode)
 INSTANTIATE_TEST_SUITE_P(Members, ConvertDepth, ::testing::ValuesIn(members()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ConvertDepthValues, Rounded32sAroundEveryStepInEveryRoundingMode)
+{
+    // Around every whole and every half multiple of 16843009 above -2^31,
+    // where the rounding modes part, and around the sums' clamping points.
+    std::vector<int32_t> values;
+    for (int64_t j = 0; j <= 255; ++j)
+        for (int64_t base : {j * 16843009, j * 16843009 + 8421504})
+            for (int64_t delta = -2; delta <= 2; ++delta)
+                if (base + delta >= 0 && base + delta <= int64_t(UINT32_MAX))
+                    values.push_back(int32_t(base + delta - 2147483648LL));
+    for (int32_t s : {0x7F7F7F7E, 0x7F7F7F7F, 0x7F7F7F80, 0x7EFEFEFE, 0x7EFEFEFF, 0x7EFEFF00, INT32_MAX - 1, INT32_MAX})
+        values.push_back(s);
+    while (values.size() % 4 != 0)
+        values.push_back(0);
+    std::vector<uint8_t> input(values.size() * 4);
+    std::memcpy(input.data(), values.data(), input.size());
+    const uint32_t saved = cpuFeatureGetSseControl();
+    for (const Member& m : members()) {
+        if (std::string(m.name).find("Rounded32s") == std::string::npos)
+            continue;
+        for (uint32_t mode : kModes) {
+            cpuFeatureSetSseRounding(mode);
+            PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                EXPECT_TRUE(convertsLikeTheReference(m, input, values.size(), 0, 0, 0, mode)) << paths;
+                EXPECT_TRUE(convertsLikeTheReference(m, input, values.size(), 4, 7, 0, mode)) << paths;
+            });
+        }
+    }
+    cpuFeatureSetSseControl(saved);
+}
+
 TEST(ConvertDepthValues, KnownValuesOfEachForm)
 {
     struct Case16u
