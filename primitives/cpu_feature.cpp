@@ -186,6 +186,12 @@ bool hasAvx512()
     return has && t_widestVectorBits >= 512;
 }
 
+bool hasFastStringMove()
+{
+    static const bool has = hardware(0, 0).eax >= 7 && bit(hardware(7, 0).ebx, 9) != 0;
+    return has;
+}
+
 NarrowVectorsScope::NarrowVectorsScope(unsigned widestBits) : m_previous(t_widestVectorBits)
 {
     t_widestVectorBits = widestBits;

@@ -131,6 +131,10 @@ bool hasAvx2();
 // AVX-512 Foundation with the OS saving the mask and 512-bit registers.
 bool hasAvx512();
 
+// Enhanced REP MOVSB (CPUID leaf 7, EBX bit 9): the string move copies large
+// blocks at least as fast as vector loops.
+bool hasFastStringMove();
+
 // While one lives, the calling thread uses no vectors wider than
 // `widestBits` (128 or 256): hasAvx512() and, for 128, hasAvx2() answer
 // false, so the narrower paths can be exercised on processors with wider ones.

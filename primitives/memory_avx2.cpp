@@ -1,5 +1,7 @@
 #include "primitives/memory_avx2.h"
 
+#include "primitives/cpu_feature.h"
+
 #include <cstring>
 #include <immintrin.h>
 
@@ -10,6 +12,8 @@
 namespace Primitives {
 namespace Avx2 {
 namespace {
+
+constexpr uint32_t kStringMoveFrom = 4096;
 
 __m256i loadu(const void* p)
 {
@@ -107,6 +111,15 @@ uint32_t copyBlocks64(const uint8_t* s, uint8_t* d, uint32_t n, bool stream)
             store(d + done + 32, b, true);
         }
         return done;
+    }
+    if (n >= kStringMoveFrom && Cpuid::hasFastStringMove()) {
+        // The processor's string move keeps large copies near memory speed,
+        // where the vector loop stays some way behind.
+        size_t bytes = n & ~63u;
+        const uint8_t* from = s;
+        uint8_t* to = d;
+        asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(bytes) : : "memory");
+        return n & ~63u;
     }
     for (; n - done >= 64; done += 64) {
         const __m256i a = loadu(s + done), b = loadu(s + done + 32);

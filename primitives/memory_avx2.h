@@ -15,7 +15,8 @@ namespace Avx2 {
 uint32_t masked8(const uint8_t* from, bool copy, uint8_t* d, uint32_t count, const uint8_t* mask);
 uint32_t masked16(const uint8_t* from, bool copy, bool stream, uint8_t* d, uint32_t count, const uint8_t* mask);
 
-// Copies 64-byte blocks to a 16-byte-aligned destination; returns bytes done.
+// Copies 64-byte blocks to a 16-byte-aligned destination (large unstreamed
+// copies with the string move where it is fast); returns bytes done.
 uint32_t copyBlocks64(const uint8_t* s, uint8_t* d, uint32_t n, bool stream);
 
 // Fills 64-byte blocks of a 16-byte-aligned destination with a 16-byte
