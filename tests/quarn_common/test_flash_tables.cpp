@@ -6,6 +6,7 @@
 #include "Common/common/buffer.h"
 #include "Common/common/system.h"
 #include "quarn_common/quarn_common.h"
+#include "quarn_common/quarn_models.h"
 #include "tests/quarn_common/flash_test_support.h"
 
 #include <QDir>
@@ -463,4 +464,131 @@ TEST_F(FlashTables, ColumnFpnFile)
                                                   "Writing Flash\\File ... Column FPN table (40 MHz)",
                                                   "Writing  ... Column FPN table (720p25)",
                                                   "Writing Flash\\File ... Column FPN table (720p50)"}));
+}
+
+TEST_F(FlashTables, InitialisersWriteNeutralPagesWithPercentTexts)
+{
+    StatusTexts status;
+    auto writer = atmel(status.bar.get());
+    writer->initializeColumnFpnTablesByClock(48);
+    EXPECT_EQ(sim->acceptedPages(), pageRange(3264, 16));
+    std::vector<QString> texts;
+    for (const int percent : {6, 12, 18, 25, 31, 37, 43, 50, 56, 62, 68, 75, 81, 87, 93, 100})
+        texts.push_back(QString("Writing Flash ... Initializing column FPN tables %1%").arg(percent));
+    EXPECT_EQ(status.texts, texts);
+    EXPECT_EQ(sim->words32(3264, 16), std::vector<std::uint32_t>(16 * 132, 0x800));
+
+    sim->clear();
+    writer->initializeColumnFpnTablesByClock(40);
+    writer->initializeColumnFpnTables(25);
+    writer->initializeColumnDarkOffsetTables(7);
+    EXPECT_EQ(sim->acceptedPages(), pageRange(3280, 16) + pageRange(3376, 16) + pageRange(3456, 16));
+
+    // Every table of a kind: 160 or 64 pages, the percentages whole numbers.
+    struct All
+    {
+        std::function<void()> call;
+        std::uint32_t first;
+        unsigned count;
+        std::uint32_t word;
+        const char* text;
+    };
+    const All all[] = {
+        {[&] { writer->initializeColumnDarkOffsetTables(std::nullopt); }, 3392, 160, 0,
+         "Writing Flash ... Initializing column dark offset tables "},
+        {[&] { writer->initializeColumnFpnTables(std::nullopt); }, 3232, 160, 0x800,
+         "Writing Flash ... Initializing column FPN tables "},
+        {[&] { writer->initializeColumnFpnTablesByClock(std::nullopt); }, 3232, 64, 0x800,
+         "Writing Flash ... Initializing column FPN tables "},
+    };
+    for (const All& a : all) {
+        SCOPED_TRACE(a.text);
+        sim->clear();
+        status.texts.clear();
+        a.call();
+        EXPECT_EQ(sim->acceptedPages(), pageRange(a.first, a.count));
+        EXPECT_EQ(sim->words32(a.first, a.count), std::vector<std::uint32_t>(a.count * 132, a.word));
+        // Each text is shown before its page; the bar reports a change only.
+        std::vector<QString> expected;
+        for (unsigned i = 0; i < a.count; ++i) {
+            const QString text = QString("%1%2%").arg(a.text).arg(100 * (i + 1) / a.count);
+            if (expected.empty() || expected.back() != text)
+                expected.push_back(text);
+        }
+        EXPECT_EQ(status.texts, expected);
+        EXPECT_EQ(status.texts.front(), QString(a.text) + (a.count == 160 ? "0%" : "1%"));
+    }
+}
+
+TEST_F(FlashTables, InitialisersRefuseKeysWithoutTables)
+{
+    auto writer = atmel();
+    struct Case
+    {
+        std::function<void()> call;
+        QString failure;
+    };
+    const Case cases[] = {
+        {[&] { writer->initializeColumnFpnTablesByClock(42); },
+         "Cannot initialize column FPN table. Clock freqency \"42\" MHz not supported"},
+        {[&] { writer->initializeColumnFpnTables(3); },
+         "Cannot initialize column FPN table. Video format 720p29.97 not supported"},
+        {[&] { writer->initializeColumnDarkOffsetTables(38); },
+         "Cannot initialize column dark offset table. Video format 2048p30 4:4:4 not supported"},
+        {[&] { writer->initializeColumnFpnTables(50); }, "Invalid video format (50)"},
+        {[&] { writer->initializeColumnDarkOffsetTables(-1); }, "Invalid video format (-1)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(failureOf(c.call), c.failure);
+    EXPECT_TRUE(sim->acceptedPages().empty());
+
+    // The newer SDI models keep no column tables here: nothing, no failure.
+    pty.reset();
+    start(Constants::kModelSdi2KNew);
+    writer = atmel();
+    ASSERT_EQ(writer->getModelId(), 41u);
+    writer->initializeColumnDarkOffsetTables(std::nullopt);
+    writer->initializeColumnFpnTables(50);
+    EXPECT_TRUE(sim->acceptedPages().empty());
+}
+
+TEST_F(FlashTables, DefaultsOfEachSerialCameraClass)
+{
+    const auto lutPages = pageRange(3200, 16);
+    const auto gammaPages = pageRange(3072, 24) + pageRange(3136, 16) + pageRange(3168, 16);
+    struct Case
+    {
+        const char* model;
+        CameraClass cameraClass;
+        std::vector<std::uint32_t> pages;
+    };
+    const Case cases[] = {
+        {Constants::kModelSdi2K, CameraClass::Sdi,
+         gammaPages + lutPages + pageRange(3392, 160) + pageRange(3232, 160)},
+        {Constants::kModelSdi2KNew, CameraClass::Sdi, gammaPages + lutPages},
+        {Constants::kModelCameraLink2M, CameraClass::CameraLink, lutPages + pageRange(3232, 64)},
+        {Constants::kModelCameraLink12M, CameraClass::CameraLink12M, {}},
+        {Constants::kModelSdi4K, CameraClass::Sdi12M, {}},
+        {Constants::kModelCxp12M, CameraClass::Cxp12M, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        pty.reset();
+        // The SDI port opens SDI cameras only; the other classes' pages take
+        // the same frames over the same line, so they are written to an SDI
+        // camera. The chip class is chosen here, not by the factory, so that
+        // the Atmel chip of every class is seen.
+        start(isSdiModel(c.model) ? c.model : Constants::kModelSdi2K);
+        AtmelFlash writer(port, c.model, port->getSerialNumber(), port->getFirmwareVersion(), nullptr);
+        ASSERT_EQ(writer.getCameraClass(), c.cameraClass);
+        EXPECT_EQ(failureOf([&] { writer.initializeDefaults(); }), "<no failure>");
+        EXPECT_EQ(sim->acceptedPages(), c.pages);
+        EXPECT_EQ(sim->rejectedFrames(), 0u);
+        EXPECT_FALSE(writer.isAccessEnabled());
+    }
+
+    // The Spansion chip belongs to the CoaXPress 12M models only.
+    SpansionFlash spansion(port, Constants::kModelSdi2K, "1", 0, nullptr);
+    EXPECT_EQ(failureOf([&] { spansion.initializeDefaults(); }),
+              QString("Spansion Flash not present in camera model \"%1\"").arg(Constants::kModelSdi2K));
 }
