@@ -721,14 +721,35 @@ void AtmelFlash::writeFpnTable(const FpnTable& table, const std::vector<double>&
     pages.finish();
 }
 
-void AtmelFlash::initializeColumnTables(const QString& text, unsigned firstPage, unsigned count, quint32 word)
+// One kind of neutral column table: where all of them lie, the map of the
+// single tables, the page image's word and the texts.
+struct AtmelFlash::NeutralTables
 {
+    const std::map<int, unsigned>& pages;
+    unsigned allFirstPage;
+    unsigned allPageCount;
+    quint32 word;
+    const char* statusText;
+    std::function<QString(int)> unsupportedText;
+};
+
+void AtmelFlash::initializeColumnTables(const NeutralTables& tables, std::optional<int> key)
+{
+    unsigned first = tables.allFirstPage;
+    unsigned count = tables.allPageCount;
+    if (key) {
+        const auto page = firstPageOf(tables.pages, *key);
+        if (!page)
+            COMMON_THROW(tables.unsupportedText(*key));
+        first = *page;
+        count = pagesPerColumnTable;
+    }
     Common::Buffer image(pageSize);
     image.data();
-    image.fill32(word);
+    image.fill32(tables.word);
     for (unsigned i = 0; i < count; ++i) {
-        showStatus(text + QString("%1%").arg(100 * (i + 1) / count));
-        writePage(firstPage + i, image.data(), false);
+        showStatus(QString("%1%2%").arg(QString::fromLatin1(tables.statusText)).arg(100 * (i + 1) / count));
+        writePage(first + i, image.data(), false);
     }
 }
 
@@ -739,18 +760,15 @@ void AtmelFlash::initializeColumnDarkOffsetTables(std::optional<int> videoFormat
         return;
     if (!columnTablesFit())
         FlashAccess::initializeColumnDarkOffsetTables(videoFormat);
-    unsigned first = allDarkOffsetTablesFirstPage;
-    unsigned count = allDarkOffsetTablePages;
-    if (videoFormat) {
-        const auto page = firstPageOf(darkOffsetPageByVideoFormat, *videoFormat);
-        if (!page)
-            COMMON_THROW(QString("Cannot initialize column dark offset table. Video format %1 not supported")
-                             .arg(videoFormatName(*videoFormat)));
-        first = *page;
-        count = pagesPerColumnTable;
-    }
-    initializeColumnTables(QStringLiteral("Writing Flash ... Initializing column dark offset tables "), first,
-                           count, 0);
+    initializeColumnTables(
+        {darkOffsetPageByVideoFormat, allDarkOffsetTablesFirstPage, allDarkOffsetTablePages, 0,
+         "Writing Flash ... Initializing column dark offset tables ",
+         [](int format) {
+             return QString("Cannot initialize column dark offset table. Video format %1 not "
+                            "supported")
+                 .arg(videoFormatName(format));
+         }},
+        videoFormat);
 }
 
 void AtmelFlash::initializeColumnFpnTables(std::optional<int> videoFormat)
@@ -759,37 +777,29 @@ void AtmelFlash::initializeColumnFpnTables(std::optional<int> videoFormat)
         return;
     if (!columnTablesFit())
         FlashAccess::initializeColumnFpnTables(videoFormat);
-    unsigned first = allFpnTablesFirstPage;
-    unsigned count = allFpnTablePagesByVideoFormat;
-    if (videoFormat) {
-        const auto page = firstPageOf(columnFpnPageByVideoFormat, *videoFormat);
-        if (!page)
-            COMMON_THROW(QString("Cannot initialize column FPN table. Video format %1 not supported")
-                             .arg(videoFormatName(*videoFormat)));
-        first = *page;
-        count = pagesPerColumnTable;
-    }
-    initializeColumnTables(QStringLiteral("Writing Flash ... Initializing column FPN tables "), first, count,
-                           neutralFpnWord);
+    initializeColumnTables(
+        {columnFpnPageByVideoFormat, allFpnTablesFirstPage, allFpnTablePagesByVideoFormat, neutralFpnWord,
+         "Writing Flash ... Initializing column FPN tables ",
+         [](int format) {
+             return QString("Cannot initialize column FPN table. Video format %1 not supported")
+                 .arg(videoFormatName(format));
+         }},
+        videoFormat);
 }
 
 void AtmelFlash::initializeColumnFpnTablesByClock(std::optional<int> clockMHz)
 {
     if (!columnTablesFit())
         FlashAccess::initializeColumnFpnTablesByClock(clockMHz);
-    unsigned first = allFpnTablesFirstPage;
-    unsigned count = allFpnTablePagesByClock;
-    if (clockMHz) {
-        const auto page = firstPageOf(columnFpnPageByClock, *clockMHz);
-        if (!page)
-            COMMON_THROW(
-                QString("Cannot initialize column FPN table. Clock freqency \"%1\" MHz not supported")
-                    .arg(*clockMHz));
-        first = *page;
-        count = pagesPerColumnTable;
-    }
-    initializeColumnTables(QStringLiteral("Writing Flash ... Initializing column FPN tables "), first, count,
-                           neutralFpnWord);
+    initializeColumnTables(
+        {columnFpnPageByClock, allFpnTablesFirstPage, allFpnTablePagesByClock, neutralFpnWord,
+         "Writing Flash ... Initializing column FPN tables ",
+         [](int clock) {
+             return QString("Cannot initialize column FPN table. Clock freqency \"%1\" MHz not "
+                            "supported")
+                 .arg(clock);
+         }},
+        clockMHz);
 }
 
 SpansionFlash::SpansionFlash(CameraPort::Handle port, const QString& model, const QString& serial,

@@ -141,6 +141,7 @@ public:
 
 private:
     struct FpnTable;
+    struct NeutralTables;
 
     // Writes `count` pages from firstPage, each a zero-padded copy of the
     // next pageSize bytes of data, so a short last page never reads past it.
@@ -150,7 +151,7 @@ private:
                           std::shared_ptr<Common::Buffer> (*create)(double, unsigned), bool withSLog);
     void writeFpnTable(const FpnTable& table, const std::vector<double>& gains,
                        const std::vector<double>& offsets, bool toFlash, bool toFile);
-    void initializeColumnTables(const QString& text, unsigned firstPage, unsigned count, quint32 word);
+    void initializeColumnTables(const NeutralTables& tables, std::optional<int> key);
     bool gammaTablesFit(unsigned pagesPerTable, unsigned entries) const;
     bool columnTablesFit() const;
 
