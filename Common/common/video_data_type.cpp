@@ -15,6 +15,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <new>
 
 namespace Common {
 
@@ -189,9 +190,12 @@ VideoDataType::~VideoDataType() = default;
 
 std::shared_ptr<DataType> VideoDataType::clone() const
 {
-    auto copy = std::make_shared<VideoDataType>();
+    // Made through the base object's allocation, as every data type is.
+    auto* copy = new VideoDataType();
+    if (!copy)
+        throw std::bad_alloc();
     std::copy(std::begin(d->values), std::end(d->values), std::begin(copy->d->values));
-    return copy;
+    return std::shared_ptr<DataType>(copy);
 }
 
 bool VideoDataType::equals(std::shared_ptr<DataType> other) const
