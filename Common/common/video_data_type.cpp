@@ -21,8 +21,8 @@ namespace Common {
 
 namespace {
 
-// The archives hold each private part inside an element named "scoped_ptr",
-// the form Boost gives a scoped pointer's object. Our private parts live in
+// The archives hold each private state object inside an element named
+// "scoped_ptr", the form Boost gives a scoped pointer's object. Ours live in
 // std::unique_ptr, whose own Boost form names the element differently, so
 // this wrapper writes and reads the archived form.
 template <class T> class ScopedPointerElement

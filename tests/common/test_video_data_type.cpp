@@ -196,7 +196,7 @@ TEST(VideoDataTypeArchive, SavedThroughTheBaseAndLoadedEqual)
 
 TEST(VideoDataTypeArchive, HandWrittenXmlLoads)
 {
-    // The archive form: the base part in "DataType", each private part inside
+    // The archive form: the base class in "DataType", each private state inside
     // "Impl" and Boost's "scoped_ptr" element, the attributes as plain values
     // in index order.
     const std::string xml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes" ?>

@@ -192,7 +192,7 @@ TEST_F(FlashTables, FailureStopsAtItsTableAndNamesIt)
 TEST_F(FlashTables, OneLutFromTheCallersTable)
 {
     // The caller's table is followed by other data; none of it may reach
-    // the fourth page, which the table fills only in part.
+    // the fourth page, which the table fills only partly.
     std::vector<quint16> memory(1024 + 64, 0xA5A5);
     const auto entries = lutEntries(7);
     std::copy(entries.begin(), entries.end(), memory.begin());

@@ -200,6 +200,8 @@ TEST_F(LutFiles, ContentsAndFailures)
          "Invalid input value (1024) on line 6" + textB},
         {"input no number", "L\n" + withLine(1, "abc,7").toUtf8(),
          "Invalid input value (abc) on line 1" + textB},
+        {"input with a percent sign", "L\n" + withLine(1, "%2,7").toUtf8(),
+         "Invalid input value (%2) on line 1" + textB},
         {"input empty", "L\n" + withLine(1, ",7").toUtf8(), "Invalid input value () on line 1" + textB},
         {"input beyond 16 bits", "L\n" + withLine(1, "65536,7").toUtf8(),
          "Invalid input value (65536) on line 1" + textB},
