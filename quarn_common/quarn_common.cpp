@@ -110,11 +110,15 @@ void putEntry(Common::Buffer& buffer, unsigned index, quint16 value)
     bytes[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-// Rounded half up; the tables' values are never negative.
+// Rounded half up and limited to 1023; the tables' values are never
+// negative. The limit is applied before the conversion, so that the infinity
+// a gamma of 0 or below gives is no undefined conversion but the top level.
 quint16 level(double value)
 {
-    const auto rounded = static_cast<quint16>(value + 0.5);
-    return rounded > maxVideoLevel ? quint16(maxVideoLevel) : rounded;
+    const double rounded = value + 0.5;
+    if (!(rounded < maxVideoLevel + 1))
+        return maxVideoLevel;
+    return static_cast<quint16>(rounded);
 }
 
 double blackCurve(unsigned input, double gamma)

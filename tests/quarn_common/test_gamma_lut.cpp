@@ -147,6 +147,10 @@ TEST(GammaTables, ValuesLimitAndZeroTail)
     for (const double gamma : {0.5, 4.0 / 7, 2.0 / 3, 0.8, 1.25, 1.5, 1.75, 2.0})
         EXPECT_EQ(entry(*createWhiteGammaTable(gamma, 1024), 511), 1023u) << gamma;
 
+    // A gamma below 0 makes 0 to a negative power: the top level.
+    EXPECT_EQ(entry(*createFullGammaTable(-1, 2048), 0), 1023u);
+    EXPECT_EQ(entry(*createBlackGammaTable(-1, 1024), 0), 1023u);
+
     // Tables sized to whole flash pages are zero after their entries.
     struct Tail
     {
