@@ -7,6 +7,7 @@
 #include "Common/common/general_exception.h"
 #include "quarn_common/flash_access.h"
 #include "quarn_common/quarn_constants.h"
+#include "tests/quarn_common/scratch_tree.h"
 #include "tests/sim/sim_flash.h"
 
 #include <QDir>
@@ -230,15 +231,10 @@ TEST_F(CxpFlash, SpansionDefaultsOnlyForCoaXPress12M)
 
 TEST_F(CxpFlash, DefaultsOfACoaXPress12MCameraAreItsXmlDescription)
 {
-    QTemporaryDir scratch;
-    QDir root(scratch.path());
-    ASSERT_TRUE(root.mkpath("work/current") && root.mkpath("work/xml"));
-    const QString previousFolder = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(root.filePath("work/current")));
-
+    TestSupport::ScratchTree tree;
     make(Constants::kModelCxp12M, 256);
     const QString file =
-        root.filePath("work/xml/Norvale_" + QString(Constants::kModelCxp12M).replace(' ', '_') + "_v01.xml");
+        tree.path("work/xml/Norvale_" + QString(Constants::kModelCxp12M).replace(' ', '_') + "_v01.xml");
     auto writeFile = [&](const std::vector<char>& bytes) {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -266,7 +262,6 @@ TEST_F(CxpFlash, DefaultsOfACoaXPress12MCameraAreItsXmlDescription)
     flash->initializeDefaults();
     EXPECT_TRUE(port->writes.empty());
 
-    QDir::setCurrent(previousFolder);
 }
 
 TEST_F(CxpFlash, OneLutThroughTheRegisterWindow)
@@ -303,20 +298,11 @@ TEST_F(CxpFlash, OneLutThroughTheRegisterWindow)
 
 TEST_F(CxpFlash, DefaultsAreTheXmlDescriptionThenTheLuts)
 {
-    QTemporaryDir scratch;
-    QDir root(scratch.path());
-    ASSERT_TRUE(root.mkpath("work/current") && root.mkpath("work/xml") && root.mkpath("work/lut"));
-    const QString previousFolder = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(root.filePath("work/current")));
-    for (int n = 1; n <= 4; ++n) {
-        QFile lut(root.filePath(QString("work/lut/%1_flat.lut").arg(n)));
-        ASSERT_TRUE(lut.open(QIODevice::WriteOnly));
-        lut.write("Flat\n");
-        for (int i = 0; i < 1024; ++i)
-            lut.write(QString("%1,%2\n").arg(i).arg(n).toUtf8());
-    }
+    TestSupport::ScratchTree tree;
+    for (unsigned n = 1; n <= 4; ++n)
+        tree.writeLut(n, "flat", std::vector<std::uint16_t>(1024, std::uint16_t(n)));
     const QString file =
-        root.filePath("work/xml/Norvale_" + QString(Constants::kModelCxp2M).replace(' ', '_') + "_v02.xml");
+        tree.path("work/xml/Norvale_" + QString(Constants::kModelCxp2M).replace(' ', '_') + "_v02.xml");
     auto writeFile = [&](const std::vector<char>& bytes) {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -344,5 +330,4 @@ TEST_F(CxpFlash, DefaultsAreTheXmlDescriptionThenTheLuts)
     }
     EXPECT_TRUE(sim.acceptedPages().empty());
 
-    QDir::setCurrent(previousFolder);
 }

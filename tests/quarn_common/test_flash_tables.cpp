@@ -8,10 +8,10 @@
 #include "quarn_common/quarn_common.h"
 #include "quarn_common/quarn_models.h"
 #include "tests/quarn_common/flash_test_support.h"
+#include "tests/quarn_common/scratch_tree.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdio>
@@ -67,36 +67,17 @@ const std::vector<double> halfGammas = {0.5, 4.0 / 7.0, 2.0 / 3.0, 0.8, 1.25, 1.
 // files 1 to 4; the current folder is a scratch folder for FPN files.
 struct FlashTables : SerialFlash
 {
-    QTemporaryDir scratch;
-    QDir root;
-    QString previousFolder;
+    TestSupport::ScratchTree tree;
 
     void SetUp() override
     {
         SerialFlash::SetUp();
-        ASSERT_TRUE(scratch.isValid());
-        root = QDir(scratch.path());
-        ASSERT_TRUE(root.mkpath("work/current") && root.mkpath("work/lut"));
-        previousFolder = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(root.filePath("work/current")));
         for (unsigned n = 1; n <= 4; ++n)
             writeLutFile(n);
     }
 
-    void TearDown() override { QDir::setCurrent(previousFolder); }
-
-    void writeLutFile(unsigned n)
-    {
-        QFile file(root.filePath(QString("work/lut/%1_curve.lut").arg(n)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        QByteArray text = QString("Curve %1\n").arg(n).toUtf8();
-        const auto entries = lutEntries(n);
-        for (unsigned i = 0; i < 1024; ++i)
-            text += QString("%1,%2\n").arg(i).arg(entries[i]).toUtf8();
-        file.write(text);
-    }
-
-    void removeLutFile(unsigned n) { QFile::remove(root.filePath(QString("work/lut/%1_curve.lut").arg(n))); }
+    void writeLutFile(unsigned n) { tree.writeLut(n, "curve", lutEntries(n)); }
+    void removeLutFile(unsigned n) { QFile::remove(tree.path(QString("work/lut/%1_curve.lut").arg(n))); }
 
     std::shared_ptr<AtmelFlash> atmel(QStatusBar* bar = nullptr)
     {

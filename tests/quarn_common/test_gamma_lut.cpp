@@ -5,10 +5,7 @@
 #include "Common/common/buffer.h"
 #include "Common/common/general_exception.h"
 #include "quarn_common/quarn_common.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "tests/quarn_common/scratch_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -76,28 +73,7 @@ QString withLine(int lineNumber, const QString& replacement)
 class LutFiles : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(scratch.isValid());
-        root = QDir(scratch.path());
-        ASSERT_TRUE(root.mkpath("work/current") && root.mkpath("work/lut"));
-        previousFolder = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(root.filePath("work/current")));
-    }
-    void TearDown() override { QDir::setCurrent(previousFolder); }
-
-    QString write(const QString& relative, const QByteArray& bytes)
-    {
-        const QString path = root.filePath(relative);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
-    QTemporaryDir scratch;
-    QDir root;
-    QString previousFolder;
+    TestSupport::ScratchTree tree;
 };
 
 const QString textA =
@@ -226,7 +202,7 @@ TEST_F(LutFiles, ContentsAndFailures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString path = write("work/table.lut", c.bytes);
+        const QString path = tree.write("work/table.lut", c.bytes);
         QString name = "<untouched>";
         std::shared_ptr<Common::Buffer> table;
         EXPECT_EQ(failureOf([&] { table = readLutFile(path, &name); }),
@@ -240,7 +216,7 @@ TEST_F(LutFiles, ContentsAndFailures)
         }
     }
 
-    const QString missing = root.filePath("work/none.lut");
+    const QString missing = tree.path("work/none.lut");
     EXPECT_EQ(failureOf([&] { readLutFile(missing, nullptr); }),
               QString("File \"%1\" could not be opened").arg(missing));
 }
@@ -248,19 +224,19 @@ TEST_F(LutFiles, ContentsAndFailures)
 TEST_F(LutFiles, LoadedByNumberPrefix)
 {
     const QByteArray full = dataLines().toUtf8();
-    write("work/lut/12_x.lut", "Twelve\n" + full);
-    write("work/lut/1-x.lut", "Dash\n" + full);
-    write("work/lut/1_y.txt", "Text\n" + full);
+    tree.write("work/lut/12_x.lut", "Twelve\n" + full);
+    tree.write("work/lut/1-x.lut", "Dash\n" + full);
+    tree.write("work/lut/1_y.txt", "Text\n" + full);
     EXPECT_EQ(failureOf([] { loadLut(1, nullptr); }),
               "The initialization file for lut 1 was not found in the current folder.");
 
-    write("work/lut/1_.lut", "One\n" + full);
+    tree.write("work/lut/1_.lut", "One\n" + full);
     QString name;
     const auto table = loadLut(1, &name);
     EXPECT_EQ(name, "One");
     EXPECT_EQ(entry(*table, 0), 1023u);
 
     // A bad file is read and refused, not skipped.
-    write("work/lut/4_slog.lut", "SLog\n");
+    tree.write("work/lut/4_slog.lut", "SLog\n");
     EXPECT_EQ(failureOf([] { loadLut(4, nullptr); }), textE(0));
 }
