@@ -234,7 +234,7 @@ TesselApi::String VideoDataType::description() const
 {
     QString text;
     QTextStream out(&text);
-    out << pixelFormatName(static_cast<int>(d->u32(Format))).c_str() << ' ';
+    out << pixelFormat(d->u32(Format)).descriptions[0] << ' ';
     out << d->bitsPerPixel() << "-bit ";
     const std::uint32_t width = d->u32(Width);
     const std::uint32_t height = d->u32(Height);
