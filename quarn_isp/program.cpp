@@ -44,7 +44,10 @@ void registerDiscoveryMetaTypes()
 
 QString programLogFilePath()
 {
-    return QuarnCommon::getLogFolder() + "/quarn_isp_log.txt";
+    const QString folder = QuarnCommon::getLogFolder();
+    // Without a logs folder there is no log file; the file output reports
+    // that once on standard error.
+    return folder.isEmpty() ? QString() : folder + "/quarn_isp_log.txt";
 }
 
 int runFirmwareUpdater(int& argc, char** argv, const std::function<void(MainWindow&)>& beforeShow)
