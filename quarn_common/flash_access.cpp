@@ -158,6 +158,9 @@ void FlashAccess::writePageOfSize(unsigned page, const void* data, bool rawFrame
         return;
     }
 
+    // A late answer to an earlier command must not be taken for this page's
+    // acceptance.
+    port->discardReceived();
     port->writeString(QStringLiteral(",,, "));
     if (rawFrame) {
         port->write(static_cast<const char*>(data), frameSize, 0);

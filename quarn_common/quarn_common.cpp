@@ -63,16 +63,21 @@ QString getDocumentsFolder()
     const QString documents = QString::fromStdString(Platform::documentsFolder());
     if (!documents.isEmpty())
         return documents;
-    // Without a documents folder the logs still need a home that any user
-    // may write to.
+    // Without a documents folder the logs still need a home. The temporary
+    // folder is shared by every user, so the name is taken only as a folder
+    // of this user's that nobody else can write to; otherwise there is none.
     const QString fallback = QDir::tempPath() + QStringLiteral("/kav");
-    QDir().mkdir(fallback);
+    if (!Platform::makePrivateFolder(fallback.toStdString()))
+        return QString();
     return fallback;
 }
 
 QString getLogFolder()
 {
-    const QString path = getDocumentsFolder() + QStringLiteral("/Norvale/Quarn/Logs");
+    const QString documents = getDocumentsFolder();
+    if (documents.isEmpty())
+        return QString();
+    const QString path = documents + QStringLiteral("/Norvale/Quarn/Logs");
     if (!QDir(path).exists())
         QDir().mkpath(path);
     return path;

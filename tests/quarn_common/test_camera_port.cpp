@@ -330,6 +330,25 @@ TEST_F(SdiPortTest, WakesAfterTenAttemptsButNotEleven)
               path.toStdString() + " : Failed to reset port (probably because no camera is present).");
 }
 
+TEST_F(SdiPortTest, CameraThatEchoesIsWokenAndResynchronised)
+{
+    // CR LF, then ACK or NAK, for every bare CR: the later attempts read the
+    // rest of the first answer, and the answers to the extra CRs are never
+    // taken for the next command's.
+    faults([](CamSim::Faults& f) { f.echoEmptyLine = true; });
+    auto port = open();
+    EXPECT_EQ(port->getModelName(), QStringLiteral("Quarn SDI-2K"));
+    EXPECT_EQ(port->getSerialNumber(), QStringLiteral("22A0B1"));
+    EXPECT_EQ(camera->commandLog(), (std::vector<std::string>{"cam", "ser", "ver", "err"}));
+    for (const char end : {CamSim::kACK, CamSim::kNAK}) {
+        faults([&](CamSim::Faults& f) { f.emptyLineAnswer = end; });
+        EXPECT_TRUE(port->synchronize());
+        QString reply;
+        EXPECT_TRUE(port->sendCommand(QStringLiteral("ver"), &reply, true));
+        EXPECT_EQ(reply, QStringLiteral("4f"));
+    }
+}
+
 TEST_F(SdiPortTest, RefusesOtherModelsBeforeAskingTheSerialNumber)
 {
     camera->swapCamera({Constants::kModelCameraLink2M, "1", "1", "0", "1"});

@@ -89,7 +89,9 @@ protected:
     {
         sdi[0] = addCamera(Constants::kModelSdi2K, "22A00001");
         silent = addCamera(Constants::kModelSdi2K, "22A00009", [](CamSim::Faults& f) { f.silent = true; });
-        sdi[1] = addCamera(Constants::kModelSdi2KC, "23A00002");
+        // Answers a bare CR with CR LF before its ACK, as interpreters that echo do.
+        sdi[1] =
+            addCamera(Constants::kModelSdi2KC, "23A00002", [](CamSim::Faults& f) { f.echoEmptyLine = true; });
         coaxpress = addCamera(Constants::kModelCxp2M, "CXP00003");
         noise = addCamera(Constants::kModelSdi2K, "22A00008", [](CamSim::Faults& f) { f.garbage = true; });
         sdi[2] = addCamera(Constants::kModelSdi4K, "C6A00004");

@@ -206,6 +206,40 @@ TEST_F(SerialFlash, LateAnswerIsAwaited)
     EXPECT_EQ(sim->acceptedPages(), (std::vector<std::uint32_t>{3072, 3073}));
 }
 
+TEST_F(SerialFlash, LateCommandAnswerIsNeverTakenForAPagesVerdict)
+{
+    struct Case
+    {
+        const char* camera;
+        std::function<void()> pageAnswer;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"refuses the page", [&] { sim->rejectPage(7); }, "Page:7. NAK received."},
+        {"never gives a verdict", [&] { sim->setReplyPrefix(std::string(5000, '?')); },
+         "Page:7. No acknowledgement from camera."},
+    };
+    auto writer = std::dynamic_pointer_cast<AtmelFlash>(flash());
+    const auto data = pattern(528);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.camera);
+        // "ser" is answered after its 250 ms: the reply and its ACK arrive
+        // while nobody reads.
+        camera->updateFaults([](CamSim::Faults& f) {
+            f.delay = std::chrono::milliseconds(900);
+            f.delayOnly = "ser";
+        });
+        EXPECT_THROW(port->sendCommand(QStringLiteral("ser")), Common::GeneralException);
+        ASSERT_TRUE(pty->waitIdle());
+        camera->updateFaults([](CamSim::Faults& f) { f = CamSim::Faults(); });
+        c.pageAnswer();
+        EXPECT_EQ(failureOf([&] { writer->writePage(7, data.data(), false); }), c.failure);
+        ASSERT_TRUE(pty->waitIdle());
+        sim->rejectPage(std::nullopt);
+        sim->setReplyPrefix({});
+    }
+}
+
 TEST_F(SerialFlash, TwelveMegapixelFamilyUses256BytePages)
 {
     pty.reset();

@@ -99,6 +99,7 @@ struct Faults
     bool endless = false;        // answer text that never ends
     int wakeNoise = 0;           // the next n empty lines are answered with a noise byte
     char emptyLineAnswer = kACK; // answer to an empty line
+    bool echoEmptyLine = false;  // an empty line is answered CR LF, then its answer byte
 };
 
 class Camera;

@@ -86,6 +86,8 @@ void apply(CameraConfig& camera, int line, const std::string& key, const std::st
         camera.faults.endless = flag(line, value);
     } else if (key == "wake_noise") {
         camera.faults.wakeNoise = number(line, value);
+    } else if (key == "echo_empty_line") {
+        camera.faults.echoEmptyLine = flag(line, value);
     } else {
         bad(line, "unknown key " + key);
     }

@@ -99,6 +99,11 @@ TEST(SimCamera, FaultSwitchesShapeTheAnswers)
     EXPECT_EQ(answer(camera, "\r\r\r\r"), "??\x15\x15");
     camera.updateFaults([](Faults& f) {
         f = Faults();
+        f.echoEmptyLine = true;
+    });
+    EXPECT_EQ(answer(camera, "\r\r"), "\r\n\x06\r\n\x06");
+    camera.updateFaults([](Faults& f) {
+        f = Faults();
         f.garbage = true;
     });
     const std::string garbage = answer(camera, "ver\r");
@@ -167,6 +172,7 @@ delay_ms = 20
 interface = cameralink
 model = Quarn CL-2M
 garbage = yes
+echo_empty_line = yes
 )");
     ASSERT_EQ(cameras.size(), 2u);
     EXPECT_EQ(cameras[0].identity.model, "Quarn SDI-4K");
@@ -176,6 +182,7 @@ garbage = yes
     EXPECT_EQ(cameras[0].faults.delay, std::chrono::milliseconds(20));
     EXPECT_EQ(cameras[1].interface, "cameralink");
     EXPECT_TRUE(cameras[1].faults.garbage);
+    EXPECT_TRUE(cameras[1].faults.echoEmptyLine);
     auto camera = makeCamera(cameras[0]);
     EXPECT_EQ(camera->setting("agn"), "7");
     EXPECT_EQ(camera->identity().serial, "2c0001");
