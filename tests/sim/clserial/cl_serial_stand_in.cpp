@@ -541,10 +541,13 @@ static_assert(same<ClSerialEntry::GetErrorText, decltype(::clGetErrorText)>);
 // only members that need no registry of their own (the locked accessors of
 // the camera, the flash and EEPROM models).
 
-// Reads the camera file again. Null on success, else why it could not be used.
+// Reads the camera file again. Null on success, else why it could not be used
+// (valid until the next reload).
 CAMSIM_EXPORT const char* camsimClReload()
 {
-    static thread_local std::string error;
+    // Not thread_local: a thread-local object with a destructor would keep
+    // the library from ever being unloaded.
+    static std::string error;
     std::unique_lock<std::shared_mutex> lock(tableMutex);
     loadLocked();
     error = loadError;
