@@ -140,14 +140,8 @@ void CameraPortCL::identifyCamera()
     QString reply;
     sendCommand(QStringLiteral("cam"), &reply, true);
     modelName = reply;
-    sendCommand(QStringLiteral("ser"), &reply, true);
-    serialNumber = reply.toUpper();
-    sendCommand(QStringLiteral("ver"), &reply, true);
-    bool ok = false;
-    const unsigned version = reply.toUInt(&ok, 16);
-    firmwareVersion = ok ? version : 0;
-    readErrorStatus();
-    logErrorStatus();
+    // Any model: the port leaves the choice of cameras to its users.
+    readSerialNumberVersionAndStatus();
 }
 
 void CameraPortCL::setHighestBaudRate()

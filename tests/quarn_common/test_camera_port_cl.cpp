@@ -11,6 +11,7 @@
 #include "quarn_common/eeprom_access.h"
 #include "quarn_common/flash_access.h"
 #include "tests/quarn_common/camera_link_rig.h"
+#include "tests/quarn_common/test_eeprom_support.h"
 #include "tests/quarn_common/qt_application.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,7 @@ using namespace QuarnCommon;
 
 namespace {
 
-std::string failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Common::GeneralException& e) {
-        return e.message();
-    }
-    return "(no failure)";
-}
+using EepromTest::failureText;
 
 bool contains(const std::vector<std::string>& texts, const std::string& text)
 {
@@ -135,7 +128,7 @@ TEST_F(CameraLinkPort, RefusedPortsFailWithTheirTextAndAreLeftClosed)
         SCOPED_TRACE(c.keys);
         useCameras(port("CLA00001", c.keys));
         log.capture->records.clear();
-        EXPECT_EQ(failureOf([] { CameraPortCL(0, 460800); }), c.failure);
+        EXPECT_EQ(failureText([] { CameraPortCL(0, 460800); }), c.failure);
         EXPECT_EQ(hostBaudRate(0), 0);
         EXPECT_TRUE(log.capture->taken().empty()) << "the port logs none of its failures";
     }
@@ -153,7 +146,7 @@ TEST_F(CameraLinkPort, RejectedIdentificationAtOneRateIsNotRecorded)
     // The camera answers the wake-up at 9600 but rejects "cam"; the search
     // moves on to 115200, where the camera hears nothing, and ends there.
     useCameras(port("CLA00001", "cl_rates = 0x11\nreject_nth = 1\n"));
-    EXPECT_EQ(failureOf([] { CameraPortCL(0, 460800); }), "CamSim cl0 : No camera detected");
+    EXPECT_EQ(failureText([] { CameraPortCL(0, 460800); }), "CamSim cl0 : No camera detected");
     EXPECT_EQ(camera(0).commandLog(), std::vector<std::string>{"cam"});
     EXPECT_TRUE(log.capture->taken().empty());
 }
@@ -173,7 +166,7 @@ TEST_F(CameraLinkPort, RawByteOperations)
     // Too few bytes within the time-out.
     cl.writeString("ver\r");
     Common::Stopwatch waited;
-    EXPECT_EQ(failureOf([&] { cl.read(5, 100, 0); }), "CamSim cl0 : Read failed. Insufficient data.");
+    EXPECT_EQ(failureText([&] { cl.read(5, 100, 0); }), "CamSim cl0 : Read failed. Insufficient data.");
     EXPECT_GE(waited.elapsedMilliseconds(), 100.0);
     EXPECT_LT(waited.elapsedMilliseconds(), 1000.0);
     answer = cl.read(4, 100, 0);
@@ -202,7 +195,7 @@ TEST_F(CameraLinkPort, MisbehavingSerialLibraryGivesClearFailures)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         useCameras(port("CLA00001", c.keys));
-        EXPECT_EQ(failureOf([&] { cl.sendCommand("ser"); }), c.failure);
+        EXPECT_EQ(failureText([&] { cl.sendCommand("ser"); }), c.failure);
     }
     useCameras(port("CLA00001"));
     EXPECT_TRUE(cl.sendCommand("ser")) << "the port is usable again once the library behaves";
@@ -218,7 +211,7 @@ TEST_F(CameraLinkPort, TextsFromTheLibraryAreReadOnlyWithinOurBuffers)
     EXPECT_EQ(cl.getPortName().toStdString(), name);
 
     useCameras(port("CLA00001", "cl_port_info_fails = yes\ncl_unterminated_texts = yes\n"));
-    EXPECT_EQ(failureOf([] { CameraPortCL(0, 460800); }),
+    EXPECT_EQ(failureText([] { CameraPortCL(0, 460800); }),
               "Port1 Failed to get information for port. " + repeated("Manufacturer does not exist", 1023));
 }
 

@@ -6,6 +6,7 @@
 #include "quarn_common/find_camera_link_cameras.h"
 
 #include "tests/quarn_common/camera_link_rig.h"
+#include "tests/quarn_common/discovery_reports.h"
 #include "tests/quarn_common/qt_application.h"
 
 #include <QCoreApplication>
@@ -20,23 +21,7 @@ using namespace QuarnCommon;
 
 namespace {
 
-// What one search reported, in order: serial numbers, then "finished <class>".
-struct Reports
-{
-    std::vector<std::string> events;
-    int finished = 0;
-
-    void watch(FindCameraLinkCameras& search)
-    {
-        QObject::connect(&search, &FindCameraLinkCameras::sigCameraFound, [this](CameraPort::Handle port) {
-            events.push_back(port->getSerialNumber().toStdString());
-        });
-        QObject::connect(&search, &FindCameraLinkCameras::sigFinished, [this](CameraClass c) {
-            ++finished;
-            events.push_back("finished " + std::to_string(int(c)));
-        });
-    }
-};
+using TestSupport::Reports;
 
 class CameraLinkDiscovery : public ClTest::CameraLinkRig, public ::testing::WithParamInterface<bool>
 {
@@ -65,20 +50,9 @@ protected:
         Reports reports;
         reports.watch(*searcher);
         searcher->find();
-        QEventLoop loop;
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-        guard.start(20000);
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (reports.finished)
-                loop.quit();
-        });
-        poll.start(5);
-        if (!reports.finished)
-            loop.exec();
+        reports.waitForEnd();
         // No late second end once the threads have wound down.
+        QEventLoop loop;
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
         loop.exec();
         QCoreApplication::processEvents();

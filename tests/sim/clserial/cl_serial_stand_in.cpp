@@ -342,6 +342,19 @@ std::int32_t giveText(const std::string& text, char* buffer, std::uint32_t* size
     return kClErrNoErr;
 }
 
+// Runs `action` on the open port a serial reference names, under the port's
+// lock; an unknown reference or a closed port is an invalid reference.
+template <typename Action> std::int32_t onOpenPort(ClSerialRef reference, Action action)
+{
+    SimPort* port = portOf(reference);
+    if (!port)
+        return kClErrInvalidReference;
+    std::lock_guard<std::mutex> lock(port->mutex);
+    if (!port->open)
+        return kClErrInvalidReference;
+    return action(*port);
+}
+
 // The entry points must have exactly the signatures the tools call them with.
 template <typename Declared, typename Defined> constexpr bool same = std::is_same_v<Declared, Defined>;
 
@@ -413,46 +426,38 @@ static_assert(same<ClSerialEntry::SerialClose, decltype(::clSerialClose)>);
 
 CAMSIM_EXPORT std::int32_t clGetSupportedBaudRates(ClSerialRef serialRef, std::uint32_t* baudRates)
 {
-    SimPort* port = portOf(serialRef);
-    if (!port || !baudRates)
+    if (!baudRates)
         return kClErrInvalidReference;
-    std::lock_guard<std::mutex> lock(port->mutex);
-    if (!port->open)
-        return kClErrInvalidReference;
-    *baudRates = port->settings.rates;
-    return kClErrNoErr;
+    return onOpenPort(serialRef, [&](SimPort& port) {
+        *baudRates = port.settings.rates;
+        return kClErrNoErr;
+    });
 }
 static_assert(same<ClSerialEntry::GetSupportedBaudRates, decltype(::clGetSupportedBaudRates)>);
 
 CAMSIM_EXPORT std::int32_t clSetBaudRate(ClSerialRef serialRef, std::uint32_t baudRate)
 {
-    SimPort* port = portOf(serialRef);
-    if (!port)
-        return kClErrInvalidReference;
-    std::lock_guard<std::mutex> lock(port->mutex);
-    if (!port->open)
-        return kClErrInvalidReference;
-    const int rate = rateOfFlag(baudRate);
-    if (rate == 0 || !(port->settings.rates & baudRate))
-        return kClErrBaudRateNotSupported;
-    port->hostBaudRate = rate;
-    return kClErrNoErr;
+    return onOpenPort(serialRef, [&](SimPort& port) {
+        const int rate = rateOfFlag(baudRate);
+        if (rate == 0 || !(port.settings.rates & baudRate))
+            return kClErrBaudRateNotSupported;
+        port.hostBaudRate = rate;
+        return kClErrNoErr;
+    });
 }
 static_assert(same<ClSerialEntry::SetBaudRate, decltype(::clSetBaudRate)>);
 
 CAMSIM_EXPORT std::int32_t clGetNumBytesAvail(ClSerialRef serialRef, std::uint32_t* numBytes)
 {
-    SimPort* port = portOf(serialRef);
-    if (!port || !numBytes)
+    if (!numBytes)
         return kClErrInvalidReference;
-    std::lock_guard<std::mutex> lock(port->mutex);
-    if (!port->open)
-        return kClErrInvalidReference;
-    if (port->settings.bytesAvailFails)
-        return kClErrTimeout;
-    port->pump();
-    *numBytes = static_cast<std::uint32_t>(port->received.size());
-    return kClErrNoErr;
+    return onOpenPort(serialRef, [&](SimPort& port) {
+        if (port.settings.bytesAvailFails)
+            return kClErrTimeout;
+        port.pump();
+        *numBytes = static_cast<std::uint32_t>(port.received.size());
+        return kClErrNoErr;
+    });
 }
 static_assert(same<ClSerialEntry::GetNumBytesAvail, decltype(::clGetNumBytesAvail)>);
 
@@ -486,42 +491,30 @@ static_assert(same<ClSerialEntry::SerialRead, decltype(::clSerialRead)>);
 CAMSIM_EXPORT std::int32_t clSerialWrite(ClSerialRef serialRef, char* buffer, std::uint32_t* bufferSize,
                                          std::uint32_t /*serialTimeout*/)
 {
-    SimPort* port = portOf(serialRef);
-    if (!port || !bufferSize || (!buffer && *bufferSize != 0))
+    if (!bufferSize || (!buffer && *bufferSize != 0))
         return kClErrInvalidReference;
-    std::lock_guard<std::mutex> lock(port->mutex);
-    if (!port->open)
-        return kClErrInvalidReference;
-    switch (port->settings.writeFault) {
-    case PortSettings::WriteFault::TakesNothing:
-        *bufferSize = 0;
+    return onOpenPort(serialRef, [&](SimPort& port) {
+        if (port.settings.writeFault == PortSettings::WriteFault::TakesNothing) {
+            *bufferSize = 0;
+            return kClErrNoErr;
+        }
+        if (port.link)
+            port.link->hostWrite(std::string_view(buffer, *bufferSize), port.hostBaudRate);
+        if (port.settings.writeFault == PortSettings::WriteFault::Overcounts)
+            *bufferSize += 1;
         return kClErrNoErr;
-    case PortSettings::WriteFault::Overcounts:
-        if (port->link)
-            port->link->hostWrite(std::string_view(buffer, *bufferSize), port->hostBaudRate);
-        *bufferSize += 1;
-        return kClErrNoErr;
-    case PortSettings::WriteFault::None:
-        break;
-    }
-    if (port->link)
-        port->link->hostWrite(std::string_view(buffer, *bufferSize), port->hostBaudRate);
-    return kClErrNoErr;
+    });
 }
 static_assert(same<ClSerialEntry::SerialWrite, decltype(::clSerialWrite)>);
 
 CAMSIM_EXPORT std::int32_t clFlushPort(ClSerialRef serialRef)
 {
-    SimPort* port = portOf(serialRef);
-    if (!port)
-        return kClErrInvalidReference;
-    std::lock_guard<std::mutex> lock(port->mutex);
-    if (!port->open)
-        return kClErrInvalidReference;
-    // The standard's flush discards what has been received.
-    port->pump();
-    port->received.clear();
-    return kClErrNoErr;
+    return onOpenPort(serialRef, [](SimPort& port) {
+        // The standard's flush discards what has been received.
+        port.pump();
+        port.received.clear();
+        return kClErrNoErr;
+    });
 }
 static_assert(same<ClSerialEntry::FlushPort, decltype(::clFlushPort)>);
 
