@@ -87,14 +87,7 @@ protected:
                                                                    "camsimClHostBaudRate")(index);
     }
 
-    std::vector<std::string> lines(int level)
-    {
-        std::vector<std::string> texts;
-        for (const auto& record : log.capture->taken())
-            if (record.level == level)
-                texts.push_back(record.text);
-        return texts;
-    }
+    std::vector<std::string> lines(int level) { return log.capture->texts(level); }
 
     TestSupport::LogScope log;
     std::filesystem::path folder;

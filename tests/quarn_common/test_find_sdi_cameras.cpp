@@ -79,14 +79,7 @@ protected:
         missing = addPort(QStringLiteral("/dev/quarn-no-such-port"));
     }
 
-    std::vector<std::string> lines(int level)
-    {
-        std::vector<std::string> texts;
-        for (const auto& record : log.capture->taken())
-            if (record.level == level)
-                texts.push_back(record.text);
-        return texts;
-    }
+    std::vector<std::string> lines(int level) { return log.capture->texts(level); }
 
     bool logged(int level, const QString& text)
     {
