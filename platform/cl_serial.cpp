@@ -27,8 +27,8 @@ std::int32_t clGetNumPorts(std::uint32_t* numPorts)
 std::int32_t clGetPortInfo(std::uint32_t serialIndex, char* manufacturerName, std::uint32_t* nameBytes,
                            char* portId, std::uint32_t* idBytes, std::uint32_t* version)
 {
-    return entry<ClSerialEntry::GetPortInfo>("clGetPortInfo")(serialIndex, manufacturerName, nameBytes, portId,
-                                                                idBytes, version);
+    return entry<ClSerialEntry::GetPortInfo>("clGetPortInfo")(serialIndex, manufacturerName, nameBytes,
+                                                              portId, idBytes, version);
 }
 
 std::int32_t clSerialInit(std::uint32_t serialIndex, ClSerialRef* serialRef)
@@ -77,7 +77,7 @@ std::int32_t clGetErrorText(const char* manufacturerName, std::int32_t errorCode
                             std::uint32_t* errorTextSize)
 {
     return entry<ClSerialEntry::GetErrorText>("clGetErrorText")(manufacturerName, errorCode, errorText,
-                                                                  errorTextSize);
+                                                                errorTextSize);
 }
 
 std::string terminatedText(char* buffer, std::size_t size)

@@ -102,7 +102,8 @@ void CameraPortCL::open(unsigned maxBaudRate)
         }
         if (baudRates.empty()) {
             fail(CameraPort::portName +
-                 QStringLiteral(" : Port does not support any of the camera baud rates (9600, 115200, 460800)"));
+                 QStringLiteral(
+                     " : Port does not support any of the camera baud rates (9600, 115200, 460800)"));
         }
         findCamera();
         setHighestBaudRate();
@@ -183,7 +184,8 @@ OutputFormatList CameraPortCL::getOutputFormats()
 {
     auto formats = std::make_shared<std::list<std::shared_ptr<OutputFormat>>>();
     const auto add = [&](int bitDepth, int taps, int second) {
-        formats->push_back(std::make_shared<OutputFormat>(bitDepth, OutputFormat::CameraLinkTaps(taps, second)));
+        formats->push_back(
+            std::make_shared<OutputFormat>(bitDepth, OutputFormat::CameraLinkTaps(taps, second)));
     };
     for (const int taps : {2, 3, 4, 8, 10})
         add(8, taps, 1);
@@ -221,7 +223,8 @@ std::shared_ptr<Common::Buffer> CameraPortCL::read(unsigned length, unsigned tim
         if (elapsedMs > timeoutMs)
             fail(CameraPort::portName + QStringLiteral(" : Read failed. Insufficient data."));
         // Never sleep past the time-out by more than a poll's pause.
-        const auto left = std::chrono::microseconds(static_cast<long long>((timeoutMs - elapsedMs) * 1000.0) + 1);
+        const auto left =
+            std::chrono::microseconds(static_cast<long long>((timeoutMs - elapsedMs) * 1000.0) + 1);
         std::this_thread::sleep_for(std::min(pause, left));
         pause = std::min(pause * 2, kLongestPollPause);
     }

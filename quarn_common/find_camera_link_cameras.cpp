@@ -64,7 +64,8 @@ unsigned FindCameraLinkCameras::countPorts()
             COMMON_LOG(6, QStringLiteral("Found no Camera Link ports"));
         }
     } catch (const SE_Exception& e) {
-        COMMON_LOG(6, QStringLiteral("Can't find Camera Link cameras. ") + QString::fromStdString(e.message()));
+        COMMON_LOG(6,
+                   QStringLiteral("Can't find Camera Link cameras. ") + QString::fromStdString(e.message()));
         count = 0;
     }
     return std::min<std::uint32_t>(count, kMaxPorts);
@@ -123,10 +124,13 @@ void FindCameraLinkCamera::find()
         COMMON_LOG(5, QStringLiteral("CameraLink - %1 - Searching for camera.").arg(portName));
         CameraPort::Handle handle = std::make_shared<CameraPortCL>(static_cast<unsigned>(portIndex),
                                                                    static_cast<unsigned>(maxBaudRate));
-        COMMON_LOG(5, QStringLiteral("CameraLink - %1 - Found camera \"%2\".").arg(portName, handle->getDescription()));
+        COMMON_LOG(
+            5,
+            QStringLiteral("CameraLink - %1 - Found camera \"%2\".").arg(portName, handle->getDescription()));
         emit sigCameraFound(handle);
     } catch (const Common::GeneralException& e) {
-        COMMON_LOG(5, QStringLiteral("CameraLink - %1 - No camera found.").arg(portName) + QString::fromUtf8(e.message()));
+        COMMON_LOG(5, QStringLiteral("CameraLink - %1 - No camera found.").arg(portName) +
+                          QString::fromUtf8(e.message()));
     } catch (...) {
         // Not a camera failure but a fault of ours, of the system or of the
         // serial interface library; the search must still end, so it is

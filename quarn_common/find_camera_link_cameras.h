@@ -23,7 +23,8 @@ class FindCameraLinkCameras : public QObject
 {
     Q_OBJECT
 public:
-    FindCameraLinkCameras(bool threaded, int maxBaudRate, bool reverseOrder, const std::set<int>& portsToSkip);
+    FindCameraLinkCameras(bool threaded, int maxBaudRate, bool reverseOrder,
+                          const std::set<int>& portsToSkip);
     ~FindCameraLinkCameras() override;
 
     // More ports than any frame grabbers hold; a larger count from the

@@ -36,8 +36,8 @@ struct CameraLinkRig
 {
     CameraLinkRig()
     {
-        const auto file =
-            std::filesystem::temp_directory_path() / ("quarn-bench-cl-" + std::to_string(::getpid()) + ".conf");
+        const auto file = std::filesystem::temp_directory_path() /
+                          ("quarn-bench-cl-" + std::to_string(::getpid()) + ".conf");
         std::ofstream(file) << "[camera]\ninterface = cameralink\nmodel = Quarn CL-2M\nserial = CLB00001\n";
         ::setenv("QUARN_SIM_CONFIG", file.c_str(), 1);
         Platform::setLibrarySearchFolder(CAMSIM_CLSERIAL_FOLDER);
@@ -87,7 +87,10 @@ template <class Rig> void BM_SilentCameraWait2s(benchmark::State& state)
     }
     state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
 }
-BENCHMARK_TEMPLATE(BM_SilentCameraWait2s, SdiRig)->UseRealTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SilentCameraWait2s, SdiRig)
+    ->UseRealTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_SilentCameraWait2s, CameraLinkRig)
     ->UseRealTime()
     ->Iterations(2)

@@ -52,7 +52,8 @@ protected:
     void useCameras(const std::string& text)
     {
         std::ofstream(configPath) << text;
-        const char* error = Platform::LazyFunction<const char*()>(Platform::clSerialLibrary(), "camsimClReload")();
+        const char* error =
+            Platform::LazyFunction<const char*()>(Platform::clSerialLibrary(), "camsimClReload")();
         ASSERT_EQ(error, nullptr) << error;
     }
 
@@ -64,21 +65,21 @@ protected:
 
     static CamSim::Camera& camera(unsigned index)
     {
-        auto* found = static_cast<CamSim::Camera*>(
-            Platform::LazyFunction<void*(std::uint32_t)>(Platform::clSerialLibrary(), "camsimClCamera")(index));
+        auto* found = static_cast<CamSim::Camera*>(Platform::LazyFunction<void*(std::uint32_t)>(
+            Platform::clSerialLibrary(), "camsimClCamera")(index));
         if (!found)
             throw std::runtime_error("no camera behind port " + std::to_string(index));
         return *found;
     }
     static CamSim::SimFlash& flash(unsigned index)
     {
-        return *static_cast<CamSim::SimFlash*>(
-            Platform::LazyFunction<void*(std::uint32_t)>(Platform::clSerialLibrary(), "camsimClFlash")(index));
+        return *static_cast<CamSim::SimFlash*>(Platform::LazyFunction<void*(std::uint32_t)>(
+            Platform::clSerialLibrary(), "camsimClFlash")(index));
     }
     static CamSim::SimEeprom& eeprom(unsigned index)
     {
-        return *static_cast<CamSim::SimEeprom*>(
-            Platform::LazyFunction<void*(std::uint32_t)>(Platform::clSerialLibrary(), "camsimClEeprom")(index));
+        return *static_cast<CamSim::SimEeprom*>(Platform::LazyFunction<void*(std::uint32_t)>(
+            Platform::clSerialLibrary(), "camsimClEeprom")(index));
     }
     // The rate the host set on the port; 0 while it is closed.
     static int hostBaudRate(unsigned index)

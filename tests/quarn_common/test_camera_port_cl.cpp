@@ -11,8 +11,8 @@
 #include "quarn_common/eeprom_access.h"
 #include "quarn_common/flash_access.h"
 #include "tests/quarn_common/camera_link_rig.h"
-#include "tests/quarn_common/test_eeprom_support.h"
 #include "tests/quarn_common/qt_application.h"
+#include "tests/quarn_common/test_eeprom_support.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +91,9 @@ TEST_F(CameraLinkPort, FindsTheCameraAndMovesToTheHighestRate)
         }
 
         const auto info = lines(5);
-        EXPECT_TRUE(contains(info, "Found camera \"Quarn CL-2M CLA00001\" on Camera Link port \"CamSim cl0\" at " +
-                                       std::to_string(c.foundAt) + " baud."));
+        EXPECT_TRUE(
+            contains(info, "Found camera \"Quarn CL-2M CLA00001\" on Camera Link port \"CamSim cl0\" at " +
+                               std::to_string(c.foundAt) + " baud."));
         const std::string switched = "Setting baud rate on Camera Link port \"CamSim cl0\" to " +
                                      std::to_string(c.finalRate) + " baud.";
         EXPECT_EQ(contains(info, switched), c.sbd != nullptr);
@@ -119,7 +120,8 @@ TEST_F(CameraLinkPort, RefusedPortsFailWithTheirTextAndAreLeftClosed)
         {"cl_version = 2\n",
          "CamSim cl0 : Obsolete Camera Link version. This utility requires version 1.1 or later"},
         {"cl_init_fails = yes\n", "CamSim cl0 : Failed to open port. Port is in use"},
-        {"cl_port_info_fails = yes\n", "Port1 Failed to get information for port. Manufacturer does not exist"},
+        {"cl_port_info_fails = yes\n",
+         "Port1 Failed to get information for port. Manufacturer does not exist"},
         {"cl_rates = 0x11\nsilent = yes\n", "CamSim cl0 : No camera detected"},
         {"cl_rates = 0x11\ncl_camera = no\n", "CamSim cl0 : No camera detected"},
         {"cl_rates = 0x11\ncl_bytes_avail_fails = yes\n", "CamSim cl0 : No camera detected"},
@@ -204,7 +206,8 @@ TEST_F(CameraLinkPort, MisbehavingSerialLibraryGivesClearFailures)
 TEST_F(CameraLinkPort, TextsFromTheLibraryAreReadOnlyWithinOurBuffers)
 {
     // The library fills every text buffer to its end without a zero byte.
-    useCameras(port("CLA00001", "cl_manufacturer = Grabber\ncl_port_id = Serial\ncl_unterminated_texts = yes\n"));
+    useCameras(
+        port("CLA00001", "cl_manufacturer = Grabber\ncl_port_id = Serial\ncl_unterminated_texts = yes\n"));
     const std::string name = repeated("Grabber", 1023) + " " + repeated("Serial", 1023);
     EXPECT_EQ(CameraPortCL::portName(0).toStdString(), name);
     CameraPortCL cl(0, 460800);
@@ -232,13 +235,14 @@ TEST_F(CameraLinkPort, FlashAndEepromPagesPassUnchanged)
         buildPageFrame(i, data.data(), kPageSize,
                        reinterpret_cast<unsigned char*>(records.data()) + i * (kPageSize + 8));
     }
-    auto writer = FlashAccess::create(cl, cl->getModelName(), cl->getSerialNumber(), cl->getFirmwareVersion(),
-                                      nullptr);
+    auto writer =
+        FlashAccess::create(cl, cl->getModelName(), cl->getSerialNumber(), cl->getFirmwareVersion(), nullptr);
     std::vector<unsigned> progress;
     writer->writeFpgaFile(records.data(), kPages, [&](unsigned n) { progress.push_back(n); });
     EXPECT_EQ(flash(0).acceptedPages(), (std::vector<std::uint32_t>{0, 1, 2, 3}));
     for (unsigned i = 0; i < kPages; ++i)
-        EXPECT_EQ(0, std::memcmp(flash(0).page(i)->data(), records.data() + i * (kPageSize + 8) + 4, kPageSize));
+        EXPECT_EQ(0,
+                  std::memcmp(flash(0).page(i)->data(), records.data() + i * (kPageSize + 8) + 4, kPageSize));
     EXPECT_EQ(progress, (std::vector<unsigned>{1, 2, 3, 4}));
 
     // EEPROM pages through the hidden EEPROM mode, byte for byte.

@@ -16,8 +16,9 @@ namespace {
 bool isCameraLinkModel(const std::string& model)
 {
     using namespace QuarnCommon::Constants;
-    for (const char* name : {kModelCameraLink2M, kModelCameraLink2MC, kModelCameraLink2MCC, kModelCameraLink4M,
-                             kModelCameraLink4MC, kModelCameraLink4MCC, kModelCameraLink12M, kModelCameraLink12MC}) {
+    for (const char* name :
+         {kModelCameraLink2M, kModelCameraLink2MC, kModelCameraLink2MCC, kModelCameraLink4M,
+          kModelCameraLink4MC, kModelCameraLink4MCC, kModelCameraLink12M, kModelCameraLink12MC}) {
         if (model == name)
             return true;
     }

@@ -125,11 +125,11 @@ TEST(SimCamera, BaudRateSwitchTakesItsFamilysArguments)
         int rateAfter;
     };
     const Case cases[] = {
-        {"Quarn CL-2M", "sbd 0", kACK, 9600},     {"Quarn CL-12M-C", "sbd 1", kACK, 115200},
-        {"Quarn CL-4M", "sbd 2", kACK, 460800},   {"Quarn CL-2M", "sbd 3", kNAK, 115200},
-        {"Quarn CL-2M", "sbd", kNAK, 115200},     {"Quarn SDI-4K", "sbd 1", kACK, 460800},
-        {"Quarn SDI-4K", "sbd 0", kACK, 115200},  {"Quarn SDI-4K", "sbd 2", kNAK, 115200},
-        {"Quarn SDI-2K", "sbd 1", kNAK, 115200},  {"Quarn CXP-2M", "sbd 1", kNAK, 115200},
+        {"Quarn CL-2M", "sbd 0", kACK, 9600},    {"Quarn CL-12M-C", "sbd 1", kACK, 115200},
+        {"Quarn CL-4M", "sbd 2", kACK, 460800},  {"Quarn CL-2M", "sbd 3", kNAK, 115200},
+        {"Quarn CL-2M", "sbd", kNAK, 115200},    {"Quarn SDI-4K", "sbd 1", kACK, 460800},
+        {"Quarn SDI-4K", "sbd 0", kACK, 115200}, {"Quarn SDI-4K", "sbd 2", kNAK, 115200},
+        {"Quarn SDI-2K", "sbd 1", kNAK, 115200}, {"Quarn CXP-2M", "sbd 1", kNAK, 115200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + c.command);

@@ -88,7 +88,8 @@ struct SimPort
         if (received.size() < kReceiveLimit)
             link->takeDue(received, kReceiveLimit - received.size(), now);
         if (link->streaming(now) && received.size() < kReceiveLimit)
-            received.append(std::min<std::size_t>(4096, kReceiveLimit - received.size()), CamSim::Link::kFiller);
+            received.append(std::min<std::size_t>(4096, kReceiveLimit - received.size()),
+                            CamSim::Link::kFiller);
     }
 };
 
@@ -122,7 +123,8 @@ std::uint32_t number(const CamSim::CameraConfig& config, const std::string& key,
                              " is not a number: " + value);
 }
 
-PortSettings settingsOf(const CamSim::CameraConfig& config, std::size_t index, LibrarySettings& librarySettings)
+PortSettings settingsOf(const CamSim::CameraConfig& config, std::size_t index,
+                        LibrarySettings& librarySettings)
 {
     PortSettings settings;
     settings.portId = "cl" + std::to_string(index);
@@ -158,7 +160,8 @@ PortSettings settingsOf(const CamSim::CameraConfig& config, std::size_t index, L
         } else if (key == "cl_unterminated_texts") {
             librarySettings.unterminatedTexts = librarySettings.unterminatedTexts || flag(config, key, value);
         } else {
-            throw std::runtime_error("camera file line " + std::to_string(config.line) + ": unknown key " + key);
+            throw std::runtime_error("camera file line " + std::to_string(config.line) + ": unknown key " +
+                                     key);
         }
     }
     return settings;
@@ -386,7 +389,8 @@ CAMSIM_EXPORT std::int32_t clGetPortInfo(std::uint32_t serialIndex, char* manufa
     std::lock_guard<std::mutex> lock(port->mutex);
     if (port->settings.portInfoFails)
         return kClErrManuDoesNotExist;
-    const std::int32_t nameStatus = giveText(port->settings.manufacturer, manufacturerName, nameBytes, unterminated);
+    const std::int32_t nameStatus =
+        giveText(port->settings.manufacturer, manufacturerName, nameBytes, unterminated);
     const std::int32_t idStatus = giveText(port->settings.portId, portId, idBytes, unterminated);
     if (version)
         *version = port->settings.version;
@@ -518,8 +522,8 @@ CAMSIM_EXPORT std::int32_t clFlushPort(ClSerialRef serialRef)
 }
 static_assert(same<ClSerialEntry::FlushPort, decltype(::clFlushPort)>);
 
-CAMSIM_EXPORT std::int32_t clGetErrorText(const char* /*manufacturerName*/, std::int32_t errorCode, char* errorText,
-                                          std::uint32_t* errorTextSize)
+CAMSIM_EXPORT std::int32_t clGetErrorText(const char* /*manufacturerName*/, std::int32_t errorCode,
+                                          char* errorText, std::uint32_t* errorTextSize)
 {
     const bool unterminated = librarySettings().unterminatedTexts;
     const std::string text = errorTextOf(errorCode);
