@@ -140,6 +140,11 @@ unsigned CameraPort::commandTimeout(const QString& command)
     return kDefaultTimeoutMs;
 }
 
+void CameraPort::logRecord(int level, const QString& text)
+{
+    COMMON_LOG(level, text);
+}
+
 void CameraPort::readSerialNumberVersionAndStatus()
 {
     QString reply;

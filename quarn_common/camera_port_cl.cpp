@@ -2,7 +2,6 @@
 
 #include "Common/common/buffer.h"
 #include "Common/common/general_exception.h"
-#include "Common/common/log.h"
 #include "Common/common/timestamp.h"
 #include "platform/cl_serial.h"
 
@@ -128,9 +127,9 @@ void CameraPortCL::findCamera()
             continue;
         }
         currentBaudRate = entry;
-        COMMON_LOG(5, QStringLiteral("Found camera \"%1\" on Camera Link port \"%2\" at %3 baud.")
-                          .arg(getDescription(), CameraPort::portName)
-                          .arg(entry.baudRate));
+        logRecord(5, QStringLiteral("Found camera \"%1\" on Camera Link port \"%2\" at %3 baud.")
+                         .arg(getDescription(), CameraPort::portName)
+                         .arg(entry.baudRate));
         return;
     }
     fail(CameraPort::portName + QStringLiteral(" : No camera detected"));
@@ -156,9 +155,9 @@ void CameraPortCL::setHighestBaudRate()
     if (lastError != Platform::kClErrNoErr)
         failWithErrorText(QStringLiteral(" : Can't set port baud rate to%1. ").arg(highest.baudRate));
     currentBaudRate = highest;
-    COMMON_LOG(5, QStringLiteral("Setting baud rate on Camera Link port \"%1\" to %2 baud.")
-                      .arg(CameraPort::portName)
-                      .arg(highest.baudRate));
+    logRecord(5, QStringLiteral("Setting baud rate on Camera Link port \"%1\" to %2 baud.")
+                     .arg(CameraPort::portName)
+                     .arg(highest.baudRate));
 }
 
 void CameraPortCL::close()

@@ -90,6 +90,10 @@ TEST_F(CameraLinkPort, FindsTheCameraAndMovesToTheHighestRate)
             EXPECT_EQ(commands.back(), c.sbd);
         }
 
+        for (const auto& record : log.capture->taken()) {
+            EXPECT_EQ(std::filesystem::path(record.file).filename(), "camera_port.cpp")
+                << "the port's records name the camera port's source";
+        }
         const auto info = lines(5);
         EXPECT_TRUE(
             contains(info, "Found camera \"Quarn CL-2M CLA00001\" on Camera Link port \"CamSim cl0\" at " +
