@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 using namespace QuarnCommon;
 
@@ -161,6 +162,32 @@ TEST_P(CameraLinkDiscovery, FailingSerialLibraryEndsTheSearchWithoutCameras)
         EXPECT_TRUE(logged(5, "CameraLink - Found 0 Quarn Camera Link camera(s)."));
         EXPECT_EQ(Platform::structuredExceptionTranslator(), nullptr) << "the translator is put back";
     }
+}
+
+class CameraLinkWorker : public ClTest::CameraLinkRig
+{
+};
+
+TEST_F(CameraLinkWorker, UnexpectedErrorIsLoggedAndTheSearchGoesOn)
+{
+    // A receiver that fails with something other than the camera library's
+    // exception: the worker logs it, gives up the port, and the search goes
+    // on to the next port and ends as usual.
+    TestSupport::qtApplication();
+    useCameras(port("CL0") + port("CL1"));
+    FindCameraLinkCameras search(false, 460800, false, {});
+    Reports reports;
+    reports.watch(search);
+    int calls = 0;
+    QObject::connect(&search, &FindCameraLinkCameras::sigCameraFound, [&](CameraPort::Handle) {
+        if (++calls == 1)
+            throw std::runtime_error("receiver out of memory");
+    });
+    search.find();
+    EXPECT_EQ(reports.events, (std::vector<std::string>{"CL0", "CL1", "finished 0"}));
+    EXPECT_EQ(lines(7),
+              std::vector<std::string>{"CameraLink - CamSim cl0 - Search failed. receiver out of memory"});
+    EXPECT_EQ(lines(5).back(), "CameraLink - Found 2 Quarn Camera Link camera(s).");
 }
 
 INSTANTIATE_TEST_SUITE_P(Threaded, CameraLinkDiscovery, ::testing::Bool(),
