@@ -176,6 +176,24 @@ unsigned CameraPort::commandTimeout(const QString& command)
     return kDefaultTimeoutMs;
 }
 
+void CameraPort::logRecord(int level, const QString& text)
+{
+    COMMON_LOG(level, text);
+}
+
+void CameraPort::readSerialNumberVersionAndStatus()
+{
+    QString reply;
+    sendCommand(QStringLiteral("ser"), &reply, true);
+    serialNumber = reply.toUpper();
+    sendCommand(QStringLiteral("ver"), &reply, true);
+    bool ok = false;
+    const unsigned version = reply.toUInt(&ok, 16);
+    firmwareVersion = ok ? version : 0;
+    readErrorStatus();
+    logErrorStatus();
+}
+
 void CameraPort::readErrorStatus()
 {
     QString reply;

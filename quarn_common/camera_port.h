@@ -180,6 +180,16 @@ protected:
     // Throws a port failure: not logged, code 1, this source file.
     [[noreturn]] static void fail(const QString& text);
 
+    // Logs a record of the port under this source file, the file every
+    // transport's records name.
+    static void logRecord(int level, const QString& text);
+
+    // The steps of identifying a camera that follow its model name on the
+    // serial transports: serial number (kept in upper case), firmware
+    // version (0 when the reply is not hexadecimal), then the error status
+    // word, read and logged.
+    void readSerialNumberVersionAndStatus();
+
     QString portName;
     QString modelName;
     QString serialNumber;

@@ -30,16 +30,7 @@ void CameraPortSDI::identifyCamera()
     if (!isSdiModel(modelName))
         fail(QStringLiteral("%1 : Ignoring %2 found on COM port.").arg(portName, modelName));
 
-    sendCommand(QStringLiteral("ser"), &reply, true);
-    serialNumber = reply.toUpper();
-
-    sendCommand(QStringLiteral("ver"), &reply, true);
-    bool ok = false;
-    const unsigned version = reply.toUInt(&ok, 16);
-    firmwareVersion = ok ? version : 0;
-
-    readErrorStatus();
-    logErrorStatus();
+    readSerialNumberVersionAndStatus();
 }
 
 OutputFormatList CameraPortSDI::getOutputFormats()

@@ -487,6 +487,26 @@ TEST_F(SdiPortTest, BaudRateChangesTheLineAtOnce)
               path.toStdString() + " : Serial port failure: Unsupported baud rate 1234");
 }
 
+TEST_F(SdiPortTest, FourKCameraSwitchesRateAfterAcknowledging)
+{
+    // The firmware update's fast rate: "sbd 1" is acknowledged at 115200,
+    // then camera and port run at 460800 until "sbd 0" takes them back.
+    camera->swapCamera({Constants::kModelSdi4K, "C6A00004", "12", "0", "1"});
+    auto port = open();
+    EXPECT_TRUE(port->sendCommand(QStringLiteral("sbd 1")));
+    EXPECT_EQ(camera->baudRate(), 460800);
+    port->setBaudRate(460800);
+    QString reply;
+    EXPECT_TRUE(port->sendCommand(QStringLiteral("ser"), &reply, true));
+    EXPECT_EQ(reply, QStringLiteral("C6A00004"));
+    EXPECT_TRUE(port->sendCommand(QStringLiteral("sbd 0")));
+    port->setBaudRate(115200);
+    EXPECT_TRUE(port->sendCommand(QStringLiteral("ser")));
+    EXPECT_EQ(failureText([&] { port->sendCommand(QStringLiteral("sbd 2")); }),
+              path.toStdString() + " : Camera rejected command \"sbd 2\"");
+    EXPECT_EQ(camera->baudRate(), 115200);
+}
+
 TEST_F(SdiPortTest, TwoThreadsNeverInterleave)
 {
     auto port = open();
