@@ -291,8 +291,12 @@ Answer settingAnswer(Camera& camera, const Command& command)
     if (found == state.controls.end())
         return Answer::nak();
     Control& control = found->second;
-    if (!command.hasArgument)
-        return Answer::ack(control.kind == Kind::Range ? report(command.mnemonic, control) : hex(control.value));
+    if (!command.hasArgument) {
+        if (control.kind == Kind::Range || control.kind == Kind::Element)
+            return Answer::ack(command.mnemonic + " (" + hex(control.value) + "," + hex(control.min) + "," +
+                               hex(control.max) + ")");
+        return Answer::ack(hex(control.value));
+    }
     // The speed of the tracking white balance is the one setting written in decimal.
     const auto value = parseNumber(command.argument, command.mnemonic == "tws" ? 10 : 16);
     if (!value)
