@@ -136,3 +136,9 @@ inline int countOf(const CamSim::Camera& camera, const std::string& line)
 }
 
 } // namespace SdiTest
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
