@@ -254,6 +254,8 @@ SdiControls& controlsOf(Camera& camera)
         auto control = state.controls.find(key);
         if (control != state.controls.end())
             applyOverride(control->second, text);
+        else if (key == "syd" || key == "lns")
+            (key == "syd" ? state.syncStatus : state.lens) = static_cast<int>(parseNumber(text, 10).value_or(0));
     }
     const int slots = state.is4K ? 18 : 12;
     for (int slot = 1; slot <= slots; ++slot)

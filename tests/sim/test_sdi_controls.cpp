@@ -105,6 +105,8 @@ TEST(SimSdiControls, NameSlots)
 TEST(SimSdiControls, LensPassThroughAtItsOwnBaudRate)
 {
     auto camera = make("Quarn SDI-2K", "d");
+    camera->setSetting("lns", "1"); // the camera file's lens
+    EXPECT_EQ(answer(*camera, "lns\r"), "1\r\x06");
     EXPECT_EQ(answer(*camera, "lns 3\rlns\r"), "\x06"
                                                "3\r\x06");
     EXPECT_EQ(answer(*camera, "lcb 1\r"), "\x06");
