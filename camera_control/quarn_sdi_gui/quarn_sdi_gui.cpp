@@ -96,9 +96,7 @@ bool isSerialNumberText(const QString& text)
 
 enum class KeyKind
 {
-    VideoFormat,
-    ExposureMode,
-    HdrMode,
+    CheckedNumber, // a number below a limit; any other value ends the read
     Number,
     Flag,
     Range,
@@ -115,15 +113,18 @@ struct KeyRule
     bool SdiSettings::*flag = nullptr;
     std::uint32_t SdiSettings::*number = nullptr;
     int index = 0;
+    std::uint32_t below = 0; // CheckedNumber: the limit, and on 4K models below4K
+    std::uint32_t below4K = 0;
+    const char* what = nullptr;
 };
 
 const QHash<QString, KeyRule>& replyKeys()
 {
     static const QHash<QString, KeyRule> keys = [] {
         QHash<QString, KeyRule> k;
-        k["vid"] = {KeyKind::VideoFormat, nullptr, nullptr, &SdiSettings::vid};
-        k["aex"] = {KeyKind::ExposureMode, nullptr, nullptr, &SdiSettings::aex};
-        k["hdr"] = {KeyKind::HdrMode, nullptr, nullptr, &SdiSettings::hdr};
+        k["vid"] = {KeyKind::CheckedNumber, nullptr, nullptr, &SdiSettings::vid, 0, 39, 18, "video format"};
+        k["aex"] = {KeyKind::CheckedNumber, nullptr, nullptr, &SdiSettings::aex, 0, 6, 6, "exposure mode"};
+        k["hdr"] = {KeyKind::CheckedNumber, nullptr, nullptr, &SdiSettings::hdr, 0, 4, 4, "hdr mode"};
         k["aep"] = {KeyKind::Number, nullptr, nullptr, &SdiSettings::aep};
         k["exd"] = {KeyKind::Number, nullptr, nullptr, &SdiSettings::exd};
         k["itu"] = {KeyKind::Number, nullptr, nullptr, &SdiSettings::itu};
@@ -718,26 +719,12 @@ bool QuarnSdiGui::storeReplyLine(const QStringList& tokens, bool is4K)
     }
     const std::uint32_t n1 = hexNumber(tokens[1]);
     switch (rule->kind) {
-    case KeyKind::VideoFormat:
-        if (n1 >= (is4K ? 18u : 39u)) {
-            logLine(5, QString("(vid) Read invalid video format setting (%1) from camera.").arg(n1));
+    case KeyKind::CheckedNumber:
+        if (n1 >= (is4K ? rule->below4K : rule->below)) {
+            logLine(5, QString("(%1) Read invalid %2 setting (%3) from camera.").arg(key, rule->what).arg(n1));
             return false;
         }
-        settings.vid = n1;
-        break;
-    case KeyKind::ExposureMode:
-        if (n1 > 5) {
-            logLine(5, QString("(aex) Read invalid exposure mode setting (%1) from camera.").arg(n1));
-            return false;
-        }
-        settings.aex = n1;
-        break;
-    case KeyKind::HdrMode:
-        if (n1 > 3) {
-            logLine(5, QString("(hdr) Read invalid hdr mode setting (%1) from camera.").arg(n1));
-            return false;
-        }
-        settings.hdr = n1;
+        settings.*(rule->number) = n1;
         break;
     case KeyKind::Number:
         settings.*(rule->number) = n1;
