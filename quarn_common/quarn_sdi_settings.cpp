@@ -21,9 +21,19 @@ const char* const videoFormatNames[] = {
     "2048p24 4:4:4", "2048p25 4:4:4", "2048p29.97 4:4:4", "2048p30 4:4:4",
 };
 
+// The frame rate of each HD video format, by its number.
+const double frameRates[] = {
+    23.98, 24,    25, 29.97, 30, 50,    59.94, 60,            // 720p
+    23.98, 24,    25, 29.97, 30, 50,    59.94, 60,            // 1080p
+    23.98, 24,    25, 29.97, 30, 47.95, 48,    50, 59.94, 60, // 2048p
+    50,    59.94, 60,                                         // 1080i
+    23.98, 24,    25, 29.97, 30,                              // 1080p 4:4:4
+    23.98, 24,    25, 29.97, 30,                              // 2048p 4:4:4
+};
+
 const char* const videoFormatNames4K[] = {
-    "UHDp23.98", "UHDp24", "UHDp25", "UHDp29.97", "UHDp30",  "UHDp50",   "UHDp59.94", "UHDp60",  "4Kp23.98",
-    "4Kp24",     "4Kp25",  "4Kp29.97", "4Kp30",   "4Kp47.95", "4Kp48",   "4Kp50",     "4Kp59.94", "4Kp60",
+    "UHDp23.98", "UHDp24", "UHDp25",   "UHDp29.97", "UHDp30",   "UHDp50", "UHDp59.94", "UHDp60",   "4Kp23.98",
+    "4Kp24",     "4Kp25",  "4Kp29.97", "4Kp30",     "4Kp47.95", "4Kp48",  "4Kp50",     "4Kp59.94", "4Kp60",
 };
 
 } // namespace
@@ -42,30 +52,9 @@ int SdiSettings::nameSlotDigits() const
 
 double SdiSettings::frameRate() const
 {
-    switch (vid) {
-    case 0: case 8: case 16: case 29: case 34:
-        return 23.98;
-    case 1: case 9: case 17: case 30: case 35:
-        return 24;
-    case 2: case 10: case 18: case 31: case 36:
-        return 25;
-    case 3: case 11: case 19: case 32: case 37:
-        return 29.97;
-    case 4: case 12: case 20: case 33: case 38:
-        return 30;
-    case 21:
-        return 47.95;
-    case 22:
-        return 48;
-    case 5: case 13: case 23: case 26:
-        return 50;
-    case 6: case 14: case 24: case 27:
-        return 59.94;
-    case 7: case 15: case 25: case 28:
-        return 60;
-    default:
+    if (vid >= std::size(frameRates))
         COMMON_THROW(QString("Invalid video format (%1)").arg(vid));
-    }
+    return frameRates[vid];
 }
 
 QString videoFormatName(int videoFormat)

@@ -31,8 +31,8 @@ QuarnCameraControl::QuarnCameraControl(const QString& logFilePath) : QMainWindow
     refreshAction = toolBar->addAction(QIcon(":/images/icons/refresh.ico"), "Refresh", this,
                                        &QuarnCameraControl::onClicked_Refresh);
     refreshAction->setToolTip("Rescan for cameras");
-    logAction =
-        toolBar->addAction(QIcon(":/images/icons/log.ico"), "Log", this, &QuarnCameraControl::onClicked_ShowLog);
+    logAction = toolBar->addAction(QIcon(":/images/icons/log.ico"), "Log", this,
+                                   &QuarnCameraControl::onClicked_ShowLog);
     logAction->setToolTip("View log");
     logAction->setCheckable(true);
 

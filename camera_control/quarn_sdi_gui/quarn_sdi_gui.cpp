@@ -223,7 +223,8 @@ void checkButtonById(QButtonGroup* group, int id)
     group->setExclusive(exclusive);
 }
 
-QuarnSdiGui::QuarnSdiGui(bool showRescanButton, QString serialNumber, int controlWidget, QStatusBar* statusBar)
+QuarnSdiGui::QuarnSdiGui(bool showRescanButton, QString serialNumber, int controlWidget,
+                         QStatusBar* statusBar)
     : QWidget(nullptr), statusBar(statusBar)
 {
     createUi(showRescanButton);
@@ -248,10 +249,10 @@ const std::vector<QuarnSdiGui::WiringRow>& QuarnSdiGui::wiring()
 {
     // Rows in the order the connections are made; each page adds its rows at
     // its place. A row whose sender is not built is passed over.
-#define QUARN_WIRE(member, signal, slot)                                                                    \
-    WiringRow                                                                                               \
-    {                                                                                                       \
-        [](QuarnSdiGui& panel) { return wiredObject(panel.member); }, SIGNAL(signal), SLOT(slot), {}     \
+#define QUARN_WIRE(member, signal, slot)                                                                     \
+    WiringRow                                                                                                \
+    {                                                                                                        \
+        [](QuarnSdiGui& panel) { return wiredObject(panel.member); }, SIGNAL(signal), SLOT(slot), {}         \
     }
     static const std::vector<WiringRow> rows = {
         QUARN_WIRE(buttons, idClicked(int), onButtonClicked_Buttons(int)),
@@ -421,7 +422,8 @@ bool QuarnSdiGui::isControlWidgetAvailable(int id) const
     case Overlays:
         return !is4K && firmware >= 5;
     case Window:
-        return !is4K && !QuarnCommon::isNewSdiModel(settings.model, settings.serialNumber, firmware) && firmware >= 7;
+        return !is4K && !QuarnCommon::isNewSdiModel(settings.model, settings.serialNumber, firmware) &&
+               firmware >= 7;
     case LensControl:
         return is4K || firmware >= 13;
     default:
@@ -445,7 +447,8 @@ void QuarnSdiGui::createControlWidgetButtons()
     buttons = std::make_shared<QButtonGroup>();
     buttons->setExclusive(true);
 
-    const bool lutOnly = settings.connected && QuarnCommon::is4KModel(settings.model) && settings.firmwareVersion < 2;
+    const bool lutOnly =
+        settings.connected && QuarnCommon::is4KModel(settings.model) && settings.firmwareVersion < 2;
     int row = 0;
     int column = 0;
     for (const PageButton& page : pageButtons) {
@@ -554,8 +557,9 @@ void QuarnSdiGui::rescanCameras()
     cameraList->clear();
     for (const auto& found : cameras) {
         const bool good = found->getErrorStatus() == (QuarnCommon::is4KModel(found->getModelName()) ? 0 : 16);
-        cameraList->addItem(QIcon(good ? ":/images/icons/status_good.ico" : ":/images/icons/status_error.ico"),
-                            found->getModelName() + " " + found->getSerialNumber(), found->getSerialNumber());
+        cameraList->addItem(
+            QIcon(good ? ":/images/icons/status_good.ico" : ":/images/icons/status_error.ico"),
+            found->getModelName() + " " + found->getSerialNumber(), found->getSerialNumber());
     }
     setEnabled(!cameras.empty());
 }
@@ -566,7 +570,8 @@ void QuarnSdiGui::onCameraFound(QuarnCommon::CameraPort::Handle found)
     for (const auto& listed : cameras) {
         if (listed->getSerialNumber() != found->getSerialNumber())
             continue;
-        logLine(5, QString("Ignoring camera \"%1\" on port \"%2\"").arg(found->getDescription(), found->getPortName()));
+        logLine(5, QString("Ignoring camera \"%1\" on port \"%2\"")
+                       .arg(found->getDescription(), found->getPortName()));
         logLine(5, QString("This camera has already been found on port \"%1\"").arg(listed->getPortName()));
         return;
     }
@@ -601,7 +606,8 @@ bool QuarnSdiGui::selectCameraBySerial(const QString& serialNumber, bool fallbac
     controlArea->setEnabled(false);
     clearCameraInfo();
     QCoreApplication::processEvents();
-    const int found = cameraList->findData(serialNumber, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int found =
+        cameraList->findData(serialNumber, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
     bool result = false;
     if (found >= 0 || (fallbackToFirst && cameraList->count() > 0)) {
         cameraList->setCurrentIndex(found >= 0 ? found : 0);
@@ -714,14 +720,16 @@ bool QuarnSdiGui::storeReplyLine(const QStringList& tokens, bool is4K)
         return true;
     const int needed = rule->kind == KeyKind::Range ? 3 : 1;
     if (tokens.size() - 1 < needed) {
-        logLine(6, QString("(%1) Read incomplete setting \"%2\" from camera; line skipped.").arg(key, tokens.join(' ')));
+        logLine(6, QString("(%1) Read incomplete setting \"%2\" from camera; line skipped.")
+                       .arg(key, tokens.join(' ')));
         return true;
     }
     const std::uint32_t n1 = hexNumber(tokens[1]);
     switch (rule->kind) {
     case KeyKind::CheckedNumber:
         if (n1 >= (is4K ? rule->below4K : rule->below)) {
-            logLine(5, QString("(%1) Read invalid %2 setting (%3) from camera.").arg(key, rule->what).arg(n1));
+            logLine(5,
+                    QString("(%1) Read invalid %2 setting (%3) from camera.").arg(key, rule->what).arg(n1));
             return false;
         }
         settings.*(rule->number) = n1;
@@ -735,10 +743,11 @@ bool QuarnSdiGui::storeReplyLine(const QStringList& tokens, bool is4K)
     case KeyKind::Range: {
         const SettingRange range(signedNumber(tokens[1]), signedNumber(tokens[2]), signedNumber(tokens[3]));
         if (range.minimum > range.maximum) {
-            logLine(6, QString("(%1) Read invalid range (minimum %2 above maximum %3) from camera; line skipped.")
-                           .arg(key)
-                           .arg(range.minimum)
-                           .arg(range.maximum));
+            logLine(
+                6, QString("(%1) Read invalid range (minimum %2 above maximum %3) from camera; line skipped.")
+                       .arg(key)
+                       .arg(range.minimum)
+                       .arg(range.maximum));
             return true;
         }
         settings.*(rule->range) = range;

@@ -31,8 +31,8 @@ QPushButton* spinButton(const char* icon, const char* toolTip)
 
 } // namespace
 
-RangedValueWidget::RangedValueWidget(int editWidth, int minimum, int maximum, int value, const QString& leftText,
-                                     const QString& rightText)
+RangedValueWidget::RangedValueWidget(int editWidth, int minimum, int maximum, int value,
+                                     const QString& leftText, const QString& rightText)
     : QWidget(nullptr)
 {
     edit = new QLineEdit(this);
@@ -226,12 +226,12 @@ void RangedValueWidget::onReturnPressed()
 
 void RangedValueWidget::onClicked_Up()
 {
-    slider->setValue(static_cast<int>(std::min<long long>(static_cast<long long>(slider->value()) + step,
-                                                          slider->maximum())));
+    slider->setValue(static_cast<int>(
+        std::min<long long>(static_cast<long long>(slider->value()) + step, slider->maximum())));
 }
 
 void RangedValueWidget::onClicked_Down()
 {
-    slider->setValue(static_cast<int>(std::max<long long>(static_cast<long long>(slider->value()) - step,
-                                                          slider->minimum())));
+    slider->setValue(static_cast<int>(
+        std::max<long long>(static_cast<long long>(slider->value()) - step, slider->minimum())));
 }

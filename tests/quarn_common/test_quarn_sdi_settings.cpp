@@ -84,15 +84,16 @@ TEST(SdiSettingsRecord, NameSlotDigitsFrameRatesAnd4KFormats)
         unsigned firmware;
         int digits;
     };
-    for (const Digits& d : {Digits{"Quarn SDI-4K", 1, 1}, Digits{"Quarn SDI-4K", 2, 2}, Digits{"Quarn SDI-UHD", 3, 2},
-                            Digits{"Quarn SDI-2K", 2, 1}, Digits{"Quarn SDI-2K-ENR", 0x40, 1}}) {
+    for (const Digits& d :
+         {Digits{"Quarn SDI-4K", 1, 1}, Digits{"Quarn SDI-4K", 2, 2}, Digits{"Quarn SDI-UHD", 3, 2},
+          Digits{"Quarn SDI-2K", 2, 1}, Digits{"Quarn SDI-2K-ENR", 0x40, 1}}) {
         SdiSettings record;
         record.model = d.model;
         record.firmwareVersion = d.firmware;
         EXPECT_EQ(record.nameSlotDigits(), d.digits) << d.model << " " << d.firmware;
     }
 
-    const std::pair<unsigned, double> rates[] = {{0, 23.98}, {17, 24}, {36, 25}, {11, 29.97}, {38, 30},
+    const std::pair<unsigned, double> rates[] = {{0, 23.98},  {17, 24}, {36, 25}, {11, 29.97}, {38, 30},
                                                  {21, 47.95}, {22, 48}, {26, 50}, {27, 59.94}, {7, 60}};
     SdiSettings record;
     for (const auto& [vid, rate] : rates) {

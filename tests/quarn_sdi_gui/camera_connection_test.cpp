@@ -102,7 +102,8 @@ TEST(CameraConnection, OneCameraOnTwoPortsAndStatusIcons)
     EXPECT_EQ(list->itemData(0).toString(), "21000001");
     EXPECT_TRUE(capture->contains(
         5, QString("Ignoring camera \"Quarn SDI-2K 21000001\" on port \"%1\"").arg(rig.path(1))));
-    EXPECT_TRUE(capture->contains(5, QString("This camera has already been found on port \"%1\"").arg(rig.path(0))));
+    EXPECT_TRUE(
+        capture->contains(5, QString("This camera has already been found on port \"%1\"").arg(rig.path(0))));
 
     const QImage good = iconImage(QIcon(":/images/icons/status_good.ico"));
     const QImage error = iconImage(QIcon(":/images/icons/status_error.ico"));

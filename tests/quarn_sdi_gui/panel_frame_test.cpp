@@ -15,9 +15,8 @@ using namespace SdiTest;
 
 TEST(PanelFrame, PageButtonsPerModelAndFirmware)
 {
-    const QStringList all = {"0,0 General", "0,1 Exp/Gain",     "0,2 Color",   "0,3 Gamma/LUT", "0,4 Output",
-                             "1,0 Sync",    "1,1 Overlays",     "1,2 Window",  "1,3 Lens Control",
-                             "1,4 Advanced"};
+    const QStringList all = {"0,0 General", "0,1 Exp/Gain", "0,2 Color",  "0,3 Gamma/LUT",    "0,4 Output",
+                             "1,0 Sync",    "1,1 Overlays", "1,2 Window", "1,3 Lens Control", "1,4 Advanced"};
     const QStringList base = {"0,0 General", "0,1 Exp/Gain", "0,2 Color", "0,3 Gamma/LUT", "0,4 Output"};
     struct Case
     {
@@ -32,7 +31,9 @@ TEST(PanelFrame, PageButtonsPerModelAndFirmware)
         {"Quarn SDI-2K", "7", {"1,0 Sync", "1,1 Overlays", "1,2 Window", "1,3 Advanced"}},
         {"Quarn SDI-2K", "d", {"1,0 Sync", "1,1 Overlays", "1,2 Window", "1,3 Lens Control", "1,4 Advanced"}},
         {"Quarn SDI-2K-ENR", "d", {"1,0 Sync", "1,1 Overlays", "1,2 Lens Control", "1,3 Advanced"}},
-        {"Quarn SDI-2K", "40", {"1,0 Sync", "1,1 Overlays", "1,2 Lens Control", "1,3 Advanced"}}, // enhanced by firmware
+        {"Quarn SDI-2K",
+         "40",
+         {"1,0 Sync", "1,1 Overlays", "1,2 Lens Control", "1,3 Advanced"}}, // enhanced by firmware
         {"Quarn SDI-4K", "1", {}},
         {"Quarn SDI-4K", "2", {}},
     };
@@ -82,7 +83,8 @@ TEST(PanelFrame, StartPageAndPageSwitching)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(panel.currentControlWidget(), 4u);
     for (QWidget* page : panel.findChildren<QWidget*>(QRegularExpression("^controlWidget")))
-        EXPECT_EQ(page->isVisible(), page->objectName() == "controlWidget4") << page->objectName().toStdString();
+        EXPECT_EQ(page->isVisible(), page->objectName() == "controlWidget4")
+            << page->objectName().toStdString();
 }
 
 TEST(PanelFrame, ButtonOfAValueWithoutAButtonLeavesNothingChecked)

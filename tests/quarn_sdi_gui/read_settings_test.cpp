@@ -177,7 +177,8 @@ TEST_F(ReadSettings, GcpReplies)
     EXPECT_TRUE(capture->contains(5, "(vid) Read invalid video format setting (18) from camera."));
     EXPECT_TRUE(capture->contains(5, "(aex) Read invalid exposure mode setting (6) from camera."));
     EXPECT_TRUE(capture->contains(5, "(hdr) Read invalid hdr mode setting (4) from camera."));
-    EXPECT_EQ(capture->texts(6).filter("line skipped").size(), 5) << capture->texts(6).join("\n").toStdString();
+    EXPECT_EQ(capture->texts(6).filter("line skipped").size(), 5)
+        << capture->texts(6).join("\n").toStdString();
 }
 
 TEST_F(ReadSettings, RejectedNameQueryLeavesTheRecordNotConnected)
@@ -208,18 +209,39 @@ TEST_F(ReadSettings, NameWrites)
         sent31.push_back("wnm x");
     sent31.push_back("snm");
     const Case cases[] = {
-        {"one-digit slot with a blank", false, [](QuarnSdiGui& p) { return p.writeLutName(2, "A b"); }, true,
+        {"one-digit slot with a blank",
+         false,
+         [](QuarnSdiGui& p) { return p.writeLutName(2, "A b"); },
+         true,
          {"onm a", "wnm A", "wnm  ", "wnm b", "snm"}},
-        {"two-digit slot on 4K firmware 2", true, [](QuarnSdiGui& p) { return p.writeLutName(2, "L"); }, true,
+        {"two-digit slot on 4K firmware 2",
+         true,
+         [](QuarnSdiGui& p) { return p.writeLutName(2, "L"); },
+         true,
          {"onm 0a", "wnm L", "snm"}},
-        {"RGB LUT slot 18", true, [](QuarnSdiGui& p) { return p.writeRgbLutName(6, ""); }, true, {"onm 12", "snm"}},
-        {"empty profile name", false, [](QuarnSdiGui& p) { return p.writeProfileName(1, ""); }, true,
+        {"RGB LUT slot 18",
+         true,
+         [](QuarnSdiGui& p) { return p.writeRgbLutName(6, ""); },
+         true,
+         {"onm 12", "snm"}},
+        {"empty profile name",
+         false,
+         [](QuarnSdiGui& p) { return p.writeProfileName(1, ""); },
+         true,
          {"onm 1", "snm"}},
         {"31 characters", false, [&](QuarnSdiGui& p) { return p.writeLutName(1, name31); }, true, sent31},
         {"32 characters", false, [&](QuarnSdiGui& p) { return p.writeLutName(1, name32); }, false, {}},
-        {"a CR would cut the command", false, [](QuarnSdiGui& p) { return p.writeLutName(1, "a\rb"); }, false, {}},
+        {"a CR would cut the command",
+         false,
+         [](QuarnSdiGui& p) { return p.writeLutName(1, "a\rb"); },
+         false,
+         {}},
         {"a tab", false, [](QuarnSdiGui& p) { return p.writeProfileName(3, "a\tb"); }, false, {}},
-        {"DEL", false, [](QuarnSdiGui& p) { return p.writeProfileName(3, QString("a") + QChar(0x7f)); }, false, {}},
+        {"DEL",
+         false,
+         [](QuarnSdiGui& p) { return p.writeProfileName(3, QString("a") + QChar(0x7f)); },
+         false,
+         {}},
         {"LUT 5 of four", false, [](QuarnSdiGui& p) { return p.writeLutName(5, "x"); }, false, {}},
         {"profile 0", false, [](QuarnSdiGui& p) { return p.writeProfileName(0, "x"); }, false, {}},
         {"no RGB LUTs on HD", false, [](QuarnSdiGui& p) { return p.writeRgbLutName(1, "x"); }, false, {}},
@@ -277,9 +299,12 @@ TEST_F(ReadSettings, SingleQueriesAndAdcActions)
     EXPECT_EQ(panel->getSettings().colorMatrix.value(1), 0x12);
 
     // Replies that are not a range.
-    hd->addCommand("bbl", [](CamSim::Camera&, const CamSim::Command&) { return CamSim::Answer::ack("bbl 1,2"); });
-    EXPECT_EQ(failureOf([&] { panel->readBlackLevel(); }), "Command \"bbl\" returned invalid response \"bbl 1 2\"");
-    hd->addCommand("adc", [](CamSim::Camera&, const CamSim::Command&) { return CamSim::Answer::ack("adc (9,a,2)"); });
+    hd->addCommand("bbl",
+                   [](CamSim::Camera&, const CamSim::Command&) { return CamSim::Answer::ack("bbl 1,2"); });
+    EXPECT_EQ(failureOf([&] { panel->readBlackLevel(); }),
+              "Command \"bbl\" returned invalid response \"bbl 1 2\"");
+    hd->addCommand(
+        "adc", [](CamSim::Camera&, const CamSim::Command&) { return CamSim::Answer::ack("adc (9,a,2)"); });
     EXPECT_EQ(failureOf([&] { panel->readAdcRampSlope(); }),
               "Command \"adc\" command returned invalid response \"adc 9 a 2\"");
     hd->updateFaults([](CamSim::Faults& f) { f.reject = {"rmp", "cgg"}; });

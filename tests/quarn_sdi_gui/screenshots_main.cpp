@@ -8,9 +8,9 @@
 #include "tests/sim/sim_config.h"
 #include "tests/sim/sim_pty.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QThread>
@@ -50,7 +50,8 @@ int main(int argc, char** argv)
 
     std::vector<std::unique_ptr<CamSim::PtyFrontEnd>> lines;
     QStringList paths;
-    for (const CamSim::CameraConfig& config : CamSim::loadConfig(QUARN_SOURCE_DIR "/tests/sim/sdi_ctrl_cameras.conf")) {
+    for (const CamSim::CameraConfig& config :
+         CamSim::loadConfig(QUARN_SOURCE_DIR "/tests/sim/sdi_ctrl_cameras.conf")) {
         lines.push_back(std::make_unique<CamSim::PtyFrontEnd>(CamSim::makeCamera(config)));
         paths << QString::fromStdString(lines.back()->devicePath());
     }

@@ -184,9 +184,10 @@ std::optional<long long> parseNumber(const std::string& text, int base)
         return std::nullopt;
     long long n = 0;
     for (char c : text) {
-        const int digit = std::isdigit(static_cast<unsigned char>(c))                 ? c - '0'
-                          : (base == 16 && std::isxdigit(static_cast<unsigned char>(c))) ? std::tolower(c) - 'a' + 10
-                                                                                       : -1;
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                          : (base == 16 && std::isxdigit(static_cast<unsigned char>(c)))
+                              ? std::tolower(c) - 'a' + 10
+                              : -1;
         if (digit < 0)
             return std::nullopt;
         n = n * base + digit;
@@ -235,8 +236,9 @@ SdiControls& controlsOf(Camera& camera)
                  contains(id.model, K::kMarker4KSdiVariant3);
     const unsigned firmware = static_cast<unsigned>(parseNumber(id.version, 16).value_or(0));
     const std::string serial = upper(id.serial);
-    const bool enhanced = !state.is4K && (contains(upper(id.model), K::kMarkerNewSdi) || serial.rfind("29", 0) == 0 ||
-                                          serial.rfind("2A", 0) == 0 || serial.rfind("2B", 0) == 0 || firmware >= 64);
+    const bool enhanced =
+        !state.is4K && (contains(upper(id.model), K::kMarkerNewSdi) || serial.rfind("29", 0) == 0 ||
+                        serial.rfind("2A", 0) == 0 || serial.rfind("2B", 0) == 0 || firmware >= 64);
     for (const Definition& d : definitions()) {
         if (d.family == (state.is4K ? Family::Hd : Family::K4))
             continue;
@@ -255,7 +257,8 @@ SdiControls& controlsOf(Camera& camera)
         if (control != state.controls.end())
             applyOverride(control->second, text);
         else if (key == "syd" || key == "lns")
-            (key == "syd" ? state.syncStatus : state.lens) = static_cast<int>(parseNumber(text, 10).value_or(0));
+            (key == "syd" ? state.syncStatus : state.lens) =
+                static_cast<int>(parseNumber(text, 10).value_or(0));
     }
     const int slots = state.is4K ? 18 : 12;
     for (int slot = 1; slot <= slots; ++slot)
@@ -303,8 +306,9 @@ Answer settingAnswer(Camera& camera, const Command& command)
     const auto value = parseNumber(command.argument, command.mnemonic == "tws" ? 10 : 16);
     if (!value)
         return Answer::nak();
-    const bool reset = (command.mnemonic == "adc" || command.mnemonic == "rmp" || command.mnemonic == "bbl") &&
-                       command.argument == "00";
+    const bool reset =
+        (command.mnemonic == "adc" || command.mnemonic == "rmp" || command.mnemonic == "bbl") &&
+        command.argument == "00";
     if (reset) {
         control.value = control.factory;
         return Answer::ack();
@@ -378,7 +382,8 @@ Answer statusAnswer(Camera& camera, const Command& command)
     if (!command.hasArgument)
         return Answer::ack(std::to_string(field));
     const auto value = parseNumber(command.argument, 10);
-    const bool valid = command.mnemonic == "syd" ? (value && (*value <= 2 || *value == 4)) : (value && *value <= 5);
+    const bool valid =
+        command.mnemonic == "syd" ? (value && (*value <= 2 || *value == 4)) : (value && *value <= 5);
     if (!valid)
         return Answer::nak();
     field = static_cast<int>(*value);
@@ -403,7 +408,8 @@ Answer lensLineAnswer(Camera& camera, const Command& command)
     return command.argument == "0" ? Answer::ack() : Answer::nak();
 }
 
-FrameStatus passThroughHook(Camera& camera, std::string_view pending, std::size_t& consumed, std::string& reply)
+FrameStatus passThroughHook(Camera& camera, std::string_view pending, std::size_t& consumed,
+                            std::string& reply)
 {
     SdiControls& state = camera.state<SdiControls>();
     if (!state.passThrough)

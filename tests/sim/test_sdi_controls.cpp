@@ -21,7 +21,8 @@ std::string answer(Camera& camera, const std::string& input, int baud = kDefault
     return bytes;
 }
 
-std::shared_ptr<Camera> make(const std::string& model, const std::string& version, const std::string& serial = "21000001")
+std::shared_ptr<Camera> make(const std::string& model, const std::string& version,
+                             const std::string& serial = "21000001")
 {
     Identity id;
     id.model = model;
@@ -42,11 +43,16 @@ TEST(SimSdiControls, EachModelAndFirmwareOffersItsSettings)
         std::vector<const char*> absent;
     };
     const Case cases[] = {
-        {"Quarn SDI-2K", "4", {"agn (0,0,3)", "vid e", "rof 80", "bbl (40,0,ff)"}, {"hst", "spx", "ape", "hdr", "iso"}},
+        {"Quarn SDI-2K",
+         "4",
+         {"agn (0,0,3)", "vid e", "rof 80", "bbl (40,0,ff)"},
+         {"hst", "spx", "ape", "hdr", "iso"}},
         {"Quarn SDI-2K", "d", {"hst (0,0,2)", "spx (0,0,40)", "ape (10,0,50)", "hdr 0"}, {"fpk", "itu"}},
         {"Quarn SDI-2K", "f", {"fpk (0,0,2)", "shp (1,0,3)", "feo (0,0,3)"}, {"itu", "iso"}},
         {"Quarn SDI-2K", "40", {"hdr 0", "itu 0", "exd 1", "ape (10,0,50)"}, {"spx", "iso"}},
-        {"Quarn SDI-4K", "1", {"iso (2,0,7)", "ex1 (1000,1,8000)", "ofr 80", "pup 0", "vid 9"},
+        {"Quarn SDI-4K",
+         "1",
+         {"iso (2,0,7)", "ex1 (1000,1,8000)", "ofr 80", "pup 0", "vid 9"},
          {"agn", "rof", "adc", "syn"}},
     };
     for (const Case& c : cases) {
@@ -55,9 +61,11 @@ TEST(SimSdiControls, EachModelAndFirmwareOffersItsSettings)
         ASSERT_EQ(reply.back(), kACK) << c.model;
         const std::string lines = "\r" + reply;
         for (const char* line : c.present)
-            EXPECT_NE(lines.find("\r" + std::string(line) + "\r"), std::string::npos) << c.version << " " << line;
+            EXPECT_NE(lines.find("\r" + std::string(line) + "\r"), std::string::npos)
+                << c.version << " " << line;
         for (const char* key : c.absent)
-            EXPECT_EQ(lines.find("\r" + std::string(key) + " "), std::string::npos) << c.version << " " << key;
+            EXPECT_EQ(lines.find("\r" + std::string(key) + " "), std::string::npos)
+                << c.version << " " << key;
     }
 }
 
