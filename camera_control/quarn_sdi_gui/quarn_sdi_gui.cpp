@@ -5,13 +5,19 @@
 #include "Common/gui/wait_cursor.h"
 #include "camera_control/quarn_sdi_gui/ranged_value_widget.h"
 #include "quarn_common/find_sdi_cameras.h"
+#include "quarn_common/quarn_constants.h"
 #include "quarn_common/quarn_models.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCheckBox>
+#include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QHash>
 #include <QIcon>
 #include <QMutexLocker>
@@ -257,6 +263,14 @@ const std::vector<QuarnSdiGui::WiringRow>& QuarnSdiGui::wiring()
     static const std::vector<WiringRow> rows = {
         QUARN_WIRE(buttons, idClicked(int), onButtonClicked_Buttons(int)),
         QUARN_WIRE(cameraList, activated(int), onActivated_CameraList(int)),
+        QUARN_WIRE(powerUpProfileButton, clicked(), onClicked_PowerUpProfile()),
+        QUARN_WIRE(loadProfileButton, clicked(), onClicked_LoadProfile()),
+        QUARN_WIRE(saveProfileButton, clicked(), onClicked_SaveProfile()),
+        QUARN_WIRE(renameProfileButton, clicked(), onClicked_RenameProfile()),
+        QUARN_WIRE(formatCombo, activated(int), onActivated_Format(int)),
+        QUARN_WIRE(rawCheckBox, stateChanged(int), onStateChanged_Raw(int)),
+        QUARN_WIRE(interleaveCheckBox, stateChanged(int), onStateChanged_Interleave(int)),
+        QUARN_WIRE(resetCameraButton, clicked(), onClicked_ResetCamera()),
         QUARN_WIRE(rampSlopeWidget, sigChanged(int), onChanged_AdcRampSlope(int)),
         QUARN_WIRE(rampVoltageWidget, sigChanged(int), onChanged_AdcRampVoltage(int)),
         QUARN_WIRE(resetSlopeButton, clicked(), onClicked_ResetSlope()),
@@ -360,7 +374,95 @@ QWidget* QuarnSdiGui::addControlWidget(int id)
 // The pages' controls come with each page; until then a page is empty.
 void QuarnSdiGui::createGeneralPage()
 {
-    addControlWidget(General);
+    QWidget* page = addControlWidget(General);
+    page->setToolTip("General control");
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto* cameraGroup = new QGroupBox("Camera");
+    cameraGroup->setToolTip("Camera information");
+    cameraGroup->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    pageLayout->addWidget(cameraGroup);
+    cameraLayout = new QFormLayout(cameraGroup);
+    modelLabel = new CameraInfoLabel("Camera model");
+    serialNumberLabel = new CameraInfoLabel("Camera serial number");
+    firmwareLabel = new CameraInfoLabel("Camera firmware version");
+    noiseReductionLabel = new CameraInfoLabel("Noise reduction level");
+    cameraLayout->addRow("Model", modelLabel);
+    cameraLayout->addRow("Serial Number", serialNumberLabel);
+    cameraLayout->addRow("Firmware", firmwareLabel);
+    cameraLayout->addRow("Noise Reduction", noiseReductionLabel);
+
+    auto* profilesGroup = new QGroupBox("Stored Profiles");
+    profilesGroup->setToolTip("Manage stored user profiles");
+    profilesGroup->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* profilesLayout = new QFormLayout(profilesGroup);
+    profilesLayout->setLabelAlignment(Qt::AlignLeft);
+    pageLayout->addWidget(profilesGroup);
+    struct ProfileRow
+    {
+        const char* label;
+        QComboBox** combo;
+        const char* comboToolTip;
+        QPushButton** button;
+        const char* buttonText;
+        const char* buttonToolTip;
+    };
+    const ProfileRow rows[] = {
+        {"Power-up Using", &powerUpProfileCombo,
+         "Set the power-up profile to factory default or a stored user profile", &powerUpProfileButton, "Set",
+         "Press to set power-up profile"},
+        {"Load From Profile", &loadProfileCombo, "Load camera settings from a stored user profile",
+         &loadProfileButton, "Load", "Press to load profile"},
+        {"Save To Profile", &saveProfileCombo, "Save camera settings to a stored user profile", &saveProfileButton,
+         "Save", "Press to save profile"},
+        {"Rename Profile", &renameProfileCombo, "Rename a stored user profile", &renameProfileButton, "Rename",
+         "Press to rename profile"},
+    };
+    for (const ProfileRow& row : rows) {
+        auto* line = new QHBoxLayout;
+        line->setContentsMargins(0, 0, 0, 0);
+        *row.combo = new QComboBox;
+        (*row.combo)->setToolTip(row.comboToolTip);
+        (*row.combo)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        *row.button = new QPushButton(row.buttonText);
+        (*row.button)->setToolTip(row.buttonToolTip);
+        (*row.button)->setFixedWidth(50);
+        line->addWidget(*row.combo);
+        line->addWidget(*row.button);
+        profilesLayout->addRow(row.label, line);
+    }
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addLayout(bottom);
+    auto* formatGroup = new QGroupBox("Output Format");
+    formatGroup->setToolTip("Video output format");
+    auto* formatLayout = new QHBoxLayout(formatGroup);
+    formatLayout->setAlignment(Qt::AlignTop);
+    formatCombo = new QComboBox;
+    formatCombo->setToolTip("Video format");
+    formatCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QFont formatFont = font();
+    formatFont.setPointSize(12);
+    formatCombo->setFont(formatFont);
+    rawCheckBox = new QCheckBox("Raw");
+    rawCheckBox->setToolTip("Output raw pixel values");
+    interleaveCheckBox = new QCheckBox("Interleave");
+    interleaveCheckBox->setToolTip("Output interleaved values");
+    formatLayout->addWidget(formatCombo);
+    formatLayout->addWidget(rawCheckBox);
+    formatLayout->addWidget(interleaveCheckBox);
+    bottom->addWidget(formatGroup);
+    auto* resetGroup = new QGroupBox("Reset Camera");
+    resetGroup->setToolTip("Restore camera settings to power-up default");
+    auto* resetLayout = new QHBoxLayout(resetGroup);
+    resetLayout->setAlignment(Qt::AlignTop);
+    resetCameraButton = new QPushButton("Reset");
+    resetCameraButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    resetLayout->addWidget(resetCameraButton);
+    bottom->addWidget(resetGroup);
+    pageLayout->addStretch();
 }
 
 void QuarnSdiGui::createExpGainPage()
@@ -998,7 +1100,118 @@ void QuarnSdiGui::onClicked_ResetVoltage()
 }
 
 // ---------------------------------------------------------------------------
+// Video formats
+
+namespace {
+
+enum class Offered
+{
+    Always,
+    NotEnhanced,
+    Enhanced,
+    Firmware10,  // interlaced formats, from firmware version 10
+    StopBelow9, // the 2048 formats follow only from firmware version 9
+};
+
+// The HD formats in the list's order: each interlaced format just before the
+// progressive one of its rate, each 4:4:4 format just after its 4:2:2 sibling.
+const std::pair<unsigned, Offered> hdFormats[] = {
+    {0, Offered::NotEnhanced}, {1, Offered::NotEnhanced}, {2, Offered::NotEnhanced}, {3, Offered::NotEnhanced},
+    {4, Offered::NotEnhanced}, {5, Offered::Always},      {6, Offered::Always},      {7, Offered::Always},
+    {8, Offered::Always},      {29, Offered::Enhanced},   {9, Offered::Always},      {30, Offered::Enhanced},
+    {10, Offered::Always},     {31, Offered::Enhanced},   {11, Offered::Always},     {32, Offered::Enhanced},
+    {12, Offered::Always},     {33, Offered::Enhanced},   {26, Offered::Firmware10}, {13, Offered::Always},
+    {27, Offered::Firmware10}, {14, Offered::Always},     {28, Offered::Firmware10}, {15, Offered::Always},
+    {0, Offered::StopBelow9},  {16, Offered::Always},     {34, Offered::Enhanced},   {17, Offered::Always},
+    {35, Offered::Enhanced},   {18, Offered::Always},     {36, Offered::Enhanced},   {19, Offered::Always},
+    {37, Offered::Enhanced},   {20, Offered::Always},     {38, Offered::Enhanced},   {21, Offered::Always},
+    {22, Offered::Always},     {23, Offered::Always},     {24, Offered::Always},     {25, Offered::Always},
+};
+
+constexpr unsigned kFormats4K = 18;
+
+} // namespace
+
+void QuarnSdiGui::fillVideoFormats()
+{
+    formatCombo->clear();
+    if (!settings.connected)
+        return;
+    if (QuarnCommon::is4KModel(settings.model)) {
+        for (unsigned format = 0; format < kFormats4K; ++format)
+            formatCombo->addItem(QuarnCommon::videoFormatName4K(format), format);
+        return;
+    }
+    const unsigned firmware = settings.firmwareVersion;
+    const bool enhanced = QuarnCommon::isNewSdiModel(settings.model, settings.serialNumber, firmware);
+    for (const auto& [format, offered] : hdFormats) {
+        if (offered == Offered::StopBelow9 && firmware < 9)
+            return;
+        const bool add = offered == Offered::Always || (offered == Offered::NotEnhanced && !enhanced) ||
+                         (offered == Offered::Enhanced && enhanced) ||
+                         (offered == Offered::Firmware10 && firmware >= 10);
+        if (add)
+            formatCombo->addItem(QuarnCommon::videoFormatName(static_cast<int>(format)), format);
+    }
+}
+
+bool QuarnSdiGui::is2KOr4KModel() const
+{
+    namespace K = QuarnCommon::Constants;
+    return settings.model.contains(QLatin1String(K::kMarker2K)) ||
+           settings.model.contains(QLatin1String(K::kMarker2KLower)) ||
+           settings.model.contains(QLatin1String(K::kMarker4KSdi));
+}
+
+// ---------------------------------------------------------------------------
 // Refresh
+
+namespace {
+
+// Refills a combo with `names` after `first` (when given), keeping the chosen position.
+void refillProfiles(QComboBox* combo, const QString& first, const QStringList& names)
+{
+    const int chosen = combo->currentIndex();
+    combo->clear();
+    if (!first.isNull())
+        combo->addItem(first);
+    combo->addItems(names);
+    if (chosen >= 0)
+        combo->setCurrentIndex(chosen);
+}
+
+} // namespace
+
+void QuarnSdiGui::refreshGeneralPage(bool is4K, bool enhanced)
+{
+    modelLabel->setText(settings.model);
+    serialNumberLabel->setText(settings.serialNumber.toUpper());
+    firmwareLabel->setText(QString("%1").arg(settings.firmwareVersion, 2, 16, QChar('0')).toUpper());
+    cameraLayout->labelForField(noiseReductionLabel)->setVisible(!is4K);
+    noiseReductionLabel->setVisible(!is4K);
+    noiseReductionLabel->setText(enhanced ? "Enhanced" : "Basic");
+
+    powerUpProfileCombo->clear();
+    powerUpProfileCombo->addItem("Factory Default Profile");
+    powerUpProfileCombo->addItems(settings.profileNames);
+    powerUpProfileCombo->setCurrentIndex(0);
+    // A profile number from the camera is never used as a position unless it is one.
+    if (!settings.pupFactoryDefault)
+        powerUpProfileCombo->setCurrentIndex(settings.pup <= 8 ? static_cast<int>(settings.pup) : -1);
+    refillProfiles(loadProfileCombo, "Factory Default Profile", settings.profileNames);
+    refillProfiles(saveProfileCombo, QString(), settings.profileNames);
+    refillProfiles(renameProfileCombo, QString(), settings.profileNames);
+
+    fillVideoFormats();
+    formatCombo->setCurrentIndex(formatCombo->findData(settings.vid));
+    const bool rawShown = settings.firmwareVersion >= 9 || is4K;
+    rawCheckBox->setVisible(rawShown);
+    if (rawShown)
+        rawCheckBox->setChecked(settings.raw);
+    interleaveCheckBox->setVisible(is4K);
+    if (is4K)
+        interleaveCheckBox->setChecked(settings.pin);
+}
 
 bool QuarnSdiGui::updateAll(bool force)
 {
@@ -1011,10 +1224,14 @@ bool QuarnSdiGui::updateAll(bool force)
     controlArea->setEnabled(settings.connected);
     createControlWidgetButtons();
     if (settings.connected) {
+        const bool is4K = QuarnCommon::is4KModel(settings.model);
+        const bool enhanced =
+            QuarnCommon::isNewSdiModel(settings.model, settings.serialNumber, settings.firmwareVersion);
         // Each page sets its controls from the record here, in page order:
         // General, Exp/Gain, Color, Gamma/LUT, Output and Sync (not on 4K
         // models), Window, Lens Control, Advanced with the Overlays.
-        if (!QuarnCommon::is4KModel(settings.model)) {
+        refreshGeneralPage(is4K, enhanced);
+        if (!is4K) {
             // The Sync rows end with one poll cycle: it checks the camera's
             // serial number and refreshes the live values.
             onTimeout();

@@ -15,7 +15,9 @@
 #include <vector>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLayout;
 class QStatusBar;
 class RangedValueWidget;
@@ -106,6 +108,10 @@ public:
     void readSaturation();
     void readColorSettings();
 
+    // Video formats the camera offers, and the 2K/4K SDI model test.
+    void fillVideoFormats();
+    bool is2KOr4KModel() const;
+
 signals:
     void sigCameraChanged();
     void sigControlWidgetChanged();
@@ -113,13 +119,21 @@ signals:
 
 public slots:
     void onActivated_CameraList(int index);
+    void onActivated_Format(int index);
     void onButtonClicked_Buttons(int id);
     void onCameraFound(QuarnCommon::CameraPort::Handle camera);
     void onChanged_AdcRampSlope(int value);
     void onChanged_AdcRampVoltage(int value);
+    void onClicked_LoadProfile();
+    void onClicked_PowerUpProfile();
     void onClicked_Refresh();
+    void onClicked_RenameProfile();
+    void onClicked_ResetCamera();
     void onClicked_ResetSlope();
     void onClicked_ResetVoltage();
+    void onClicked_SaveProfile();
+    void onStateChanged_Interleave(int state);
+    void onStateChanged_Raw(int state);
     void onTimeout();
 
 private:
@@ -153,6 +167,9 @@ private:
     QuarnCommon::SettingRange queryRange(const QString& mnemonic, const QString& invalidText);
     void resetAdc(const QString& command, void (QuarnSdiGui::*read)());
     bool storeReplyLine(const QStringList& tokens, bool is4K);
+    void refreshGeneralPage(bool is4K, bool enhanced);
+    void showInformation(const QString& text);
+    void switchOutput(const char* mnemonic, bool QuarnCommon::SdiSettings::*field, int state);
 
     QStatusBar* statusBar = nullptr;
     bool signalsConnected = false;
@@ -171,11 +188,23 @@ private:
     bool directLensControl = false;
 
     // General page.
+    QFormLayout* cameraLayout = nullptr;
     CameraInfoLabel* modelLabel = nullptr;
     CameraInfoLabel* serialNumberLabel = nullptr;
     CameraInfoLabel* firmwareLabel = nullptr;
     CameraInfoLabel* noiseReductionLabel = nullptr;
+    QComboBox* powerUpProfileCombo = nullptr;
+    QPushButton* powerUpProfileButton = nullptr;
+    QComboBox* loadProfileCombo = nullptr;
+    QPushButton* loadProfileButton = nullptr;
+    QComboBox* saveProfileCombo = nullptr;
+    QPushButton* saveProfileButton = nullptr;
+    QComboBox* renameProfileCombo = nullptr;
+    QPushButton* renameProfileButton = nullptr;
     QComboBox* formatCombo = nullptr;
+    QCheckBox* rawCheckBox = nullptr;
+    QCheckBox* interleaveCheckBox = nullptr;
+    QPushButton* resetCameraButton = nullptr;
     // Color page.
     RangedValueWidget* colorSaturationWidget = nullptr;
     // Advanced page.

@@ -159,7 +159,14 @@ struct SdiControls
     int lens = 0;
     bool passThrough = false;
     std::string lensBytes;
+    std::map<int, std::map<std::string, long long>> profiles; // "sav n": the values, by profile
 };
+
+// The power-up choice is the camera's own, not part of a profile.
+bool inProfiles(const std::string& key)
+{
+    return key != "pup";
+}
 
 std::string upper(std::string text)
 {
@@ -254,8 +261,10 @@ SdiControls& controlsOf(Camera& camera)
     }
     for (const auto& [key, text] : camera.settingsLocked()) {
         auto control = state.controls.find(key);
-        if (control != state.controls.end())
+        if (control != state.controls.end()) {
             applyOverride(control->second, text);
+            control->second.factory = control->second.value;
+        }
         else if (key == "syd" || key == "lns")
             (key == "syd" ? state.syncStatus : state.lens) =
                 static_cast<int>(parseNumber(text, 10).value_or(0));
@@ -302,6 +311,14 @@ Answer settingAnswer(Camera& camera, const Command& command)
                                hex(control.max) + ")");
         return Answer::ack(hex(control.value));
     }
+    if (command.mnemonic == "pup") {
+        // 1 to 8 choose a stored profile, f the factory default.
+        const auto profile = parseNumber(command.argument, 16);
+        if (!profile || *profile == 0 || (*profile > 8 && *profile != 0xf))
+            return Answer::nak();
+        control.value = *profile == 0xf ? (state.is4K ? 0 : 9) : *profile;
+        return Answer::ack();
+    }
     // The speed of the tracking white balance is the one setting written in decimal.
     const auto value = parseNumber(command.argument, command.mnemonic == "tws" ? 10 : 16);
     if (!value)
@@ -316,6 +333,57 @@ Answer settingAnswer(Camera& camera, const Command& command)
     if (*value < control.min || *value > control.max)
         return Answer::nak();
     control.value = *value;
+    return Answer::ack();
+}
+
+void loadFactoryValues(SdiControls& state)
+{
+    for (auto& [key, control] : state.controls)
+        if (inProfiles(key))
+            control.value = control.factory;
+}
+
+void loadProfile(SdiControls& state, int profile)
+{
+    auto stored = state.profiles.find(profile);
+    if (stored == state.profiles.end()) {
+        loadFactoryValues(state); // a profile never saved holds the factory values
+        return;
+    }
+    for (const auto& [key, value] : stored->second)
+        state.controls[key].value = value;
+}
+
+// "sav n", "lod n", "fac" and "rst" (which loads the power-up profile).
+Answer profileAnswer(Camera& camera, const Command& command)
+{
+    if (!isSdi(camera))
+        return storeAnswer(camera, command);
+    SdiControls& state = controlsOf(camera);
+    const std::string& m = command.mnemonic;
+    if (m == "fac") {
+        loadFactoryValues(state);
+        return Answer::ack();
+    }
+    if (m == "rst") {
+        const long long pup = state.controls.count("pup") ? state.controls["pup"].value : 0;
+        if (pup >= 1 && pup <= 8)
+            loadProfile(state, static_cast<int>(pup));
+        else
+            loadFactoryValues(state);
+        return Answer::ack();
+    }
+    const auto profile = parseNumber(command.argument, 16);
+    if (!profile || *profile < 1 || *profile > 8)
+        return Answer::nak();
+    if (m == "lod") {
+        loadProfile(state, static_cast<int>(*profile));
+        return Answer::ack();
+    }
+    auto& stored = state.profiles[static_cast<int>(*profile)];
+    for (const auto& [key, control] : state.controls)
+        if (inProfiles(key))
+            stored[key] = control.value;
     return Answer::ack();
 }
 
@@ -438,6 +506,8 @@ const bool registered = [] {
     for (const std::string& key : keys)
         registerCommand(key, settingAnswer);
     registerCommand("gcp", gcpAnswer);
+    for (const char* m : {"sav", "lod", "fac", "rst"})
+        registerCommand(m, profileAnswer);
     for (const char* m : {"rnm", "onm", "wnm", "snm"})
         registerCommand(m, nameAnswer);
     registerCommand("syd", statusAnswer);

@@ -134,3 +134,23 @@ TEST(SimSdiControls, OtherCamerasKeepThePlainStore)
     EXPECT_EQ(answer(*camera, "agn\r"), "3\r\x06");
     EXPECT_EQ(answer(*camera, "gcp\r"), "\x15");
 }
+
+TEST(SimSdiControls, StoredProfilesAndPowerUp)
+{
+    auto camera = make("Quarn SDI-2K", "d");
+    EXPECT_EQ(answer(*camera, "vid 03\rsav 3\rvid 05\rlod 3\rvid\r"), "\x06\x06\x06\x06"
+                                                                       "3\r\x06");
+    EXPECT_EQ(answer(*camera, "fac\rvid\r"), "\x06"
+                                             "e\r\x06");
+    EXPECT_EQ(answer(*camera, "pup 3\rrst\rvid\rpup\r"), "\x06\x06"
+                                                         "3\r\x06"
+                                                         "3\r\x06")
+        << "reset loads the power-up profile";
+    EXPECT_EQ(answer(*camera, "pup f\rpup\rrst\rvid\r"), "\x06"
+                                                         "9\r\x06\x06"
+                                                         "e\r\x06");
+    EXPECT_EQ(answer(*camera, "pup 0\rsav 9\rlod 0\r"), "\x15\x15\x15");
+    auto uhd = make("Quarn SDI-4K", "2");
+    EXPECT_EQ(answer(*uhd, "pup 2\rpup f\rpup\r"), "\x06\x06"
+                                                   "0\r\x06");
+}
