@@ -54,8 +54,8 @@ const std::vector<Definition>& definitions()
     static const std::vector<Definition> table = {
         {"vid", Kind::Number, 14, 0, 38, Family::Hd},
         {"vid", Kind::Number, 9, 0, 17, Family::K4},
-        {"raw", Kind::Flag, 0, 0, 1, Family::Hd},
-        {"pin", Kind::Flag, 0, 0, 1, Family::Hd},
+        {"raw", Kind::Flag, 0, 0, 1},
+        {"pin", Kind::Flag, 0, 0, 1, Family::K4},
         {"crr", Kind::Element, 0x100, 0, 0xffff},
         {"crg", Kind::Element, 0, 0, 0xffff},
         {"crb", Kind::Element, 0, 0, 0xffff},
