@@ -72,6 +72,10 @@ int main(int argc, char** argv)
             list->showPopup();
             ok = save(*list->view()->window(), folder + "/sdi_ctrl_camera_list.png") && ok;
             list->hidePopup();
+            // The General page of the 4K camera (the enhanced 2K camera's is the first picture).
+            list->setCurrentIndex(list->findData("40K00088"));
+            emit list->activated(list->currentIndex());
+            ok = save(window, folder + "/sdi_ctrl_general_4k.png") && ok;
             window.findChild<QToolBar*>()->actions().at(1)->trigger();
             ok = save(window, folder + "/sdi_ctrl_log_page.png") && ok;
             window.close();
