@@ -11,15 +11,15 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QInputDialog>
-#include <QMessageBox>
 #include <QHash>
 #include <QIcon>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QMutexLocker>
 #include <QStatusBar>
 
@@ -283,34 +283,30 @@ const std::vector<QuarnSdiGui::WiringRow>& QuarnSdiGui::wiring()
 
 void QuarnSdiGui::connectSignals()
 {
-    if (signalsConnected)
-        return;
-    for (const WiringRow& row : wiring()) {
-        QObject* sender = row.sender(*this);
-        if (!sender)
-            continue;
-        if (row.signal)
-            connect(sender, row.signal, this, row.slot);
-        else
-            row.editorWiring(sender, true);
-    }
-    signalsConnected = true;
+    if (!signalsConnected)
+        applyWiring(true);
 }
 
 void QuarnSdiGui::disconnectSignals()
 {
-    if (!signalsConnected)
-        return;
+    if (signalsConnected)
+        applyWiring(false);
+}
+
+void QuarnSdiGui::applyWiring(bool on)
+{
     for (const WiringRow& row : wiring()) {
         QObject* sender = row.sender(*this);
         if (!sender)
             continue;
-        if (row.signal)
-            disconnect(sender, row.signal, this, row.slot);
+        if (!row.signal)
+            row.editorWiring(sender, on);
+        else if (on)
+            connect(sender, row.signal, this, row.slot);
         else
-            row.editorWiring(sender, false);
+            disconnect(sender, row.signal, this, row.slot);
     }
-    signalsConnected = false;
+    signalsConnected = on;
 }
 
 void QuarnSdiGui::createUi(bool showRescanButton)
@@ -414,10 +410,10 @@ void QuarnSdiGui::createGeneralPage()
          "Press to set power-up profile"},
         {"Load From Profile", &loadProfileCombo, "Load camera settings from a stored user profile",
          &loadProfileButton, "Load", "Press to load profile"},
-        {"Save To Profile", &saveProfileCombo, "Save camera settings to a stored user profile", &saveProfileButton,
-         "Save", "Press to save profile"},
-        {"Rename Profile", &renameProfileCombo, "Rename a stored user profile", &renameProfileButton, "Rename",
-         "Press to rename profile"},
+        {"Save To Profile", &saveProfileCombo, "Save camera settings to a stored user profile",
+         &saveProfileButton, "Save", "Press to save profile"},
+        {"Rename Profile", &renameProfileCombo, "Rename a stored user profile", &renameProfileButton,
+         "Rename", "Press to rename profile"},
     };
     for (const ProfileRow& row : rows) {
         auto* line = new QHBoxLayout;
@@ -1109,23 +1105,27 @@ enum class Offered
     Always,
     NotEnhanced,
     Enhanced,
-    Firmware10,  // interlaced formats, from firmware version 10
+    Firmware10, // interlaced formats, from firmware version 10
     StopBelow9, // the 2048 formats follow only from firmware version 9
 };
 
 // The HD formats in the list's order: each interlaced format just before the
 // progressive one of its rate, each 4:4:4 format just after its 4:2:2 sibling.
 const std::pair<unsigned, Offered> hdFormats[] = {
-    {0, Offered::NotEnhanced}, {1, Offered::NotEnhanced}, {2, Offered::NotEnhanced}, {3, Offered::NotEnhanced},
-    {4, Offered::NotEnhanced}, {5, Offered::Always},      {6, Offered::Always},      {7, Offered::Always},
-    {8, Offered::Always},      {29, Offered::Enhanced},   {9, Offered::Always},      {30, Offered::Enhanced},
-    {10, Offered::Always},     {31, Offered::Enhanced},   {11, Offered::Always},     {32, Offered::Enhanced},
-    {12, Offered::Always},     {33, Offered::Enhanced},   {26, Offered::Firmware10}, {13, Offered::Always},
-    {27, Offered::Firmware10}, {14, Offered::Always},     {28, Offered::Firmware10}, {15, Offered::Always},
-    {0, Offered::StopBelow9},  {16, Offered::Always},     {34, Offered::Enhanced},   {17, Offered::Always},
-    {35, Offered::Enhanced},   {18, Offered::Always},     {36, Offered::Enhanced},   {19, Offered::Always},
-    {37, Offered::Enhanced},   {20, Offered::Always},     {38, Offered::Enhanced},   {21, Offered::Always},
-    {22, Offered::Always},     {23, Offered::Always},     {24, Offered::Always},     {25, Offered::Always},
+    {0, Offered::NotEnhanced}, {1, Offered::NotEnhanced}, {2, Offered::NotEnhanced},
+    {3, Offered::NotEnhanced}, {4, Offered::NotEnhanced}, {5, Offered::Always},
+    {6, Offered::Always},      {7, Offered::Always},      {8, Offered::Always},
+    {29, Offered::Enhanced},   {9, Offered::Always},      {30, Offered::Enhanced},
+    {10, Offered::Always},     {31, Offered::Enhanced},   {11, Offered::Always},
+    {32, Offered::Enhanced},   {12, Offered::Always},     {33, Offered::Enhanced},
+    {26, Offered::Firmware10}, {13, Offered::Always},     {27, Offered::Firmware10},
+    {14, Offered::Always},     {28, Offered::Firmware10}, {15, Offered::Always},
+    {0, Offered::StopBelow9},  {16, Offered::Always},     {34, Offered::Enhanced},
+    {17, Offered::Always},     {35, Offered::Enhanced},   {18, Offered::Always},
+    {36, Offered::Enhanced},   {19, Offered::Always},     {37, Offered::Enhanced},
+    {20, Offered::Always},     {38, Offered::Enhanced},   {21, Offered::Always},
+    {22, Offered::Always},     {23, Offered::Always},     {24, Offered::Always},
+    {25, Offered::Always},
 };
 
 constexpr unsigned kFormats4K = 18;

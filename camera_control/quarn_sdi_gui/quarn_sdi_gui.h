@@ -147,6 +147,7 @@ private:
         std::function<void(QObject*, bool)> editorWiring;
     };
     static const std::vector<WiringRow>& wiring();
+    void applyWiring(bool on);
 
     void createUi(bool showRescanButton);
     void createControlWidgetButtons();

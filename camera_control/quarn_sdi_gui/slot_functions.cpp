@@ -48,8 +48,8 @@ void QuarnSdiGui::onClicked_PowerUpProfile()
         }
         settings.pupFactoryDefault = profile == kFactoryDefaultProfile;
         settings.pup = static_cast<std::uint32_t>(profile);
-        const QString name =
-            profile == kFactoryDefaultProfile ? QString(factoryDefaultName) : settings.profileNames.value(profile - 1);
+        const QString name = profile == kFactoryDefaultProfile ? QString(factoryDefaultName)
+                                                               : settings.profileNames.value(profile - 1);
         message = "Power up profile set to " + quoted(name);
     }
     showInformation(message);
@@ -63,9 +63,10 @@ void QuarnSdiGui::onClicked_LoadProfile()
         const int position = loadProfileCombo->currentIndex();
         if (position < 0 || position > kProfiles)
             return;
-        const bool loaded =
-            sendCommand(position == 0 ? QString("fac") : QString("lod %1").arg(position, 1, 16), nullptr, true);
-        const QString name = position == 0 ? QString(factoryDefaultName) : settings.profileNames.value(position - 1);
+        const bool loaded = sendCommand(
+            position == 0 ? QString("fac") : QString("lod %1").arg(position, 1, 16), nullptr, true);
+        const QString name =
+            position == 0 ? QString(factoryDefaultName) : settings.profileNames.value(position - 1);
         updateAll(true);
         if (!loaded)
             return;
@@ -98,9 +99,9 @@ void QuarnSdiGui::onClicked_RenameProfile()
         return;
     const QString oldName = renameProfileCombo->currentText();
     bool ok = false;
-    const QString newName = QInputDialog::getText(this, QApplication::applicationName(),
-                                                  "Please enter a new name for the profile", QLineEdit::Normal,
-                                                  oldName, &ok);
+    const QString newName =
+        QInputDialog::getText(this, QApplication::applicationName(),
+                              "Please enter a new name for the profile", QLineEdit::Normal, oldName, &ok);
     if (!ok || newName.isEmpty() || newName == oldName)
         return;
     QString message;

@@ -73,7 +73,8 @@ public:
         QObject::connect(&timer, &QTimer::timeout, [this] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 seen << modal->windowTitle() + ": " +
-                            (qobject_cast<QMessageBox*>(modal) ? qobject_cast<QMessageBox*>(modal)->text() : "");
+                            (qobject_cast<QMessageBox*>(modal) ? qobject_cast<QMessageBox*>(modal)->text()
+                                                               : "");
                 modal->close();
             }
         });
@@ -126,12 +127,9 @@ TEST_F(GeneralPage, VideoFormatListsPerModelAndFirmware)
         QString last;
     };
     const Case cases[] = {
-        {"Quarn SDI-4K", "1", 18, "UHDp23.98", "4Kp60"},
-        {"Quarn SDI-4K", "2", 18, "UHDp23.98", "4Kp60"},
-        {"Quarn SDI-2K-ENR", "8", 16, "720p50", "1080p60"},
-        {"Quarn SDI-2K", "9", 26, "720p23.98", "2048p60"},
-        {"Quarn SDI-2K-ENR", "a", 34, "720p50", "2048p60"},
-        {"Quarn SDI-2K", "d", 29, "720p23.98", "2048p60"},
+        {"Quarn SDI-4K", "1", 18, "UHDp23.98", "4Kp60"},    {"Quarn SDI-4K", "2", 18, "UHDp23.98", "4Kp60"},
+        {"Quarn SDI-2K-ENR", "8", 16, "720p50", "1080p60"}, {"Quarn SDI-2K", "9", 26, "720p23.98", "2048p60"},
+        {"Quarn SDI-2K-ENR", "a", 34, "720p50", "2048p60"}, {"Quarn SDI-2K", "d", 29, "720p23.98", "2048p60"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + c.version);
@@ -145,8 +143,9 @@ TEST_F(GeneralPage, VideoFormatListsPerModelAndFirmware)
         EXPECT_EQ(formats->itemText(c.count - 1), c.last);
         for (int i = 0; i < formats->count(); ++i) {
             const unsigned data = formats->itemData(i).toUInt();
-            EXPECT_EQ(formats->itemText(i), QString(c.model).contains("4K") ? QuarnCommon::videoFormatName4K(data)
-                                                                               : QuarnCommon::videoFormatName(int(data)));
+            EXPECT_EQ(formats->itemText(i), QString(c.model).contains("4K")
+                                                ? QuarnCommon::videoFormatName4K(data)
+                                                : QuarnCommon::videoFormatName(int(data)));
         }
         const int interlaced = formats->findText("1080i50");
         if (interlaced >= 0) {
@@ -157,8 +156,8 @@ TEST_F(GeneralPage, VideoFormatListsPerModelAndFirmware)
 
     QuarnSdiGui none(false, QString(), 0, nullptr);
     EXPECT_EQ(formatCombo(none)->count(), 0) << "no camera, no formats";
-    const std::pair<const char*, bool> models[] = {{"Quarn SDI-2K", true},  {"Quarn SDI-2k", true},
-                                                   {"Quarn SDI-4K", true},  {"quarn sdi-4k", false},
+    const std::pair<const char*, bool> models[] = {{"Quarn SDI-2K", true},   {"Quarn SDI-2k", true},
+                                                   {"Quarn SDI-4K", true},   {"quarn sdi-4k", false},
                                                    {"Quarn SDI-UHD", false}, {"", false}};
     for (const auto& [model, expected] : models) {
         none.getSettings().model = model;
@@ -211,7 +210,8 @@ TEST_F(GeneralPage, ProfileCombosAndThePowerUpChoice)
     QStringList names;
     for (int i = 1; i <= 8; ++i)
         names << QString("Profile %1").arg(i);
-    EXPECT_EQ(items(byToolTip<QComboBox>(*panel, powerUpTip)), QStringList("Factory Default Profile") + names);
+    EXPECT_EQ(items(byToolTip<QComboBox>(*panel, powerUpTip)),
+              QStringList("Factory Default Profile") + names);
     EXPECT_EQ(items(byToolTip<QComboBox>(*panel, loadTip)), QStringList("Factory Default Profile") + names);
     EXPECT_EQ(items(byToolTip<QComboBox>(*panel, saveTip)), names);
     EXPECT_EQ(items(byToolTip<QComboBox>(*panel, renameTip)), names);
@@ -249,7 +249,11 @@ TEST_F(GeneralPage, ProfileActions)
     const Case cases[] = {
         {powerUpTip, 0, "Set", {"pup f"}, "Power up profile set to \"Factory Default Profile\""},
         {powerUpTip, 8, "Set", {"pup 8"}, "Power up profile set to \"Profile 8\""},
-        {loadTip, 0, "Load", {"fac", "gcp"}, "Current settings loaded from \"Factory Default Profile\" profile"},
+        {loadTip,
+         0,
+         "Load",
+         {"fac", "gcp"},
+         "Current settings loaded from \"Factory Default Profile\" profile"},
         {loadTip, 8, "Load", {"lod 8", "gcp"}, "Current settings loaded from \"Profile 8\" profile"},
         {saveTip, 0, "Save", {"sav 1"}, "Current settings saved to \"Profile 1\" profile"},
         {saveTip, 7, "Save", {"sav 8"}, "Current settings saved to \"Profile 8\" profile"},
@@ -271,13 +275,15 @@ TEST_F(GeneralPage, ProfileActions)
     for (const char* rejected : {"pup", "sav", "lod"}) {
         SCOPED_TRACE(rejected);
         camera->updateFaults([rejected](CamSim::Faults& f) { f.reject = {rejected}; });
-        const char* tip = std::string(rejected) == "pup" ? powerUpTip : std::string(rejected) == "sav" ? saveTip : loadTip;
+        const char* tip = std::string(rejected) == "pup"   ? powerUpTip
+                          : std::string(rejected) == "sav" ? saveTip
+                                                           : loadTip;
         choose(byToolTip<QComboBox>(*panel, tip), 2);
         camera->clearCommandLog();
         NoDialog guard;
-        QTest::mouseClick(byText<QPushButton>(*panel, std::string(rejected) == "pup" ? "Set"
-                                                       : std::string(rejected) == "sav" ? "Save"
-                                                                                        : "Load"),
+        QTest::mouseClick(byText<QPushButton>(*panel, std::string(rejected) == "pup"   ? "Set"
+                                                      : std::string(rejected) == "sav" ? "Save"
+                                                                                       : "Load"),
                           Qt::LeftButton);
         spin(50);
         EXPECT_TRUE(guard.seen.isEmpty()) << guard.seen.join("; ").toStdString();
@@ -295,14 +301,15 @@ TEST_F(GeneralPage, Rename)
         const char* name;
         QString typed;
         bool accept;
-        int sent; // commands
+        int sent;        // commands
         QString message; // empty: none
     };
     const Case cases[] = {
         {"same name", "Profile 2", true, 0, ""},
         {"empty name", "", true, 0, ""},
         {"cancelled", "New", false, 0, ""},
-        {"31 characters", QString(31, 'n'), true, 33, "Profile \"Profile 2\" renamed to \"" + QString(31, 'n') + "\""},
+        {"31 characters", QString(31, 'n'), true, 33,
+         "Profile \"Profile 2\" renamed to \"" + QString(31, 'n') + "\""},
         {"32 characters", QString(32, 'm'), true, 0, "Profile rename failed!"},
         {"a control character", "a\tb", true, 0, "Profile rename failed!"},
     };

@@ -264,8 +264,7 @@ SdiControls& controlsOf(Camera& camera)
         if (control != state.controls.end()) {
             applyOverride(control->second, text);
             control->second.factory = control->second.value;
-        }
-        else if (key == "syd" || key == "lns")
+        } else if (key == "syd" || key == "lns")
             (key == "syd" ? state.syncStatus : state.lens) =
                 static_cast<int>(parseNumber(text, 10).value_or(0));
     }

@@ -139,7 +139,7 @@ TEST(SimSdiControls, StoredProfilesAndPowerUp)
 {
     auto camera = make("Quarn SDI-2K", "d");
     EXPECT_EQ(answer(*camera, "vid 03\rsav 3\rvid 05\rlod 3\rvid\r"), "\x06\x06\x06\x06"
-                                                                       "3\r\x06");
+                                                                      "3\r\x06");
     EXPECT_EQ(answer(*camera, "fac\rvid\r"), "\x06"
                                              "e\r\x06");
     EXPECT_EQ(answer(*camera, "pup 3\rrst\rvid\rpup\r"), "\x06\x06"
