@@ -83,6 +83,14 @@ QString getLogFolder()
     return path;
 }
 
+QString configFolder()
+{
+    const QString path = getDocumentsFolder() + QStringLiteral("/Norvale/Quarn/Config");
+    if (!QDir(path).exists())
+        QDir().mkpath(path);
+    return path;
+}
+
 QString getLutFolder(bool mustExist)
 {
     return findInstallationFolder(lutFolder, mustExist);

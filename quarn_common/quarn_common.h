@@ -22,6 +22,11 @@ QString getDocumentsFolder();
 // documents folder.
 QString getLogFolder();
 
+// "Norvale/Quarn/Config" under the documents folder, beside the logs: the
+// control program's camera configuration files. Made when missing; the path
+// is returned even when it could not be made.
+QString configFolder();
+
 // The LUT files' folder: "../lut" when it exists, else "Lut" under the
 // installation folder named by QUARN_PATH_X64. Fails only when mustExist.
 QString getLutFolder(bool mustExist);

@@ -144,6 +144,10 @@ TEST_F(Folders, LogFolderIsMadeUnderTheDocumentsFolder)
     EXPECT_EQ(logs, documents + "/Norvale/Quarn/Logs");
     EXPECT_TRUE(QDir(logs).exists());
     EXPECT_EQ(getLogFolder(), logs) << "an existing folder is simply returned";
+    const QString configs = configFolder();
+    EXPECT_EQ(configs, documents + "/Norvale/Quarn/Config");
+    EXPECT_TRUE(QDir(configs).exists());
+    EXPECT_EQ(configFolder(), configs);
 
     if (previousConfig.isNull())
         qunsetenv("XDG_CONFIG_HOME");

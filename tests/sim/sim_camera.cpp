@@ -295,4 +295,10 @@ void Camera::addCommand(const std::string& mnemonic, CommandHandler handler)
     ownCommands[mnemonic] = std::move(handler);
 }
 
+void Camera::withLock(const std::function<void(Camera&)>& action)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    action(*this);
+}
+
 } // namespace CamSim

@@ -145,10 +145,14 @@ public:
     int baudRate() const;
     void setBaudRate(int baudRate);
     void addCommand(const std::string& mnemonic, CommandHandler handler); // this camera only
+    // Runs `action` with the camera's lock held, as handlers run: tests use it
+    // to read or change per-protocol state while a front end serves the camera.
+    void withLock(const std::function<void(Camera&)>& action);
 
     // For handlers and hooks, which run with the lock held.
     Identity& identityLocked() { return ident; }
     std::string& settingLocked(const std::string& key) { return settings[key]; }
+    const std::map<std::string, std::string>& settingsLocked() const { return settings; }
     void setBaudRateLocked(int baudRate) { lineBaudRate = baudRate; }
     int baudRateLocked() const { return lineBaudRate; }
     template <class State> State& state()

@@ -44,21 +44,21 @@ const bool prefixRegistered = registerPrefix("zz", [](Camera&, const Command& co
 TEST(SimCamera, IdentitySettingsAndUnknownCommands)
 {
     Camera camera;
-    camera.setSetting("agn", "3");
+    camera.setSetting("zqv", "3");
     EXPECT_EQ(answer(camera, "\r"), "\x06");
     EXPECT_EQ(answer(camera, "cam\rser\r"), "Quarn SDI-2K\r\x06"
                                             "22A00001\r\x06");
     EXPECT_EQ(answer(camera, "ver\rerr\rhvr\r"), "40\r\x06"
                                                  "0\r\x06"
                                                  "1\r\x06");
-    EXPECT_EQ(answer(camera, "agn 5\ragn\r"), "\x06"
+    EXPECT_EQ(answer(camera, "zqv 5\rzqv\r"), "\x06"
                                               "5\r\x06");
     EXPECT_EQ(answer(camera, "abc\r"), "\x15");
     EXPECT_EQ(answer(camera, "zz9 a b\r"), "prefix zz9 [a b]\r\x06");
     EXPECT_EQ(answer(camera, "cam"), "") << "no answer before the CR";
     EXPECT_EQ(answer(camera, "\r"), "Quarn SDI-2K\r\x06");
-    EXPECT_EQ(camera.commandLog(), (std::vector<std::string>{"cam", "ser", "ver", "err", "hvr", "agn 5",
-                                                             "agn", "abc", "zz9 a b", "cam"}));
+    EXPECT_EQ(camera.commandLog(), (std::vector<std::string>{"cam", "ser", "ver", "err", "hvr", "zqv 5",
+                                                             "zqv", "abc", "zz9 a b", "cam"}));
 }
 
 TEST(SimCamera, FrameHooksSeeBinaryInputBeforeLines)
