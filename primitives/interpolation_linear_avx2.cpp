@@ -1,0 +1,84 @@
+#include "primitives/interpolation_linear_avx2.h"
+
+#include <immintrin.h>
+
+// Only the functions below are compiled for AVX2 (see convert_depth_avx2.cpp).
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace Primitives {
+namespace Avx2 {
+namespace {
+
+__m256i loadu(const void* p)
+{
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+void storeu(void* p, __m256i v)
+{
+    _mm256_storeu_si256(static_cast<__m256i*>(p), v);
+}
+
+// The (16384 - w, w) pair that multiplies interleaved (top, bottom) samples.
+__m256i weightPairs(int weight)
+{
+    return _mm256_set1_epi32(int32_t((uint32_t(weight) << 16) | (uint32_t(16384 - weight) & 0xFFFFu)));
+}
+
+// Sixteen 16-bit (top, bottom) blends, rounded and shifted, in sample order
+// (unpack and pack both work within 128-bit lanes, so the order comes back).
+template <int Round, int Shift>
+__m256i blend16(__m256i t, __m256i b, __m256i w)
+{
+    const __m256i round = _mm256_set1_epi32(Round);
+    const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(t, b), w), round),
+                                         Shift);
+    const __m256i hi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(t, b), w), round),
+                                         Shift);
+    return _mm256_packs_epi32(lo, hi);
+}
+
+} // namespace
+
+int linearColumn8u(uint8_t* dst, int count, int weight, const int16_t* top, const int16_t* bottom)
+{
+    const __m256i w = weightPairs(weight);
+    int done = 0;
+    for (; count - done >= 32; done += 32) {
+        const __m256i a = blend16<524288, 20>(loadu(top + done), loadu(bottom + done), w);
+        const __m256i b = blend16<524288, 20>(loadu(top + done + 16), loadu(bottom + done + 16), w);
+        storeu(dst + done, _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+    }
+    return done;
+}
+
+int linearColumn16(uint16_t* dst, int count, int weight, const uint16_t* top, const uint16_t* bottom, bool flip)
+{
+    const __m256i w = weightPairs(weight);
+    const __m256i bias = _mm256_set1_epi16(flip ? short(0x8000) : 0);
+    int done = 0;
+    for (; count - done >= 16; done += 16) {
+        const __m256i t = _mm256_xor_si256(loadu(top + done), bias);
+        const __m256i b = _mm256_xor_si256(loadu(bottom + done), bias);
+        storeu(dst + done, _mm256_xor_si256(blend16<8192, 14>(t, b, w), bias));
+    }
+    return done;
+}
+
+int linearColumn32f(float* dst, int count, float weight, const float* top, const float* bottom)
+{
+    const __m256 w = _mm256_set1_ps(weight), rest = _mm256_set1_ps(1.0f - weight);
+    int done = 0;
+    for (; count - done >= 8; done += 8) {
+        const __m256 t = _mm256_mul_ps(_mm256_loadu_ps(top + done), rest);
+        const __m256 b = _mm256_mul_ps(_mm256_loadu_ps(bottom + done), w);
+        _mm256_storeu_ps(dst + done, _mm256_add_ps(t, b));
+    }
+    return done;
+}
+
+} // namespace Avx2
+} // namespace Primitives
+
+#pragma GCC pop_options

@@ -1,0 +1,20 @@
+#pragma once
+
+// AVX2 blocks of the linear column passes, for processors that have it (see
+// Cpuid::hasAvx2). Each function blends the largest multiple of its block
+// (32 samples for 8u, 16 for 16u and 16s, 8 for 32f) of a run and returns how
+// many samples it did; the caller runs the rest. Results are bit for bit
+// those of the 128-bit blocks and of the plain passes.
+
+#include <cstdint>
+
+namespace Primitives {
+namespace Avx2 {
+
+int linearColumn8u(uint8_t* dst, int count, int weight, const int16_t* top, const int16_t* bottom);
+// `flip` moves unsigned samples into the signed range and back.
+int linearColumn16(uint16_t* dst, int count, int weight, const uint16_t* top, const uint16_t* bottom, bool flip);
+int linearColumn32f(float* dst, int count, float weight, const float* top, const float* bottom);
+
+} // namespace Avx2
+} // namespace Primitives
