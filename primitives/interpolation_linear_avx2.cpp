@@ -6,6 +6,11 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
+#include "primitives/offset_window_avx2.h"
+#include "primitives/resize_nearest_avx2.h"
+
+#include <cstring>
+
 namespace Primitives {
 namespace Avx2 {
 namespace {
@@ -40,6 +45,36 @@ __m256i blend16(__m256i t, __m256i b, __m256i w)
 }
 
 } // namespace
+
+int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const uint16_t* colWeights,
+                  int16_t* buffer)
+{
+    if (count < 8)
+        return 0;
+    // The right tap of the largest anchor: the last sample the pass reads.
+    const int64_t lastTap = int64_t(largestOffset(colOffsets, count)) + 1;
+    const __m256i round = _mm256_set1_epi32(128);
+    int j = 0;
+    for (; count - j >= 8; j += 8) {
+        const int32_t first = colOffsets[j];
+        __m128i distances, taps;
+        if (int64_t(first) + 15 <= lastTap && distanceBytes(loadOffsets(colOffsets + j), first, 14, distances)) {
+            const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first));
+            const __m128i mask = _mm_unpacklo_epi8(distances, _mm_add_epi8(distances, _mm_set1_epi8(1)));
+            taps = _mm_shuffle_epi8(window, mask);
+        } else {
+            uint16_t pairs[8];
+            for (int k = 0; k < 8; ++k)
+                std::memcpy(&pairs[k], s + colOffsets[j + k], 2);
+            taps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
+        }
+        const __m256i sums = _mm256_madd_epi16(_mm256_cvtepu8_epi16(taps), loadu(colWeights + 2 * j));
+        const __m256i values = _mm256_srai_epi32(_mm256_add_epi32(sums, round), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + j),
+                         _mm_packs_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1)));
+    }
+    return j;
+}
 
 int linearColumn8u(uint8_t* dst, int count, int weight, const int16_t* top, const int16_t* bottom)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-// AVX2 blocks of the linear column passes, for processors that have it (see
+// AVX2 blocks of the linear passes, for processors that have it (see
 // Cpuid::hasAvx2). Each function blends the largest multiple of its block
 // (32 samples for 8u, 16 for 16u and 16s, 8 for 32f) of a run and returns how
 // many samples it did; the caller runs the rest. Results are bit for bit
@@ -11,6 +11,13 @@
 namespace Primitives {
 namespace Avx2 {
 
+// The 8u one-channel row pass over the largest multiple of 8 pixels. Blocks
+// whose anchors lie within 14 samples of the block's first one read their
+// taps with one 16-byte load and a byte shuffle, as long as that load ends at
+// or before the right tap of the largest anchor, a sample the pass reads
+// anyway; other blocks gather their taps one pixel at a time.
+int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const uint16_t* colWeights,
+                  int16_t* buffer);
 int linearColumn8u(uint8_t* dst, int count, int weight, const int16_t* top, const int16_t* bottom);
 // `flip` moves unsigned samples into the signed range and back.
 int linearColumn16(uint16_t* dst, int count, int weight, const uint16_t* top, const uint16_t* bottom, bool flip);

@@ -1,22 +1,78 @@
 #include "primitives/resize_nearest.h"
 
+#include "primitives/cpu_feature.h"
+#include "primitives/resize_nearest_avx2.h"
+
 #include <cstddef>
 #include <cstring>
 
 namespace Primitives {
 namespace {
 
-// Samples move as raw bytes (memcpy of the pixel's width), never through a
-// floating-point register, so every bit pattern arrives unchanged.
+// Rows copied by the AVX2 blocks, where there are any for the layout.
+template <typename T, int Samples>
+struct WideRow
+{
+    static constexpr bool kHas = false;
+    static int copy(const T*, T*, int, const int32_t*, int32_t) { return 0; }
+};
+
+template <>
+struct WideRow<uint8_t, 1>
+{
+    static constexpr bool kHas = true;
+    static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last)
+    {
+        return Avx2::nearestRow8uC1(row, d, n, co, last);
+    }
+};
+
+template <>
+struct WideRow<uint16_t, 1>
+{
+    static constexpr bool kHas = true;
+    static int copy(const uint16_t* row, uint16_t* d, int n, const int32_t* co, int32_t last)
+    {
+        return Avx2::nearestRow16C1(row, d, n, co, last);
+    }
+};
+
+template <>
+struct WideRow<uint8_t, 4>
+{
+    static constexpr bool kHas = true;
+    static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last)
+    {
+        return Avx2::nearestRow32(row, d, n, co, 1, last);
+    }
+};
+
+template <>
+struct WideRow<uint32_t, 1>
+{
+    static constexpr bool kHas = true;
+    static int copy(const uint32_t* row, uint32_t* d, int n, const int32_t* co, int32_t last)
+    {
+        return Avx2::nearestRow32(row, d, n, co, 4, last);
+    }
+};
+
+// Samples move as raw bytes (memcpy of the pixel's width, or the same bytes
+// by the wide blocks), never through a floating-point register, so every bit
+// pattern arrives unchanged.
 template <typename T, int Samples, int PixelStep>
 void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight, const int32_t* rowOffsets,
                  const int32_t* colOffsets, int pixelStep = PixelStep)
 {
+    using Wide = WideRow<T, Samples>;
+    const bool wide = Wide::kHas && PixelStep == Samples && dstWidth >= 8 && dstHeight > 0 && Cpuid::hasAvx2();
+    const int32_t last = wide ? Avx2::largestOffset(colOffsets, dstWidth) : 0;
     for (int i = 0; i < dstHeight; ++i) {
         const T* row = src + ptrdiff_t(rowOffsets[i]);
         T* d = dst + ptrdiff_t(i) * dstStep;
         const ptrdiff_t step = PixelStep != 0 ? PixelStep : pixelStep;
-        for (int j = 0; j < dstWidth; ++j, d += step)
+        int j = wide ? Wide::copy(row, d, dstWidth, colOffsets, last) : 0;
+        for (d += j * step; j < dstWidth; ++j, d += step)
             std::memcpy(d, row + ptrdiff_t(colOffsets[j]), Samples * sizeof(T));
     }
 }

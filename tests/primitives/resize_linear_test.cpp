@@ -58,6 +58,8 @@ const Geometry kGeometries[] = {
     {"reducing by 3", 33, 27, 11, 9},
     {"non-integer ratios", 17, 13, 29, 7},
     {"identity", 15, 11, 15, 11},
+    {"wide rows, enlarging", 40, 3, 100, 5},
+    {"wide rows, halving", 82, 6, 41, 3},
 };
 
 // Storage and direction of one call: the source stored top-down or

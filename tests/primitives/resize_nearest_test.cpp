@@ -3,6 +3,9 @@
 #include "primitives/resize_nearest.h"
 
 #include "guarded_buffer.h"
+#include "narrow_vectors.h"
+#include "page_guarded_buffer.h"
+#include "resize_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 
 using namespace Primitives;
 using PrimitivesTest::GuardedBuffer;
+using PrimitivesTest::PageGuardedBuffer;
 
 namespace {
 
@@ -151,6 +155,43 @@ TEST(ResizeNearest, CopiesTheChosenPixelsBitForBitThroughBothGroups)
                 EXPECT_EQ(want, dst.bytes()) << "entry " << entry.entry << " pixel step " << e.dstPixelStep
                                              << " dstStep sign " << dstStepSign;
             }
+}
+
+// Geometries a caller really uses (neighbouring destination pixels from
+// neighbouring source pixels) on images that start right after and end right
+// before an inaccessible page, on every vector width: the copies read nothing
+// outside the image and give what the pixel loop gives.
+TEST(ResizeNearest, RealGeometriesReadOnlyTheImageOnEveryVectorWidth)
+{
+    const int sizes[][4] = {{13, 7, 40, 15}, {40, 15, 13, 7}, {64, 9, 21, 20}, {17, 5, 17, 5}, {31, 3, 50, 4}};
+    for (const NearestEntry& e : nearestEntries())
+        for (auto guard : {PageGuardedBuffer::Guard::After, PageGuardedBuffer::Guard::Before})
+            for (const auto& size : sizes)
+                PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                    const int srcWidth = size[0], srcHeight = size[1], dstWidth = size[2], dstHeight = size[3];
+                    const int srcPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
+                    const int srcStep = srcWidth * srcPixel;
+                    PageGuardedBuffer source(size_t(srcStep) * srcHeight * e.width, guard);
+                    const std::vector<uint8_t> bytes = PrimitivesTest::randomBytes(source.size(), uint32_t(e.entry));
+                    std::memcpy(source.data(), bytes.data(), bytes.size());
+                    const std::vector<int32_t> rows =
+                        PrimitivesTest::offsetsOf(PrimitivesTest::nearestIndices(srcHeight, dstHeight), srcStep);
+                    const std::vector<int32_t> cols =
+                        PrimitivesTest::offsetsOf(PrimitivesTest::nearestIndices(srcWidth, dstWidth), srcPixel);
+                    const int dstPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
+                    const int dstRow = dstWidth * dstPixel;
+                    GuardedBuffer dst(size_t(dstRow) * dstHeight * e.width, 0);
+                    std::vector<uint8_t> want = dst.bytes();
+                    for (int i = 0; i < dstHeight; ++i)
+                        for (int j = 0; j < dstWidth; ++j)
+                            std::memcpy(&want[(size_t(i) * dstRow + size_t(j) * dstPixel) * e.width],
+                                        &bytes[(size_t(rows[size_t(i)]) + size_t(cols[size_t(j)])) * e.width],
+                                        e.samples * e.width);
+                    callNearest(e, source.data(), dst.data(), dstRow, dstWidth, dstHeight, rows.data(), cols.data());
+                    EXPECT_TRUE(dst.guardsIntact()) << "entry " << e.entry << " " << paths;
+                    ASSERT_EQ(want, dst.bytes()) << "entry " << e.entry << " " << srcWidth << "x" << srcHeight << " to "
+                                                 << dstWidth << "x" << dstHeight << " " << paths;
+                });
 }
 
 TEST(ResizeNearest, SixteenBitKernelsOfBothKindsGiveIdenticalBytes)
