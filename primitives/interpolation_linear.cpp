@@ -243,6 +243,9 @@ void vectorRowC4(const typename V::Sample* s, int count, const int32_t* colOffse
         return rowResults<V>(V::pairsC4(s + ptrdiff_t(colOffsets[j])), w);
     };
     int j = 0;
+    if (std::is_same<V, RowVector8u>::value && count >= 4 && Cpuid::hasAvx2())
+        j = Avx2::linearRow8uC4(reinterpret_cast<const uint8_t*>(s), count, colOffsets,
+                                reinterpret_cast<const uint16_t*>(colWeights), reinterpret_cast<int16_t*>(buffer));
     for (; count - j >= 2; j += 2)
         storeAny(buffer + ptrdiff_t(j) * 4, packElements<V>(one(j), one(j + 1)));
     if (j < count) {

@@ -76,6 +76,34 @@ int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const 
     return j;
 }
 
+int linearRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const uint16_t* colWeights,
+                  int16_t* buffer)
+{
+    // Within each 128-bit lane: the anchor and right pixels of two pixels
+    // (eight bytes each) as (L, R) byte pairs, channel by channel.
+    const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
+                                                7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i firstPixels = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
+    const __m256i secondPixels = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+    const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi32(128);
+    auto taps = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + colOffsets[k])); };
+    int j = 0;
+    for (; count - j >= 4; j += 4) {
+        const __m256i pixels = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(taps(j), taps(j + 1))),
+                                                       _mm_unpacklo_epi64(taps(j + 2), taps(j + 3)), 1);
+        const __m256i pairs = _mm256_shuffle_epi8(pixels, interleave);
+        const __m256i weights = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colWeights + 2 * j)));
+        const __m256i first = _mm256_madd_epi16(_mm256_unpacklo_epi8(pairs, zero),
+                                                _mm256_permutevar8x32_epi32(weights, firstPixels));
+        const __m256i second = _mm256_madd_epi16(_mm256_unpackhi_epi8(pairs, zero),
+                                                 _mm256_permutevar8x32_epi32(weights, secondPixels));
+        const __m256i values = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(first, round), 8),
+                                                  _mm256_srai_epi32(_mm256_add_epi32(second, round), 8));
+        storeu(buffer + size_t(j) * 4, values);
+    }
+    return j;
+}
+
 int linearColumn8u(uint8_t* dst, int count, int weight, const int16_t* top, const int16_t* bottom)
 {
     const __m256i w = weightPairs(weight);

@@ -18,6 +18,9 @@ namespace Avx2 {
 // anyway; other blocks gather their taps one pixel at a time.
 int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const uint16_t* colWeights,
                   int16_t* buffer);
+// The 8u four-channel row pass over the largest multiple of 4 pixels.
+int linearRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const uint16_t* colWeights,
+                  int16_t* buffer);
 int linearColumn8u(uint8_t* dst, int count, int weight, const int16_t* top, const int16_t* bottom);
 // `flip` moves unsigned samples into the signed range and back.
 int linearColumn16(uint16_t* dst, int count, int weight, const uint16_t* top, const uint16_t* bottom, bool flip);
