@@ -41,18 +41,21 @@ float row32f(float l, float r, float f)
 
 uint8_t column8u(int16_t t, int16_t b, int weight)
 {
-    const uint32_t sum = uint32_t(int32_t(t)) * (16384u - uint32_t(weight)) + uint32_t(int32_t(b)) * uint32_t(weight) + 524288u;
+    const uint32_t sum = uint32_t(int32_t(t)) * (16384u - uint32_t(weight)) +
+                         uint32_t(int32_t(b)) * uint32_t(weight) + 524288u;
     return uint8_t(int32_t(sum) >> 20);
 }
 
 uint16_t column16u(uint16_t t, uint16_t b, int weight)
 {
-    return uint16_t((uint32_t(t) * (16384u - uint32_t(weight)) + uint32_t(b) * uint32_t(weight) + 8192u) >> 14);
+    return uint16_t((uint32_t(t) * (16384u - uint32_t(weight)) + uint32_t(b) * uint32_t(weight) + 8192u) >>
+                    14);
 }
 
 int16_t column16s(int16_t t, int16_t b, int weight)
 {
-    const uint32_t sum = uint32_t(int32_t(t)) * (16384u - uint32_t(weight)) + uint32_t(int32_t(b)) * uint32_t(weight) + 8192u;
+    const uint32_t sum =
+        uint32_t(int32_t(t)) * (16384u - uint32_t(weight)) + uint32_t(int32_t(b)) * uint32_t(weight) + 8192u;
     return int16_t(int32_t(sum) >> 14);
 }
 
@@ -93,8 +96,8 @@ struct Linear16s
 
 // Plain row pass: `Channels` samples a pixel, neighbour `pixelStep` on.
 template <typename K, int Channels>
-void plainRow(const typename K::Sample* s, int begin, int count, ptrdiff_t pixelStep, const int32_t* colOffsets,
-              const typename K::Weight* colWeights, typename K::Element* buffer)
+void plainRow(const typename K::Sample* s, int begin, int count, ptrdiff_t pixelStep,
+              const int32_t* colOffsets, const typename K::Weight* colWeights, typename K::Element* buffer)
 {
     for (int j = begin; j < count; ++j) {
         const typename K::Sample* l = s + ptrdiff_t(colOffsets[j]);
@@ -131,7 +134,8 @@ void plainColumnAC4(typename K::Sample* d, int begin, int count, int weight, con
 {
     for (int p = begin; p < count; ++p)
         for (int c = 0; c < 3; ++c)
-            d[ptrdiff_t(p) * 4 + c] = K::column(top[ptrdiff_t(p) * 3 + c], bottom[ptrdiff_t(p) * 3 + c], weight);
+            d[ptrdiff_t(p) * 4 + c] =
+                K::column(top[ptrdiff_t(p) * 3 + c], bottom[ptrdiff_t(p) * 3 + c], weight);
 }
 
 // ---- vector blocks -------------------------------------------------------
@@ -142,8 +146,7 @@ void plainColumnAC4(typename K::Sample* d, int begin, int count, int weight, con
 // 2^29, which the shift by 14 turns into exactly 2^15, taken back after the
 // pack. The vector multiplies treat weights as signed 16-bit values, which
 // the contract's 0 to 16384 are.
-template <int Round, int Shift>
-__m128i finish(__m128i sums)
+template <int Round, int Shift> __m128i finish(__m128i sums)
 {
     return _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(Round)), Shift);
 }
@@ -173,8 +176,7 @@ struct RowVector8u : Linear8u
     }
 };
 
-template <typename K, bool Flip>
-struct RowVector16 : K
+template <typename K, bool Flip> struct RowVector16 : K
 {
     static constexpr int kRound = 8192, kShift = 14;
     static __m128i flipBits() { return _mm_set1_epi16(Flip ? short(0x8000) : 0); }
@@ -196,15 +198,13 @@ struct RowVector16 : K
 using RowVector16u = RowVector16<Linear16u, true>;
 using RowVector16s = RowVector16<Linear16s, false>;
 
-template <typename V>
-__m128i rowResults(__m128i pairs, __m128i weights)
+template <typename V> __m128i rowResults(__m128i pairs, __m128i weights)
 {
     return finish<V::kRound, V::kShift>(_mm_madd_epi16(pairs, weights));
 }
 
 // Two vectors of four 32-bit results to eight buffer elements.
-template <typename V>
-__m128i packElements(__m128i a, __m128i b)
+template <typename V> __m128i packElements(__m128i a, __m128i b)
 {
     return _mm_xor_si128(_mm_packs_epi32(a, b), V::flipBits());
 }
@@ -215,14 +215,16 @@ void vectorRowC1(const typename V::Sample* s, int count, const int32_t* colOffse
 {
     auto four = [&](int j) {
         const int32_t* o = colOffsets + j;
-        const __m128i pairs = _mm_setr_epi32(int(V::pairC1(s + ptrdiff_t(o[0]))), int(V::pairC1(s + ptrdiff_t(o[1]))),
-                                             int(V::pairC1(s + ptrdiff_t(o[2]))), int(V::pairC1(s + ptrdiff_t(o[3]))));
+        const __m128i pairs =
+            _mm_setr_epi32(int(V::pairC1(s + ptrdiff_t(o[0]))), int(V::pairC1(s + ptrdiff_t(o[1]))),
+                           int(V::pairC1(s + ptrdiff_t(o[2]))), int(V::pairC1(s + ptrdiff_t(o[3]))));
         return rowResults<V>(pairs, loadAny(colWeights + 2 * j));
     };
     int j = 0;
     if (std::is_same<V, RowVector8u>::value && count >= 8 && Cpuid::hasAvx2())
         j = Avx2::linearRow8uC1(reinterpret_cast<const uint8_t*>(s), count, colOffsets,
-                                reinterpret_cast<const uint16_t*>(colWeights), reinterpret_cast<int16_t*>(buffer));
+                                reinterpret_cast<const uint16_t*>(colWeights),
+                                reinterpret_cast<int16_t*>(buffer));
     for (; count - j >= 8; j += 8)
         storeAny(buffer + j, packElements<V>(four(j), four(j + 4)));
     if (count - j >= 4) {
@@ -245,7 +247,8 @@ void vectorRowC4(const typename V::Sample* s, int count, const int32_t* colOffse
     int j = 0;
     if (std::is_same<V, RowVector8u>::value && count >= 4 && Cpuid::hasAvx2())
         j = Avx2::linearRow8uC4(reinterpret_cast<const uint8_t*>(s), count, colOffsets,
-                                reinterpret_cast<const uint16_t*>(colWeights), reinterpret_cast<int16_t*>(buffer));
+                                reinterpret_cast<const uint16_t*>(colWeights),
+                                reinterpret_cast<int16_t*>(buffer));
     for (; count - j >= 2; j += 2)
         storeAny(buffer + ptrdiff_t(j) * 4, packElements<V>(one(j), one(j + 1)));
     if (j < count) {
@@ -277,7 +280,8 @@ void vectorRowC3(const typename V::Sample* s, int count, ptrdiff_t pixelStep, co
     plainRow<V, 3>(s, j, count, pixelStep, colOffsets, colWeights, buffer);
 }
 
-void vectorRow32fC1(const float* s, int count, const int32_t* colOffsets, const float* colWeights, float* buffer)
+void vectorRow32fC1(const float* s, int count, const int32_t* colOffsets, const float* colWeights,
+                    float* buffer)
 {
     auto four = [&](int j) {
         const int32_t* o = colOffsets + j;
@@ -299,8 +303,7 @@ void vectorRow32fC1(const float* s, int count, const int32_t* colOffsets, const 
 }
 
 // Column blends of eight (top, bottom) 16-bit element pairs.
-template <int Round, int Shift>
-__m128i blend8(__m128i t, __m128i b, __m128i w)
+template <int Round, int Shift> __m128i blend8(__m128i t, __m128i b, __m128i w)
 {
     const __m128i lo = finish<Round, Shift>(_mm_madd_epi16(_mm_unpacklo_epi16(t, b), w));
     const __m128i hi = finish<Round, Shift>(_mm_madd_epi16(_mm_unpackhi_epi16(t, b), w));
@@ -338,8 +341,8 @@ void vectorColumn16(typename K::Sample* d, int count, int weight, const typename
     int k = 0;
     if (count >= 16 && Cpuid::hasAvx2())
         k = Avx2::linearColumn16(reinterpret_cast<uint16_t*>(d), count, weight,
-                                 reinterpret_cast<const uint16_t*>(top), reinterpret_cast<const uint16_t*>(bottom),
-                                 Flip);
+                                 reinterpret_cast<const uint16_t*>(top),
+                                 reinterpret_cast<const uint16_t*>(bottom), Flip);
     const __m128i w = columnWeights(weight), flip = _mm_set1_epi16(Flip ? short(0x8000) : 0);
     for (; count - k >= 8; k += 8) {
         const __m128i t = _mm_xor_si128(loadAny(top + k), flip), b = _mm_xor_si128(loadAny(bottom + k), flip);
@@ -356,7 +359,8 @@ void vectorColumn32f(float* d, int count, float weight, const float* top, const 
         k = Avx2::linearColumn32f(d, count, weight, top, bottom);
     const __m128 w = _mm_set1_ps(weight), r = _mm_set1_ps(rest);
     for (; count - k >= 4; k += 4)
-        _mm_storeu_ps(d + k, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(top + k), r), _mm_mul_ps(_mm_loadu_ps(bottom + k), w)));
+        _mm_storeu_ps(
+            d + k, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(top + k), r), _mm_mul_ps(_mm_loadu_ps(bottom + k), w)));
     for (; k < count; ++k)
         d[k] = column32f(top[k], bottom[k], weight, rest);
 }
@@ -408,7 +412,8 @@ void interpolationPassLinearRow8uC1(const uint8_t* s, int n, const int32_t* o, c
     vectorRowC1<RowVector8u>(s, n, o, w, b);
 }
 
-void interpolationPassLinearRow8uC3(const uint8_t* s, int n, int ps, const int32_t* o, const uint16_t* w, int16_t* b)
+void interpolationPassLinearRow8uC3(const uint8_t* s, int n, int ps, const int32_t* o, const uint16_t* w,
+                                    int16_t* b)
 {
     vectorRowC3<RowVector8u>(s, n, ps, o, w, b);
 }
@@ -428,7 +433,8 @@ void interpolationPassLinearColumn8uAC4(uint8_t* d, int n, int w, const int16_t*
     vectorColumn8uAC4(d, n, w, t, b);
 }
 
-void interpolationPassLinearRow16uC1(const uint16_t* s, int n, const int32_t* o, const uint16_t* w, uint16_t* b)
+void interpolationPassLinearRow16uC1(const uint16_t* s, int n, const int32_t* o, const uint16_t* w,
+                                     uint16_t* b)
 {
     vectorRowC1<RowVector16u>(s, n, o, w, b);
 }
@@ -439,7 +445,8 @@ void interpolationPassLinearRow16uC3(const uint16_t* s, int n, int ps, const int
     plainRow<Linear16u, 3>(s, 0, n, ps, o, w, b);
 }
 
-void interpolationPassLinearRow16uC4(const uint16_t* s, int n, const int32_t* o, const uint16_t* w, uint16_t* b)
+void interpolationPassLinearRow16uC4(const uint16_t* s, int n, const int32_t* o, const uint16_t* w,
+                                     uint16_t* b)
 {
     vectorRowC4<RowVector16u>(s, n, o, w, b);
 }
@@ -459,7 +466,8 @@ void interpolationPassLinearRow16sC1(const int16_t* s, int n, const int32_t* o, 
     vectorRowC1<RowVector16s>(s, n, o, w, b);
 }
 
-void interpolationPassLinearRow16sC3(const int16_t* s, int n, int ps, const int32_t* o, const int16_t* w, int16_t* b)
+void interpolationPassLinearRow16sC3(const int16_t* s, int n, int ps, const int32_t* o, const int16_t* w,
+                                     int16_t* b)
 {
     vectorRowC3<RowVector16s>(s, n, ps, o, w, b);
 }
@@ -484,7 +492,8 @@ void interpolationPassLinearRow32fC1(const float* s, int n, const int32_t* o, co
     vectorRow32fC1(s, n, o, w, b);
 }
 
-void interpolationPassLinearRow32fC3(const float* s, int n, int ps, const int32_t* o, const float* w, float* b)
+void interpolationPassLinearRow32fC3(const float* s, int n, int ps, const int32_t* o, const float* w,
+                                     float* b)
 {
     plainRow32f<3>(s, 0, n, ps, o, w, b);
 }
@@ -509,7 +518,8 @@ void interpolationPassLinearColumn32fAC4(float* d, int n, float w, const float* 
 
 // ---- plain group -----------------------------------------------------------
 
-void interpolationPassLinearRow8uC1Plain(const uint8_t* s, int n, const int32_t* o, const uint16_t* w, int16_t* b)
+void interpolationPassLinearRow8uC1Plain(const uint8_t* s, int n, const int32_t* o, const uint16_t* w,
+                                         int16_t* b)
 {
     plainRow<Linear8u, 1>(s, 0, n, 1, o, w, b);
 }
@@ -520,7 +530,8 @@ void interpolationPassLinearRow8uC3Plain(const uint8_t* s, int n, int ps, const 
     plainRow<Linear8u, 3>(s, 0, n, ps, o, w, b);
 }
 
-void interpolationPassLinearRow8uC4Plain(const uint8_t* s, int n, const int32_t* o, const uint16_t* w, int16_t* b)
+void interpolationPassLinearRow8uC4Plain(const uint8_t* s, int n, const int32_t* o, const uint16_t* w,
+                                         int16_t* b)
 {
     plainRow<Linear8u, 4>(s, 0, n, 4, o, w, b);
 }
@@ -535,12 +546,14 @@ void interpolationPassLinearColumn8uAC4Plain(uint8_t* d, int n, int w, const int
     plainColumnAC4<Linear8u>(d, 0, n, w, t, b);
 }
 
-void interpolationPassLinearRow16uC1Plain(const uint16_t* s, int n, const int32_t* o, const uint16_t* w, uint16_t* b)
+void interpolationPassLinearRow16uC1Plain(const uint16_t* s, int n, const int32_t* o, const uint16_t* w,
+                                          uint16_t* b)
 {
     plainRow<Linear16u, 1>(s, 0, n, 1, o, w, b);
 }
 
-void interpolationPassLinearRow16uC4Plain(const uint16_t* s, int n, const int32_t* o, const uint16_t* w, uint16_t* b)
+void interpolationPassLinearRow16uC4Plain(const uint16_t* s, int n, const int32_t* o, const uint16_t* w,
+                                          uint16_t* b)
 {
     plainRow<Linear16u, 4>(s, 0, n, 4, o, w, b);
 }
@@ -555,7 +568,8 @@ void interpolationPassLinearColumn16uAC4Plain(uint16_t* d, int n, int w, const u
     plainColumnAC4<Linear16u>(d, 0, n, w, t, b);
 }
 
-void interpolationPassLinearRow16sC1Plain(const int16_t* s, int n, const int32_t* o, const int16_t* w, int16_t* b)
+void interpolationPassLinearRow16sC1Plain(const int16_t* s, int n, const int32_t* o, const int16_t* w,
+                                          int16_t* b)
 {
     plainRow<Linear16s, 1>(s, 0, n, 1, o, w, b);
 }
@@ -566,7 +580,8 @@ void interpolationPassLinearRow16sC3Plain(const int16_t* s, int n, int ps, const
     plainRow<Linear16s, 3>(s, 0, n, ps, o, w, b);
 }
 
-void interpolationPassLinearRow16sC4Plain(const int16_t* s, int n, const int32_t* o, const int16_t* w, int16_t* b)
+void interpolationPassLinearRow16sC4Plain(const int16_t* s, int n, const int32_t* o, const int16_t* w,
+                                          int16_t* b)
 {
     plainRow<Linear16s, 4>(s, 0, n, 4, o, w, b);
 }

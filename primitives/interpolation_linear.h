@@ -33,82 +33,90 @@ namespace Primitives {
 
 // Vector group.
 void interpolationPassLinearRow8uC1(const uint8_t* srcRow, int count, const int32_t* colOffsets,
-                                   const uint16_t* colWeights, int16_t* rowBuffer);
-void interpolationPassLinearRow8uC3(const uint8_t* srcRow, int count, int pixelStep, const int32_t* colOffsets,
-                                   const uint16_t* colWeights, int16_t* rowBuffer);
+                                    const uint16_t* colWeights, int16_t* rowBuffer);
+void interpolationPassLinearRow8uC3(const uint8_t* srcRow, int count, int pixelStep,
+                                    const int32_t* colOffsets, const uint16_t* colWeights,
+                                    int16_t* rowBuffer);
 void interpolationPassLinearRow8uC4(const uint8_t* srcRow, int count, const int32_t* colOffsets,
-                                   const uint16_t* colWeights, int16_t* rowBuffer);
-void interpolationPassLinearColumn8u(uint8_t* dst, int count, int weight, const int16_t* top, const int16_t* bottom);
+                                    const uint16_t* colWeights, int16_t* rowBuffer);
+void interpolationPassLinearColumn8u(uint8_t* dst, int count, int weight, const int16_t* top,
+                                     const int16_t* bottom);
 void interpolationPassLinearColumn8uAC4(uint8_t* dst, int count, int weight, const int16_t* top,
                                         const int16_t* bottom);
 
 void interpolationPassLinearRow16uC1(const uint16_t* srcRow, int count, const int32_t* colOffsets,
-                                    const uint16_t* colWeights, uint16_t* rowBuffer);
+                                     const uint16_t* colWeights, uint16_t* rowBuffer);
 // Plain code, serving both groups.
-void interpolationPassLinearRow16uC3(const uint16_t* srcRow, int count, int pixelStep, const int32_t* colOffsets,
-                                    const uint16_t* colWeights, uint16_t* rowBuffer);
+void interpolationPassLinearRow16uC3(const uint16_t* srcRow, int count, int pixelStep,
+                                     const int32_t* colOffsets, const uint16_t* colWeights,
+                                     uint16_t* rowBuffer);
 void interpolationPassLinearRow16uC4(const uint16_t* srcRow, int count, const int32_t* colOffsets,
-                                    const uint16_t* colWeights, uint16_t* rowBuffer);
+                                     const uint16_t* colWeights, uint16_t* rowBuffer);
 void interpolationPassLinearColumn16u(uint16_t* dst, int count, int weight, const uint16_t* top,
-                                     const uint16_t* bottom);
+                                      const uint16_t* bottom);
 void interpolationPassLinearColumn16uAC4(uint16_t* dst, int count, int weight, const uint16_t* top,
                                          const uint16_t* bottom);
 
 void interpolationPassLinearRow16sC1(const int16_t* srcRow, int count, const int32_t* colOffsets,
-                                    const int16_t* colWeights, int16_t* rowBuffer);
-void interpolationPassLinearRow16sC3(const int16_t* srcRow, int count, int pixelStep, const int32_t* colOffsets,
-                                    const int16_t* colWeights, int16_t* rowBuffer);
+                                     const int16_t* colWeights, int16_t* rowBuffer);
+void interpolationPassLinearRow16sC3(const int16_t* srcRow, int count, int pixelStep,
+                                     const int32_t* colOffsets, const int16_t* colWeights,
+                                     int16_t* rowBuffer);
 void interpolationPassLinearRow16sC4(const int16_t* srcRow, int count, const int32_t* colOffsets,
-                                    const int16_t* colWeights, int16_t* rowBuffer);
-void interpolationPassLinearColumn16s(int16_t* dst, int count, int weight, const int16_t* top, const int16_t* bottom);
+                                     const int16_t* colWeights, int16_t* rowBuffer);
+void interpolationPassLinearColumn16s(int16_t* dst, int count, int weight, const int16_t* top,
+                                      const int16_t* bottom);
 void interpolationPassLinearColumn16sAC4(int16_t* dst, int count, int weight, const int16_t* top,
                                          const int16_t* bottom);
 
 void interpolationPassLinearRow32fC1(const float* srcRow, int count, const int32_t* colOffsets,
-                                    const float* colWeights, float* rowBuffer);
+                                     const float* colWeights, float* rowBuffer);
 // Plain code, serving both groups; the four-channel pass is the only one of
 // its kind and both 32f Cn kernels call it.
 void interpolationPassLinearRow32fC3(const float* srcRow, int count, int pixelStep, const int32_t* colOffsets,
-                                    const float* colWeights, float* rowBuffer);
+                                     const float* colWeights, float* rowBuffer);
 void interpolationPassLinearRow32fC4(const float* srcRow, int count, const int32_t* colOffsets,
-                                    const float* colWeights, float* rowBuffer);
+                                     const float* colWeights, float* rowBuffer);
 // The weight by address.
 void interpolationPassLinearColumn32f(float* dst, int count, const float* weight, const float* top,
                                       const float* bottom);
 // Plain code, serving both groups.
-void interpolationPassLinearColumn32fAC4(float* dst, int count, float weight, const float* top, const float* bottom);
+void interpolationPassLinearColumn32fAC4(float* dst, int count, float weight, const float* top,
+                                         const float* bottom);
 
 // Plain group.
 void interpolationPassLinearRow8uC1Plain(const uint8_t* srcRow, int count, const int32_t* colOffsets,
-                                        const uint16_t* colWeights, int16_t* rowBuffer);
+                                         const uint16_t* colWeights, int16_t* rowBuffer);
 void interpolationPassLinearRow8uC3Plain(const uint8_t* srcRow, int count, int pixelStep,
-                                        const int32_t* colOffsets, const uint16_t* colWeights, int16_t* rowBuffer);
+                                         const int32_t* colOffsets, const uint16_t* colWeights,
+                                         int16_t* rowBuffer);
 void interpolationPassLinearRow8uC4Plain(const uint8_t* srcRow, int count, const int32_t* colOffsets,
-                                        const uint16_t* colWeights, int16_t* rowBuffer);
+                                         const uint16_t* colWeights, int16_t* rowBuffer);
 void interpolationPassLinearColumn8uPlain(uint8_t* dst, int count, int weight, const int16_t* top,
                                           const int16_t* bottom);
 void interpolationPassLinearColumn8uAC4Plain(uint8_t* dst, int count, int weight, const int16_t* top,
                                              const int16_t* bottom);
 void interpolationPassLinearRow16uC1Plain(const uint16_t* srcRow, int count, const int32_t* colOffsets,
-                                         const uint16_t* colWeights, uint16_t* rowBuffer);
+                                          const uint16_t* colWeights, uint16_t* rowBuffer);
 void interpolationPassLinearRow16uC4Plain(const uint16_t* srcRow, int count, const int32_t* colOffsets,
-                                         const uint16_t* colWeights, uint16_t* rowBuffer);
+                                          const uint16_t* colWeights, uint16_t* rowBuffer);
 void interpolationPassLinearColumn16uPlain(uint16_t* dst, int count, int weight, const uint16_t* top,
                                            const uint16_t* bottom);
 void interpolationPassLinearColumn16uAC4Plain(uint16_t* dst, int count, int weight, const uint16_t* top,
                                               const uint16_t* bottom);
 void interpolationPassLinearRow16sC1Plain(const int16_t* srcRow, int count, const int32_t* colOffsets,
-                                         const int16_t* colWeights, int16_t* rowBuffer);
+                                          const int16_t* colWeights, int16_t* rowBuffer);
 void interpolationPassLinearRow16sC3Plain(const int16_t* srcRow, int count, int pixelStep,
-                                         const int32_t* colOffsets, const int16_t* colWeights, int16_t* rowBuffer);
+                                          const int32_t* colOffsets, const int16_t* colWeights,
+                                          int16_t* rowBuffer);
 void interpolationPassLinearRow16sC4Plain(const int16_t* srcRow, int count, const int32_t* colOffsets,
-                                         const int16_t* colWeights, int16_t* rowBuffer);
+                                          const int16_t* colWeights, int16_t* rowBuffer);
 void interpolationPassLinearColumn16sPlain(int16_t* dst, int count, int weight, const int16_t* top,
                                            const int16_t* bottom);
 void interpolationPassLinearColumn16sAC4Plain(int16_t* dst, int count, int weight, const int16_t* top,
                                               const int16_t* bottom);
 void interpolationPassLinearRow32fC1Plain(const float* srcRow, int count, const int32_t* colOffsets,
-                                         const float* colWeights, float* rowBuffer);
+                                          const float* colWeights, float* rowBuffer);
 // The weight by value.
 void interpolationPassLinearColumn32fPlain(float* dst, int count, float weight, const float* top,
                                            const float* bottom);

@@ -33,14 +33,13 @@ __m256i weightPairs(int weight)
 
 // Sixteen 16-bit (top, bottom) blends, rounded and shifted, in sample order
 // (unpack and pack both work within 128-bit lanes, so the order comes back).
-template <int Round, int Shift>
-__m256i blend16(__m256i t, __m256i b, __m256i w)
+template <int Round, int Shift> __m256i blend16(__m256i t, __m256i b, __m256i w)
 {
     const __m256i round = _mm256_set1_epi32(Round);
-    const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(t, b), w), round),
-                                         Shift);
-    const __m256i hi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(t, b), w), round),
-                                         Shift);
+    const __m256i lo =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(t, b), w), round), Shift);
+    const __m256i hi =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(t, b), w), round), Shift);
     return _mm256_packs_epi32(lo, hi);
 }
 
@@ -58,7 +57,8 @@ int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const 
     for (; count - j >= 8; j += 8) {
         const int32_t first = colOffsets[j];
         __m128i distances, taps;
-        if (int64_t(first) + 15 <= lastTap && distanceBytes(loadOffsets(colOffsets + j), first, 14, distances)) {
+        if (int64_t(first) + 15 <= lastTap &&
+            distanceBytes(loadOffsets(colOffsets + j), first, 14, distances)) {
             const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first));
             const __m128i mask = _mm_unpacklo_epi8(distances, _mm_add_epi8(distances, _mm_set1_epi8(1)));
             taps = _mm_shuffle_epi8(window, mask);
@@ -70,8 +70,9 @@ int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const 
         }
         const __m256i sums = _mm256_madd_epi16(_mm256_cvtepu8_epi16(taps), loadu(colWeights + 2 * j));
         const __m256i values = _mm256_srai_epi32(_mm256_add_epi32(sums, round), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + j),
-                         _mm_packs_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(buffer + j),
+            _mm_packs_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1)));
     }
     return j;
 }
@@ -81,18 +82,20 @@ int linearRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const 
 {
     // Within each 128-bit lane: the anchor and right pixels of two pixels
     // (eight bytes each) as (L, R) byte pairs, channel by channel.
-    const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
-                                                7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1,
+                                                5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
     const __m256i firstPixels = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
     const __m256i secondPixels = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
     const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi32(128);
     auto taps = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + colOffsets[k])); };
     int j = 0;
     for (; count - j >= 4; j += 4) {
-        const __m256i pixels = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(taps(j), taps(j + 1))),
-                                                       _mm_unpacklo_epi64(taps(j + 2), taps(j + 3)), 1);
+        const __m256i pixels =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(taps(j), taps(j + 1))),
+                                    _mm_unpacklo_epi64(taps(j + 2), taps(j + 3)), 1);
         const __m256i pairs = _mm256_shuffle_epi8(pixels, interleave);
-        const __m256i weights = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colWeights + 2 * j)));
+        const __m256i weights =
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colWeights + 2 * j)));
         const __m256i first = _mm256_madd_epi16(_mm256_unpacklo_epi8(pairs, zero),
                                                 _mm256_permutevar8x32_epi32(weights, firstPixels));
         const __m256i second = _mm256_madd_epi16(_mm256_unpackhi_epi8(pairs, zero),
@@ -116,7 +119,8 @@ int linearColumn8u(uint8_t* dst, int count, int weight, const int16_t* top, cons
     return done;
 }
 
-int linearColumn16(uint16_t* dst, int count, int weight, const uint16_t* top, const uint16_t* bottom, bool flip)
+int linearColumn16(uint16_t* dst, int count, int weight, const uint16_t* top, const uint16_t* bottom,
+                   bool flip)
 {
     const __m256i w = weightPairs(weight);
     const __m256i bias = _mm256_set1_epi16(flip ? short(0x8000) : 0);

@@ -23,7 +23,8 @@ int linearRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const 
                   int16_t* buffer);
 int linearColumn8u(uint8_t* dst, int count, int weight, const int16_t* top, const int16_t* bottom);
 // `flip` moves unsigned samples into the signed range and back.
-int linearColumn16(uint16_t* dst, int count, int weight, const uint16_t* top, const uint16_t* bottom, bool flip);
+int linearColumn16(uint16_t* dst, int count, int weight, const uint16_t* top, const uint16_t* bottom,
+                   bool flip);
 int linearColumn32f(float* dst, int count, float weight, const float* top, const float* bottom);
 
 } // namespace Avx2

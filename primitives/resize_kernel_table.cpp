@@ -6,37 +6,48 @@
 namespace Primitives {
 namespace {
 
-template <typename F>
-constexpr ResizeKernelAddress entry(F f)
+template <typename F> constexpr ResizeKernelAddress entry(F f)
 {
     return reinterpret_cast<ResizeKernelAddress>(f);
 }
 
 } // namespace
 
-#define QUARN_NEAREST_ENTRIES                                                                                          \
-    entry(resizeNearest8uC3), entry(resizeNearest16uC3), entry(resizeNearest32fC3), entry(resizeNearest16sC3),       \
-        entry(resizeNearest8uC1), entry(resizeNearest16uC1), entry(resizeNearest32fC1), entry(resizeNearest16sC1),   \
-        entry(resizeNearest8uC4), entry(resizeNearest16uC4), entry(resizeNearest32fC4), entry(resizeNearest16sC4)
+#define QUARN_NEAREST_ENTRIES                                                                                \
+    entry(resizeNearest8uC3), entry(resizeNearest16uC3), entry(resizeNearest32fC3),                          \
+        entry(resizeNearest16sC3), entry(resizeNearest8uC1), entry(resizeNearest16uC1),                      \
+        entry(resizeNearest32fC1), entry(resizeNearest16sC1), entry(resizeNearest8uC4),                      \
+        entry(resizeNearest16uC4), entry(resizeNearest32fC4), entry(resizeNearest16sC4)
 
 // Entries not built yet: cubic (8), six-tap (8), cubic Lagrange (6) and
 // six-tap with folded borders (6).
-#define QUARN_LATER_ENTRIES                                                                                            \
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,       \
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,   \
-        nullptr, nullptr, nullptr, nullptr
+#define QUARN_LATER_ENTRIES                                                                                  \
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,       \
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,   \
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr
 
 const ResizeKernelAddress resizeKernelTable[96] = {
     // Vector group.
     QUARN_NEAREST_ENTRIES,
-    entry(resizeLinear8uCn), entry(resizeLinear16uCn), entry(resizeLinear32fCn), entry(resizeLinear16sCn),
-    entry(resizeLinear8uC1), entry(resizeLinear16uC1), entry(resizeLinear32fC1), entry(resizeLinear16sC1),
+    entry(resizeLinear8uCn),
+    entry(resizeLinear16uCn),
+    entry(resizeLinear32fCn),
+    entry(resizeLinear16sCn),
+    entry(resizeLinear8uC1),
+    entry(resizeLinear16uC1),
+    entry(resizeLinear32fC1),
+    entry(resizeLinear16sC1),
     QUARN_LATER_ENTRIES,
     // Plain group: the nearest kernels have no vector form and serve both.
     QUARN_NEAREST_ENTRIES,
-    entry(resizeLinear8uCnPlain), entry(resizeLinear16uCnPlain), entry(resizeLinear32fCnPlain),
-    entry(resizeLinear16sCnPlain), entry(resizeLinear8uC1Plain), entry(resizeLinear16uC1Plain),
-    entry(resizeLinear32fC1Plain), entry(resizeLinear16sC1Plain),
+    entry(resizeLinear8uCnPlain),
+    entry(resizeLinear16uCnPlain),
+    entry(resizeLinear32fCnPlain),
+    entry(resizeLinear16sCnPlain),
+    entry(resizeLinear8uC1Plain),
+    entry(resizeLinear16uC1Plain),
+    entry(resizeLinear32fC1Plain),
+    entry(resizeLinear16sC1Plain),
     QUARN_LATER_ENTRIES,
 };
 

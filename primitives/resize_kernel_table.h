@@ -35,8 +35,7 @@ using ResizeKernelAddress = void (*)();
 extern const ResizeKernelAddress resizeKernelTable[96];
 
 // Entry `entry` (1 to 96) as a kernel of signature F.
-template <typename F>
-F resizeKernel(int entry)
+template <typename F> F resizeKernel(int entry)
 {
     return reinterpret_cast<F>(resizeKernelTable[entry - 1]);
 }

@@ -30,56 +30,64 @@ namespace Primitives {
 
 void resizeLinear8uCn(const uint8_t* src, uint8_t* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
                       const int32_t* rowOffsets, const int32_t* colOffsets, const uint16_t* rowWeights,
-                      const uint16_t* colWeights, int16_t* buffer0, int16_t* buffer1, int pixelStep, int channels);
-void resizeLinear16uCn(const uint16_t* src, uint16_t* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
-                       const int32_t* rowOffsets, const int32_t* colOffsets, const uint16_t* rowWeights,
-                       const uint16_t* colWeights, uint16_t* buffer0, uint16_t* buffer1, int pixelStep, int channels);
+                      const uint16_t* colWeights, int16_t* buffer0, int16_t* buffer1, int pixelStep,
+                      int channels);
+void resizeLinear16uCn(const uint16_t* src, uint16_t* dst, int srcStep, int dstStep, int dstWidth,
+                       int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
+                       const uint16_t* rowWeights, const uint16_t* colWeights, uint16_t* buffer0,
+                       uint16_t* buffer1, int pixelStep, int channels);
 void resizeLinear32fCn(const float* src, float* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
                        const int32_t* rowOffsets, const int32_t* colOffsets, const float* rowWeights,
                        const float* colWeights, float* buffer0, float* buffer1, int pixelStep, int channels);
-void resizeLinear16sCn(const int16_t* src, int16_t* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
-                       const int32_t* rowOffsets, const int32_t* colOffsets, const int16_t* rowWeights,
-                       const int16_t* colWeights, int16_t* buffer0, int16_t* buffer1, int pixelStep, int channels);
+void resizeLinear16sCn(const int16_t* src, int16_t* dst, int srcStep, int dstStep, int dstWidth,
+                       int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
+                       const int16_t* rowWeights, const int16_t* colWeights, int16_t* buffer0,
+                       int16_t* buffer1, int pixelStep, int channels);
 void resizeLinear8uC1(const uint8_t* src, uint8_t* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
                       const int32_t* rowOffsets, const int32_t* colOffsets, const uint16_t* rowWeights,
                       const uint16_t* colWeights, int16_t* buffer0, int16_t* buffer1);
-void resizeLinear16uC1(const uint16_t* src, uint16_t* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
-                       const int32_t* rowOffsets, const int32_t* colOffsets, const uint16_t* rowWeights,
-                       const uint16_t* colWeights, uint16_t* buffer0, uint16_t* buffer1);
+void resizeLinear16uC1(const uint16_t* src, uint16_t* dst, int srcStep, int dstStep, int dstWidth,
+                       int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
+                       const uint16_t* rowWeights, const uint16_t* colWeights, uint16_t* buffer0,
+                       uint16_t* buffer1);
 void resizeLinear32fC1(const float* src, float* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
                        const int32_t* rowOffsets, const int32_t* colOffsets, const float* rowWeights,
                        const float* colWeights, float* buffer0, float* buffer1);
-void resizeLinear16sC1(const int16_t* src, int16_t* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
-                       const int32_t* rowOffsets, const int32_t* colOffsets, const int16_t* rowWeights,
-                       const int16_t* colWeights, int16_t* buffer0, int16_t* buffer1);
+void resizeLinear16sC1(const int16_t* src, int16_t* dst, int srcStep, int dstStep, int dstWidth,
+                       int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
+                       const int16_t* rowWeights, const int16_t* colWeights, int16_t* buffer0,
+                       int16_t* buffer1);
 
-void resizeLinear8uCnPlain(const uint8_t* src, uint8_t* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
-                           const int32_t* rowOffsets, const int32_t* colOffsets, const uint16_t* rowWeights,
-                           const uint16_t* colWeights, int16_t* buffer0, int16_t* buffer1, int pixelStep,
-                           int channels);
+void resizeLinear8uCnPlain(const uint8_t* src, uint8_t* dst, int srcStep, int dstStep, int dstWidth,
+                           int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
+                           const uint16_t* rowWeights, const uint16_t* colWeights, int16_t* buffer0,
+                           int16_t* buffer1, int pixelStep, int channels);
 void resizeLinear16uCnPlain(const uint16_t* src, uint16_t* dst, int srcStep, int dstStep, int dstWidth,
                             int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
                             const uint16_t* rowWeights, const uint16_t* colWeights, uint16_t* buffer0,
                             uint16_t* buffer1, int pixelStep, int channels);
-void resizeLinear32fCnPlain(const float* src, float* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
-                            const int32_t* rowOffsets, const int32_t* colOffsets, const float* rowWeights,
-                            const float* colWeights, float* buffer0, float* buffer1, int pixelStep, int channels);
-void resizeLinear16sCnPlain(const int16_t* src, int16_t* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
-                            const int32_t* rowOffsets, const int32_t* colOffsets, const int16_t* rowWeights,
-                            const int16_t* colWeights, int16_t* buffer0, int16_t* buffer1, int pixelStep,
-                            int channels);
-void resizeLinear8uC1Plain(const uint8_t* src, uint8_t* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
-                           const int32_t* rowOffsets, const int32_t* colOffsets, const uint16_t* rowWeights,
-                           const uint16_t* colWeights, int16_t* buffer0, int16_t* buffer1);
+void resizeLinear32fCnPlain(const float* src, float* dst, int srcStep, int dstStep, int dstWidth,
+                            int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
+                            const float* rowWeights, const float* colWeights, float* buffer0, float* buffer1,
+                            int pixelStep, int channels);
+void resizeLinear16sCnPlain(const int16_t* src, int16_t* dst, int srcStep, int dstStep, int dstWidth,
+                            int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
+                            const int16_t* rowWeights, const int16_t* colWeights, int16_t* buffer0,
+                            int16_t* buffer1, int pixelStep, int channels);
+void resizeLinear8uC1Plain(const uint8_t* src, uint8_t* dst, int srcStep, int dstStep, int dstWidth,
+                           int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
+                           const uint16_t* rowWeights, const uint16_t* colWeights, int16_t* buffer0,
+                           int16_t* buffer1);
 void resizeLinear16uC1Plain(const uint16_t* src, uint16_t* dst, int srcStep, int dstStep, int dstWidth,
                             int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
                             const uint16_t* rowWeights, const uint16_t* colWeights, uint16_t* buffer0,
                             uint16_t* buffer1);
-void resizeLinear32fC1Plain(const float* src, float* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
-                            const int32_t* rowOffsets, const int32_t* colOffsets, const float* rowWeights,
-                            const float* colWeights, float* buffer0, float* buffer1);
-void resizeLinear16sC1Plain(const int16_t* src, int16_t* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
-                            const int32_t* rowOffsets, const int32_t* colOffsets, const int16_t* rowWeights,
-                            const int16_t* colWeights, int16_t* buffer0, int16_t* buffer1);
+void resizeLinear32fC1Plain(const float* src, float* dst, int srcStep, int dstStep, int dstWidth,
+                            int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
+                            const float* rowWeights, const float* colWeights, float* buffer0, float* buffer1);
+void resizeLinear16sC1Plain(const int16_t* src, int16_t* dst, int srcStep, int dstStep, int dstWidth,
+                            int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
+                            const int16_t* rowWeights, const int16_t* colWeights, int16_t* buffer0,
+                            int16_t* buffer1);
 
 } // namespace Primitives

@@ -10,15 +10,13 @@ namespace Primitives {
 namespace {
 
 // Rows copied by the AVX2 blocks, where there are any for the layout.
-template <typename T, int Samples>
-struct WideRow
+template <typename T, int Samples> struct WideRow
 {
     static constexpr bool kHas = false;
     static int copy(const T*, T*, int, const int32_t*, int32_t) { return 0; }
 };
 
-template <>
-struct WideRow<uint8_t, 1>
+template <> struct WideRow<uint8_t, 1>
 {
     static constexpr bool kHas = true;
     static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last)
@@ -27,8 +25,7 @@ struct WideRow<uint8_t, 1>
     }
 };
 
-template <>
-struct WideRow<uint16_t, 1>
+template <> struct WideRow<uint16_t, 1>
 {
     static constexpr bool kHas = true;
     static int copy(const uint16_t* row, uint16_t* d, int n, const int32_t* co, int32_t last)
@@ -37,8 +34,7 @@ struct WideRow<uint16_t, 1>
     }
 };
 
-template <>
-struct WideRow<uint8_t, 4>
+template <> struct WideRow<uint8_t, 4>
 {
     static constexpr bool kHas = true;
     static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last)
@@ -47,8 +43,7 @@ struct WideRow<uint8_t, 4>
     }
 };
 
-template <>
-struct WideRow<uint32_t, 1>
+template <> struct WideRow<uint32_t, 1>
 {
     static constexpr bool kHas = true;
     static int copy(const uint32_t* row, uint32_t* d, int n, const int32_t* co, int32_t last)
@@ -65,7 +60,8 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
                  const int32_t* colOffsets, int pixelStep = PixelStep)
 {
     using Wide = WideRow<T, Samples>;
-    const bool wide = Wide::kHas && PixelStep == Samples && dstWidth >= 8 && dstHeight > 0 && Cpuid::hasAvx2();
+    const bool wide =
+        Wide::kHas && PixelStep == Samples && dstWidth >= 8 && dstHeight > 0 && Cpuid::hasAvx2();
     const int32_t last = wide ? Avx2::largestOffset(colOffsets, dstWidth) : 0;
     for (int i = 0; i < dstHeight; ++i) {
         const T* row = src + ptrdiff_t(rowOffsets[i]);
@@ -116,14 +112,15 @@ void resizeNearest16uC3(const uint16_t* src, uint16_t* dst, int dstStep, int dst
 void resizeNearest32fC3(const float* src, float* dst, int dstStep, int dstWidth, int dstHeight,
                         const int32_t* rowOffsets, const int32_t* colOffsets, int dstPixelStep)
 {
-    nearestC3(reinterpret_cast<const uint32_t*>(src), reinterpret_cast<uint32_t*>(dst), dstStep, dstWidth, dstHeight,
-              rowOffsets, colOffsets, dstPixelStep);
+    nearestC3(reinterpret_cast<const uint32_t*>(src), reinterpret_cast<uint32_t*>(dst), dstStep, dstWidth,
+              dstHeight, rowOffsets, colOffsets, dstPixelStep);
 }
 
 void resizeNearest16sC3(const int16_t* src, int16_t* dst, int dstStep, int dstWidth, int dstHeight,
                         const int32_t* rowOffsets, const int32_t* colOffsets, int dstPixelStep)
 {
-    nearestC3(asUnsigned(src), asUnsigned(dst), dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, dstPixelStep);
+    nearestC3(asUnsigned(src), asUnsigned(dst), dstStep, dstWidth, dstHeight, rowOffsets, colOffsets,
+              dstPixelStep);
 }
 
 void resizeNearest8uC1(const uint8_t* src, uint8_t* dst, int dstStep, int dstWidth, int dstHeight,
@@ -141,8 +138,8 @@ void resizeNearest16uC1(const uint16_t* src, uint16_t* dst, int dstStep, int dst
 void resizeNearest32fC1(const float* src, float* dst, int dstStep, int dstWidth, int dstHeight,
                         const int32_t* rowOffsets, const int32_t* colOffsets)
 {
-    nearestRows<uint32_t, 1, 1>(reinterpret_cast<const uint32_t*>(src), reinterpret_cast<uint32_t*>(dst), dstStep,
-                                dstWidth, dstHeight, rowOffsets, colOffsets);
+    nearestRows<uint32_t, 1, 1>(reinterpret_cast<const uint32_t*>(src), reinterpret_cast<uint32_t*>(dst),
+                                dstStep, dstWidth, dstHeight, rowOffsets, colOffsets);
 }
 
 void resizeNearest16sC1(const int16_t* src, int16_t* dst, int dstStep, int dstWidth, int dstHeight,
@@ -167,8 +164,8 @@ void resizeNearest16uC4(const uint16_t* src, uint16_t* dst, int dstStep, int dst
 void resizeNearest32fC4(const float* src, float* dst, int dstStep, int dstWidth, int dstHeight,
                         const int32_t* rowOffsets, const int32_t* colOffsets)
 {
-    nearestRows<uint32_t, 4, 4>(reinterpret_cast<const uint32_t*>(src), reinterpret_cast<uint32_t*>(dst), dstStep,
-                                dstWidth, dstHeight, rowOffsets, colOffsets);
+    nearestRows<uint32_t, 4, 4>(reinterpret_cast<const uint32_t*>(src), reinterpret_cast<uint32_t*>(dst),
+                                dstStep, dstWidth, dstHeight, rowOffsets, colOffsets);
 }
 
 void resizeNearest16sC4(const int16_t* src, int16_t* dst, int dstStep, int dstWidth, int dstHeight,

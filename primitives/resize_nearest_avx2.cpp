@@ -37,7 +37,8 @@ int nearestRow8uC1(const uint8_t* row, uint8_t* dst, int count, const int32_t* c
     for (; count - j >= 8; j += 8) {
         const int32_t first = colOffsets[j];
         __m128i bytes;
-        if (int64_t(first) + 15 <= lastOffset && distanceBytes(loadOffsets(colOffsets + j), first, 15, bytes)) {
+        if (int64_t(first) + 15 <= lastOffset &&
+            distanceBytes(loadOffsets(colOffsets + j), first, 15, bytes)) {
             const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + j), _mm_shuffle_epi8(window, bytes));
         } else {
@@ -48,7 +49,8 @@ int nearestRow8uC1(const uint8_t* row, uint8_t* dst, int count, const int32_t* c
     return j;
 }
 
-int nearestRow16C1(const uint16_t* row, uint16_t* dst, int count, const int32_t* colOffsets, int32_t lastOffset)
+int nearestRow16C1(const uint16_t* row, uint16_t* dst, int count, const int32_t* colOffsets,
+                   int32_t lastOffset)
 {
     int j = 0;
     for (; count - j >= 8; j += 8) {
@@ -76,8 +78,8 @@ int nearestRow32(const void* row, void* dst, int count, const int32_t* colOffset
     const int shift = elementBytes == 4 ? 2 : 0;
     const int64_t lastByte = (int64_t(lastOffset) << shift) + 3;
     // Byte k of every pixel takes byte k of its source pixel.
-    const __m256i lowByte = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
-                                             8, 8, 8, 8, 12, 12, 12, 12);
+    const __m256i lowByte = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0,
+                                             4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
     const __m256i byteInPixel = _mm256_set1_epi32(0x03020100);
     const __m256i lastStart = _mm256_set1_epi32(12);
     int j = 0;
@@ -86,16 +88,17 @@ int nearestRow32(const void* row, void* dst, int count, const int32_t* colOffset
         // j + 4 to j + 7 from one at the fifth.
         const int64_t a = int64_t(colOffsets[j]) << shift, b = int64_t(colOffsets[j + 4]) << shift;
         if (a + 15 <= lastByte && b + 15 <= lastByte) {
-            const __m256i firsts = _mm256_setr_epi32(colOffsets[j], colOffsets[j], colOffsets[j], colOffsets[j],
-                                                     colOffsets[j + 4], colOffsets[j + 4], colOffsets[j + 4],
-                                                     colOffsets[j + 4]);
+            const __m256i firsts =
+                _mm256_setr_epi32(colOffsets[j], colOffsets[j], colOffsets[j], colOffsets[j],
+                                  colOffsets[j + 4], colOffsets[j + 4], colOffsets[j + 4], colOffsets[j + 4]);
             const __m256i d = _mm256_slli_epi32(_mm256_sub_epi32(loadOffsets(colOffsets + j), firsts), shift);
             if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_min_epu32(d, lastStart), d)) == -1) {
                 const __m256i window = _mm256_inserti128_si256(
                     _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + a))),
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + b)), 1);
                 const __m256i mask = _mm256_add_epi8(_mm256_shuffle_epi8(d, lowByte), byteInPixel);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(j) * 4), _mm256_shuffle_epi8(window, mask));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(j) * 4),
+                                    _mm256_shuffle_epi8(window, mask));
                 continue;
             }
         }

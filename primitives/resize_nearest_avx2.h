@@ -15,8 +15,10 @@ namespace Avx2 {
 // 16-byte load and a byte shuffle, provided that load ends at or before the
 // last sample `lastOffset` (the largest column offset of the call), so it
 // stays inside the source row; other blocks are copied pixel by pixel.
-int nearestRow8uC1(const uint8_t* row, uint8_t* dst, int count, const int32_t* colOffsets, int32_t lastOffset);
-int nearestRow16C1(const uint16_t* row, uint16_t* dst, int count, const int32_t* colOffsets, int32_t lastOffset);
+int nearestRow8uC1(const uint8_t* row, uint8_t* dst, int count, const int32_t* colOffsets,
+                   int32_t lastOffset);
+int nearestRow16C1(const uint16_t* row, uint16_t* dst, int count, const int32_t* colOffsets,
+                   int32_t lastOffset);
 
 // Rows of 4-byte pixels (8u C4, 32f C1): each half of a block of eight is
 // read with one 16-byte load and a byte shuffle where its four pixels lie

@@ -49,20 +49,17 @@ void setFrameBytes(benchmark::State& state, size_t dstBytes)
 }
 
 // Entry numbers of the vector group; the plain twin is 48 further on.
-template <typename T>
-constexpr int typeIndex()
+template <typename T> constexpr int typeIndex()
 {
     return std::is_same<T, uint8_t>::value ? 0 : std::is_same<T, uint16_t>::value ? 1 : 2;
 }
 
-template <int Channels>
-constexpr int nearestEntry(int type)
+template <int Channels> constexpr int nearestEntry(int type)
 {
     return (Channels == 3 ? 1 : Channels == 1 ? 5 : 9) + type;
 }
 
-template <typename T, int Channels>
-void BM_resizeNearest(benchmark::State& state)
+template <typename T, int Channels> void BM_resizeNearest(benchmark::State& state)
 {
     const Geometry g = geometryOf(state);
     const int srcStep = g.srcWidth * Channels, dstStep = g.dstWidth * Channels;
@@ -74,11 +71,11 @@ void BM_resizeNearest(benchmark::State& state)
     const int entry = nearestEntry<Channels>(typeIndex<T>());
     for (auto _ : state) {
         if (Channels == 3)
-            resizeKernel<ResizeNearestC3<T>>(entry)(src.as<T>(), dst.as<T>(), dstStep, g.dstWidth, g.dstHeight,
-                                                     rows.data(), cols.data(), 3);
+            resizeKernel<ResizeNearestC3<T>>(entry)(src.as<T>(), dst.as<T>(), dstStep, g.dstWidth,
+                                                    g.dstHeight, rows.data(), cols.data(), 3);
         else
             resizeKernel<ResizeNearest<T>>(entry)(src.as<T>(), dst.as<T>(), dstStep, g.dstWidth, g.dstHeight,
-                                                   rows.data(), cols.data());
+                                                  rows.data(), cols.data());
         benchmark::ClobberMemory();
     }
     setFrameBytes(state, dst.size());
@@ -89,30 +86,25 @@ BENCHMARK_TEMPLATE(BM_resizeNearest, uint8_t, 4)->Apply(resizeArgs);
 BENCHMARK_TEMPLATE(BM_resizeNearest, uint16_t, 1)->Apply(resizeArgs);
 BENCHMARK_TEMPLATE(BM_resizeNearest, float, 1)->Apply(resizeArgs);
 
-template <typename T>
-struct LinearTypes;
-template <>
-struct LinearTypes<uint8_t>
+template <typename T> struct LinearTypes;
+template <> struct LinearTypes<uint8_t>
 {
     using Weight = uint16_t;
     using Element = int16_t;
 };
-template <>
-struct LinearTypes<uint16_t>
+template <> struct LinearTypes<uint16_t>
 {
     using Weight = uint16_t;
     using Element = uint16_t;
 };
-template <>
-struct LinearTypes<float>
+template <> struct LinearTypes<float>
 {
     using Weight = float;
     using Element = float;
 };
 
 // Group 0 is the vector group, 48 the plain group.
-template <typename T, int Channels, int Group>
-void BM_resizeLinear(benchmark::State& state)
+template <typename T, int Channels, int Group> void BM_resizeLinear(benchmark::State& state)
 {
     using W = typename LinearTypes<T>::Weight;
     using B = typename LinearTypes<T>::Element;
@@ -122,20 +114,21 @@ void BM_resizeLinear(benchmark::State& state)
     if (std::is_floating_point<T>::value)
         for (size_t i = 0; i < src.size() / sizeof(T); ++i)
             src.as<T>()[i] = T(i % 251);
-    const auto t = PrimitivesTest::linearTables<W>(g.srcWidth, g.srcHeight, g.dstWidth, g.dstHeight, srcStep,
-                                                   Channels);
+    const auto t =
+        PrimitivesTest::linearTables<W>(g.srcWidth, g.srcHeight, g.dstWidth, g.dstHeight, srcStep, Channels);
     Buffer buffer0(size_t(dstStep + 1) * sizeof(B)), buffer1(size_t(dstStep + 1) * sizeof(B));
     const int type = typeIndex<T>();
     for (auto _ : state) {
         if (Channels == 1)
             resizeKernel<ResizeLinearC1<T, W, W, B>>(17 + type + Group)(
                 src.as<T>(), dst.as<T>(), srcStep, dstStep, g.dstWidth, g.dstHeight, t.rowOffsets.data(),
-                t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.as<B>(), buffer1.as<B>());
+                t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.as<B>(),
+                buffer1.as<B>());
         else
             resizeKernel<ResizeLinearCn<T, W, W, B>>(13 + type + Group)(
                 src.as<T>(), dst.as<T>(), srcStep, dstStep, g.dstWidth, g.dstHeight, t.rowOffsets.data(),
-                t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.as<B>(), buffer1.as<B>(),
-                Channels, Channels);
+                t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.as<B>(),
+                buffer1.as<B>(), Channels, Channels);
         benchmark::ClobberMemory();
     }
     setFrameBytes(state, dst.size());
@@ -169,7 +162,8 @@ BENCHMARK(BM_buildLinearTables)->Apply(resizeArgs)->Unit(benchmark::kMicrosecond
 void BM_cvResize(benchmark::State& state)
 {
     const Geometry g = geometryOf(state);
-    cv::Mat src(g.srcHeight, g.srcWidth, int(state.range(4))), dst(g.dstHeight, g.dstWidth, int(state.range(4)));
+    cv::Mat src(g.srcHeight, g.srcWidth, int(state.range(4))),
+        dst(g.dstHeight, g.dstWidth, int(state.range(4)));
     cv::randu(src, 0, 200);
     for (auto _ : state) {
         cv::resize(src, dst, dst.size(), 0, 0, int(state.range(5)));
@@ -180,7 +174,8 @@ void BM_cvResize(benchmark::State& state)
 
 void cvArgs(benchmark::internal::Benchmark* b)
 {
-    const int geometries[3][4] = {{1920, 1080, 3840, 2160}, {3840, 2160, 1920, 1080}, {1920, 1080, 2560, 1440}};
+    const int geometries[3][4] = {
+        {1920, 1080, 3840, 2160}, {3840, 2160, 1920, 1080}, {1920, 1080, 2560, 1440}};
     for (int interpolation : {cv::INTER_NEAREST, cv::INTER_LINEAR})
         for (int type : {CV_8UC1, CV_8UC3, CV_8UC4, CV_16UC1, CV_32FC1})
             for (const auto& g : geometries)
@@ -206,16 +201,16 @@ void BM_libyuvScale(benchmark::State& state)
     for (auto _ : state) {
         switch (kind) {
         case 1:
-            libyuv::ScalePlane(src.data(), srcStride, g.srcWidth, g.srcHeight, dst.data(), dstStride, g.dstWidth,
-                               g.dstHeight, filter);
+            libyuv::ScalePlane(src.data(), srcStride, g.srcWidth, g.srcHeight, dst.data(), dstStride,
+                               g.dstWidth, g.dstHeight, filter);
             break;
         case 3:
-            libyuv::RGBScale(src.data(), srcStride, g.srcWidth, g.srcHeight, dst.data(), dstStride, g.dstWidth,
-                             g.dstHeight, filter);
+            libyuv::RGBScale(src.data(), srcStride, g.srcWidth, g.srcHeight, dst.data(), dstStride,
+                             g.dstWidth, g.dstHeight, filter);
             break;
         case 4:
-            libyuv::ARGBScale(src.data(), srcStride, g.srcWidth, g.srcHeight, dst.data(), dstStride, g.dstWidth,
-                              g.dstHeight, filter);
+            libyuv::ARGBScale(src.data(), srcStride, g.srcWidth, g.srcHeight, dst.data(), dstStride,
+                              g.dstWidth, g.dstHeight, filter);
             break;
         default:
             libyuv::ScalePlane_16(src.as<uint16_t>(), g.srcWidth, g.srcWidth, g.srcHeight, dst.as<uint16_t>(),
@@ -229,7 +224,8 @@ void BM_libyuvScale(benchmark::State& state)
 
 void libyuvArgs(benchmark::internal::Benchmark* b)
 {
-    const int geometries[3][4] = {{1920, 1080, 3840, 2160}, {3840, 2160, 1920, 1080}, {1920, 1080, 2560, 1440}};
+    const int geometries[3][4] = {
+        {1920, 1080, 3840, 2160}, {3840, 2160, 1920, 1080}, {1920, 1080, 2560, 1440}};
     for (int filter : {int(libyuv::kFilterNone), int(libyuv::kFilterBilinear)})
         for (int kind : {1, 3, 4, 16})
             for (const auto& g : geometries)

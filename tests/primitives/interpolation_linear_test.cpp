@@ -1,8 +1,8 @@
 #include "primitives/interpolation_linear.h"
 
 #include "guarded_buffer.h"
-#include "narrow_vectors.h"
 #include "linear_reference.h"
+#include "narrow_vectors.h"
 #include "page_guarded_buffer.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +34,7 @@ uint32_t draw()
     return uint32_t(rng()());
 }
 
-template <typename T>
-T randomSample()
+template <typename T> T randomSample()
 {
     if constexpr (std::is_floating_point<T>::value)
         return std::uniform_real_distribution<float>(-1000.0f, 1000.0f)(rng());
@@ -44,8 +43,7 @@ T randomSample()
 }
 
 // A buffer element as a row pass can leave it (8u: six fraction bits).
-template <typename B, bool Fraction8u>
-B randomElement()
+template <typename B, bool Fraction8u> B randomElement()
 {
     if constexpr (Fraction8u)
         return B(draw() % 16321);
@@ -53,8 +51,7 @@ B randomElement()
         return randomSample<B>();
 }
 
-template <typename W>
-void pushColumnWeight(std::vector<W>& weights, int j)
+template <typename W> void pushColumnWeight(std::vector<W>& weights, int j)
 {
     if constexpr (std::is_floating_point<W>::value) {
         weights.push_back(j % 7 == 0 ? W(j % 2) : std::uniform_real_distribution<float>(0.0f, 1.0f)(rng()));
@@ -65,20 +62,18 @@ void pushColumnWeight(std::vector<W>& weights, int j)
     }
 }
 
-template <typename W>
-int weightsPerPixel()
+template <typename W> int weightsPerPixel()
 {
     return std::is_floating_point<W>::value ? 1 : 2;
 }
 
 // ---- row passes ---------------------------------------------------------------
 
-template <typename T, typename W, typename B>
-struct RowPass
+template <typename T, typename W, typename B> struct RowPass
 {
     std::string name;
-    int channels;   // samples computed a pixel
-    int pixelStep;  // distance to the right neighbour
+    int channels;  // samples computed a pixel
+    int pixelStep; // distance to the right neighbour
     std::function<void(const T*, int, const int32_t*, const W*, B*)> run;
 };
 
@@ -96,19 +91,19 @@ std::vector<RowPass<T, W, B>> threeChannels(void (*c3)(const T*, int, int, const
 {
     std::vector<RowPass<T, W, B>> passes;
     for (int step : {3, 4})
-        passes.push_back({name + "C3 step " + std::to_string(step), 3, step,
-                          [c3, step](const T* s, int n, const int32_t* o, const W* w, B* b) { c3(s, n, step, o, w, b); }});
+        passes.push_back(
+            {name + "C3 step " + std::to_string(step), 3, step,
+             [c3, step](const T* s, int n, const int32_t* o, const W* w, B* b) { c3(s, n, step, o, w, b); }});
     return passes;
 }
 
-template <typename T, typename W, typename B>
-std::vector<RowPass<T, W, B>> rowPasses();
+template <typename T, typename W, typename B> std::vector<RowPass<T, W, B>> rowPasses();
 
-template <>
-std::vector<RowPass<uint8_t, uint16_t, int16_t>> rowPasses()
+template <> std::vector<RowPass<uint8_t, uint16_t, int16_t>> rowPasses()
 {
     auto v = oneAndFourChannels(interpolationPassLinearRow8uC1, interpolationPassLinearRow8uC4, "8u vector ");
-    auto p = oneAndFourChannels(interpolationPassLinearRow8uC1Plain, interpolationPassLinearRow8uC4Plain, "8u plain ");
+    auto p = oneAndFourChannels(interpolationPassLinearRow8uC1Plain, interpolationPassLinearRow8uC4Plain,
+                                "8u plain ");
     auto v3 = threeChannels(interpolationPassLinearRow8uC3, "8u vector ");
     auto p3 = threeChannels(interpolationPassLinearRow8uC3Plain, "8u plain ");
     v.insert(v.end(), p.begin(), p.end());
@@ -117,10 +112,10 @@ std::vector<RowPass<uint8_t, uint16_t, int16_t>> rowPasses()
     return v;
 }
 
-template <>
-std::vector<RowPass<uint16_t, uint16_t, uint16_t>> rowPasses()
+template <> std::vector<RowPass<uint16_t, uint16_t, uint16_t>> rowPasses()
 {
-    auto v = oneAndFourChannels(interpolationPassLinearRow16uC1, interpolationPassLinearRow16uC4, "16u vector ");
+    auto v =
+        oneAndFourChannels(interpolationPassLinearRow16uC1, interpolationPassLinearRow16uC4, "16u vector ");
     auto p = oneAndFourChannels(interpolationPassLinearRow16uC1Plain, interpolationPassLinearRow16uC4Plain,
                                 "16u plain ");
     auto both3 = threeChannels(interpolationPassLinearRow16uC3, "16u both ");
@@ -129,10 +124,10 @@ std::vector<RowPass<uint16_t, uint16_t, uint16_t>> rowPasses()
     return v;
 }
 
-template <>
-std::vector<RowPass<int16_t, int16_t, int16_t>> rowPasses()
+template <> std::vector<RowPass<int16_t, int16_t, int16_t>> rowPasses()
 {
-    auto v = oneAndFourChannels(interpolationPassLinearRow16sC1, interpolationPassLinearRow16sC4, "16s vector ");
+    auto v =
+        oneAndFourChannels(interpolationPassLinearRow16sC1, interpolationPassLinearRow16sC4, "16s vector ");
     auto p = oneAndFourChannels(interpolationPassLinearRow16sC1Plain, interpolationPassLinearRow16sC4Plain,
                                 "16s plain ");
     auto v3 = threeChannels(interpolationPassLinearRow16sC3, "16s vector ");
@@ -143,8 +138,7 @@ std::vector<RowPass<int16_t, int16_t, int16_t>> rowPasses()
     return v;
 }
 
-template <>
-std::vector<RowPass<float, float, float>> rowPasses()
+template <> std::vector<RowPass<float, float, float>> rowPasses()
 {
     std::vector<RowPass<float, float, float>> v = {
         {"32f vector C1", 1, 1, interpolationPassLinearRow32fC1},
@@ -196,16 +190,15 @@ template <typename T, typename W, typename B>
             const B want = refPixel<T, W, B>(l, l + pass.pixelStep, c, weights.data(), j);
             const B got = buffer.as<B>()[size_t(j) * pass.channels + c];
             if (std::memcmp(&want, &got, sizeof(B)) != 0)
-                return ::testing::AssertionFailure() << pass.name << " count " << count << " shift " << shift
-                                                     << " pixel " << j << " channel " << c << ": " << +got
-                                                     << " != " << +want;
+                return ::testing::AssertionFailure()
+                       << pass.name << " count " << count << " shift " << shift << " pixel " << j
+                       << " channel " << c << ": " << +got << " != " << +want;
         }
     }
     return ::testing::AssertionSuccess();
 }
 
-template <typename T, typename W, typename B>
-void checkRowPasses()
+template <typename T, typename W, typename B> void checkRowPasses()
 {
     for (const auto& pass : rowPasses<T, W, B>())
         PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
@@ -226,8 +219,7 @@ TEST(LinearRowPass, EveryMemberMatchesTheFormulaAtEveryCountAndAlignment)
 // The source row ends at an inaccessible page with the last anchor at the
 // right edge, and the weight table ends at one too: a pass that reads one
 // sample or one weight too many faults. Counts 1 to 17 end in every block.
-template <typename T, typename W, typename B>
-void checkRowReadsOnlyWhatItUses()
+template <typename T, typename W, typename B> void checkRowReadsOnlyWhatItUses()
 {
     for (const auto& pass : rowPasses<T, W, B>())
         PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
@@ -285,7 +277,8 @@ TEST(LinearRowPass, NegativeCountWritesNothing)
 // ends, the middle, the smallest steps and random ones.
 TEST(LinearRowPass, Every8uSamplePairUnderEachWeightPair)
 {
-    std::vector<std::pair<uint16_t, uint16_t>> pairs = {{16384, 0}, {0, 16384}, {8192, 8192}, {1, 16383}, {16383, 1}};
+    std::vector<std::pair<uint16_t, uint16_t>> pairs = {
+        {16384, 0}, {0, 16384}, {8192, 8192}, {1, 16383}, {16383, 1}};
     for (int k = 0; k < 4; ++k) {
         const uint16_t right = uint16_t(draw() % 16385);
         pairs.push_back({uint16_t(16384 - right), right});
@@ -315,8 +308,8 @@ TEST(LinearRowPass, Every8uSamplePairUnderEachWeightPair)
                     pass.run(row.data(), 256, offsets.data(), weights.data(), buffer.data());
                     for (int r = 0; r < 256; ++r)
                         ASSERT_EQ(refRow(uint8_t(l), uint8_t(r), wp.first, wp.second), buffer[size_t(r)])
-                            << pass.name << " L " << l << " R " << r << " weights " << wp.first << "/" << wp.second
-                            << " " << paths;
+                            << pass.name << " L " << l << " R " << r << " weights " << wp.first << "/"
+                            << wp.second << " " << paths;
                 }
             }
         }
@@ -325,16 +318,14 @@ TEST(LinearRowPass, Every8uSamplePairUnderEachWeightPair)
 
 // ---- column passes ------------------------------------------------------------
 
-template <typename T, typename B>
-struct ColumnPass
+template <typename T, typename B> struct ColumnPass
 {
     std::string name;
     bool ac4;
     std::function<void(T*, int, double, const B*, const B*)> run;
 };
 
-template <typename T, typename B>
-std::vector<ColumnPass<T, B>> columnPasses();
+template <typename T, typename B> std::vector<ColumnPass<T, B>> columnPasses();
 
 template <typename T, typename B>
 ColumnPass<T, B> integerColumn(const std::string& name, bool ac4, void (*f)(T*, int, int, const B*, const B*))
@@ -342,8 +333,7 @@ ColumnPass<T, B> integerColumn(const std::string& name, bool ac4, void (*f)(T*, 
     return {name, ac4, [f](T* d, int n, double w, const B* t, const B* b) { f(d, n, int(w), t, b); }};
 }
 
-template <>
-std::vector<ColumnPass<uint8_t, int16_t>> columnPasses()
+template <> std::vector<ColumnPass<uint8_t, int16_t>> columnPasses()
 {
     return {integerColumn("8u vector", false, interpolationPassLinearColumn8u),
             integerColumn("8u plain", false, interpolationPassLinearColumn8uPlain),
@@ -351,8 +341,7 @@ std::vector<ColumnPass<uint8_t, int16_t>> columnPasses()
             integerColumn("8u plain AC4", true, interpolationPassLinearColumn8uAC4Plain)};
 }
 
-template <>
-std::vector<ColumnPass<uint16_t, uint16_t>> columnPasses()
+template <> std::vector<ColumnPass<uint16_t, uint16_t>> columnPasses()
 {
     return {integerColumn("16u vector", false, interpolationPassLinearColumn16u),
             integerColumn("16u plain", false, interpolationPassLinearColumn16uPlain),
@@ -360,8 +349,7 @@ std::vector<ColumnPass<uint16_t, uint16_t>> columnPasses()
             integerColumn("16u plain AC4", true, interpolationPassLinearColumn16uAC4Plain)};
 }
 
-template <>
-std::vector<ColumnPass<int16_t, int16_t>> columnPasses()
+template <> std::vector<ColumnPass<int16_t, int16_t>> columnPasses()
 {
     return {integerColumn("16s vector", false, interpolationPassLinearColumn16s),
             integerColumn("16s plain", false, interpolationPassLinearColumn16sPlain),
@@ -369,8 +357,7 @@ std::vector<ColumnPass<int16_t, int16_t>> columnPasses()
             integerColumn("16s plain AC4", true, interpolationPassLinearColumn16sAC4Plain)};
 }
 
-template <>
-std::vector<ColumnPass<float, float>> columnPasses()
+template <> std::vector<ColumnPass<float, float>> columnPasses()
 {
     return {{"32f vector", false,
              [](float* d, int n, double w, const float* t, const float* b) {
@@ -386,11 +373,11 @@ std::vector<ColumnPass<float, float>> columnPasses()
              }}};
 }
 
-template <typename T>
-double randomRowWeight(int k)
+template <typename T> double randomRowWeight(int k)
 {
     if constexpr (std::is_floating_point<T>::value)
-        return k == 0 ? 0.0 : (k == 1 ? 1.0 : double(std::uniform_real_distribution<float>(0.0f, 1.0f)(rng())));
+        return k == 0 ? 0.0
+                      : (k == 1 ? 1.0 : double(std::uniform_real_distribution<float>(0.0f, 1.0f)(rng())));
     else
         return k == 0 ? 0 : (k == 1 ? 16384 : double(draw() % 16385));
 }
@@ -417,7 +404,8 @@ template <typename T, typename B>
     const std::vector<uint8_t> before = d.bytes();
     pass.run(d.as<T>(), count, weight, t.as<B>(), b.as<B>());
     if (!d.guardsIntact())
-        return ::testing::AssertionFailure() << pass.name << " wrote outside its destination at count " << count;
+        return ::testing::AssertionFailure()
+               << pass.name << " wrote outside its destination at count " << count;
     for (size_t k = 0; k < samples; ++k) {
         T want;
         if (pass.ac4 && k % 4 == 3) {
@@ -428,15 +416,14 @@ template <typename T, typename B>
         }
         const T got = d.as<T>()[k];
         if (std::memcmp(&want, &got, sizeof(T)) != 0)
-            return ::testing::AssertionFailure() << pass.name << " count " << count << " shift " << shift
-                                                 << " weight " << weight << " sample " << k << ": " << +got
-                                                 << " != " << +want;
+            return ::testing::AssertionFailure()
+                   << pass.name << " count " << count << " shift " << shift << " weight " << weight
+                   << " sample " << k << ": " << +got << " != " << +want;
     }
     return ::testing::AssertionSuccess();
 }
 
-template <typename T, typename B, bool Fraction8u = false>
-void checkColumnPasses()
+template <typename T, typename B, bool Fraction8u = false> void checkColumnPasses()
 {
     std::vector<int> counts = countsAcrossBlocks();
     counts.insert(counts.end(), {95, 96, 97, 127, 128, 129});
@@ -449,8 +436,8 @@ void checkColumnPasses()
                         top.push_back(randomElement<B, Fraction8u>());
                         bottom.push_back(randomElement<B, Fraction8u>());
                     }
-                    ASSERT_TRUE(columnMatchesReference(pass, top, bottom, count, randomRowWeight<T>(int(shift)),
-                                                       shift))
+                    ASSERT_TRUE(columnMatchesReference(pass, top, bottom, count,
+                                                       randomRowWeight<T>(int(shift)), shift))
                         << paths;
                 }
         });
@@ -467,8 +454,7 @@ TEST(LinearColumnPass, EveryMemberMatchesTheFormulaAtEveryCountAndAlignment)
 // Every row weight from 0 to 16384 over buffers holding the ends of their
 // range in every combination, where a sum that leaves 32 bits or a pack that
 // saturates would show.
-template <typename T, typename B>
-void checkEveryRowWeight(B low, B high)
+template <typename T, typename B> void checkEveryRowWeight(B low, B high)
 {
     std::vector<B> top, bottom;
     for (int k = 0; k < 48; ++k) {

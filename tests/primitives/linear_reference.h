@@ -59,8 +59,7 @@ B refPixel(const T* l, const T* r, int c, const W* colWeights, int j)
         return refRow(l[c], r[c], colWeights[2 * j], colWeights[2 * j + 1]);
 }
 
-template <typename T, typename B>
-T refSample(B t, B b, double w)
+template <typename T, typename B> T refSample(B t, B b, double w)
 {
     if constexpr (std::is_floating_point<T>::value)
         return refColumn32f(t, b, float(w));

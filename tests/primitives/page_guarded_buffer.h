@@ -18,7 +18,11 @@ class PageGuardedBuffer
 {
 public:
     // Which side of the bytes the inaccessible page lies on.
-    enum class Guard { After, Before };
+    enum class Guard
+    {
+        After,
+        Before
+    };
 
     explicit PageGuardedBuffer(size_t bytes, Guard guard = Guard::After) : m_bytes(bytes)
     {
@@ -44,11 +48,7 @@ public:
     PageGuardedBuffer& operator=(const PageGuardedBuffer&) = delete;
 
     uint8_t* data() { return m_data; }
-    template <typename T>
-    T* as()
-    {
-        return reinterpret_cast<T*>(m_data);
-    }
+    template <typename T> T* as() { return reinterpret_cast<T*>(m_data); }
     size_t size() const { return m_bytes; }
 
 private:

@@ -23,8 +23,7 @@ namespace {
 
 // Element type, row weight, column weight and buffer types of each linear
 // kernel pair, with its Cn and C1 vector entries.
-template <typename T, typename RW, typename CW, typename B, int Cn, int C1>
-struct Linear
+template <typename T, typename RW, typename CW, typename B, int Cn, int C1> struct Linear
 {
     using Sample = T;
     using RowWeight = RW;
@@ -54,12 +53,9 @@ struct Geometry
 };
 
 const Geometry kGeometries[] = {
-    {"enlarging by 2", 12, 9, 24, 18},
-    {"reducing by 3", 33, 27, 11, 9},
-    {"non-integer ratios", 17, 13, 29, 7},
-    {"identity", 15, 11, 15, 11},
-    {"wide rows, enlarging", 40, 3, 100, 5},
-    {"wide rows, halving", 82, 6, 41, 3},
+    {"enlarging by 2", 12, 9, 24, 18},       {"reducing by 3", 33, 27, 11, 9},
+    {"non-integer ratios", 17, 13, 29, 7},   {"identity", 15, 11, 15, 11},
+    {"wide rows, enlarging", 40, 3, 100, 5}, {"wide rows, halving", 82, 6, 41, 3},
 };
 
 // Storage and direction of one call: the source stored top-down or
@@ -70,8 +66,7 @@ struct Directions
     int dstSign;
 };
 
-template <typename T>
-T sampleOf(std::mt19937& rng, bool smallIntegers)
+template <typename T> T sampleOf(std::mt19937& rng, bool smallIntegers)
 {
     if constexpr (std::is_floating_point<T>::value) {
         if (smallIntegers)
@@ -82,8 +77,7 @@ T sampleOf(std::mt19937& rng, bool smallIntegers)
     }
 }
 
-template <typename L>
-struct KernelCall
+template <typename L> struct KernelCall
 {
     using T = typename L::Sample;
     using B = typename L::Element;
@@ -100,21 +94,24 @@ struct KernelCall
     // The destination the kernel leaves, from `source` laid out top-down
     // with rows of rowSamples() samples, copied into memory that ends at an
     // inaccessible page; the two buffers end at one too.
-    std::vector<T> resize(const std::vector<T>& source, const std::vector<T>& initial, int dstWidth, int dstHeight)
+    std::vector<T> resize(const std::vector<T>& source, const std::vector<T>& initial, int dstWidth,
+                          int dstHeight)
     {
         const int step = rowSamples();
         PageGuardedBuffer src(source.size() * sizeof(T));
         T* srcRows = src.as<T>();
         for (int y = 0; y < g.srcHeight; ++y) {
             const int stored = dir.srcSign > 0 ? y : g.srcHeight - 1 - y;
-            std::memcpy(srcRows + ptrdiff_t(stored) * step, source.data() + ptrdiff_t(y) * step, size_t(step) * sizeof(T));
+            std::memcpy(srcRows + ptrdiff_t(stored) * step, source.data() + ptrdiff_t(y) * step,
+                        size_t(step) * sizeof(T));
         }
         const T* srcRow0 = srcRows + (dir.srcSign > 0 ? 0 : ptrdiff_t(g.srcHeight - 1) * step);
         const int srcStep = dir.srcSign * step;
         auto tables = PrimitivesTest::linearTables<typename L::RowWeight>(g.srcWidth, g.srcHeight, g.dstWidth,
                                                                           g.dstHeight, srcStep, srcPixel());
         std::vector<typename L::ColumnWeight> colWeights(tables.colWeights.begin(), tables.colWeights.end());
-        const size_t elements = size_t(std::max(dstWidth, 0)) * layout.channels + (layout.pixelStep != layout.channels);
+        const size_t elements =
+            size_t(std::max(dstWidth, 0)) * layout.channels + (layout.pixelStep != layout.channels);
         PageGuardedBuffer buffer0(elements * sizeof(B)), buffer1(elements * sizeof(B));
 
         const int dstRow = g.dstWidth * dstPixel();
@@ -122,14 +119,14 @@ struct KernelCall
         T* dstRow0 = dst.data() + (dir.dstSign > 0 ? 0 : ptrdiff_t(g.dstHeight - 1) * dstRow);
         if (layout.pixelStep == 1) {
             resizeKernel<ResizeLinearC1<T, typename L::RowWeight, typename L::ColumnWeight, B>>(entry)(
-                srcRow0, dstRow0, srcStep, dir.dstSign * dstRow, dstWidth, dstHeight, tables.rowOffsets.data(),
-                tables.colOffsets.data(), tables.rowWeights.data(), colWeights.data(), buffer0.as<B>(),
-                buffer1.as<B>());
+                srcRow0, dstRow0, srcStep, dir.dstSign * dstRow, dstWidth, dstHeight,
+                tables.rowOffsets.data(), tables.colOffsets.data(), tables.rowWeights.data(),
+                colWeights.data(), buffer0.as<B>(), buffer1.as<B>());
         } else {
             resizeKernel<ResizeLinearCn<T, typename L::RowWeight, typename L::ColumnWeight, B>>(entry)(
-                srcRow0, dstRow0, srcStep, dir.dstSign * dstRow, dstWidth, dstHeight, tables.rowOffsets.data(),
-                tables.colOffsets.data(), tables.rowWeights.data(), colWeights.data(), buffer0.as<B>(),
-                buffer1.as<B>(), layout.pixelStep, layout.channels);
+                srcRow0, dstRow0, srcStep, dir.dstSign * dstRow, dstWidth, dstHeight,
+                tables.rowOffsets.data(), tables.colOffsets.data(), tables.rowWeights.data(),
+                colWeights.data(), buffer0.as<B>(), buffer1.as<B>(), layout.pixelStep, layout.channels);
         }
         return dst;
     }
@@ -178,8 +175,7 @@ template <typename T>
 // the source stored either way up and the destination walked either way:
 // the destination equals the formulas bit for bit, so both groups agree, and
 // AC4 destinations keep their fourth samples.
-template <typename L>
-void checkLinearKernels()
+template <typename L> void checkLinearKernels()
 {
     using T = typename L::Sample;
     std::mt19937 rng(8103);
@@ -215,8 +211,7 @@ TEST(ResizeLinear, EveryEntryMatchesTheFormulasInEveryLayout)
 // Equal sizes put every anchor on its own pixel with no share for the
 // neighbour (or, at the last row and column, the whole share on it): the
 // source comes back unchanged, 8u through the six fraction bits and back.
-template <typename L>
-void checkIdentity()
+template <typename L> void checkIdentity()
 {
     using T = typename L::Sample;
     std::mt19937 rng(1);

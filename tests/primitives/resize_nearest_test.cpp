@@ -48,9 +48,9 @@ TEST(ResizeKernelTable, HoldsTheNearestAndLinearKernelsInTheirPlaces)
 struct NearestEntry
 {
     int entry;
-    size_t width;       // bytes a sample
-    int samples;        // samples copied a pixel
-    int dstPixelStep;   // 3 or 4 for the three-channel entries
+    size_t width;     // bytes a sample
+    int samples;      // samples copied a pixel
+    int dstPixelStep; // 3 or 4 for the three-channel entries
 };
 
 std::vector<NearestEntry> nearestEntries()
@@ -70,20 +70,20 @@ std::vector<NearestEntry> nearestEntries()
 }
 
 template <typename T>
-void callNearest(const NearestEntry& e, const uint8_t* src, uint8_t* dst, int dstStep, int dstWidth, int dstHeight,
-                 const int32_t* rowOffsets, const int32_t* colOffsets)
+void callNearest(const NearestEntry& e, const uint8_t* src, uint8_t* dst, int dstStep, int dstWidth,
+                 int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets)
 {
     const T* s = reinterpret_cast<const T*>(src);
     T* d = reinterpret_cast<T*>(dst);
     if ((e.entry - 1) % 48 < 4)
         resizeKernel<ResizeNearestC3<T>>(e.entry)(s, d, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets,
-                                                   e.dstPixelStep);
+                                                  e.dstPixelStep);
     else
         resizeKernel<ResizeNearest<T>>(e.entry)(s, d, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets);
 }
 
-void callNearest(const NearestEntry& e, const uint8_t* src, uint8_t* dst, int dstStep, int dstWidth, int dstHeight,
-                 const int32_t* rowOffsets, const int32_t* colOffsets)
+void callNearest(const NearestEntry& e, const uint8_t* src, uint8_t* dst, int dstStep, int dstWidth,
+                 int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets)
 {
     switch (e.width) {
     case 1:
@@ -149,8 +149,8 @@ TEST(ResizeNearest, CopiesTheChosenPixelsBitForBitThroughBothGroups)
                                     src + (ptrdiff_t(rows[size_t(i)]) + cols[size_t(j)]) * ptrdiff_t(e.width),
                                     e.samples * e.width);
                 }
-                callNearest(entry, src, dst.data() + firstRow * dstRow * e.width, dstStepSign * dstRow, dstWidth,
-                            dstHeight, rows.data(), cols.data());
+                callNearest(entry, src, dst.data() + firstRow * dstRow * e.width, dstStepSign * dstRow,
+                            dstWidth, dstHeight, rows.data(), cols.data());
                 EXPECT_TRUE(dst.guardsIntact()) << "entry " << entry.entry;
                 EXPECT_EQ(want, dst.bytes()) << "entry " << entry.entry << " pixel step " << e.dstPixelStep
                                              << " dstStep sign " << dstStepSign;
@@ -163,21 +163,24 @@ TEST(ResizeNearest, CopiesTheChosenPixelsBitForBitThroughBothGroups)
 // outside the image and give what the pixel loop gives.
 TEST(ResizeNearest, RealGeometriesReadOnlyTheImageOnEveryVectorWidth)
 {
-    const int sizes[][4] = {{13, 7, 40, 15}, {40, 15, 13, 7}, {64, 9, 21, 20}, {17, 5, 17, 5}, {31, 3, 50, 4}};
+    const int sizes[][4] = {
+        {13, 7, 40, 15}, {40, 15, 13, 7}, {64, 9, 21, 20}, {17, 5, 17, 5}, {31, 3, 50, 4}};
     for (const NearestEntry& e : nearestEntries())
         for (auto guard : {PageGuardedBuffer::Guard::After, PageGuardedBuffer::Guard::Before})
             for (const auto& size : sizes)
                 PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
-                    const int srcWidth = size[0], srcHeight = size[1], dstWidth = size[2], dstHeight = size[3];
+                    const int srcWidth = size[0], srcHeight = size[1], dstWidth = size[2],
+                              dstHeight = size[3];
                     const int srcPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
                     const int srcStep = srcWidth * srcPixel;
                     PageGuardedBuffer source(size_t(srcStep) * srcHeight * e.width, guard);
-                    const std::vector<uint8_t> bytes = PrimitivesTest::randomBytes(source.size(), uint32_t(e.entry));
+                    const std::vector<uint8_t> bytes =
+                        PrimitivesTest::randomBytes(source.size(), uint32_t(e.entry));
                     std::memcpy(source.data(), bytes.data(), bytes.size());
-                    const std::vector<int32_t> rows =
-                        PrimitivesTest::offsetsOf(PrimitivesTest::nearestIndices(srcHeight, dstHeight), srcStep);
-                    const std::vector<int32_t> cols =
-                        PrimitivesTest::offsetsOf(PrimitivesTest::nearestIndices(srcWidth, dstWidth), srcPixel);
+                    const std::vector<int32_t> rows = PrimitivesTest::offsetsOf(
+                        PrimitivesTest::nearestIndices(srcHeight, dstHeight), srcStep);
+                    const std::vector<int32_t> cols = PrimitivesTest::offsetsOf(
+                        PrimitivesTest::nearestIndices(srcWidth, dstWidth), srcPixel);
                     const int dstPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
                     const int dstRow = dstWidth * dstPixel;
                     GuardedBuffer dst(size_t(dstRow) * dstHeight * e.width, 0);
@@ -187,10 +190,11 @@ TEST(ResizeNearest, RealGeometriesReadOnlyTheImageOnEveryVectorWidth)
                             std::memcpy(&want[(size_t(i) * dstRow + size_t(j) * dstPixel) * e.width],
                                         &bytes[(size_t(rows[size_t(i)]) + size_t(cols[size_t(j)])) * e.width],
                                         e.samples * e.width);
-                    callNearest(e, source.data(), dst.data(), dstRow, dstWidth, dstHeight, rows.data(), cols.data());
+                    callNearest(e, source.data(), dst.data(), dstRow, dstWidth, dstHeight, rows.data(),
+                                cols.data());
                     EXPECT_TRUE(dst.guardsIntact()) << "entry " << e.entry << " " << paths;
-                    ASSERT_EQ(want, dst.bytes()) << "entry " << e.entry << " " << srcWidth << "x" << srcHeight << " to "
-                                                 << dstWidth << "x" << dstHeight << " " << paths;
+                    ASSERT_EQ(want, dst.bytes()) << "entry " << e.entry << " " << srcWidth << "x" << srcHeight
+                                                 << " to " << dstWidth << "x" << dstHeight << " " << paths;
                 });
 }
 

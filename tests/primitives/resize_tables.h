@@ -65,15 +65,15 @@ inline std::vector<int32_t> offsetsOf(const std::vector<int32_t>& index, int ste
 
 // Tables of the linear kernels for weights of type W: 14-bit fixed point for
 // integer W (column pairs left, right summing to 16384), fractions for float.
-template <typename W>
-struct LinearTables
+template <typename W> struct LinearTables
 {
     std::vector<int32_t> rowOffsets, colOffsets;
     std::vector<W> rowWeights, colWeights;
 };
 
 template <typename W>
-LinearTables<W> linearTables(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int srcStep, int pixelStep)
+LinearTables<W> linearTables(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int srcStep,
+                             int pixelStep)
 {
     const LinearAxis rows = linearAxis(srcHeight, dstHeight), cols = linearAxis(srcWidth, dstWidth);
     LinearTables<W> t;

@@ -26,7 +26,7 @@ Recording record(int srcStep, const std::vector<int32_t>& anchors, int dstHeight
     int* buffers[N];
     for (int r = 0; r < N; ++r)
         buffers[r] = &storage[r];
-    int* const (&fixed)[N] = buffers;
+    int* const(&fixed)[N] = buffers;
     Recording rec;
     std::map<const int*, long> holds;
     ResizeWindow::walk<N, TopTap, Moved>(
@@ -73,8 +73,7 @@ struct WalkCase
 
 // Every window a column pass sees holds consecutive rows, one step apart, in
 // distinct buffers.
-template <int N>
-void expectWholeWindows(const Recording& rec, int srcStep, const std::string& name)
+template <int N> void expectWholeWindows(const Recording& rec, int srcStep, const std::string& name)
 {
     for (const auto& w : rec.windows)
         for (int r = 1; r < N; ++r)
@@ -85,7 +84,12 @@ TEST(ResizeWindow, TwoRowWindowInterpolatesEachRowOnceWhileItStays)
 {
     const std::vector<WalkCase> cases = {
         {"enlarging by 2", 10, {0, 0, 10, 10, 20, 20}, 6, {0, 10, 20, 30}, {0, 0, 10, 10, 20, 20}},
-        {"reducing by 3: bottom row first, then the top", 10, {0, 30, 60}, 3, {0, 10, 40, 30, 70, 60}, {0, 30, 60}},
+        {"reducing by 3: bottom row first, then the top",
+         10,
+         {0, 30, 60},
+         3,
+         {0, 10, 40, 30, 70, 60},
+         {0, 30, 60}},
         {"repeated anchors and a jump", 10, {0, 0, 0, 10, 50}, 5, {0, 10, 20, 60, 50}, {0, 0, 0, 10, 50}},
         {"negative step", -10, {100, 100, 90, 60}, 4, {100, 90, 80, 50, 60}, {100, 100, 90, 60}},
         {"negative step, increasing anchors never move", -10, {50, 60, 70}, 3, {50, 40}, {50, 50, 50}},
@@ -94,7 +98,8 @@ TEST(ResizeWindow, TwoRowWindowInterpolatesEachRowOnceWhileItStays)
         {"negative height too", 10, {40}, -3, {40}, {}},
     };
     for (const auto& c : cases) {
-        const Recording rec = record<2, 0, ResizeWindow::BeyondPreviousRow>(c.srcStep, c.anchors, c.dstHeight);
+        const Recording rec =
+            record<2, 0, ResizeWindow::BeyondPreviousRow>(c.srcStep, c.anchors, c.dstHeight);
         EXPECT_EQ(c.interpolated, offsetsOf(rec)) << c.name;
         EXPECT_EQ(c.tops, topsOf(rec)) << c.name;
         // Before the first row, only the second buffer is filled.
