@@ -456,15 +456,24 @@ TEST(LinearColumnPass, EveryMemberMatchesTheFormulaAtEveryCountAndAlignment)
 // saturates would show.
 template <typename T, typename B> void checkEveryRowWeight(B low, B high)
 {
+    // Buffers of 16 AC4 pixels (48 elements and the spare one), read as 48
+    // contiguous samples too.
     std::vector<B> top, bottom;
-    for (int k = 0; k < 48; ++k) {
+    for (int k = 0; k < 49; ++k) {
         top.push_back(k % 2 ? high : low);
         bottom.push_back(k % 4 < 2 ? high : low);
     }
     for (const auto& pass : columnPasses<T, B>())
         PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
-            for (int w = 0; w <= 16384; ++w)
-                ASSERT_TRUE(columnMatchesReference(pass, top, bottom, pass.ac4 ? 16 : 48, w, 0)) << paths;
+            std::vector<T> dst(64);
+            for (int w = 0; w <= 16384; ++w) {
+                pass.run(dst.data(), pass.ac4 ? 16 : 48, w, top.data(), bottom.data());
+                for (size_t k = 0; k < 48; ++k) {
+                    const size_t at = pass.ac4 ? k / 3 * 4 + k % 3 : k;
+                    ASSERT_EQ(refSample<T>(top[k], bottom[k], w), dst[at])
+                        << pass.name << " weight " << w << " sample " << k << " " << paths;
+                }
+            }
         });
 }
 
