@@ -1,5 +1,6 @@
 #include "primitives/resize_kernel_table.h"
 
+#include "primitives/resize_cubic.h"
 #include "primitives/resize_linear.h"
 #include "primitives/resize_nearest.h"
 
@@ -19,12 +20,11 @@ template <typename F> constexpr ResizeKernelAddress entry(F f)
         entry(resizeNearest32fC1), entry(resizeNearest16sC1), entry(resizeNearest8uC4),                      \
         entry(resizeNearest16uC4), entry(resizeNearest32fC4), entry(resizeNearest16sC4)
 
-// Entries not built yet: cubic (8), six-tap (8), cubic Lagrange (6) and
-// six-tap with folded borders (6).
+// Entries not built yet: six-tap (8), cubic Lagrange (6) and six-tap with
+// folded borders (6).
 #define QUARN_LATER_ENTRIES                                                                                  \
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,       \
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,   \
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr
 
 const ResizeKernelAddress resizeKernelTable[96] = {
     // Vector group.
@@ -37,6 +37,14 @@ const ResizeKernelAddress resizeKernelTable[96] = {
     entry(resizeLinear16uC1),
     entry(resizeLinear32fC1),
     entry(resizeLinear16sC1),
+    entry(resizeCubic8uCn),
+    entry(resizeCubic16uCn),
+    entry(resizeCubic32fCn),
+    entry(resizeCubic16sCn),
+    entry(resizeCubic8uC1),
+    entry(resizeCubic16uC1),
+    entry(resizeCubic32fC1),
+    entry(resizeCubic16sC1),
     QUARN_LATER_ENTRIES,
     // Plain group: the nearest kernels have no vector form and serve both.
     QUARN_NEAREST_ENTRIES,
@@ -48,6 +56,14 @@ const ResizeKernelAddress resizeKernelTable[96] = {
     entry(resizeLinear16uC1Plain),
     entry(resizeLinear32fC1Plain),
     entry(resizeLinear16sC1Plain),
+    entry(resizeCubic8uCnPlain),
+    entry(resizeCubic16uCnPlain),
+    entry(resizeCubic32fCnPlain),
+    entry(resizeCubic16sCnPlain),
+    entry(resizeCubic8uC1Plain),
+    entry(resizeCubic16uC1Plain),
+    entry(resizeCubic32fC1Plain),
+    entry(resizeCubic16sC1Plain),
     QUARN_LATER_ENTRIES,
 };
 

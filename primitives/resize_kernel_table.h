@@ -22,9 +22,9 @@
 //   46-48    six-tap with folded borders   8u 16u 32f              C1
 //
 // The nearest entries and their plain twins are the same functions
-// (resize_nearest.h); the linear ones are in resize_linear.h. The cubic,
-// six-tap, cubic Lagrange and folded-border entries (21 to 48 and 69 to 96)
-// are not built yet and are null.
+// (resize_nearest.h); the linear ones are in resize_linear.h, the cubic ones
+// in resize_cubic.h. The six-tap, cubic Lagrange and folded-border entries
+// (29 to 48 and 77 to 96) are not built yet and are null.
 
 #include <cstdint>
 
@@ -58,5 +58,18 @@ template <typename T, typename RW, typename CW, typename B>
 using ResizeLinearCn = void (*)(const T* src, T* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
                                 const int32_t* rowOffsets, const int32_t* colOffsets, const RW* rowWeights,
                                 const CW* colWeights, B* buffer0, B* buffer1, int pixelStep, int channels);
+
+// Signatures of the cubic kernels: four float buffers, four-float weight
+// records.
+template <typename T>
+using ResizeCubicC1 = void (*)(const T* src, T* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
+                               const int32_t* rowOffsets, const int32_t* colOffsets, const float* rowWeights,
+                               const float* colWeights, float* buffer0, float* buffer1, float* buffer2,
+                               float* buffer3);
+template <typename T>
+using ResizeCubicCn = void (*)(const T* src, T* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
+                               const int32_t* rowOffsets, const int32_t* colOffsets, const float* rowWeights,
+                               const float* colWeights, float* buffer0, float* buffer1, float* buffer2,
+                               float* buffer3, int pixelStep, int channels);
 
 } // namespace Primitives

@@ -1,3 +1,4 @@
+#include "primitives/resize_cubic.h"
 #include "primitives/resize_kernel_table.h"
 #include "primitives/resize_linear.h"
 #include "primitives/resize_nearest.h"
@@ -20,7 +21,7 @@ using PrimitivesTest::PageGuardedBuffer;
 
 namespace {
 
-TEST(ResizeKernelTable, HoldsTheNearestAndLinearKernelsInTheirPlaces)
+TEST(ResizeKernelTable, HoldsTheBuiltKernelsInTheirPlaces)
 {
     for (int k = 1; k <= 12; ++k) {
         EXPECT_NE(nullptr, resizeKernelTable[k - 1]) << k;
@@ -32,7 +33,11 @@ TEST(ResizeKernelTable, HoldsTheNearestAndLinearKernelsInTheirPlaces)
         EXPECT_NE(nullptr, resizeKernelTable[k + 47]) << k;
         EXPECT_NE(resizeKernelTable[k - 1], resizeKernelTable[k + 47]) << k;
     }
-    for (int k = 21; k <= 48; ++k) {
+    for (int k = 21; k <= 28; ++k) {
+        EXPECT_NE(nullptr, resizeKernelTable[k - 1]) << k;
+        EXPECT_NE(resizeKernelTable[k - 1], resizeKernelTable[k + 47]) << k;
+    }
+    for (int k = 29; k <= 48; ++k) {
         EXPECT_EQ(nullptr, resizeKernelTable[k - 1]) << k;
         EXPECT_EQ(nullptr, resizeKernelTable[k + 47]) << k;
     }
@@ -42,6 +47,8 @@ TEST(ResizeKernelTable, HoldsTheNearestAndLinearKernelsInTheirPlaces)
     EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeNearest32fC4), resizeKernelTable[10]);
     EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeLinear32fCn), resizeKernelTable[14]);
     EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeLinear16sC1Plain), resizeKernelTable[67]);
+    EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeCubic16uCnPlain), resizeKernelTable[69]);
+    EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeCubic16sC1), resizeKernelTable[27]);
 }
 
 // One nearest entry: its element width and layout.

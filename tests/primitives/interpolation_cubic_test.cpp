@@ -1,0 +1,486 @@
+#include "primitives/interpolation_cubic.h"
+
+#include "guarded_buffer.h"
+#include "narrow_vectors.h"
+#include "page_guarded_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+using namespace Primitives;
+using PrimitivesTest::GuardedBuffer;
+using PrimitivesTest::PageGuardedBuffer;
+
+namespace {
+
+// ---- references, from the sums and conversions each group promises ----------
+
+// One single-precision operation each, never fused or reordered.
+float mul(float a, float b)
+{
+    volatile float p = a * b;
+    return p;
+}
+float add(float a, float b)
+{
+    volatile float s = a + b;
+    return s;
+}
+
+enum class Order
+{
+    Pairs01_23,
+    Pairs03_12,
+    Pairs02_13,
+    OneByOne
+};
+
+float sumOf(Order order, const float t[4])
+{
+    switch (order) {
+    case Order::Pairs01_23:
+        return add(add(t[0], t[1]), add(t[2], t[3]));
+    case Order::Pairs03_12:
+        return add(add(t[0], t[3]), add(t[1], t[2]));
+    case Order::Pairs02_13:
+        return add(add(t[0], t[2]), add(t[1], t[3]));
+    default:
+        return add(add(add(t[0], t[1]), t[2]), t[3]);
+    }
+}
+
+template <typename T> T clampToType(double truncated)
+{
+    const double lo = double(std::numeric_limits<T>::lowest()), hi = double(std::numeric_limits<T>::max());
+    return T(truncated < lo ? lo : (truncated > hi ? hi : truncated));
+}
+
+float bitsToFloat(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// Vector group: + (0.5 + 2^-23) in single precision (16s: minus it for a
+// negative sum), truncate, saturate; NaN gives 0.
+template <typename T> T vectorConversion(float v)
+{
+    if constexpr (std::is_floating_point<T>::value) {
+        return v;
+    } else {
+        const float c = bitsToFloat(0x3F000002u);
+        const float x = std::is_signed<T>::value && v < 0 ? add(v, -c) : add(v, c);
+        return std::isnan(x) ? T(0) : clampToType<T>(std::trunc(double(x)));
+    }
+}
+
+// Plain group: widened to double, + 0.5000001 (16s: a sum not above 0 becomes
+// (v - 0.0000001) - 0.5), truncate, clamp; NaN gives 0.
+template <typename T> T plainConversion(float v)
+{
+    if constexpr (std::is_floating_point<T>::value) {
+        return v;
+    } else {
+        volatile double x = v;
+        if (std::is_signed<T>::value && !(v > 0)) {
+            x = x - 0.0000001;
+            x = x - 0.5;
+        } else {
+            x = x + 0.5000001;
+        }
+        return std::isnan(x) ? T(0) : clampToType<T>(std::trunc(double(x)));
+    }
+}
+
+// ---- the members --------------------------------------------------------------
+
+template <typename T> struct RowPass
+{
+    std::string name;
+    int channels;
+    int pixelStep;
+    bool vector;
+    std::function<void(const T*, int, const int32_t*, const float*, float*)> run;
+};
+
+template <typename T> struct ColumnPass
+{
+    std::string name;
+    bool ac4;
+    bool vector;
+    void (*run)(T*, int, const float*, const float*, const float*, const float*, const float*);
+};
+
+using Row1 = void (*)(const void*, int, const int32_t*, const float*, float*);
+
+template <typename T>
+std::vector<RowPass<T>> rowPasses(void (*c1)(const T*, int, const int32_t*, const float*, float*),
+                                  void (*c3)(const T*, int, int, const int32_t*, const float*, float*),
+                                  void (*c4)(const T*, int, const int32_t*, const float*, float*),
+                                  void (*c1p)(const T*, int, const int32_t*, const float*, float*),
+                                  void (*c3p)(const T*, int, int, const int32_t*, const float*, float*),
+                                  void (*c4p)(const T*, int, const int32_t*, const float*, float*))
+{
+    std::vector<RowPass<T>> passes = {{"vector C1", 1, 1, true, c1},
+                                      {"vector C4", 4, 4, true, c4},
+                                      {"plain C1", 1, 1, false, c1p},
+                                      {"plain C4", 4, 4, false, c4p}};
+    for (int step : {3, 4}) {
+        const std::string s = " step " + std::to_string(step);
+        passes.push_back({"vector C3" + s, 3, step, true,
+                          [c3, step](const T* src, int n, const int32_t* o, const float* w, float* b) {
+                              c3(src, n, step, o, w, b);
+                          }});
+        passes.push_back({"plain C3" + s, 3, step, false,
+                          [c3p, step](const T* src, int n, const int32_t* o, const float* w, float* b) {
+                              c3p(src, n, step, o, w, b);
+                          }});
+    }
+    return passes;
+}
+
+template <typename T> struct Members;
+
+#define QUARN_CUBIC_MEMBERS(T, Name)                                                                         \
+    template <> struct Members<T>                                                                            \
+    {                                                                                                        \
+        static std::vector<RowPass<T>> rows()                                                                \
+        {                                                                                                    \
+            return rowPasses<T>(                                                                             \
+                interpolationPassCubicRow##Name##C1, interpolationPassCubicRow##Name##C3,                    \
+                interpolationPassCubicRow##Name##C4, interpolationPassCubicRow##Name##C1Plain,               \
+                interpolationPassCubicRow##Name##C3Plain, interpolationPassCubicRow##Name##C4Plain);         \
+        }                                                                                                    \
+        static std::vector<ColumnPass<T>> columns()                                                          \
+        {                                                                                                    \
+            return {{"vector", false, true, interpolationPassCubicColumn##Name},                             \
+                    {"vector AC4", true, true, interpolationPassCubicColumn##Name##AC4},                     \
+                    {"plain", false, false, interpolationPassCubicColumn##Name##Plain},                      \
+                    {"plain AC4", true, false, interpolationPassCubicColumn##Name##AC4Plain}};               \
+        }                                                                                                    \
+    };
+
+QUARN_CUBIC_MEMBERS(uint8_t, 8u)
+QUARN_CUBIC_MEMBERS(uint16_t, 16u)
+QUARN_CUBIC_MEMBERS(float, 32f)
+QUARN_CUBIC_MEMBERS(int16_t, 16s)
+
+#undef QUARN_CUBIC_MEMBERS
+
+template <typename T> T randomSample(std::mt19937& rng)
+{
+    if constexpr (std::is_floating_point<T>::value)
+        return std::uniform_real_distribution<float>(-1000.0f, 1000.0f)(rng);
+    else
+        return T(rng());
+}
+
+// A weight record as a caller's filter gives it: taps summing to about 1,
+// the outer ones negative.
+void pushWeights(std::vector<float>& w, std::mt19937& rng)
+{
+    const float f = std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
+    w.push_back(-0.5f * f * (1 - f) * (1 - f));
+    w.push_back(1 - 2.5f * f * f + 1.5f * f * f * f);
+    w.push_back(f * (0.5f + 2 * f - 1.5f * f * f));
+    w.push_back(-0.5f * f * f * (1 - f));
+}
+
+// ---- row passes ----------------------------------------------------------------
+
+template <typename T> void checkRowPasses()
+{
+    std::mt19937 rng(9102);
+    for (const RowPass<T>& pass : Members<T>::rows())
+        PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+            for (int count = 0; count <= 20; ++count)
+                for (size_t shift : {0, 1}) {
+                    const int pixels = 12;
+                    std::vector<T> source(size_t(pixels) * 4);
+                    for (auto& s : source)
+                        s = randomSample<T>(rng);
+                    std::vector<int32_t> offsets;
+                    std::vector<float> weights;
+                    for (int j = 0; j < count; ++j) {
+                        offsets.push_back(int32_t(1 + rng() % (pixels - 3)) * pass.pixelStep);
+                        pushWeights(weights, rng);
+                    }
+                    GuardedBuffer buffer(size_t(count) * pass.channels * 4, shift * 4);
+                    pass.run(source.data(), count, offsets.data(), weights.data(), buffer.as<float>());
+                    ASSERT_TRUE(buffer.guardsIntact()) << pass.name << " " << count;
+                    const int blocked = count - count % 4;
+                    for (int j = 0; j < count; ++j)
+                        for (int c = 0; c < pass.channels; ++c) {
+                            float t[4];
+                            for (int k = 0; k < 4; ++k)
+                                t[k] = mul(
+                                    float(source[size_t(offsets[size_t(j)] + (k - 1) * pass.pixelStep + c)]),
+                                    weights[size_t(4 * j + k)]);
+                            const Order order = !pass.vector        ? Order::OneByOne
+                                                : pass.channels > 1 ? Order::Pairs03_12
+                                                : j < blocked       ? Order::Pairs01_23
+                                                                    : Order::Pairs02_13;
+                            const float want = sumOf(order, t);
+                            const float got = buffer.as<float>()[size_t(j) * pass.channels + c];
+                            ASSERT_EQ(0, std::memcmp(&want, &got, 4))
+                                << pass.name << " count " << count << " pixel " << j << " channel " << c
+                                << ": " << got << " != " << want << " " << paths;
+                        }
+                }
+        });
+}
+
+TEST(CubicRowPass, EveryMemberAddsInItsGroupsOrder)
+{
+    checkRowPasses<uint8_t>();
+    checkRowPasses<uint16_t>();
+    checkRowPasses<float>();
+    checkRowPasses<int16_t>();
+}
+
+// Three-channel rows whose last pixel's +2 tap ends right before an
+// inaccessible page, and weights ending at one: nothing past them is read.
+template <typename T> void checkRowReadsOnlyItsTaps()
+{
+    std::mt19937 rng(5);
+    for (const RowPass<T>& pass : Members<T>::rows())
+        for (int count = 1; count <= 9; ++count) {
+            const int pixels = 6;
+            const int samples = (pixels - 1) * pass.pixelStep + pass.channels;
+            PageGuardedBuffer source(size_t(samples) * sizeof(T));
+            for (int k = 0; k < samples; ++k)
+                source.as<T>()[k] = randomSample<T>(rng);
+            std::vector<int32_t> offsets;
+            std::vector<float> weights;
+            for (int j = 0; j < count; ++j) {
+                offsets.push_back((j == count - 1 ? pixels - 3 : 1 + int(rng() % (pixels - 3))) *
+                                  pass.pixelStep);
+                pushWeights(weights, rng);
+            }
+            PageGuardedBuffer w(weights.size() * 4);
+            std::memcpy(w.data(), weights.data(), w.size());
+            PageGuardedBuffer buffer(size_t(count) * pass.channels * 4);
+            pass.run(source.as<T>(), count, offsets.data(), w.as<float>(), buffer.as<float>());
+        }
+}
+
+TEST(CubicRowPass, ReadsNothingBeyondTheLastTapOrWeight)
+{
+    checkRowReadsOnlyItsTaps<uint8_t>();
+    checkRowReadsOnlyItsTaps<uint16_t>();
+    checkRowReadsOnlyItsTaps<float>();
+    checkRowReadsOnlyItsTaps<int16_t>();
+}
+
+// ---- column passes ---------------------------------------------------------------
+
+template <typename T> void checkColumnPasses()
+{
+    std::mt19937 rng(9103);
+    const float scale = std::is_floating_point<T>::value ? 1000.0f : float(std::numeric_limits<T>::max());
+    for (const ColumnPass<T>& pass : Members<T>::columns())
+        PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+            for (int count = 0; count <= (pass.ac4 ? 8 : 20); ++count)
+                for (size_t shift : {0, 1}) {
+                    const size_t values = size_t(count) * (pass.ac4 ? 3 : 1);
+                    std::vector<std::vector<float>> rows(4);
+                    for (auto& r : rows)
+                        for (size_t i = 0; i < values; ++i)
+                            r.push_back(
+                                std::uniform_real_distribution<float>(-0.1f * scale, 1.1f * scale)(rng));
+                    std::vector<float> weights;
+                    pushWeights(weights, rng);
+                    const size_t samples = size_t(count) * (pass.ac4 ? 4 : 1);
+                    GuardedBuffer d(samples * sizeof(T), shift * sizeof(T));
+                    d.fillRandom(uint32_t(count));
+                    const std::vector<uint8_t> before = d.bytes();
+                    pass.run(d.as<T>(), count, weights.data(), rows[0].data(), rows[1].data(), rows[2].data(),
+                             rows[3].data());
+                    ASSERT_TRUE(d.guardsIntact()) << pass.name << " " << count;
+                    for (size_t k = 0; k < samples; ++k) {
+                        T want;
+                        if (pass.ac4 && k % 4 == 3) {
+                            std::memcpy(&want, before.data() + k * sizeof(T), sizeof(T));
+                        } else {
+                            const size_t i = pass.ac4 ? k / 4 * 3 + k % 4 : k;
+                            float t[4];
+                            for (int r = 0; r < 4; ++r)
+                                t[r] = mul(rows[size_t(r)][i], weights[size_t(r)]);
+                            want = pass.vector ? vectorConversion<T>(sumOf(Order::Pairs01_23, t))
+                                               : plainConversion<T>(sumOf(Order::OneByOne, t));
+                        }
+                        const T got = d.as<T>()[k];
+                        ASSERT_EQ(0, std::memcmp(&want, &got, sizeof(T)))
+                            << pass.name << " count " << count << " sample " << k << ": " << +got
+                            << " != " << +want << " " << paths;
+                    }
+                }
+        });
+}
+
+TEST(CubicColumnPass, EveryMemberAddsAndConvertsInItsGroupsWay)
+{
+    checkColumnPasses<uint8_t>();
+    checkColumnPasses<uint16_t>();
+    checkColumnPasses<float>();
+    checkColumnPasses<int16_t>();
+}
+
+// Sums taken through the real column passes with the weights (0, 1, 0, 0).
+template <typename T> T columnResult(const ColumnPass<T>& pass, float sum)
+{
+    const float weights[4] = {0, 1, 0, 0};
+    const float zero[3] = {0, 0, 0}, one[3] = {sum, sum, sum};
+    T out[4] = {};
+    pass.run(out, 1, weights, zero, one, zero, zero);
+    return out[0];
+}
+
+struct ConversionCase
+{
+    float sum;
+    double want;
+};
+
+template <typename T> void checkConversions(const std::vector<ConversionCase>& cases)
+{
+    for (const ColumnPass<T>& pass : Members<T>::columns())
+        for (const ConversionCase& c : cases)
+            EXPECT_EQ(T(c.want), columnResult(pass, c.sum)) << pass.name << " sum " << c.sum;
+}
+
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// The values the conversions are known by, in both groups. Sums beyond the
+// 32-bit range, infinities and NaN go to the type's bound by their sign and
+// to 0: a truncation of 0x80000000 never turns a huge positive sum into 0.
+TEST(CubicColumnPass, ConvertsKnownSumsAndSaturatesAnySum)
+{
+    checkConversions<uint8_t>({{-0.7f, 0},
+                               {254.6f, 255},
+                               {300, 255},
+                               {2.5f, 3},
+                               {2.4999f, 2},
+                               {1e12f, 255},
+                               {-1e12f, 0},
+                               {3e9f, 255},
+                               {kInf, 255},
+                               {-kInf, 0},
+                               {kNaN, 0}});
+    checkConversions<int16_t>({{1.5f, 2},
+                               {-1.5f, -2},
+                               {-1.3f, -1},
+                               {-1.6f, -2},
+                               {40000, 32767},
+                               {-40000, -32768},
+                               {1e12f, 32767},
+                               {-1e12f, -32768},
+                               {kInf, 32767},
+                               {-kInf, -32768},
+                               {kNaN, 0}});
+    checkConversions<uint16_t>({{-3, 0},
+                                {70000, 65535},
+                                {65534.6f, 65535},
+                                {1e12f, 65535},
+                                {-1e12f, 0},
+                                {kInf, 65535},
+                                {-kInf, 0},
+                                {kNaN, 0}});
+}
+
+// Sweeps of sums around every half between -4.5 and 4.5 and around the types'
+// bounds, a few hundred units of the last place wide: each group matches its
+// own conversion, and the groups differ only where the references say.
+template <typename T> void checkConversionSweeps(const std::vector<float>& centres)
+{
+    std::vector<float> sums;
+    for (float centre : centres) {
+        float v = centre;
+        for (int k = 0; k < 300; ++k)
+            v = std::nextafter(v, -kInf);
+        for (int k = 0; k < 600; ++k, v = std::nextafter(v, kInf))
+            sums.push_back(v);
+    }
+    const float weights[4] = {0, 1, 0, 0};
+    std::vector<float> zero(sums.size(), 0.0f);
+    for (const ColumnPass<T>& pass : Members<T>::columns()) {
+        if (pass.ac4)
+            continue;
+        PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+            std::vector<T> out(sums.size());
+            pass.run(out.data(), int(sums.size()), weights, zero.data(), sums.data(), zero.data(),
+                     zero.data());
+            for (size_t k = 0; k < sums.size(); ++k) {
+                const T want = pass.vector ? vectorConversion<T>(sums[k]) : plainConversion<T>(sums[k]);
+                ASSERT_EQ(want, out[k]) << pass.name << " sum " << sums[k] << " " << paths;
+            }
+        });
+    }
+}
+
+TEST(CubicColumnPass, EachGroupConvertsLikeItsReferenceAroundEveryHalf)
+{
+    std::vector<float> halves;
+    for (int n = -5; n <= 4; ++n)
+        halves.push_back(float(n) + 0.5f);
+    auto with = [&](std::initializer_list<float> more) {
+        std::vector<float> v = halves;
+        v.insert(v.end(), more);
+        return v;
+    };
+    checkConversionSweeps<uint8_t>(with({254.5f, 255.5f}));
+    checkConversionSweeps<uint16_t>(with({65534.5f, 65535.5f}));
+    checkConversionSweeps<int16_t>(with({32766.5f, 32767.5f, -32767.5f, -32768.5f}));
+    // Where the two conversions part: just below a half the single-precision
+    // sum rounds up to it.
+    const float justBelow = 0.5f - std::ldexp(1.0f, -23);
+    EXPECT_EQ(1, vectorConversion<uint8_t>(justBelow));
+    EXPECT_EQ(0, plainConversion<uint8_t>(justBelow));
+}
+
+TEST(CubicPasses, QuarterWeightsOnOneToFour)
+{
+    const float quarter[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+    const uint8_t row[4] = {1, 2, 3, 4};
+    const int32_t anchor[1] = {1};
+    for (auto pass : {interpolationPassCubicRow8uC1, interpolationPassCubicRow8uC1Plain}) {
+        float value = 0;
+        pass(row, 1, anchor, quarter, &value);
+        EXPECT_EQ(2.5f, value);
+    }
+    const float rows[1] = {2.5f};
+    for (auto pass : {interpolationPassCubicColumn8u, interpolationPassCubicColumn8uPlain}) {
+        uint8_t out = 0;
+        pass(&out, 1, quarter, rows, rows, rows, rows);
+        EXPECT_EQ(3, out);
+    }
+}
+
+TEST(CubicPasses, NegativeCountsWriteNothing)
+{
+    const float weights[4] = {0, 1, 0, 0}, rows[4] = {1, 2, 3, 4};
+    const uint8_t src[8] = {};
+    const int32_t offsets[1] = {1};
+    for (const auto& pass : Members<uint8_t>::columns()) {
+        GuardedBuffer d(0, 0);
+        pass.run(d.data(), -3, weights, rows, rows, rows, rows);
+        EXPECT_TRUE(d.guardsIntact()) << pass.name;
+    }
+    for (const auto& pass : Members<uint8_t>::rows()) {
+        GuardedBuffer b(0, 0);
+        pass.run(src, -3, offsets, weights, b.as<float>());
+        EXPECT_TRUE(b.guardsIntact()) << pass.name;
+    }
+}
+
+} // namespace
