@@ -1,6 +1,7 @@
 #include "primitives/resize_kernel_table.h"
 
 #include "primitives/resize_cubic.h"
+#include "primitives/resize_cubic_lagrange.h"
 #include "primitives/resize_linear.h"
 #include "primitives/resize_nearest.h"
 
@@ -20,11 +21,9 @@ template <typename F> constexpr ResizeKernelAddress entry(F f)
         entry(resizeNearest32fC1), entry(resizeNearest16sC1), entry(resizeNearest8uC4),                      \
         entry(resizeNearest16uC4), entry(resizeNearest32fC4), entry(resizeNearest16sC4)
 
-// Entries not built yet: six-tap (8), cubic Lagrange (6) and six-tap with
-// folded borders (6).
-#define QUARN_LATER_ENTRIES                                                                                  \
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,       \
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr
+// Entries not built yet: six-tap (8) and six-tap with folded borders (6).
+#define QUARN_SIX_TAP_ENTRIES nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr
+#define QUARN_FOLDED_ENTRIES nullptr, nullptr, nullptr, nullptr, nullptr, nullptr
 
 const ResizeKernelAddress resizeKernelTable[96] = {
     // Vector group.
@@ -45,7 +44,14 @@ const ResizeKernelAddress resizeKernelTable[96] = {
     entry(resizeCubic16uC1),
     entry(resizeCubic32fC1),
     entry(resizeCubic16sC1),
-    QUARN_LATER_ENTRIES,
+    QUARN_SIX_TAP_ENTRIES,
+    entry(resizeCubicLagrange8uCn),
+    entry(resizeCubicLagrange16uCn),
+    entry(resizeCubicLagrange32fCn),
+    entry(resizeCubicLagrange8uC1),
+    entry(resizeCubicLagrange16uC1),
+    entry(resizeCubicLagrange32fC1),
+    QUARN_FOLDED_ENTRIES,
     // Plain group: the nearest kernels have no vector form and serve both.
     QUARN_NEAREST_ENTRIES,
     entry(resizeLinear8uCnPlain),
@@ -64,7 +70,14 @@ const ResizeKernelAddress resizeKernelTable[96] = {
     entry(resizeCubic16uC1Plain),
     entry(resizeCubic32fC1Plain),
     entry(resizeCubic16sC1Plain),
-    QUARN_LATER_ENTRIES,
+    QUARN_SIX_TAP_ENTRIES,
+    entry(resizeCubicLagrange8uCnPlain),
+    entry(resizeCubicLagrange16uCnPlain),
+    entry(resizeCubicLagrange32fCnPlain),
+    entry(resizeCubicLagrange8uC1Plain),
+    entry(resizeCubicLagrange16uC1Plain),
+    entry(resizeCubicLagrange32fC1Plain),
+    QUARN_FOLDED_ENTRIES,
 };
 
 } // namespace Primitives

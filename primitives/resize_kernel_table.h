@@ -23,8 +23,10 @@
 //
 // The nearest entries and their plain twins are the same functions
 // (resize_nearest.h); the linear ones are in resize_linear.h, the cubic ones
-// in resize_cubic.h. The six-tap, cubic Lagrange and folded-border entries
-// (29 to 48 and 77 to 96) are not built yet and are null.
+// in resize_cubic.h and the cubic Lagrange ones in resize_cubic_lagrange.h
+// (same signatures as cubic, one fraction per row and column in place of the
+// weight records). The six-tap and folded-border entries (29 to 36, 43 to 48
+// and their twins) are not built yet and are null.
 
 #include <cstdint>
 

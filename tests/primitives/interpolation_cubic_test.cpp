@@ -1,5 +1,6 @@
 #include "primitives/interpolation_cubic.h"
 
+#include "float_sample_reference.h"
 #include "guarded_buffer.h"
 #include "narrow_vectors.h"
 #include "page_guarded_buffer.h"
@@ -18,22 +19,11 @@
 using namespace Primitives;
 using PrimitivesTest::GuardedBuffer;
 using PrimitivesTest::PageGuardedBuffer;
+using namespace PrimitivesTest::FloatSampleReference;
 
 namespace {
 
 // ---- references, from the sums and conversions each group promises ----------
-
-// One single-precision operation each, never fused or reordered.
-float mul(float a, float b)
-{
-    volatile float p = a * b;
-    return p;
-}
-float add(float a, float b)
-{
-    volatile float s = a + b;
-    return s;
-}
 
 enum class Order
 {
@@ -54,50 +44,6 @@ float sumOf(Order order, const float t[4])
         return add(add(t[0], t[2]), add(t[1], t[3]));
     default:
         return add(add(add(t[0], t[1]), t[2]), t[3]);
-    }
-}
-
-template <typename T> T clampToType(double truncated)
-{
-    const double lo = double(std::numeric_limits<T>::lowest()), hi = double(std::numeric_limits<T>::max());
-    return T(truncated < lo ? lo : (truncated > hi ? hi : truncated));
-}
-
-float bitsToFloat(uint32_t bits)
-{
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
-// Vector group: + (0.5 + 2^-23) in single precision (16s: minus it for a
-// negative sum), truncate, saturate; NaN gives 0.
-template <typename T> T vectorConversion(float v)
-{
-    if constexpr (std::is_floating_point<T>::value) {
-        return v;
-    } else {
-        const float c = bitsToFloat(0x3F000002u);
-        const float x = std::is_signed<T>::value && v < 0 ? add(v, -c) : add(v, c);
-        return std::isnan(x) ? T(0) : clampToType<T>(std::trunc(double(x)));
-    }
-}
-
-// Plain group: widened to double, + 0.5000001 (16s: a sum not above 0 becomes
-// (v - 0.0000001) - 0.5), truncate, clamp; NaN gives 0.
-template <typename T> T plainConversion(float v)
-{
-    if constexpr (std::is_floating_point<T>::value) {
-        return v;
-    } else {
-        volatile double x = v;
-        if (std::is_signed<T>::value && !(v > 0)) {
-            x = x - 0.0000001;
-            x = x - 0.5;
-        } else {
-            x = x + 0.5000001;
-        }
-        return std::isnan(x) ? T(0) : clampToType<T>(std::trunc(double(x)));
     }
 }
 

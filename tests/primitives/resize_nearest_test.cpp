@@ -1,4 +1,5 @@
 #include "primitives/resize_cubic.h"
+#include "primitives/resize_cubic_lagrange.h"
 #include "primitives/resize_kernel_table.h"
 #include "primitives/resize_linear.h"
 #include "primitives/resize_nearest.h"
@@ -33,13 +34,13 @@ TEST(ResizeKernelTable, HoldsTheBuiltKernelsInTheirPlaces)
         EXPECT_NE(nullptr, resizeKernelTable[k + 47]) << k;
         EXPECT_NE(resizeKernelTable[k - 1], resizeKernelTable[k + 47]) << k;
     }
-    for (int k = 21; k <= 28; ++k) {
-        EXPECT_NE(nullptr, resizeKernelTable[k - 1]) << k;
-        EXPECT_NE(resizeKernelTable[k - 1], resizeKernelTable[k + 47]) << k;
-    }
-    for (int k = 29; k <= 48; ++k) {
-        EXPECT_EQ(nullptr, resizeKernelTable[k - 1]) << k;
-        EXPECT_EQ(nullptr, resizeKernelTable[k + 47]) << k;
+    for (int k = 21; k <= 48; ++k) {
+        const bool built = k <= 28 || (k >= 37 && k <= 42);
+        EXPECT_EQ(built, resizeKernelTable[k - 1] != nullptr) << k;
+        EXPECT_EQ(built, resizeKernelTable[k + 47] != nullptr) << k;
+        if (built) {
+            EXPECT_NE(resizeKernelTable[k - 1], resizeKernelTable[k + 47]) << k;
+        }
     }
     // Spot checks of the order: types 8u, 16u, 32f, 16s; C3, C1, C4 for nearest.
     EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeNearest16uC3), resizeKernelTable[1]);
@@ -49,6 +50,8 @@ TEST(ResizeKernelTable, HoldsTheBuiltKernelsInTheirPlaces)
     EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeLinear16sC1Plain), resizeKernelTable[67]);
     EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeCubic16uCnPlain), resizeKernelTable[69]);
     EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeCubic16sC1), resizeKernelTable[27]);
+    EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeCubicLagrange32fCn), resizeKernelTable[38]);
+    EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeCubicLagrange8uC1Plain), resizeKernelTable[87]);
 }
 
 // One nearest entry: its element width and layout.
