@@ -1,7 +1,8 @@
 // Nearest and linear resizing of whole frames (1080p to 4K, 4K to 1080p and
 // 1080p to 1440p) through the resize kernel table, beside cv::resize
 // (INTER_NEAREST, INTER_LINEAR) and libyuv's scalers (kFilterNone,
-// kFilterBilinear), all on one thread. The tables are built once per
+// kFilterBilinear); cubic and cubic Lagrange resizing (1080p to 4K and back)
+// beside cv::resize with INTER_CUBIC. All on one thread. The tables are built once per
 // geometry, outside the timed loop (BM_buildLinearTables times that). Time
 // per iteration is time per frame. This compares speed only: the sampling
 // and the fixed-point precision differ between the three.
@@ -144,6 +145,67 @@ BENCHMARK_TEMPLATE(BM_resizeLinear, uint16_t, 1, 48)->Apply(resizeArgs);
 BENCHMARK_TEMPLATE(BM_resizeLinear, float, 1, 0)->Apply(resizeArgs);
 BENCHMARK_TEMPLATE(BM_resizeLinear, float, 1, 48)->Apply(resizeArgs);
 
+void fourTapArgs(benchmark::internal::Benchmark* b)
+{
+    b->Args({1920, 1080, 3840, 2160})->Args({3840, 2160, 1920, 1080});
+    b->Unit(benchmark::kMillisecond);
+}
+
+// Cubic (Lagrange false) or cubic Lagrange (true) kernels, vector group
+// (Group 0) or plain group (48); the tables built once per geometry.
+template <typename T, int Channels, int Group, bool Lagrange> void BM_resizeFourTap(benchmark::State& state)
+{
+    const Geometry g = geometryOf(state);
+    const int srcStep = g.srcWidth * Channels, dstStep = g.dstWidth * Channels;
+    Buffer src(size_t(srcStep) * g.srcHeight * sizeof(T)), dst(size_t(dstStep) * g.dstHeight * sizeof(T));
+    if (std::is_floating_point<T>::value)
+        for (size_t i = 0; i < src.size() / sizeof(T); ++i)
+            src.as<T>()[i] = T(i % 251);
+    const auto t =
+        PrimitivesTest::cubicTables(g.srcWidth, g.srcHeight, g.dstWidth, g.dstHeight, srcStep, Channels);
+    const float* rowWeights = Lagrange ? t.rowFractions.data() : t.rowWeights.data();
+    const float* colWeights = Lagrange ? t.colFractions.data() : t.colWeights.data();
+    std::vector<Buffer> buffers;
+    for (int k = 0; k < 4; ++k)
+        buffers.emplace_back(size_t(dstStep) * 4);
+    const int type = typeIndex<T>();
+    const int cn = (Lagrange ? 37 : 21) + type + Group, c1 = cn + (Lagrange ? 3 : 4);
+    for (auto _ : state) {
+        if (Channels == 1)
+            resizeKernel<ResizeCubicC1<T>>(c1)(
+                src.as<T>(), dst.as<T>(), srcStep, dstStep, g.dstWidth, g.dstHeight, t.rowOffsets.data(),
+                t.colOffsets.data(), rowWeights, colWeights, buffers[0].as<float>(), buffers[1].as<float>(),
+                buffers[2].as<float>(), buffers[3].as<float>());
+        else
+            resizeKernel<ResizeCubicCn<T>>(cn)(
+                src.as<T>(), dst.as<T>(), srcStep, dstStep, g.dstWidth, g.dstHeight, t.rowOffsets.data(),
+                t.colOffsets.data(), rowWeights, colWeights, buffers[0].as<float>(), buffers[1].as<float>(),
+                buffers[2].as<float>(), buffers[3].as<float>(), Channels, Channels);
+        benchmark::ClobberMemory();
+    }
+    setFrameBytes(state, dst.size());
+}
+BENCHMARK_TEMPLATE(BM_resizeFourTap, uint8_t, 1, 0, false)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, uint8_t, 1, 48, false)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, uint8_t, 3, 0, false)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, uint8_t, 3, 48, false)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, uint8_t, 4, 0, false)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, uint8_t, 4, 48, false)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, uint16_t, 1, 0, false)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, uint16_t, 1, 48, false)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, float, 1, 0, false)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, float, 1, 48, false)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, uint8_t, 1, 0, true)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, uint8_t, 1, 48, true)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, uint8_t, 3, 0, true)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, uint8_t, 3, 48, true)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, uint8_t, 4, 0, true)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, uint8_t, 4, 48, true)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, uint16_t, 1, 0, true)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, uint16_t, 1, 48, true)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, float, 1, 0, true)->Apply(fourTapArgs);
+BENCHMARK_TEMPLATE(BM_resizeFourTap, float, 1, 48, true)->Apply(fourTapArgs);
+
 // What a caller pays once per geometry: offsets and 14-bit weights.
 void BM_buildLinearTables(benchmark::State& state)
 {
@@ -176,10 +238,11 @@ void cvArgs(benchmark::internal::Benchmark* b)
 {
     const int geometries[3][4] = {
         {1920, 1080, 3840, 2160}, {3840, 2160, 1920, 1080}, {1920, 1080, 2560, 1440}};
-    for (int interpolation : {cv::INTER_NEAREST, cv::INTER_LINEAR})
+    for (int interpolation : {cv::INTER_NEAREST, cv::INTER_LINEAR, cv::INTER_CUBIC})
         for (int type : {CV_8UC1, CV_8UC3, CV_8UC4, CV_16UC1, CV_32FC1})
             for (const auto& g : geometries)
-                b->Args({g[0], g[1], g[2], g[3], type, interpolation});
+                if (interpolation != cv::INTER_CUBIC || g[2] != 2560)
+                    b->Args({g[0], g[1], g[2], g[3], type, interpolation});
     b->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_cvResize)->Apply(cvArgs);
