@@ -1,6 +1,8 @@
 #include "primitives/interpolation_cubic.h"
 
+#include "primitives/cpu_feature.h"
 #include "primitives/float_samples.h"
+#include "primitives/interpolation_cubic_avx2.h"
 #include "primitives/simd.h"
 
 #include <cmath>
@@ -115,6 +117,8 @@ void vectorColumn(T* d, int count, const float* weights, const float* r0, const 
 {
     const ColumnTaps taps(weights, r0, r1, r2, r3);
     int i = 0;
+    if (count >= 8 && Cpuid::hasAvx2())
+        i = Avx2::cubicColumn(d, count, weights, r0, r1, r2, r3);
     for (; count - i >= 4; i += 4)
         storeFour(d + i, taps.four(i));
     if (i < count) {

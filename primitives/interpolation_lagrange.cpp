@@ -1,6 +1,8 @@
 #include "primitives/interpolation_lagrange.h"
 
+#include "primitives/cpu_feature.h"
 #include "primitives/float_samples.h"
+#include "primitives/interpolation_cubic_avx2.h"
 
 #include <cstddef>
 #include <cstring>
@@ -145,7 +147,10 @@ struct Rows
 template <typename T> void columnBlocks(T* d, int count, float t, const Rows& rows)
 {
     const VectorCoefficients c = vectorCoefficients(_mm_set1_ps(t));
-    for (int i = 0; i + 4 <= count; i += 4)
+    int i = 0;
+    if (count >= 8 && Cpuid::hasAvx2())
+        i = Avx2::lagrangeColumn(d, count, t, rows.r[0], rows.r[1], rows.r[2], rows.r[3]);
+    for (; i + 4 <= count; i += 4)
         storeFour(d + i, rows.four(i, c));
 }
 

@@ -281,14 +281,19 @@ TEST(CubicColumnPass, EveryMemberAddsAndConvertsInItsGroupsWay)
     checkColumnPasses<int16_t>();
 }
 
-// Sums taken through the real column passes with the weights (0, 1, 0, 0).
-template <typename T> T columnResult(const ColumnPass<T>& pass, float sum)
+// Sums taken through the real column passes with the weights (0, 1, 0, 0),
+// alone and in a run of nine (blocks of every width and a single value).
+template <typename T> std::vector<T> columnResults(const ColumnPass<T>& pass, float sum)
 {
     const float weights[4] = {0, 1, 0, 0};
-    const float zero[3] = {0, 0, 0}, one[3] = {sum, sum, sum};
-    T out[4] = {};
-    pass.run(out, 1, weights, zero, one, zero, zero);
-    return out[0];
+    const std::vector<float> zero(27, 0.0f), same(27, sum);
+    std::vector<T> out(10, T(0));
+    pass.run(out.data(), 1, weights, zero.data(), same.data(), zero.data(), zero.data());
+    pass.run(out.data() + 1, pass.ac4 ? 2 : 9, weights, zero.data(), same.data(), zero.data(), zero.data());
+    if (pass.ac4) { // two AC4 pixels: channels 0 to 2 of each
+        out = {out[0], out[1], out[2], out[3], out[5], out[6], out[7]};
+    }
+    return out;
 }
 
 struct ConversionCase
@@ -300,8 +305,11 @@ struct ConversionCase
 template <typename T> void checkConversions(const std::vector<ConversionCase>& cases)
 {
     for (const ColumnPass<T>& pass : Members<T>::columns())
-        for (const ConversionCase& c : cases)
-            EXPECT_EQ(T(c.want), columnResult(pass, c.sum)) << pass.name << " sum " << c.sum;
+        PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+            for (const ConversionCase& c : cases)
+                for (T got : columnResults(pass, c.sum))
+                    EXPECT_EQ(T(c.want), got) << pass.name << " sum " << c.sum << " " << paths;
+        });
 }
 
 const float kInf = std::numeric_limits<float>::infinity();

@@ -334,8 +334,8 @@ TEST(LagrangeColumnPass, EveryMemberEvaluatesAndConvertsInItsShape)
 // blocks of four (vector-shaped in the vector group) and alone (scalar).
 template <typename T> std::vector<T> columnOf(const ColumnPass<T>& pass, float sum, int count)
 {
-    std::vector<float> zero(8, 0.0f), ones(8, sum);
-    std::vector<T> out(8, T(0));
+    std::vector<float> zero(16, 0.0f), ones(16, sum);
+    std::vector<T> out(16, T(0));
     pass.run(out.data(), count, 0.0f, zero.data(), ones.data(), zero.data(), zero.data());
     return out;
 }
@@ -348,7 +348,7 @@ TEST(LagrangeColumnPass, SaturatesOvershootAndAnySum)
     for (const auto& pass : Members<uint8_t>::columns()) {
         if (pass.ac4)
             continue;
-        for (int count : {4, 1}) {
+        for (int count : {16, 4, 1}) {
             EXPECT_EQ(255, columnOf(pass, 1e12f, count)[0]) << pass.name << " " << count;
             EXPECT_EQ(0, columnOf(pass, -1e12f, count)[0]) << pass.name << " " << count;
             EXPECT_EQ(0, columnOf(pass, nan, count)[0]) << pass.name << " " << count;
@@ -358,7 +358,7 @@ TEST(LagrangeColumnPass, SaturatesOvershootAndAnySum)
     for (const auto& pass : Members<uint16_t>::columns()) {
         if (pass.ac4)
             continue;
-        for (int count : {4, 1}) {
+        for (int count : {16, 4, 1}) {
             EXPECT_EQ(65535, columnOf(pass, 1e12f, count)[0]) << pass.name << " " << count;
             EXPECT_EQ(0, columnOf(pass, -1e12f, count)[0]) << pass.name << " " << count;
             EXPECT_EQ(0, columnOf(pass, nan, count)[0]) << pass.name << " " << count;

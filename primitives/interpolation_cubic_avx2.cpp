@@ -1,0 +1,150 @@
+#include "primitives/interpolation_cubic_avx2.h"
+
+#include <immintrin.h>
+#include <type_traits>
+
+// Only the functions below are compiled for AVX2 (see convert_depth_avx2.cpp).
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace Primitives {
+namespace Avx2 {
+namespace {
+
+// Eight sums to integers exactly as FloatSamples::vectorTruncate does four.
+template <typename T> __m256i truncate8(__m256 v)
+{
+    __m256 c = _mm256_castsi256_ps(_mm256_set1_epi32(0x3F000002));
+    if (std::is_signed<T>::value)
+        c = _mm256_or_ps(
+            c, _mm256_and_ps(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OQ), _mm256_set1_ps(-0.0f)));
+    __m256 x = _mm256_add_ps(v, c);
+    x = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
+    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-65536.0f)), _mm256_set1_ps(65536.0f));
+    return _mm256_cvttps_epi32(x);
+}
+
+void store8(uint8_t* d, __m256 v)
+{
+    const __m256i words = _mm256_packs_epi32(truncate8<uint8_t>(v), _mm256_setzero_si256());
+    const __m256i bytes = _mm256_packus_epi16(words, words); // four bytes at the start of each lane
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d),
+                     _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
+}
+
+template <typename T> void store8Words(T* d, __m256 v)
+{
+    __m256i x = truncate8<T>(v);
+    if (std::is_unsigned<T>::value)
+        x = _mm256_sub_epi32(x, _mm256_set1_epi32(32768));
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(x, x), 0x08);
+    __m128i out = _mm256_castsi256_si128(words);
+    if (std::is_unsigned<T>::value)
+        out = _mm_xor_si128(out, _mm_set1_epi16(short(0x8000)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+}
+
+void store8(uint16_t* d, __m256 v)
+{
+    store8Words(d, v);
+}
+
+void store8(int16_t* d, __m256 v)
+{
+    store8Words(d, v);
+}
+
+void store8(float* d, __m256 v)
+{
+    _mm256_storeu_ps(d, v);
+}
+
+template <typename T, typename Sum> int columns(T* d, int count, Sum sum)
+{
+    int i = 0;
+    for (; count - i >= 8; i += 8)
+        store8(d + i, sum(i));
+    return i;
+}
+
+template <typename T>
+int cubic(T* d, int count, const float* w, const float* r0, const float* r1, const float* r2, const float* r3)
+{
+    const __m256 w0 = _mm256_set1_ps(w[0]), w1 = _mm256_set1_ps(w[1]), w2 = _mm256_set1_ps(w[2]),
+                 w3 = _mm256_set1_ps(w[3]);
+    return columns(d, count, [&](int i) {
+        const __m256 a = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(r0 + i), w0),
+                                       _mm256_mul_ps(_mm256_loadu_ps(r1 + i), w1));
+        const __m256 b = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(r2 + i), w2),
+                                       _mm256_mul_ps(_mm256_loadu_ps(r3 + i), w3));
+        return _mm256_add_ps(a, b);
+    });
+}
+
+template <typename T>
+int lagrange(T* d, int count, float t, const float* r0, const float* r1, const float* r2, const float* r3)
+{
+    const __m256 tv = _mm256_set1_ps(t), one = _mm256_set1_ps(1.0f);
+    const __m256 third = _mm256_castsi256_ps(_mm256_set1_epi32(0x3EAAAAAA));
+    const __m256 c1 = _mm256_add_ps(one, tv);
+    const __m256 c2 = _mm256_mul_ps(_mm256_mul_ps(tv, c1), _mm256_set1_ps(0.5f));
+    const __m256 c3 = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(tv, one), third), c2);
+    return columns(d, count, [&](int i) {
+        const __m256 p0 = _mm256_loadu_ps(r0 + i), p1 = _mm256_loadu_ps(r1 + i);
+        const __m256 p2 = _mm256_loadu_ps(r2 + i), p3 = _mm256_loadu_ps(r3 + i);
+        const __m256 d1 = _mm256_sub_ps(p1, p0);
+        const __m256 d2 = _mm256_sub_ps(_mm256_sub_ps(p2, p1), d1);
+        const __m256 d3 = _mm256_add_ps(_mm256_sub_ps(_mm256_sub_ps(p3, p2), p2), _mm256_sub_ps(p1, d2));
+        return _mm256_add_ps(_mm256_add_ps(p0, _mm256_mul_ps(c1, d1)),
+                             _mm256_add_ps(_mm256_mul_ps(c2, d2), _mm256_mul_ps(c3, d3)));
+    });
+}
+
+} // namespace
+
+int cubicColumn(uint8_t* d, int n, const float* w, const float* r0, const float* r1, const float* r2,
+                const float* r3)
+{
+    return cubic(d, n, w, r0, r1, r2, r3);
+}
+
+int cubicColumn(uint16_t* d, int n, const float* w, const float* r0, const float* r1, const float* r2,
+                const float* r3)
+{
+    return cubic(d, n, w, r0, r1, r2, r3);
+}
+
+int cubicColumn(int16_t* d, int n, const float* w, const float* r0, const float* r1, const float* r2,
+                const float* r3)
+{
+    return cubic(d, n, w, r0, r1, r2, r3);
+}
+
+int cubicColumn(float* d, int n, const float* w, const float* r0, const float* r1, const float* r2,
+                const float* r3)
+{
+    return cubic(d, n, w, r0, r1, r2, r3);
+}
+
+int lagrangeColumn(uint8_t* d, int n, float t, const float* r0, const float* r1, const float* r2,
+                   const float* r3)
+{
+    return lagrange(d, n, t, r0, r1, r2, r3);
+}
+
+int lagrangeColumn(uint16_t* d, int n, float t, const float* r0, const float* r1, const float* r2,
+                   const float* r3)
+{
+    return lagrange(d, n, t, r0, r1, r2, r3);
+}
+
+int lagrangeColumn(float* d, int n, float t, const float* r0, const float* r1, const float* r2,
+                   const float* r3)
+{
+    return lagrange(d, n, t, r0, r1, r2, r3);
+}
+
+} // namespace Avx2
+} // namespace Primitives
+
+#pragma GCC pop_options
