@@ -438,3 +438,30 @@ TEST(CubicPasses, NegativeCountsWriteNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Just below these halves the single-precision sum rounds up to the next
+// whole number while the double-precision one does not: the two groups' only
+// differences among sums of magnitude 2^-3 to 2^3 (negative ones for 16s).
+TEST(CubicColumnPass, GroupsPartJustBelowHalves)
+{
+    const float values[] = {0.5f - std::ldexp(5.0f, -25), 0.5f - std::ldexp(1.0f, -23),
+                            1.5f - std::ldexp(1.0f, -23), 2.5f - std::ldexp(1.0f, -22),
+                            3.5f - std::ldexp(1.0f, -22)};
+    const float weights[4] = {0, 1, 0, 0}, zero[1] = {0};
+    for (float v : values) {
+        uint8_t u[2];
+        interpolationPassCubicColumn8u(&u[0], 1, weights, zero, &v, zero, zero);
+        interpolationPassCubicColumn8uPlain(&u[1], 1, weights, zero, &v, zero, zero);
+        EXPECT_EQ(u[1] + 1, u[0]) << v;
+        for (float s : {v, -v}) {
+            int16_t w[2];
+            interpolationPassCubicColumn16s(&w[0], 1, weights, zero, &s, zero, zero);
+            interpolationPassCubicColumn16sPlain(&w[1], 1, weights, zero, &s, zero, zero);
+            EXPECT_EQ(std::abs(w[1]) + 1, std::abs(w[0])) << s;
+        }
+    }
+}
+
+} // namespace

@@ -484,3 +484,38 @@ TEST(ResizeCubicLagrange, DoublingGivesTheFourPointMidpoints)
 }
 
 } // namespace
+
+namespace {
+
+// For integer samples t = 0 gives p1 and t = 1 gives p2 exactly, in every
+// row pass and shape.
+template <typename T> void checkEndsReproduceSamples()
+{
+    std::mt19937 rng(11);
+    for (const RowPass<T>& pass : Members<T>::rows())
+        for (float t : {0.0f, 1.0f}) {
+            const int count = 9, pixels = 14;
+            std::vector<T> source(size_t(pixels) * 5);
+            for (auto& s : source)
+                s = T(rng());
+            std::vector<int32_t> offsets;
+            for (int j = 0; j < count; ++j)
+                offsets.push_back(int32_t(1 + rng() % (pixels - 3)) * pass.readStep);
+            const std::vector<float> fractions(size_t(count), t);
+            std::vector<float> buffer(size_t(count) * pass.channels);
+            pass.run(source.data(), count, offsets.data(), fractions.data(), buffer.data());
+            for (int j = 0; j < count; ++j)
+                for (int c = 0; c < pass.channels; ++c)
+                    ASSERT_EQ(float(source[size_t(offsets[size_t(j)] + (t == 0 ? 0 : pass.readStep) + c)]),
+                              buffer[size_t(j) * pass.channels + c])
+                        << pass.name << " t " << t << " pixel " << j;
+        }
+}
+
+TEST(LagrangeRowPass, FractionsZeroAndOneReproduceTheMiddleSamples)
+{
+    checkEndsReproduceSamples<uint8_t>();
+    checkEndsReproduceSamples<uint16_t>();
+}
+
+} // namespace
