@@ -25,6 +25,9 @@ template <typename T>
 void vectorRowC1(const T* s, int count, const int32_t* colOffsets, const float* colWeights, float* buffer)
 {
     int j = 0;
+    if constexpr (std::is_same<T, uint8_t>::value)
+        if (count >= 8 && Cpuid::hasAvx2())
+            j = Avx2::cubicRow8uC1(s, count, colOffsets, colWeights, buffer);
     for (; count - j >= 4; j += 4) {
         const T* a[4] = {s + colOffsets[j], s + colOffsets[j + 1], s + colOffsets[j + 2],
                          s + colOffsets[j + 3]};
@@ -52,7 +55,11 @@ template <typename T, int Channels>
 void vectorRowCn(const T* s, int count, ptrdiff_t pixelStep, const int32_t* colOffsets,
                  const float* colWeights, float* buffer)
 {
-    for (int j = 0; j < count; ++j) {
+    int j = 0;
+    if constexpr (std::is_same<T, uint8_t>::value && Channels == 4)
+        if (count >= 2 && Cpuid::hasAvx2())
+            j = Avx2::cubicRow8uC4(s, count, colOffsets, colWeights, buffer);
+    for (; j < count; ++j) {
         const T* a = s + colOffsets[j];
         const __m128 w = _mm_loadu_ps(colWeights + 4 * j);
         const __m128 s0 = loadFour(a - pixelStep), s1 = loadFour(a), s2 = loadFour(a + pixelStep);

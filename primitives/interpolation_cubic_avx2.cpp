@@ -1,5 +1,6 @@
 #include "primitives/interpolation_cubic_avx2.h"
 
+#include <cstring>
 #include <immintrin.h>
 #include <type_traits>
 
@@ -100,7 +101,120 @@ int lagrange(T* d, int count, float t, const float* r0, const float* r1, const f
     });
 }
 
+// 8u C4 rows, two pixels a pass (pixel j in the low 128-bit lane, j + 1 in
+// the high one): the 16 bytes from a - 4 to a + 11 are exactly the four taps
+// of a pixel, and one byte shuffle a tap spreads its four channels to 32 bits.
+template <typename Evaluate>
+int rows8uC4(const uint8_t* s, int count, const int32_t* colOffsets, float* buffer, Evaluate evaluate)
+{
+    __m256i masks[4];
+    for (int k = 0; k < 4; ++k) {
+        alignas(32) int8_t m[32];
+        for (int b = 0; b < 32; ++b)
+            m[b] = b % 4 == 0 ? int8_t(4 * k + (b % 16) / 4) : int8_t(-128);
+        masks[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+    }
+    int j = 0;
+    for (; count - j >= 2; j += 2) {
+        const __m256i v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + colOffsets[j] - 4))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + colOffsets[j + 1] - 4)), 1);
+        __m256 p[4];
+        for (int k = 0; k < 4; ++k)
+            p[k] = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, masks[k]));
+        _mm256_storeu_ps(buffer + 4 * j, evaluate(j, p));
+    }
+    return j;
+}
+
+// 8u C1 rows, eight pixels a pass: the four taps of a pixel are the four
+// bytes from a - 1, read as one 32-bit value.
+template <typename Evaluate>
+int rows8uC1(const uint8_t* s, int count, const int32_t* colOffsets, float* buffer, Evaluate evaluate)
+{
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    int j = 0;
+    for (; count - j >= 8; j += 8) {
+        int32_t taps[8];
+        for (int k = 0; k < 8; ++k)
+            std::memcpy(&taps[k], s + colOffsets[j + k] - 1, 4);
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps));
+        __m256 p[4];
+        for (int k = 0; k < 4; ++k)
+            p[k] = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8 * k), low));
+        _mm256_storeu_ps(buffer + j, evaluate(j, p));
+    }
+    return j;
+}
+
+struct LagrangeCoefficients
+{
+    __m256 c1, c2, c3;
+    explicit LagrangeCoefficients(__m256 t)
+    {
+        const __m256 one = _mm256_set1_ps(1.0f);
+        const __m256 third = _mm256_castsi256_ps(_mm256_set1_epi32(0x3EAAAAAA));
+        c1 = _mm256_add_ps(one, t);
+        c2 = _mm256_mul_ps(_mm256_mul_ps(t, c1), _mm256_set1_ps(0.5f));
+        c3 = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(t, one), third), c2);
+    }
+    __m256 evaluate(__m256 p0, __m256 p1, __m256 p2, __m256 p3) const
+    {
+        const __m256 d1 = _mm256_sub_ps(p1, p0);
+        const __m256 d2 = _mm256_sub_ps(_mm256_sub_ps(p2, p1), d1);
+        const __m256 d3 = _mm256_add_ps(_mm256_sub_ps(_mm256_sub_ps(p3, p2), p2), _mm256_sub_ps(p1, d2));
+        return _mm256_add_ps(_mm256_add_ps(p0, _mm256_mul_ps(c1, d1)),
+                             _mm256_add_ps(_mm256_mul_ps(c2, d2), _mm256_mul_ps(c3, d3)));
+    }
+};
+
 } // namespace
+
+int cubicRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const float* colWeights,
+                 float* buffer)
+{
+    return rows8uC1(s, count, colOffsets, buffer, [&](int j, const __m256* p) {
+        // Eight weight records turned into four registers of one tap each.
+        const float* w = colWeights + 4 * j;
+        const __m256 r0 = _mm256_loadu2_m128(w + 16, w), r1 = _mm256_loadu2_m128(w + 20, w + 4);
+        const __m256 r2 = _mm256_loadu2_m128(w + 24, w + 8), r3 = _mm256_loadu2_m128(w + 28, w + 12);
+        const __m256 a = _mm256_unpacklo_ps(r0, r1), b = _mm256_unpacklo_ps(r2, r3);
+        const __m256 c = _mm256_unpackhi_ps(r0, r1), d = _mm256_unpackhi_ps(r2, r3);
+        const __m256 w0 = _mm256_shuffle_ps(a, b, 0x44), w1 = _mm256_shuffle_ps(a, b, 0xEE);
+        const __m256 w2 = _mm256_shuffle_ps(c, d, 0x44), w3 = _mm256_shuffle_ps(c, d, 0xEE);
+        return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(p[0], w0), _mm256_mul_ps(p[1], w1)),
+                             _mm256_add_ps(_mm256_mul_ps(p[2], w2), _mm256_mul_ps(p[3], w3)));
+    });
+}
+
+int cubicRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const float* colWeights,
+                 float* buffer)
+{
+    return rows8uC4(s, count, colOffsets, buffer, [&](int j, const __m256* p) {
+        const __m256 w = _mm256_loadu2_m128(colWeights + 4 * j + 4, colWeights + 4 * j);
+        const __m256 w0 = _mm256_permute_ps(w, 0x00), w1 = _mm256_permute_ps(w, 0x55);
+        const __m256 w2 = _mm256_permute_ps(w, 0xAA), w3 = _mm256_permute_ps(w, 0xFF);
+        return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(p[0], w0), _mm256_mul_ps(p[3], w3)),
+                             _mm256_add_ps(_mm256_mul_ps(p[1], w1), _mm256_mul_ps(p[2], w2)));
+    });
+}
+
+int lagrangeRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const float* fractions,
+                    float* buffer)
+{
+    return rows8uC1(s, count, colOffsets, buffer, [&](int j, const __m256* p) {
+        return LagrangeCoefficients(_mm256_loadu_ps(fractions + j)).evaluate(p[0], p[1], p[2], p[3]);
+    });
+}
+
+int lagrangeRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const float* fractions,
+                    float* buffer)
+{
+    return rows8uC4(s, count, colOffsets, buffer, [&](int j, const __m256* p) {
+        const __m256 t = _mm256_setr_m128(_mm_set1_ps(fractions[j]), _mm_set1_ps(fractions[j + 1]));
+        return LagrangeCoefficients(t).evaluate(p[0], p[1], p[2], p[3]);
+    });
+}
 
 int cubicColumn(uint8_t* d, int n, const float* w, const float* r0, const float* r1, const float* r2,
                 const float* r3)

@@ -1,7 +1,7 @@
 #pragma once
 
-// AVX2 blocks of the contiguous column passes of the cubic and cubic Lagrange
-// vector members, for processors that have it (see Cpuid::hasAvx2). Each
+// AVX2 blocks of the contiguous column passes and the 8u row passes of the
+// cubic and cubic Lagrange vector members, for processors that have it (see Cpuid::hasAvx2). Each
 // function does the largest multiple of 8 values of a run and returns how
 // many it did; every value gets exactly the sum, the shape and the
 // conversion the 128-bit blocks give it, so the results do not depend on the
@@ -30,6 +30,14 @@ int lagrangeColumn(uint16_t* d, int count, float t, const float* r0, const float
                    const float* r3);
 int lagrangeColumn(float* d, int count, float t, const float* r0, const float* r1, const float* r2,
                    const float* r3);
+
+// 8u row passes: one-channel blocks of 8 pixels (vector-shaped pixels only:
+// the caller gives no more than its 128-bit blocks would do) and four-channel
+// pairs of pixels; each returns the pixels done.
+int cubicRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const float* colWeights, float* buffer);
+int cubicRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const float* colWeights, float* buffer);
+int lagrangeRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const float* fractions, float* buffer);
+int lagrangeRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const float* fractions, float* buffer);
 
 } // namespace Avx2
 } // namespace Primitives

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace Primitives {
 namespace {
@@ -75,7 +76,11 @@ __m128 vectorShape(__m128 p0, __m128 p1, __m128 p2, __m128 p3, const VectorCoeff
 template <typename T>
 void rowBlocks(const T* s, int count, const int32_t* colOffsets, const float* fractions, float* buffer)
 {
-    for (int j = 0; j + 4 <= count; j += 4) {
+    int j = 0;
+    if constexpr (std::is_same<T, uint8_t>::value)
+        if (count >= 8 && Cpuid::hasAvx2())
+            j = Avx2::lagrangeRow8uC1(s, count, colOffsets, fractions, buffer);
+    for (; j + 4 <= count; j += 4) {
         __m128 p0 = loadFour(s + colOffsets[j] - 1), p1 = loadFour(s + colOffsets[j + 1] - 1);
         __m128 p2 = loadFour(s + colOffsets[j + 2] - 1), p3 = loadFour(s + colOffsets[j + 3] - 1);
         _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
@@ -111,7 +116,11 @@ template <typename T, int Channels>
 void vectorRowCn(const T* s, int count, ptrdiff_t pixelStep, const int32_t* colOffsets,
                  const float* fractions, float* buffer)
 {
-    for (int j = 0; j < count; ++j) {
+    int j = 0;
+    if constexpr (std::is_same<T, uint8_t>::value && Channels == 4)
+        if (count >= 2 && Cpuid::hasAvx2())
+            j = Avx2::lagrangeRow8uC4(s, count, colOffsets, fractions, buffer);
+    for (; j < count; ++j) {
         const T* a = s + colOffsets[j];
         const VectorCoefficients c = vectorCoefficients(_mm_set1_ps(fractions[j]));
         // p3 of a three-channel pixel as exactly three samples: nothing past
