@@ -127,6 +127,47 @@ int rows8uC4(const uint8_t* s, int count, const int32_t* colOffsets, float* buff
     return j;
 }
 
+// 8u three-channel rows (pixel step 3, or 4 for AC4 sources), two pixels a
+// pass: each pixel's taps come from two 8-byte loads, from p0's first sample
+// and up to p3's third, so nothing outside the taps' span is read. Pixel j's
+// three values are stored with its lane's fourth (overwritten by pixel
+// j + 1's), pixel j + 1's exactly.
+template <typename Evaluate>
+int rows8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffsets, float* buffer,
+             Evaluate evaluate)
+{
+    const int low = -pixelStep, high = 2 * pixelStep - 5; // starts of the two loads, from the anchor
+    __m256i masks[4];
+    for (int k = 0; k < 4; ++k) {
+        alignas(32) int8_t m[32];
+        for (int b = 0; b < 32; ++b) {
+            const int c = (b % 16) / 4;
+            const int at = pixelStep * (k - 1) + c;
+            m[b] = b % 4 != 0 || c == 3 ? int8_t(-128) : int8_t(at - low < 8 ? at - low : 8 + at - high);
+        }
+        masks[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+    }
+    auto pixel = [&](int j) {
+        const uint8_t* a = s + colOffsets[j];
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + low)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + high)));
+    };
+    int j = 0;
+    for (; count - j >= 2; j += 2) {
+        const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(pixel(j)), pixel(j + 1), 1);
+        __m256 p[4];
+        for (int k = 0; k < 4; ++k)
+            p[k] = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, masks[k]));
+        const __m256 values = evaluate(j, p);
+        float* out = buffer + 3 * j;
+        const __m128 second = _mm256_extractf128_ps(values, 1);
+        _mm_storeu_ps(out, _mm256_castps256_ps128(values));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + 3), second);
+        _mm_store_ss(out + 5, _mm_movehl_ps(second, second));
+    }
+    return j;
+}
+
 // 8u C1 rows, eight pixels a pass: the four taps of a pixel are the four
 // bytes from a - 1, read as one 32-bit value.
 template <typename Evaluate>
@@ -196,6 +237,27 @@ int cubicRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const f
         const __m256 w2 = _mm256_permute_ps(w, 0xAA), w3 = _mm256_permute_ps(w, 0xFF);
         return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(p[0], w0), _mm256_mul_ps(p[3], w3)),
                              _mm256_add_ps(_mm256_mul_ps(p[1], w1), _mm256_mul_ps(p[2], w2)));
+    });
+}
+
+int cubicRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffsets,
+                 const float* colWeights, float* buffer)
+{
+    return rows8uC3(s, count, pixelStep, colOffsets, buffer, [&](int j, const __m256* p) {
+        const __m256 w = _mm256_loadu2_m128(colWeights + 4 * j + 4, colWeights + 4 * j);
+        const __m256 w0 = _mm256_permute_ps(w, 0x00), w1 = _mm256_permute_ps(w, 0x55);
+        const __m256 w2 = _mm256_permute_ps(w, 0xAA), w3 = _mm256_permute_ps(w, 0xFF);
+        return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(p[0], w0), _mm256_mul_ps(p[3], w3)),
+                             _mm256_add_ps(_mm256_mul_ps(p[1], w1), _mm256_mul_ps(p[2], w2)));
+    });
+}
+
+int lagrangeRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffsets,
+                    const float* fractions, float* buffer)
+{
+    return rows8uC3(s, count, pixelStep, colOffsets, buffer, [&](int j, const __m256* p) {
+        const __m256 t = _mm256_setr_m128(_mm_set1_ps(fractions[j]), _mm_set1_ps(fractions[j + 1]));
+        return LagrangeCoefficients(t).evaluate(p[0], p[1], p[2], p[3]);
     });
 }
 

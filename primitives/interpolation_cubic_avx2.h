@@ -33,11 +33,20 @@ int lagrangeColumn(float* d, int count, float t, const float* r0, const float* r
 
 // 8u row passes: one-channel blocks of 8 pixels (vector-shaped pixels only:
 // the caller gives no more than its 128-bit blocks would do) and four-channel
-// pairs of pixels; each returns the pixels done.
-int cubicRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const float* colWeights, float* buffer);
-int cubicRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const float* colWeights, float* buffer);
-int lagrangeRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const float* fractions, float* buffer);
-int lagrangeRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const float* fractions, float* buffer);
+// pairs of three- and four-channel pixels; each returns the pixels done.
+int cubicRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const float* colWeights,
+                 float* buffer);
+int cubicRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const float* colWeights,
+                 float* buffer);
+// Three-channel rows: `pixelStep` 3 or 4.
+int cubicRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffsets,
+                 const float* colWeights, float* buffer);
+int lagrangeRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffsets,
+                    const float* fractions, float* buffer);
+int lagrangeRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const float* fractions,
+                    float* buffer);
+int lagrangeRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const float* fractions,
+                    float* buffer);
 
 } // namespace Avx2
 } // namespace Primitives

@@ -117,6 +117,9 @@ void vectorRowCn(const T* s, int count, ptrdiff_t pixelStep, const int32_t* colO
                  const float* fractions, float* buffer)
 {
     int j = 0;
+    if constexpr (std::is_same<T, uint8_t>::value && Channels == 3)
+        if (count >= 2 && Cpuid::hasAvx2())
+            j = Avx2::lagrangeRow8uC3(s, count, int(pixelStep), colOffsets, fractions, buffer);
     if constexpr (std::is_same<T, uint8_t>::value && Channels == 4)
         if (count >= 2 && Cpuid::hasAvx2())
             j = Avx2::lagrangeRow8uC4(s, count, colOffsets, fractions, buffer);
