@@ -34,6 +34,15 @@ template <> struct WideRow<uint16_t, 1>
     }
 };
 
+template <> struct WideRow<uint8_t, 3>
+{
+    static constexpr bool kHas = true;
+    static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last)
+    {
+        return Avx2::nearestRow8uC3(row, d, n, co, last);
+    }
+};
+
 template <> struct WideRow<uint8_t, 4>
 {
     static constexpr bool kHas = true;

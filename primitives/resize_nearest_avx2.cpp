@@ -70,6 +70,44 @@ int nearestRow16C1(const uint16_t* row, uint16_t* dst, int count, const int32_t*
     return j;
 }
 
+int nearestRow8uC3(const uint8_t* row, uint8_t* dst, int count, const int32_t* colOffsets, int32_t lastOffset)
+{
+    const int64_t lastByte = int64_t(lastOffset) + 2;
+    // Byte b (< 12) of a lane takes byte b % 3 of pixel b / 3; bytes 12 to 15 are not stored.
+    const __m256i pixelOf = _mm256_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1, 0, 0, 0,
+                                             4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1);
+    const __m256i byteOf = _mm256_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 0, 0, 0, 0, 1, 2, 0, 1, 2,
+                                            0, 1, 2, 0, 1, 2, 0, 0, 0, 0);
+    const __m256i lastStart = _mm256_set1_epi32(13);
+    int j = 0;
+    for (; count - j >= 8; j += 8) {
+        const int32_t a = colOffsets[j], b = colOffsets[j + 4];
+        if (int64_t(a) + 15 <= lastByte && int64_t(b) + 15 <= lastByte) {
+            const __m256i firsts = _mm256_setr_epi32(a, a, a, a, b, b, b, b);
+            const __m256i d = _mm256_sub_epi32(loadOffsets(colOffsets + j), firsts);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_min_epu32(d, lastStart), d)) == -1) {
+                const __m256i window = _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + a))),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + b)), 1);
+                const __m256i mask = _mm256_add_epi8(_mm256_shuffle_epi8(d, pixelOf), byteOf);
+                const __m256i out = _mm256_shuffle_epi8(window, mask);
+                uint8_t* o = dst + size_t(j) * 3;
+                const __m128i first = _mm256_castsi256_si128(out), second = _mm256_extracti128_si256(out, 1);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o), first);
+                const uint32_t firstTail = uint32_t(_mm_extract_epi32(first, 2));
+                std::memcpy(o + 8, &firstTail, 4);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 12), second);
+                const uint32_t secondTail = uint32_t(_mm_extract_epi32(second, 2));
+                std::memcpy(o + 20, &secondTail, 4);
+                continue;
+            }
+        }
+        for (int k = 0; k < 8; ++k)
+            std::memcpy(dst + size_t(j + k) * 3, row + colOffsets[j + k], 3);
+    }
+    return j;
+}
+
 int nearestRow32(const void* row, void* dst, int count, const int32_t* colOffsets, int elementBytes,
                  int32_t lastOffset)
 {
