@@ -267,6 +267,10 @@ void vectorRowC3(const typename V::Sample* s, int count, ptrdiff_t pixelStep, co
     };
     const __m128i firstThree = _mm_setr_epi32(-1, -1, -1, 0);
     int j = 0;
+    if (std::is_same<V, RowVector8u>::value && count >= 4 && Cpuid::hasAvx2())
+        j = Avx2::linearRow8uC3(reinterpret_cast<const uint8_t*>(s), count, int(pixelStep), colOffsets,
+                                reinterpret_cast<const uint16_t*>(colWeights),
+                                reinterpret_cast<int16_t*>(buffer));
     for (; count - j >= 4; j += 4) {
         // Four pixels of three results each, packed into twelve elements.
         const __m128i a = one(j), b = one(j + 1), c = one(j + 2), d = one(j + 3);

@@ -107,6 +107,55 @@ int linearRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const 
     return j;
 }
 
+int linearRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffsets,
+                  const uint16_t* colWeights, int16_t* buffer)
+{
+    // Each pixel as eight bytes: the four from the anchor (L0 L1 L2 and one
+    // more inside the right pixel) and the four ending at the right pixel's
+    // third sample (one byte, then R0 R1 R2); interleaved to (L, R) pairs per
+    // lane, the fourth pair zero.
+    const __m256i interleave = _mm256_setr_epi8(0, 5, 1, 6, 2, 7, -1, -1, 8, 13, 9, 14, 10, 15, -1, -1, 0, 5,
+                                                1, 6, 2, 7, -1, -1, 8, 13, 9, 14, 10, 15, -1, -1);
+    // The three values of each of a lane's two pixels, packed into 12 bytes.
+    const __m256i compact = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0, 1, 2,
+                                             3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+    const __m256i firstPixels = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
+    const __m256i secondPixels = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+    const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi32(128);
+    auto taps = [&](int k) {
+        const uint8_t* a = s + colOffsets[k];
+        uint32_t left, right;
+        std::memcpy(&left, a, 4);
+        std::memcpy(&right, a + pixelStep - 1, 4);
+        return _mm_cvtsi64_si128(int64_t(uint64_t(left) | uint64_t(right) << 32));
+    };
+    auto store12 = [](int16_t* out, __m128i v) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+        const uint32_t tail = uint32_t(_mm_extract_epi32(v, 2));
+        std::memcpy(out + 4, &tail, 4);
+    };
+    int j = 0;
+    for (; count - j >= 4; j += 4) {
+        const __m256i pixels =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(taps(j), taps(j + 1))),
+                                    _mm_unpacklo_epi64(taps(j + 2), taps(j + 3)), 1);
+        const __m256i pairs = _mm256_shuffle_epi8(pixels, interleave);
+        const __m256i weights =
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colWeights + 2 * j)));
+        const __m256i first = _mm256_madd_epi16(_mm256_unpacklo_epi8(pairs, zero),
+                                                _mm256_permutevar8x32_epi32(weights, firstPixels));
+        const __m256i second = _mm256_madd_epi16(_mm256_unpackhi_epi8(pairs, zero),
+                                                 _mm256_permutevar8x32_epi32(weights, secondPixels));
+        const __m256i values =
+            _mm256_shuffle_epi8(_mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(first, round), 8),
+                                                   _mm256_srai_epi32(_mm256_add_epi32(second, round), 8)),
+                                compact);
+        store12(buffer + size_t(j) * 3, _mm256_castsi256_si128(values));
+        store12(buffer + size_t(j) * 3 + 6, _mm256_extracti128_si256(values, 1));
+    }
+    return j;
+}
+
 int linearColumn8u(uint8_t* dst, int count, int weight, const int16_t* top, const int16_t* bottom)
 {
     const __m256i w = weightPairs(weight);

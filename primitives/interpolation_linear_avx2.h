@@ -18,6 +18,10 @@ namespace Avx2 {
 // anyway; other blocks gather their taps one pixel at a time.
 int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const uint16_t* colWeights,
                   int16_t* buffer);
+// The 8u three-channel row pass (pixel step 3 or 4) over the largest
+// multiple of 4 pixels, reading only the samples of each pixel's two taps.
+int linearRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffsets,
+                  const uint16_t* colWeights, int16_t* buffer);
 // The 8u four-channel row pass over the largest multiple of 4 pixels.
 int linearRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const uint16_t* colWeights,
                   int16_t* buffer);

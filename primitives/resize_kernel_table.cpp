@@ -8,7 +8,7 @@
 namespace Primitives {
 namespace {
 
-template <typename F> constexpr ResizeKernelAddress entry(F f)
+template <typename F> ResizeKernelAddress entry(F f)
 {
     return reinterpret_cast<ResizeKernelAddress>(f);
 }
