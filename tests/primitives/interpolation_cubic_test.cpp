@@ -1,6 +1,7 @@
 #include "primitives/interpolation_cubic.h"
 
 #include "float_sample_reference.h"
+#include "four_tap_harness.h"
 #include "guarded_buffer.h"
 #include "narrow_vectors.h"
 #include "page_guarded_buffer.h"
@@ -20,6 +21,7 @@ using namespace Primitives;
 using PrimitivesTest::GuardedBuffer;
 using PrimitivesTest::PageGuardedBuffer;
 using namespace PrimitivesTest::FloatSampleReference;
+namespace FourTap = PrimitivesTest::FourTap;
 
 namespace {
 
@@ -122,14 +124,6 @@ QUARN_CUBIC_MEMBERS(int16_t, 16s)
 
 #undef QUARN_CUBIC_MEMBERS
 
-template <typename T> T randomSample(std::mt19937& rng)
-{
-    if constexpr (std::is_floating_point<T>::value)
-        return std::uniform_real_distribution<float>(-1000.0f, 1000.0f)(rng);
-    else
-        return T(rng());
-}
-
 // A weight record as a caller's filter gives it: taps summing to about 1,
 // the outer ones negative.
 void pushWeights(std::vector<float>& w, std::mt19937& rng)
@@ -153,7 +147,7 @@ template <typename T> void checkRowPasses()
                     const int pixels = 12;
                     std::vector<T> source(size_t(pixels) * 4);
                     for (auto& s : source)
-                        s = randomSample<T>(rng);
+                        s = FourTap::randomSample<T>(rng);
                     std::vector<int32_t> offsets;
                     std::vector<float> weights;
                     for (int j = 0; j < count; ++j) {
@@ -199,24 +193,8 @@ template <typename T> void checkRowReadsOnlyItsTaps()
 {
     std::mt19937 rng(5);
     for (const RowPass<T>& pass : Members<T>::rows())
-        for (int count = 1; count <= 9; ++count) {
-            const int pixels = 6;
-            const int samples = (pixels - 1) * pass.pixelStep + pass.channels;
-            PageGuardedBuffer source(size_t(samples) * sizeof(T));
-            for (int k = 0; k < samples; ++k)
-                source.as<T>()[k] = randomSample<T>(rng);
-            std::vector<int32_t> offsets;
-            std::vector<float> weights;
-            for (int j = 0; j < count; ++j) {
-                offsets.push_back((j == count - 1 ? pixels - 3 : 1 + int(rng() % (pixels - 3))) *
-                                  pass.pixelStep);
-                pushWeights(weights, rng);
-            }
-            PageGuardedBuffer w(weights.size() * 4);
-            std::memcpy(w.data(), weights.data(), w.size());
-            PageGuardedBuffer buffer(size_t(count) * pass.channels * 4);
-            pass.run(source.as<T>(), count, offsets.data(), w.as<float>(), buffer.as<float>());
-        }
+        FourTap::runRowAgainstPages<T>(pass.channels, pass.pixelStep, rng, pass.run,
+                                       [&](std::vector<float>& w, int) { pushWeights(w, rng); });
 }
 
 TEST(CubicRowPass, ReadsNothingBeyondTheLastTapOrWeight)
@@ -232,43 +210,25 @@ TEST(CubicRowPass, ReadsNothingBeyondTheLastTapOrWeight)
 template <typename T> void checkColumnPasses()
 {
     std::mt19937 rng(9103);
-    const float scale = std::is_floating_point<T>::value ? 1000.0f : float(std::numeric_limits<T>::max());
     for (const ColumnPass<T>& pass : Members<T>::columns())
         PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
             for (int count = 0; count <= (pass.ac4 ? 8 : 20); ++count)
                 for (size_t shift : {0, 1}) {
-                    const size_t values = size_t(count) * (pass.ac4 ? 3 : 1);
-                    std::vector<std::vector<float>> rows(4);
-                    for (auto& r : rows)
-                        for (size_t i = 0; i < values; ++i)
-                            r.push_back(
-                                std::uniform_real_distribution<float>(-0.1f * scale, 1.1f * scale)(rng));
                     std::vector<float> weights;
                     pushWeights(weights, rng);
-                    const size_t samples = size_t(count) * (pass.ac4 ? 4 : 1);
-                    GuardedBuffer d(samples * sizeof(T), shift * sizeof(T));
-                    d.fillRandom(uint32_t(count));
-                    const std::vector<uint8_t> before = d.bytes();
-                    pass.run(d.as<T>(), count, weights.data(), rows[0].data(), rows[1].data(), rows[2].data(),
-                             rows[3].data());
-                    ASSERT_TRUE(d.guardsIntact()) << pass.name << " " << count;
-                    for (size_t k = 0; k < samples; ++k) {
-                        T want;
-                        if (pass.ac4 && k % 4 == 3) {
-                            std::memcpy(&want, before.data() + k * sizeof(T), sizeof(T));
-                        } else {
-                            const size_t i = pass.ac4 ? k / 4 * 3 + k % 4 : k;
-                            float t[4];
-                            for (int r = 0; r < 4; ++r)
-                                t[r] = mul(rows[size_t(r)][i], weights[size_t(r)]);
-                            want = pass.vector ? vectorConversion<T>(sumOf(Order::Pairs01_23, t))
-                                               : plainConversion<T>(sumOf(Order::OneByOne, t));
-                        }
-                        const T got = d.as<T>()[k];
-                        ASSERT_EQ(0, std::memcmp(&want, &got, sizeof(T)))
-                            << pass.name << " count " << count << " sample " << k << ": " << +got
-                            << " != " << +want << " " << paths;
-                    }
+                    const auto run = [&](T* d, const FourTap::RowBuffers& r) {
+                        pass.run(d, count, weights.data(), r[0].data(), r[1].data(), r[2].data(),
+                                 r[3].data());
+                    };
+                    const auto want = [&](size_t i, const FourTap::RowBuffers& r) {
+                        float t[4];
+                        for (int k = 0; k < 4; ++k)
+                            t[k] = mul(r[size_t(k)][i], weights[size_t(k)]);
+                        return pass.vector ? vectorConversion<T>(sumOf(Order::Pairs01_23, t))
+                                           : plainConversion<T>(sumOf(Order::OneByOne, t));
+                    };
+                    ASSERT_TRUE(FourTap::columnMatches<T>(pass.ac4, count, shift, rng, run, want))
+                        << pass.name << " " << paths;
                 }
         });
 }

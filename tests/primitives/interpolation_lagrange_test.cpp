@@ -2,6 +2,7 @@
 #include "primitives/resize_kernel_table.h"
 
 #include "float_sample_reference.h"
+#include "four_tap_harness.h"
 #include "guarded_buffer.h"
 #include "narrow_vectors.h"
 #include "page_guarded_buffer.h"
@@ -18,6 +19,7 @@
 
 using namespace Primitives;
 using namespace PrimitivesTest::FloatSampleReference;
+namespace FourTap = PrimitivesTest::FourTap;
 using PrimitivesTest::GuardedBuffer;
 using PrimitivesTest::PageGuardedBuffer;
 
@@ -176,14 +178,6 @@ template <> struct Members<float>
     }
 };
 
-template <typename T> T randomSample(std::mt19937& rng)
-{
-    if constexpr (std::is_floating_point<T>::value)
-        return std::uniform_real_distribution<float>(-1000.0f, 1000.0f)(rng);
-    else
-        return T(rng());
-}
-
 float randomFraction(std::mt19937& rng, int j)
 {
     return j % 5 == 0 ? float(j % 2) * 0.5f : std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
@@ -205,7 +199,7 @@ template <typename T> void checkRowPasses()
                     const int pixels = 12;
                     std::vector<T> source(size_t(pixels) * 5);
                     for (auto& s : source)
-                        s = randomSample<T>(rng);
+                        s = FourTap::randomSample<T>(rng);
                     std::vector<int32_t> offsets;
                     std::vector<float> fractions;
                     for (int j = 0; j < count; ++j) {
@@ -248,22 +242,9 @@ template <typename T> void checkRowReadsOnlyItsPixels()
 {
     std::mt19937 rng(6);
     for (const RowPass<T>& pass : Members<T>::rows())
-        for (int count = 1; count <= 9; ++count) {
-            const int pixels = 6;
-            const int samples = (pixels - 1) * pass.readStep + pass.channels;
-            PageGuardedBuffer source(size_t(samples) * sizeof(T));
-            for (int k = 0; k < samples; ++k)
-                source.as<T>()[k] = randomSample<T>(rng);
-            std::vector<int32_t> offsets;
-            for (int j = 0; j < count; ++j)
-                offsets.push_back((j == count - 1 ? pixels - 3 : 1 + int(rng() % (pixels - 3))) *
-                                  pass.readStep);
-            PageGuardedBuffer fractions(size_t(count) * 4);
-            for (int j = 0; j < count; ++j)
-                fractions.as<float>()[j] = randomFraction(rng, j);
-            PageGuardedBuffer buffer(size_t(count) * pass.channels * 4);
-            pass.run(source.as<T>(), count, offsets.data(), fractions.as<float>(), buffer.as<float>());
-        }
+        FourTap::runRowAgainstPages<T>(
+            pass.channels, pass.readStep, rng, pass.run,
+            [&](std::vector<float>& f, int j) { f.push_back(randomFraction(rng, j)); });
 }
 
 TEST(LagrangeRowPass, ReadsNothingBeyondTheLastPixelOrFraction)
@@ -283,42 +264,23 @@ TEST(LagrangeRowPass, ReadsNothingBeyondTheLastPixelOrFraction)
 template <typename T> void checkColumnPasses()
 {
     std::mt19937 rng(9105);
-    const float scale = std::is_floating_point<T>::value ? 1000.0f : float(std::numeric_limits<T>::max());
     for (const ColumnPass<T>& pass : Members<T>::columns())
         PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
             for (int count = 0; count <= (pass.ac4 ? 8 : 20); ++count)
                 for (size_t shift : {0, 1}) {
-                    const size_t values = size_t(count) * (pass.ac4 ? 3 : 1);
-                    std::vector<std::vector<float>> rows(4);
-                    for (auto& r : rows)
-                        for (size_t i = 0; i < values; ++i)
-                            r.push_back(
-                                std::uniform_real_distribution<float>(-0.1f * scale, 1.1f * scale)(rng));
                     const float t = randomFraction(rng, count + 1);
-                    const size_t samples = size_t(count) * (pass.ac4 ? 4 : 1);
-                    GuardedBuffer d(samples * sizeof(T), shift * sizeof(T));
-                    d.fillRandom(uint32_t(count));
-                    const std::vector<uint8_t> before = d.bytes();
-                    pass.run(d.as<T>(), count, t, rows[0].data(), rows[1].data(), rows[2].data(),
-                             rows[3].data());
-                    ASSERT_TRUE(d.guardsIntact()) << pass.name << " " << count;
-                    const size_t blocked = values - values % 4;
-                    for (size_t k = 0; k < samples; ++k) {
-                        T want;
-                        if (pass.ac4 && k % 4 == 3) {
-                            std::memcpy(&want, before.data() + k * sizeof(T), sizeof(T));
-                        } else {
-                            const size_t i = pass.ac4 ? k / 4 * 3 + k % 4 : k;
-                            const bool vectorShaped = pass.vector && i < blocked;
-                            const float v = lagrange(vectorShaped ? Shape::Vector : Shape::ScalarColumn, t,
-                                                     rows[0][i], rows[1][i], rows[2][i], rows[3][i]);
-                            want = vectorShaped ? vectorConversion<T>(v) : plainConversion<T>(v);
-                        }
-                        const T got = d.as<T>()[k];
-                        ASSERT_EQ(0, std::memcmp(&want, &got, sizeof(T)))
-                            << pass.name << " count " << count << " sample " << k << ": " << +got
-                            << " != " << +want << " " << paths;
-                    }
+                    const size_t values = size_t(count) * (pass.ac4 ? 3 : 1), blocked = values - values % 4;
+                    const auto run = [&](T* d, const FourTap::RowBuffers& r) {
+                        pass.run(d, count, t, r[0].data(), r[1].data(), r[2].data(), r[3].data());
+                    };
+                    const auto want = [&](size_t i, const FourTap::RowBuffers& r) {
+                        const bool vectorShaped = pass.vector && i < blocked;
+                        const float v = lagrange(vectorShaped ? Shape::Vector : Shape::ScalarColumn, t,
+                                                 r[0][i], r[1][i], r[2][i], r[3][i]);
+                        return vectorShaped ? vectorConversion<T>(v) : plainConversion<T>(v);
+                    };
+                    ASSERT_TRUE(FourTap::columnMatches<T>(pass.ac4, count, shift, rng, run, want))
+                        << pass.name << " " << paths;
                 }
         });
 }
