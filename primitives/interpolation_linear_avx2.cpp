@@ -7,7 +7,6 @@
 #pragma GCC target("avx2")
 
 #include "primitives/offset_window_avx2.h"
-#include "primitives/resize_nearest_avx2.h"
 
 #include <cstring>
 
@@ -48,17 +47,16 @@ template <int Round, int Shift> __m256i blend16(__m256i t, __m256i b, __m256i w)
 int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const uint16_t* colWeights,
                   int16_t* buffer)
 {
-    if (count < 8)
-        return 0;
-    // The right tap of the largest anchor: the last sample the pass reads.
-    const int64_t lastTap = int64_t(largestOffset(colOffsets, count)) + 1;
     const __m256i round = _mm256_set1_epi32(128);
     int j = 0;
     for (; count - j >= 8; j += 8) {
         const int32_t first = colOffsets[j];
+        // The 16-byte window from the first anchor is read only when a later
+        // pixel of this call has its right tap at or past the window's end,
+        // so the window lies inside the row the pass reads anyway.
+        const bool inside = count - j > 8 && int64_t(colOffsets[j + 8]) + 1 >= int64_t(first) + 15;
         __m128i distances, taps;
-        if (int64_t(first) + 15 <= lastTap &&
-            distanceBytes(loadOffsets(colOffsets + j), first, 14, distances)) {
+        if (inside && distanceBytes(loadOffsets(colOffsets + j), first, 14, distances)) {
             const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first));
             const __m128i mask = _mm_unpacklo_epi8(distances, _mm_add_epi8(distances, _mm_set1_epi8(1)));
             taps = _mm_shuffle_epi8(window, mask);
