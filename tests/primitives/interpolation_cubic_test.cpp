@@ -355,7 +355,7 @@ TEST(CubicColumnPass, EachGroupConvertsLikeItsReferenceAroundEveryHalf)
     checkConversionSweeps<uint8_t>(with({254.5f, 255.5f}));
     checkConversionSweeps<uint16_t>(with({65534.5f, 65535.5f}));
     checkConversionSweeps<int16_t>(with({32766.5f, 32767.5f, -32767.5f, -32768.5f}));
-    // Where the two conversions part: just below a half the single-precision
+    // Where the two conversions differ: just below a half the single-precision
     // sum rounds up to it.
     const float justBelow = 0.5f - std::ldexp(1.0f, -23);
     EXPECT_EQ(1, vectorConversion<uint8_t>(justBelow));
@@ -404,7 +404,7 @@ namespace {
 // Just below these halves the single-precision sum rounds up to the next
 // whole number while the double-precision one does not: the two groups' only
 // differences among sums of magnitude 2^-3 to 2^3 (negative ones for 16s).
-TEST(CubicColumnPass, GroupsPartJustBelowHalves)
+TEST(CubicColumnPass, GroupsDifferJustBelowHalves)
 {
     const float values[] = {0.5f - std::ldexp(5.0f, -25), 0.5f - std::ldexp(1.0f, -23),
                             1.5f - std::ldexp(1.0f, -23), 2.5f - std::ldexp(1.0f, -22),
