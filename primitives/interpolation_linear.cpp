@@ -225,6 +225,10 @@ void vectorRowC1(const typename V::Sample* s, int count, const int32_t* colOffse
         j = Avx2::linearRow8uC1(reinterpret_cast<const uint8_t*>(s), count, colOffsets,
                                 reinterpret_cast<const uint16_t*>(colWeights),
                                 reinterpret_cast<int16_t*>(buffer));
+    else if (!std::is_same<V, RowVector8u>::value && count >= 8 && Cpuid::hasAvx2())
+        j = Avx2::linearRow16C1(reinterpret_cast<const uint16_t*>(s), count, colOffsets,
+                                reinterpret_cast<const uint16_t*>(colWeights),
+                                reinterpret_cast<uint16_t*>(buffer), std::is_same<V, RowVector16u>::value);
     for (; count - j >= 8; j += 8)
         storeAny(buffer + j, packElements<V>(four(j), four(j + 4)));
     if (count - j >= 4) {

@@ -42,19 +42,29 @@ template <int Round, int Shift> __m256i blend16(__m256i t, __m256i b, __m256i w)
     return _mm256_packs_epi32(lo, hi);
 }
 
+// The right tap of the first or the last anchor, whichever lies further
+// right: a sample the pass reads, so every sample from any anchor up to it
+// lies inside the row.
+int64_t lastTap(const int32_t* colOffsets, int count)
+{
+    const int32_t a = colOffsets[0], b = colOffsets[count - 1];
+    return int64_t(a > b ? a : b) + 1;
+}
+
 } // namespace
 
 int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const uint16_t* colWeights,
                   int16_t* buffer)
 {
     const __m256i round = _mm256_set1_epi32(128);
+    const int64_t reach = lastTap(colOffsets, count);
     int j = 0;
     for (; count - j >= 8; j += 8) {
         const int32_t first = colOffsets[j];
-        // The 16-byte window from the first anchor is read only when a later
-        // pixel of this call has its right tap at or past the window's end,
-        // so the window lies inside the row the pass reads anyway.
-        const bool inside = count - j > 8 && int64_t(colOffsets[j + 8]) + 1 >= int64_t(first) + 15;
+        // The 16-byte window from the first anchor is read only when it ends
+        // at or before a sample the pass reads anyway, so it lies inside the
+        // row.
+        const bool inside = int64_t(first) + 15 <= reach;
         __m128i distances, taps;
         if (inside && distanceBytes(loadOffsets(colOffsets + j), first, 14, distances)) {
             const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first));
@@ -101,6 +111,46 @@ int linearRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const 
         const __m256i values = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(first, round), 8),
                                                   _mm256_srai_epi32(_mm256_add_epi32(second, round), 8));
         storeu(buffer + size_t(j) * 4, values);
+    }
+    return j;
+}
+
+int linearRow16C1(const uint16_t* s, int count, const int32_t* colOffsets, const uint16_t* colWeights,
+                  uint16_t* buffer, bool flip)
+{
+    const __m256i bias = _mm256_set1_epi16(flip ? short(0x8000) : 0);
+    const __m256i round = _mm256_set1_epi32(8192);
+    const int64_t reach = lastTap(colOffsets, count);
+    int j = 0;
+    for (; count - j >= 8; j += 8) {
+        const int32_t first = colOffsets[j];
+        // As in the 8u pass, for an 8-sample window.
+        const bool inside = int64_t(first) + 7 <= reach;
+        __m128i distances;
+        __m256i pairs;
+        if (inside && distanceBytes(loadOffsets(colOffsets + j), first, 6, distances)) {
+            // Pixel k takes bytes 2d, 2d + 1 (L) and 2d + 2, 2d + 3 (R); pixels
+            // 0 to 3 from the low lane's copy of the window, 4 to 7 from the high.
+            const __m128i doubled = _mm_add_epi8(distances, distances);
+            const __m128i spread = _mm_unpacklo_epi8(doubled, doubled); // 2d 2d per pixel
+            const __m128i inPixel = _mm_set1_epi32(0x03020100);
+            const __m128i low = _mm_add_epi8(_mm_unpacklo_epi16(spread, spread), inPixel);  // pixels 0 to 3
+            const __m128i high = _mm_add_epi8(_mm_unpackhi_epi16(spread, spread), inPixel); // pixels 4 to 7
+            const __m256i window =
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first)));
+            const __m256i masks = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+            pairs = _mm256_shuffle_epi8(window, masks);
+        } else {
+            uint32_t taps[8];
+            for (int k = 0; k < 8; ++k)
+                std::memcpy(&taps[k], s + colOffsets[j + k], 4);
+            pairs = loadu(taps);
+        }
+        const __m256i sums = _mm256_madd_epi16(_mm256_xor_si256(pairs, bias), loadu(colWeights + 2 * j));
+        const __m256i values = _mm256_srai_epi32(_mm256_add_epi32(sums, round), 14);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(values, values), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + j),
+                         _mm_xor_si128(_mm256_castsi256_si128(packed), _mm256_castsi256_si128(bias)));
     }
     return j;
 }

@@ -13,11 +13,17 @@ namespace Avx2 {
 
 // The 8u one-channel row pass over the largest multiple of 8 pixels. Blocks
 // whose anchors lie within 14 samples of the block's first one read their
-// taps with one 16-byte load and a byte shuffle, as long as the first anchor
-// of the next block has its right tap at or past that load's end (a sample
-// the pass reads anyway); other blocks gather their taps one pixel at a time.
+// taps with one 16-byte load and a byte shuffle, as long as that load ends at
+// or before the right tap of the first or the last anchor of the call,
+// whichever lies further right (a sample the pass reads anyway); other
+// blocks gather their taps one pixel at a time.
 int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const uint16_t* colWeights,
                   int16_t* buffer);
+// The 16-bit one-channel row passes over the largest multiple of 8 pixels,
+// by the same window rule (anchors within 6 samples of the block's first);
+// `flip` moves unsigned samples into the signed range and back.
+int linearRow16C1(const uint16_t* s, int count, const int32_t* colOffsets, const uint16_t* colWeights,
+                  uint16_t* buffer, bool flip);
 // The 8u three-channel row pass (pixel step 3 or 4) over the largest
 // multiple of 4 pixels, reading only the samples of each pixel's two taps.
 int linearRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffsets,
