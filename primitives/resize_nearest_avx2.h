@@ -22,7 +22,8 @@ int nearestRow16C1(const uint16_t* row, uint16_t* dst, int count, const int32_t*
 
 // 8u C3 rows (destination pixel step 3): each half of a block of eight
 // pixels from one 16-byte window, under the same rule with 3-byte pixels.
-int nearestRow8uC3(const uint8_t* row, uint8_t* dst, int count, const int32_t* colOffsets, int32_t lastOffset);
+int nearestRow8uC3(const uint8_t* row, uint8_t* dst, int count, const int32_t* colOffsets,
+                   int32_t lastOffset);
 
 // Rows of 4-byte pixels (8u C4, 32f C1): each half of a block of eight is
 // read with one 16-byte load and a byte shuffle where its four pixels lie
