@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing (with OpenCV, the primitives' comparison peer),
+# Installs what is missing (with OpenCV and libyuv, the primitives' peers),
 # builds in Release and runs every benchmark program.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -14,7 +14,7 @@ packages=(
   xvfb xauth
 )
 if [ "${QUARN_WITH_OPENCV:-0}" = "1" ]; then
-  packages+=(libopencv-dev)
+  packages+=(libopencv-dev libyuv-dev)
 fi
 
 missing=()

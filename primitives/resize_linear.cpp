@@ -1,0 +1,203 @@
+#include "primitives/resize_linear.h"
+
+#include "primitives/interpolation_linear.h"
+#include "primitives/resize_window.h"
+
+#include <cstddef>
+#include <type_traits>
+
+namespace Primitives {
+namespace {
+
+// The row weight as the column pass takes it: by address or by value.
+template <typename F> struct ColumnWeight;
+
+template <typename D, typename P, typename B> struct ColumnWeight<void (*)(D*, int, P, const B*, const B*)>
+{
+    using Type = P;
+};
+
+template <auto Column, typename RW> auto columnWeight(const RW* rowWeights, int i)
+{
+    using P = typename ColumnWeight<decltype(Column)>::Type;
+    if constexpr (std::is_pointer<P>::value)
+        return rowWeights + i;
+    else
+        return P(rowWeights[i]);
+}
+
+template <typename T, typename RW, typename CW, typename B> struct Frame
+{
+    const T* src;
+    T* dst;
+    int srcStep, dstStep, dstWidth, dstHeight;
+    const int32_t* rowOffsets;
+    const int32_t* colOffsets;
+    const RW* rowWeights;
+    const CW* colWeights;
+    B* buffers[2];
+};
+
+template <typename T, typename RW, typename CW, typename B, typename Row, typename Column>
+void walkTwoRows(const Frame<T, RW, CW, B>& f, Row row, Column column)
+{
+    B* const buffers[2] = {f.buffers[0], f.buffers[1]};
+    ResizeWindow::walk<2, 0, ResizeWindow::BeyondPreviousRow>(
+        f.srcStep, f.dstHeight, f.rowOffsets, buffers,
+        [&](ptrdiff_t offset, B* buffer) { row(f.src + offset, buffer); },
+        [&](int i, B* const* window) { column(f.dst + ptrdiff_t(i) * f.dstStep, i, window[0], window[1]); });
+}
+
+template <auto RowC1, auto Column, typename T, typename RW, typename CW, typename B>
+void linearC1(const Frame<T, RW, CW, B>& f)
+{
+    walkTwoRows(
+        f, [&](const T* srcRow, B* buffer) { RowC1(srcRow, f.dstWidth, f.colOffsets, f.colWeights, buffer); },
+        [&](T* d, int i, const B* top, const B* bottom) {
+            Column(d, f.dstWidth, columnWeight<Column>(f.rowWeights, i), top, bottom);
+        });
+}
+
+template <auto RowC3, auto RowC4, auto Column, auto ColumnAC4, typename T, typename RW, typename CW,
+          typename B>
+void linearCn(const Frame<T, RW, CW, B>& f, int pixelStep, int channels)
+{
+    walkTwoRows(
+        f,
+        [&](const T* srcRow, B* buffer) {
+            if (channels == 3)
+                RowC3(srcRow, f.dstWidth, pixelStep, f.colOffsets, f.colWeights, buffer);
+            else
+                RowC4(srcRow, f.dstWidth, f.colOffsets, f.colWeights, buffer);
+        },
+        [&](T* d, int i, const B* top, const B* bottom) {
+            if (pixelStep == channels)
+                Column(d, f.dstWidth * channels, columnWeight<Column>(f.rowWeights, i), top, bottom);
+            else
+                ColumnAC4(d, f.dstWidth, columnWeight<ColumnAC4>(f.rowWeights, i), top, bottom);
+        });
+}
+
+} // namespace
+
+#define QUARN_LINEAR_ARGS(T, RW, CW, B)                                                                      \
+    const T *src, T *dst, int srcStep, int dstStep, int dstWidth, int dstHeight, const int32_t *rowOffsets,  \
+        const int32_t *colOffsets, const RW *rowWeights, const CW *colWeights, B *buffer0, B *buffer1
+#define QUARN_LINEAR_FRAME                                                                                   \
+    {                                                                                                        \
+        src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights, colWeights,     \
+        {                                                                                                    \
+            buffer0, buffer1                                                                                 \
+        }                                                                                                    \
+    }
+
+void resizeLinear8uCn(QUARN_LINEAR_ARGS(uint8_t, uint16_t, uint16_t, int16_t), int pixelStep, int channels)
+{
+    linearCn<interpolationPassLinearRow8uC3, interpolationPassLinearRow8uC4, interpolationPassLinearColumn8u,
+             interpolationPassLinearColumn8uAC4>(
+        Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME, pixelStep, channels);
+}
+
+void resizeLinear16uCn(QUARN_LINEAR_ARGS(uint16_t, uint16_t, uint16_t, uint16_t), int pixelStep, int channels)
+{
+    linearCn<interpolationPassLinearRow16uC3, interpolationPassLinearRow16uC4,
+             interpolationPassLinearColumn16u, interpolationPassLinearColumn16uAC4>(
+        Frame<uint16_t, uint16_t, uint16_t, uint16_t> QUARN_LINEAR_FRAME, pixelStep, channels);
+}
+
+void resizeLinear32fCn(QUARN_LINEAR_ARGS(float, float, float, float), int pixelStep, int channels)
+{
+    linearCn<interpolationPassLinearRow32fC3, interpolationPassLinearRow32fC4,
+             interpolationPassLinearColumn32f, interpolationPassLinearColumn32fAC4>(
+        Frame<float, float, float, float> QUARN_LINEAR_FRAME, pixelStep, channels);
+}
+
+void resizeLinear16sCn(QUARN_LINEAR_ARGS(int16_t, int16_t, int16_t, int16_t), int pixelStep, int channels)
+{
+    linearCn<interpolationPassLinearRow16sC3, interpolationPassLinearRow16sC4,
+             interpolationPassLinearColumn16s, interpolationPassLinearColumn16sAC4>(
+        Frame<int16_t, int16_t, int16_t, int16_t> QUARN_LINEAR_FRAME, pixelStep, channels);
+}
+
+void resizeLinear8uC1(QUARN_LINEAR_ARGS(uint8_t, uint16_t, uint16_t, int16_t))
+{
+    linearC1<interpolationPassLinearRow8uC1, interpolationPassLinearColumn8u>(
+        Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME);
+}
+
+void resizeLinear16uC1(QUARN_LINEAR_ARGS(uint16_t, uint16_t, uint16_t, uint16_t))
+{
+    linearC1<interpolationPassLinearRow16uC1, interpolationPassLinearColumn16u>(
+        Frame<uint16_t, uint16_t, uint16_t, uint16_t> QUARN_LINEAR_FRAME);
+}
+
+void resizeLinear32fC1(QUARN_LINEAR_ARGS(float, float, float, float))
+{
+    linearC1<interpolationPassLinearRow32fC1, interpolationPassLinearColumn32f>(
+        Frame<float, float, float, float> QUARN_LINEAR_FRAME);
+}
+
+void resizeLinear16sC1(QUARN_LINEAR_ARGS(int16_t, int16_t, int16_t, int16_t))
+{
+    linearC1<interpolationPassLinearRow16sC1, interpolationPassLinearColumn16s>(
+        Frame<int16_t, int16_t, int16_t, int16_t> QUARN_LINEAR_FRAME);
+}
+
+void resizeLinear8uCnPlain(QUARN_LINEAR_ARGS(uint8_t, uint16_t, uint16_t, int16_t), int pixelStep,
+                           int channels)
+{
+    linearCn<interpolationPassLinearRow8uC3Plain, interpolationPassLinearRow8uC4Plain,
+             interpolationPassLinearColumn8uPlain, interpolationPassLinearColumn8uAC4Plain>(
+        Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME, pixelStep, channels);
+}
+
+void resizeLinear16uCnPlain(QUARN_LINEAR_ARGS(uint16_t, uint16_t, uint16_t, uint16_t), int pixelStep,
+                            int channels)
+{
+    linearCn<interpolationPassLinearRow16uC3, interpolationPassLinearRow16uC4Plain,
+             interpolationPassLinearColumn16uPlain, interpolationPassLinearColumn16uAC4Plain>(
+        Frame<uint16_t, uint16_t, uint16_t, uint16_t> QUARN_LINEAR_FRAME, pixelStep, channels);
+}
+
+// The row passes and the AC4 column pass of 32f are plain code serving both
+// groups; only the contiguous column pass differs, taking the weight by value.
+void resizeLinear32fCnPlain(QUARN_LINEAR_ARGS(float, float, float, float), int pixelStep, int channels)
+{
+    linearCn<interpolationPassLinearRow32fC3, interpolationPassLinearRow32fC4,
+             interpolationPassLinearColumn32fPlain, interpolationPassLinearColumn32fAC4>(
+        Frame<float, float, float, float> QUARN_LINEAR_FRAME, pixelStep, channels);
+}
+
+void resizeLinear16sCnPlain(QUARN_LINEAR_ARGS(int16_t, int16_t, int16_t, int16_t), int pixelStep,
+                            int channels)
+{
+    linearCn<interpolationPassLinearRow16sC3Plain, interpolationPassLinearRow16sC4Plain,
+             interpolationPassLinearColumn16sPlain, interpolationPassLinearColumn16sAC4Plain>(
+        Frame<int16_t, int16_t, int16_t, int16_t> QUARN_LINEAR_FRAME, pixelStep, channels);
+}
+
+void resizeLinear8uC1Plain(QUARN_LINEAR_ARGS(uint8_t, uint16_t, uint16_t, int16_t))
+{
+    linearC1<interpolationPassLinearRow8uC1Plain, interpolationPassLinearColumn8uPlain>(
+        Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME);
+}
+
+void resizeLinear16uC1Plain(QUARN_LINEAR_ARGS(uint16_t, uint16_t, uint16_t, uint16_t))
+{
+    linearC1<interpolationPassLinearRow16uC1Plain, interpolationPassLinearColumn16uPlain>(
+        Frame<uint16_t, uint16_t, uint16_t, uint16_t> QUARN_LINEAR_FRAME);
+}
+
+void resizeLinear32fC1Plain(QUARN_LINEAR_ARGS(float, float, float, float))
+{
+    linearC1<interpolationPassLinearRow32fC1Plain, interpolationPassLinearColumn32fPlain>(
+        Frame<float, float, float, float> QUARN_LINEAR_FRAME);
+}
+
+void resizeLinear16sC1Plain(QUARN_LINEAR_ARGS(int16_t, int16_t, int16_t, int16_t))
+{
+    linearC1<interpolationPassLinearRow16sC1Plain, interpolationPassLinearColumn16sPlain>(
+        Frame<int16_t, int16_t, int16_t, int16_t> QUARN_LINEAR_FRAME);
+}
+
+} // namespace Primitives

@@ -1,0 +1,187 @@
+#include "primitives/resize_nearest.h"
+
+#include "primitives/cpu_feature.h"
+#include "primitives/resize_nearest_avx2.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace Primitives {
+namespace {
+
+// Rows copied by the AVX2 blocks, where there are any for the layout.
+template <typename T, int Samples> struct WideRow
+{
+    static constexpr bool kHas = false;
+    static int copy(const T*, T*, int, const int32_t*, int32_t) { return 0; }
+};
+
+template <> struct WideRow<uint8_t, 1>
+{
+    static constexpr bool kHas = true;
+    static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last)
+    {
+        return Avx2::nearestRow8uC1(row, d, n, co, last);
+    }
+};
+
+template <> struct WideRow<uint16_t, 1>
+{
+    static constexpr bool kHas = true;
+    static int copy(const uint16_t* row, uint16_t* d, int n, const int32_t* co, int32_t last)
+    {
+        return Avx2::nearestRow16C1(row, d, n, co, last);
+    }
+};
+
+template <> struct WideRow<uint8_t, 3>
+{
+    static constexpr bool kHas = true;
+    static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last)
+    {
+        return Avx2::nearestRow8uC3(row, d, n, co, last);
+    }
+};
+
+template <> struct WideRow<uint8_t, 4>
+{
+    static constexpr bool kHas = true;
+    static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last)
+    {
+        return Avx2::nearestRow32(row, d, n, co, 1, last);
+    }
+};
+
+template <> struct WideRow<uint32_t, 1>
+{
+    static constexpr bool kHas = true;
+    static int copy(const uint32_t* row, uint32_t* d, int n, const int32_t* co, int32_t last)
+    {
+        return Avx2::nearestRow32(row, d, n, co, 4, last);
+    }
+};
+
+// Samples move as raw bytes (memcpy of the pixel's width, or the same bytes
+// by the wide blocks), never through a floating-point register, so every bit
+// pattern arrives unchanged.
+template <typename T, int Samples, int PixelStep>
+void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight, const int32_t* rowOffsets,
+                 const int32_t* colOffsets, int pixelStep = PixelStep)
+{
+    using Wide = WideRow<T, Samples>;
+    const bool wide =
+        Wide::kHas && PixelStep == Samples && dstWidth >= 8 && dstHeight > 0 && Cpuid::hasAvx2();
+    const int32_t last = wide ? Avx2::largestOffset(colOffsets, dstWidth) : 0;
+    for (int i = 0; i < dstHeight; ++i) {
+        const T* row = src + ptrdiff_t(rowOffsets[i]);
+        T* d = dst + ptrdiff_t(i) * dstStep;
+        const ptrdiff_t step = PixelStep != 0 ? PixelStep : pixelStep;
+        int j = wide ? Wide::copy(row, d, dstWidth, colOffsets, last) : 0;
+        for (d += j * step; j < dstWidth; ++j, d += step)
+            std::memcpy(d, row + ptrdiff_t(colOffsets[j]), Samples * sizeof(T));
+    }
+}
+
+template <typename T>
+void nearestC3(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight, const int32_t* rowOffsets,
+               const int32_t* colOffsets, int dstPixelStep)
+{
+    if (dstPixelStep == 3)
+        nearestRows<T, 3, 3>(src, dst, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets);
+    else if (dstPixelStep == 4)
+        nearestRows<T, 3, 4>(src, dst, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets);
+    else
+        nearestRows<T, 3, 0>(src, dst, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, dstPixelStep);
+}
+
+const uint16_t* asUnsigned(const int16_t* p)
+{
+    return reinterpret_cast<const uint16_t*>(p);
+}
+
+uint16_t* asUnsigned(int16_t* p)
+{
+    return reinterpret_cast<uint16_t*>(p);
+}
+
+} // namespace
+
+void resizeNearest8uC3(const uint8_t* src, uint8_t* dst, int dstStep, int dstWidth, int dstHeight,
+                       const int32_t* rowOffsets, const int32_t* colOffsets, int dstPixelStep)
+{
+    nearestC3(src, dst, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, dstPixelStep);
+}
+
+void resizeNearest16uC3(const uint16_t* src, uint16_t* dst, int dstStep, int dstWidth, int dstHeight,
+                        const int32_t* rowOffsets, const int32_t* colOffsets, int dstPixelStep)
+{
+    nearestC3(src, dst, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, dstPixelStep);
+}
+
+void resizeNearest32fC3(const float* src, float* dst, int dstStep, int dstWidth, int dstHeight,
+                        const int32_t* rowOffsets, const int32_t* colOffsets, int dstPixelStep)
+{
+    nearestC3(reinterpret_cast<const uint32_t*>(src), reinterpret_cast<uint32_t*>(dst), dstStep, dstWidth,
+              dstHeight, rowOffsets, colOffsets, dstPixelStep);
+}
+
+void resizeNearest16sC3(const int16_t* src, int16_t* dst, int dstStep, int dstWidth, int dstHeight,
+                        const int32_t* rowOffsets, const int32_t* colOffsets, int dstPixelStep)
+{
+    nearestC3(asUnsigned(src), asUnsigned(dst), dstStep, dstWidth, dstHeight, rowOffsets, colOffsets,
+              dstPixelStep);
+}
+
+void resizeNearest8uC1(const uint8_t* src, uint8_t* dst, int dstStep, int dstWidth, int dstHeight,
+                       const int32_t* rowOffsets, const int32_t* colOffsets)
+{
+    nearestRows<uint8_t, 1, 1>(src, dst, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets);
+}
+
+void resizeNearest16uC1(const uint16_t* src, uint16_t* dst, int dstStep, int dstWidth, int dstHeight,
+                        const int32_t* rowOffsets, const int32_t* colOffsets)
+{
+    nearestRows<uint16_t, 1, 1>(src, dst, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets);
+}
+
+void resizeNearest32fC1(const float* src, float* dst, int dstStep, int dstWidth, int dstHeight,
+                        const int32_t* rowOffsets, const int32_t* colOffsets)
+{
+    nearestRows<uint32_t, 1, 1>(reinterpret_cast<const uint32_t*>(src), reinterpret_cast<uint32_t*>(dst),
+                                dstStep, dstWidth, dstHeight, rowOffsets, colOffsets);
+}
+
+void resizeNearest16sC1(const int16_t* src, int16_t* dst, int dstStep, int dstWidth, int dstHeight,
+                        const int32_t* rowOffsets, const int32_t* colOffsets)
+{
+    nearestRows<uint16_t, 1, 1>(asUnsigned(src), asUnsigned(dst), dstStep, dstWidth, dstHeight, rowOffsets,
+                                colOffsets);
+}
+
+void resizeNearest8uC4(const uint8_t* src, uint8_t* dst, int dstStep, int dstWidth, int dstHeight,
+                       const int32_t* rowOffsets, const int32_t* colOffsets)
+{
+    nearestRows<uint8_t, 4, 4>(src, dst, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets);
+}
+
+void resizeNearest16uC4(const uint16_t* src, uint16_t* dst, int dstStep, int dstWidth, int dstHeight,
+                        const int32_t* rowOffsets, const int32_t* colOffsets)
+{
+    nearestRows<uint16_t, 4, 4>(src, dst, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets);
+}
+
+void resizeNearest32fC4(const float* src, float* dst, int dstStep, int dstWidth, int dstHeight,
+                        const int32_t* rowOffsets, const int32_t* colOffsets)
+{
+    nearestRows<uint32_t, 4, 4>(reinterpret_cast<const uint32_t*>(src), reinterpret_cast<uint32_t*>(dst),
+                                dstStep, dstWidth, dstHeight, rowOffsets, colOffsets);
+}
+
+void resizeNearest16sC4(const int16_t* src, int16_t* dst, int dstStep, int dstWidth, int dstHeight,
+                        const int32_t* rowOffsets, const int32_t* colOffsets)
+{
+    nearestRows<uint16_t, 4, 4>(asUnsigned(src), asUnsigned(dst), dstStep, dstWidth, dstHeight, rowOffsets,
+                                colOffsets);
+}
+
+} // namespace Primitives

@@ -1,0 +1,281 @@
+#include "primitives/resize_kernel_table.h"
+
+#include "guarded_buffer.h"
+#include "linear_reference.h"
+#include "narrow_vectors.h"
+#include "page_guarded_buffer.h"
+#include "resize_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+using namespace Primitives;
+using namespace PrimitivesTest::LinearReference;
+using PrimitivesTest::GuardedBuffer;
+using PrimitivesTest::PageGuardedBuffer;
+
+namespace {
+
+// Element type, row weight, column weight and buffer types of each linear
+// kernel pair, with its Cn and C1 vector entries.
+template <typename T, typename RW, typename CW, typename B, int Cn, int C1> struct Linear
+{
+    using Sample = T;
+    using RowWeight = RW;
+    using ColumnWeight = CW;
+    using Element = B;
+    static constexpr int kCn = Cn, kC1 = C1;
+};
+
+using Linear8u = Linear<uint8_t, uint16_t, uint16_t, int16_t, 13, 17>;
+using Linear16u = Linear<uint16_t, uint16_t, uint16_t, uint16_t, 14, 18>;
+using Linear32f = Linear<float, float, float, float, 15, 19>;
+using Linear16s = Linear<int16_t, int16_t, int16_t, int16_t, 16, 20>;
+
+struct Layout
+{
+    const char* name;
+    int pixelStep; // 1 for the one-channel entries
+    int channels;
+};
+
+const Layout kLayouts[] = {{"C1", 1, 1}, {"C3", 3, 3}, {"C4", 4, 4}, {"AC4", 4, 3}};
+
+struct Geometry
+{
+    const char* name;
+    int srcWidth, srcHeight, dstWidth, dstHeight;
+};
+
+const Geometry kGeometries[] = {
+    {"enlarging by 2", 12, 9, 24, 18},       {"reducing by 3", 33, 27, 11, 9},
+    {"non-integer ratios", 17, 13, 29, 7},   {"identity", 15, 11, 15, 11},
+    {"wide rows, enlarging", 40, 3, 100, 5}, {"wide rows, halving", 82, 6, 41, 3},
+};
+
+// Storage and direction of one call: the source stored top-down or
+// bottom-up (negative srcStep), the destination walked down or up.
+struct Directions
+{
+    int srcSign;
+    int dstSign;
+};
+
+template <typename T> T sampleOf(std::mt19937& rng, bool smallIntegers)
+{
+    if constexpr (std::is_floating_point<T>::value) {
+        if (smallIntegers)
+            return T(int(rng() % 2001) - 1000);
+        return std::uniform_real_distribution<float>(-1000.0f, 1000.0f)(rng);
+    } else {
+        return T(rng());
+    }
+}
+
+template <typename L> struct KernelCall
+{
+    using T = typename L::Sample;
+    using B = typename L::Element;
+
+    const Geometry& g;
+    const Layout& layout;
+    Directions dir;
+    int entry; // the vector entry; +48 for the plain twin
+
+    int srcPixel() const { return layout.pixelStep; }
+    int dstPixel() const { return layout.pixelStep == 1 ? 1 : layout.pixelStep; }
+    int rowSamples() const { return g.srcWidth * srcPixel(); }
+
+    // The destination the kernel leaves, from `source` laid out top-down
+    // with rows of rowSamples() samples, copied into memory that ends at an
+    // inaccessible page; the two buffers end at one too.
+    std::vector<T> resize(const std::vector<T>& source, const std::vector<T>& initial, int dstWidth,
+                          int dstHeight)
+    {
+        const int step = rowSamples();
+        PageGuardedBuffer src(source.size() * sizeof(T));
+        T* srcRows = src.as<T>();
+        for (int y = 0; y < g.srcHeight; ++y) {
+            const int stored = dir.srcSign > 0 ? y : g.srcHeight - 1 - y;
+            std::memcpy(srcRows + ptrdiff_t(stored) * step, source.data() + ptrdiff_t(y) * step,
+                        size_t(step) * sizeof(T));
+        }
+        const T* srcRow0 = srcRows + (dir.srcSign > 0 ? 0 : ptrdiff_t(g.srcHeight - 1) * step);
+        const int srcStep = dir.srcSign * step;
+        auto tables = PrimitivesTest::linearTables<typename L::RowWeight>(g.srcWidth, g.srcHeight, g.dstWidth,
+                                                                          g.dstHeight, srcStep, srcPixel());
+        std::vector<typename L::ColumnWeight> colWeights(tables.colWeights.begin(), tables.colWeights.end());
+        const size_t elements =
+            size_t(std::max(dstWidth, 0)) * layout.channels + (layout.pixelStep != layout.channels);
+        PageGuardedBuffer buffer0(elements * sizeof(B)), buffer1(elements * sizeof(B));
+
+        const int dstRow = g.dstWidth * dstPixel();
+        std::vector<T> dst = initial;
+        T* dstRow0 = dst.data() + (dir.dstSign > 0 ? 0 : ptrdiff_t(g.dstHeight - 1) * dstRow);
+        if (layout.pixelStep == 1) {
+            resizeKernel<ResizeLinearC1<T, typename L::RowWeight, typename L::ColumnWeight, B>>(entry)(
+                srcRow0, dstRow0, srcStep, dir.dstSign * dstRow, dstWidth, dstHeight,
+                tables.rowOffsets.data(), tables.colOffsets.data(), tables.rowWeights.data(),
+                colWeights.data(), buffer0.as<B>(), buffer1.as<B>());
+        } else {
+            resizeKernel<ResizeLinearCn<T, typename L::RowWeight, typename L::ColumnWeight, B>>(entry)(
+                srcRow0, dstRow0, srcStep, dir.dstSign * dstRow, dstWidth, dstHeight,
+                tables.rowOffsets.data(), tables.colOffsets.data(), tables.rowWeights.data(),
+                colWeights.data(), buffer0.as<B>(), buffer1.as<B>(), layout.pixelStep, layout.channels);
+        }
+        return dst;
+    }
+
+    // The same destination from the formulas, sample by sample.
+    std::vector<T> reference(const std::vector<T>& source, const std::vector<T>& initial)
+    {
+        const int step = rowSamples();
+        auto tables = PrimitivesTest::linearTables<typename L::RowWeight>(g.srcWidth, g.srcHeight, g.dstWidth,
+                                                                          g.dstHeight, step, srcPixel());
+        const int dstRow = g.dstWidth * dstPixel();
+        std::vector<T> dst = initial;
+        for (int i = 0; i < g.dstHeight; ++i) {
+            const T* upper = source.data() + tables.rowOffsets[size_t(i)];
+            const T* lower = upper + step;
+            const size_t row = dir.dstSign > 0 ? size_t(i) : size_t(g.dstHeight - 1 - i);
+            for (int j = 0; j < g.dstWidth; ++j)
+                for (int c = 0; c < layout.channels; ++c) {
+                    const int x = tables.colOffsets[size_t(j)];
+                    const B t = refPixel<T, typename L::ColumnWeight, B>(
+                        upper + x, upper + x + srcPixel(), c,
+                        reinterpret_cast<const typename L::ColumnWeight*>(tables.colWeights.data()), j);
+                    const B b = refPixel<T, typename L::ColumnWeight, B>(
+                        lower + x, lower + x + srcPixel(), c,
+                        reinterpret_cast<const typename L::ColumnWeight*>(tables.colWeights.data()), j);
+                    dst[row * size_t(dstRow) + size_t(j) * dstPixel() + size_t(c)] =
+                        refSample<T, B>(t, b, double(tables.rowWeights[size_t(i)]));
+                }
+        }
+        return dst;
+    }
+};
+
+template <typename T>
+::testing::AssertionResult sameBits(const std::vector<T>& want, const std::vector<T>& got)
+{
+    if (std::memcmp(want.data(), got.data(), want.size() * sizeof(T)) == 0)
+        return ::testing::AssertionSuccess();
+    for (size_t k = 0; k < want.size(); ++k)
+        if (std::memcmp(&want[k], &got[k], sizeof(T)) != 0)
+            return ::testing::AssertionFailure() << "sample " << k << ": " << +got[k] << " != " << +want[k];
+    return ::testing::AssertionFailure();
+}
+
+// Every type, layout and group, enlarging, reducing and at odd ratios, with
+// the source stored either way up and the destination walked either way:
+// the destination equals the formulas bit for bit, so both groups agree, and
+// AC4 destinations keep their fourth samples.
+template <typename L> void checkLinearKernels()
+{
+    using T = typename L::Sample;
+    std::mt19937 rng(8103);
+    for (const Layout& layout : kLayouts)
+        for (const Geometry& g : kGeometries)
+            for (Directions dir : {Directions{1, 1}, Directions{-1, 1}, Directions{1, -1}})
+                PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                    for (int group : {0, 48}) {
+                        const int entry = (layout.pixelStep == 1 ? L::kC1 : L::kCn) + group;
+                        KernelCall<L> run{g, layout, dir, entry};
+                        std::vector<T> source(size_t(run.rowSamples()) * g.srcHeight);
+                        for (auto& s : source)
+                            s = sampleOf<T>(rng, false);
+                        std::vector<T> initial(size_t(g.dstWidth) * run.dstPixel() * g.dstHeight);
+                        for (auto& s : initial)
+                            s = sampleOf<T>(rng, false);
+                        ASSERT_TRUE(sameBits(run.reference(source, initial),
+                                             run.resize(source, initial, g.dstWidth, g.dstHeight)))
+                            << "entry " << entry << " " << layout.name << " " << g.name << " srcStep sign "
+                            << dir.srcSign << " dstStep sign " << dir.dstSign << " " << paths;
+                    }
+                });
+}
+
+TEST(ResizeLinear, EveryEntryMatchesTheFormulasInEveryLayout)
+{
+    checkLinearKernels<Linear8u>();
+    checkLinearKernels<Linear16u>();
+    checkLinearKernels<Linear32f>();
+    checkLinearKernels<Linear16s>();
+}
+
+// Equal sizes put every anchor on its own pixel with no share for the
+// neighbour (or, at the last row and column, the whole share on it): the
+// source comes back unchanged, 8u through the six fraction bits and back.
+template <typename L> void checkIdentity()
+{
+    using T = typename L::Sample;
+    std::mt19937 rng(1);
+    const Geometry g = {"identity", 15, 11, 15, 11};
+    for (const Layout& layout : kLayouts)
+        for (int group : {0, 48}) {
+            KernelCall<L> run{g, layout, {1, 1}, (layout.pixelStep == 1 ? L::kC1 : L::kCn) + group};
+            std::vector<T> source(size_t(run.rowSamples()) * g.srcHeight);
+            for (auto& s : source)
+                s = sampleOf<T>(rng, true);
+            std::vector<T> initial(source.size(), T(7));
+            std::vector<T> want = source;
+            if (layout.pixelStep != layout.channels)
+                for (size_t k = 3; k < want.size(); k += 4)
+                    want[k] = T(7);
+            EXPECT_TRUE(sameBits(want, run.resize(source, initial, g.dstWidth, g.dstHeight)))
+                << "entry " << run.entry << " " << layout.name;
+        }
+}
+
+TEST(ResizeLinear, EqualSizesReproduceTheSource)
+{
+    checkIdentity<Linear8u>();
+    checkIdentity<Linear16u>();
+    checkIdentity<Linear32f>();
+    checkIdentity<Linear16s>();
+}
+
+// No destination row is written for a height of 0 or below, and no sample for
+// a width of 0 or below; a negative size never turns into a huge count.
+TEST(ResizeLinear, NegativeOrZeroSizesWriteNothing)
+{
+    std::mt19937 rng(2);
+    const Geometry g = {"small", 6, 5, 4, 3};
+    for (const Layout& layout : kLayouts)
+        for (int group : {0, 48})
+            for (auto size : {std::pair<int, int>{4, 0}, {4, -1}, {0, 3}, {-1, 3}, {-7, -7}}) {
+                KernelCall<Linear8u> run{g, layout, {1, 1}, (layout.pixelStep == 1 ? 17 : 13) + group};
+                std::vector<uint8_t> source(size_t(run.rowSamples()) * g.srcHeight);
+                for (auto& s : source)
+                    s = uint8_t(rng());
+                const std::vector<uint8_t> initial(size_t(g.dstWidth) * run.dstPixel() * g.dstHeight, 0x5A);
+                EXPECT_EQ(initial, run.resize(source, initial, size.first, size.second))
+                    << layout.name << " " << size.first << "x" << size.second;
+            }
+}
+
+// With dstHeight 0 the first anchor row is still interpolated into the
+// second buffer, and the first buffer is not touched.
+TEST(ResizeLinear, HeightZeroStillInterpolatesTheFirstAnchorRow)
+{
+    const uint8_t source[2 * 4] = {10, 20, 30, 40, 50, 60, 70, 80};
+    const int32_t rows[1] = {4}, cols[2] = {0, 2};
+    const uint16_t rowWeights[1] = {0}, colWeights[4] = {8192, 8192, 0, 16384};
+    for (int entry : {17, 65}) {
+        int16_t first[2] = {-1, -1}, second[2] = {-1, -1};
+        uint8_t dst[2] = {0, 0};
+        resizeKernel<ResizeLinearC1<uint8_t, uint16_t, uint16_t, int16_t>>(entry)(
+            source, dst, 4, 2, 2, 0, rows, cols, rowWeights, colWeights, first, second);
+        EXPECT_EQ(-1, first[0]) << entry;
+        EXPECT_EQ(55 * 64, second[0]) << entry;
+        EXPECT_EQ(80 * 64, second[1]) << entry;
+        EXPECT_EQ(0, dst[0]) << entry;
+    }
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+#include "primitives/resize_cubic.h"
+#include "primitives/resize_cubic_lagrange.h"
+#include "primitives/resize_kernel_table.h"
+#include "primitives/resize_linear.h"
+#include "primitives/resize_nearest.h"
+
+#include "guarded_buffer.h"
+#include "narrow_vectors.h"
+#include "page_guarded_buffer.h"
+#include "resize_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace Primitives;
+using PrimitivesTest::GuardedBuffer;
+using PrimitivesTest::PageGuardedBuffer;
+
+namespace {
+
+TEST(ResizeKernelTable, HoldsTheBuiltKernelsInTheirPlaces)
+{
+    for (int k = 1; k <= 12; ++k) {
+        EXPECT_NE(nullptr, resizeKernelTable[k - 1]) << k;
+        // Nearest has no vector form: both groups hold the same kernels.
+        EXPECT_EQ(resizeKernelTable[k - 1], resizeKernelTable[k + 47]) << k;
+    }
+    for (int k = 13; k <= 20; ++k) {
+        EXPECT_NE(nullptr, resizeKernelTable[k - 1]) << k;
+        EXPECT_NE(nullptr, resizeKernelTable[k + 47]) << k;
+        EXPECT_NE(resizeKernelTable[k - 1], resizeKernelTable[k + 47]) << k;
+    }
+    for (int k = 21; k <= 48; ++k) {
+        const bool built = k <= 28 || (k >= 37 && k <= 42);
+        EXPECT_EQ(built, resizeKernelTable[k - 1] != nullptr) << k;
+        EXPECT_EQ(built, resizeKernelTable[k + 47] != nullptr) << k;
+        if (built) {
+            EXPECT_NE(resizeKernelTable[k - 1], resizeKernelTable[k + 47]) << k;
+        }
+    }
+    // Spot checks of the order: types 8u, 16u, 32f, 16s; C3, C1, C4 for nearest.
+    EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeNearest16uC3), resizeKernelTable[1]);
+    EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeNearest16sC1), resizeKernelTable[7]);
+    EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeNearest32fC4), resizeKernelTable[10]);
+    EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeLinear32fCn), resizeKernelTable[14]);
+    EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeLinear16sC1Plain), resizeKernelTable[67]);
+    EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeCubic16uCnPlain), resizeKernelTable[69]);
+    EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeCubic16sC1), resizeKernelTable[27]);
+    EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeCubicLagrange32fCn), resizeKernelTable[38]);
+    EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeCubicLagrange8uC1Plain), resizeKernelTable[87]);
+}
+
+// One nearest entry: its element width and layout.
+struct NearestEntry
+{
+    int entry;
+    size_t width;     // bytes a sample
+    int samples;      // samples copied a pixel
+    int dstPixelStep; // 3 or 4 for the three-channel entries
+};
+
+std::vector<NearestEntry> nearestEntries()
+{
+    const size_t widths[4] = {1, 2, 4, 2};
+    std::vector<NearestEntry> entries;
+    for (int k = 1; k <= 12; ++k) {
+        const size_t w = widths[(k - 1) % 4];
+        if (k <= 4) {
+            entries.push_back({k, w, 3, 3});
+            entries.push_back({k, w, 3, 4});
+        } else {
+            entries.push_back({k, w, k <= 8 ? 1 : 4, k <= 8 ? 1 : 4});
+        }
+    }
+    return entries;
+}
+
+template <typename T>
+void callNearest(const NearestEntry& e, const uint8_t* src, uint8_t* dst, int dstStep, int dstWidth,
+                 int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets)
+{
+    const T* s = reinterpret_cast<const T*>(src);
+    T* d = reinterpret_cast<T*>(dst);
+    if ((e.entry - 1) % 48 < 4)
+        resizeKernel<ResizeNearestC3<T>>(e.entry)(s, d, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets,
+                                                  e.dstPixelStep);
+    else
+        resizeKernel<ResizeNearest<T>>(e.entry)(s, d, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets);
+}
+
+void callNearest(const NearestEntry& e, const uint8_t* src, uint8_t* dst, int dstStep, int dstWidth,
+                 int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets)
+{
+    switch (e.width) {
+    case 1:
+        return callNearest<uint8_t>(e, src, dst, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets);
+    case 2:
+        return callNearest<uint16_t>(e, src, dst, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets);
+    default:
+        return callNearest<float>(e, src, dst, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets);
+    }
+}
+
+// Raw bit patterns a float copy must keep: quiet and signalling NaNs with
+// payloads, infinities, signed zeros and a denormal.
+const uint32_t kSpecialFloats[] = {0x7FC00001u, 0xFFC12345u, 0x7F800001u, 0xFF80FFFFu, 0x7F800000u,
+                                   0xFF800000u, 0x80000000u, 0x00000000u, 0x00000001u};
+
+struct NearestGeometry
+{
+    const char* name;
+    int dstStepSign;
+};
+
+// Rows are taken from above and below `src` (negative row offsets), in any
+// order and repeated; the destination is walked downwards or, with a negative
+// step, upwards from `dst`. Every destination byte is compared: copied pixels
+// with their source, AC4 fourth samples and row padding with what was there.
+TEST(ResizeNearest, CopiesTheChosenPixelsBitForBitThroughBothGroups)
+{
+    std::mt19937 rng(8102);
+    const int srcWidth = 23, srcHeight = 17, above = 8;
+    const int dstWidth = 19, dstHeight = 13;
+    for (const NearestEntry& e : nearestEntries())
+        for (int dstStepSign : {1, -1})
+            for (int group : {0, 48}) {
+                const NearestEntry entry = {e.entry + group, e.width, e.samples, e.dstPixelStep};
+                const int srcPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
+                const int srcStep = srcWidth * srcPixel + 5;
+                std::vector<uint8_t> source(size_t(srcStep) * srcHeight * e.width);
+                for (size_t i = 0; i < source.size(); ++i)
+                    source[i] = uint8_t(rng());
+                if (e.width == 4)
+                    for (size_t i = 0; i + 4 <= source.size(); i += 4 * 3)
+                        std::memcpy(&source[i], &kSpecialFloats[(i / 12) % 9], 4);
+                const uint8_t* src = source.data() + size_t(above) * srcStep * e.width;
+                std::vector<int32_t> rows, cols;
+                for (int i = 0; i < dstHeight; ++i)
+                    rows.push_back((int(rng() % srcHeight) - above) * srcStep);
+                rows[1] = rows[0];
+                for (int j = 0; j < dstWidth; ++j)
+                    cols.push_back(int(rng() % srcWidth) * srcPixel);
+                cols[2] = cols[1];
+
+                const int dstPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
+                const int dstRow = dstWidth * dstPixel + 3;
+                GuardedBuffer dst(size_t(dstRow) * dstHeight * e.width, 0);
+                dst.fillRandom(uint32_t(e.entry));
+                std::vector<uint8_t> want = dst.bytes();
+                const size_t firstRow = dstStepSign > 0 ? 0 : size_t(dstHeight - 1);
+                for (int i = 0; i < dstHeight; ++i) {
+                    const size_t row = dstStepSign > 0 ? size_t(i) : size_t(dstHeight - 1 - i);
+                    for (int j = 0; j < dstWidth; ++j)
+                        std::memcpy(&want[((row * dstRow) + size_t(j) * dstPixel) * e.width],
+                                    src + (ptrdiff_t(rows[size_t(i)]) + cols[size_t(j)]) * ptrdiff_t(e.width),
+                                    e.samples * e.width);
+                }
+                callNearest(entry, src, dst.data() + firstRow * dstRow * e.width, dstStepSign * dstRow,
+                            dstWidth, dstHeight, rows.data(), cols.data());
+                EXPECT_TRUE(dst.guardsIntact()) << "entry " << entry.entry;
+                EXPECT_EQ(want, dst.bytes()) << "entry " << entry.entry << " pixel step " << e.dstPixelStep
+                                             << " dstStep sign " << dstStepSign;
+            }
+}
+
+// Geometries a caller really uses (neighbouring destination pixels from
+// neighbouring source pixels) on images that start right after and end right
+// before an inaccessible page, on every vector width: the copies read nothing
+// outside the image and give what the pixel loop gives.
+TEST(ResizeNearest, RealGeometriesReadOnlyTheImageOnEveryVectorWidth)
+{
+    const int sizes[][4] = {
+        {13, 7, 40, 15}, {40, 15, 13, 7}, {64, 9, 21, 20}, {17, 5, 17, 5}, {31, 3, 50, 4}};
+    for (const NearestEntry& e : nearestEntries())
+        for (auto guard : {PageGuardedBuffer::Guard::After, PageGuardedBuffer::Guard::Before})
+            for (const auto& size : sizes)
+                PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                    const int srcWidth = size[0], srcHeight = size[1], dstWidth = size[2],
+                              dstHeight = size[3];
+                    const int srcPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
+                    const int srcStep = srcWidth * srcPixel;
+                    PageGuardedBuffer source(size_t(srcStep) * srcHeight * e.width, guard);
+                    const std::vector<uint8_t> bytes =
+                        PrimitivesTest::randomBytes(source.size(), uint32_t(e.entry));
+                    std::memcpy(source.data(), bytes.data(), bytes.size());
+                    const std::vector<int32_t> rows = PrimitivesTest::offsetsOf(
+                        PrimitivesTest::nearestIndices(srcHeight, dstHeight), srcStep);
+                    const std::vector<int32_t> cols = PrimitivesTest::offsetsOf(
+                        PrimitivesTest::nearestIndices(srcWidth, dstWidth), srcPixel);
+                    const int dstPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
+                    const int dstRow = dstWidth * dstPixel;
+                    GuardedBuffer dst(size_t(dstRow) * dstHeight * e.width, 0);
+                    std::vector<uint8_t> want = dst.bytes();
+                    for (int i = 0; i < dstHeight; ++i)
+                        for (int j = 0; j < dstWidth; ++j)
+                            std::memcpy(&want[(size_t(i) * dstRow + size_t(j) * dstPixel) * e.width],
+                                        &bytes[(size_t(rows[size_t(i)]) + size_t(cols[size_t(j)])) * e.width],
+                                        e.samples * e.width);
+                    callNearest(e, source.data(), dst.data(), dstRow, dstWidth, dstHeight, rows.data(),
+                                cols.data());
+                    EXPECT_TRUE(dst.guardsIntact()) << "entry " << e.entry << " " << paths;
+                    ASSERT_EQ(want, dst.bytes()) << "entry " << e.entry << " " << srcWidth << "x" << srcHeight
+                                                 << " to " << dstWidth << "x" << dstHeight << " " << paths;
+                });
+}
+
+TEST(ResizeNearest, SixteenBitKernelsOfBothKindsGiveIdenticalBytes)
+{
+    const std::vector<uint8_t> source = PrimitivesTest::randomBytes(2 * 4 * 64, 3);
+    const int32_t rows[3] = {0, 64, 0}, cols[5] = {12, 0, 4, 60, 8};
+    for (int unsignedEntry : {2, 6, 10}) {
+        const NearestEntry u = {unsignedEntry, 2, unsignedEntry == 2 ? 3 : (unsignedEntry == 6 ? 1 : 4), 3};
+        const NearestEntry s = {unsignedEntry + 2, u.width, u.samples, u.dstPixelStep};
+        std::vector<uint8_t> a(2 * 4 * 5 * 3, 0), b(a.size(), 0);
+        callNearest(u, source.data(), a.data(), 20, 5, 3, rows, cols);
+        callNearest(s, source.data(), b.data(), 20, 5, 3, rows, cols);
+        EXPECT_EQ(a, b) << unsignedEntry;
+        EXPECT_NE(std::vector<uint8_t>(a.size(), 0), a);
+    }
+}
+
+TEST(ResizeNearest, NegativeOrZeroSizesWriteNothing)
+{
+    const std::vector<uint8_t> source = PrimitivesTest::randomBytes(64, 4);
+    const int32_t rows[2] = {0, 0}, cols[2] = {0, 4};
+    for (const NearestEntry& e : nearestEntries())
+        for (auto size : {std::pair<int, int>{-1, 2}, {2, -1}, {0, 2}, {2, 0}, {-5, -5}}) {
+            GuardedBuffer dst(0, 0);
+            callNearest(e, source.data(), dst.data(), 8, size.first, size.second, rows, cols);
+            EXPECT_TRUE(dst.guardsIntact()) << e.entry;
+        }
+}
+
+} // namespace
