@@ -14,8 +14,11 @@
 #include <memory>
 #include <vector>
 
+class ColorMatrix;
+class ColorOffsets;
 class QButtonGroup;
 class QComboBox;
+class QGroupBox;
 class QLayout;
 class QStatusBar;
 class RangedValueWidget;
@@ -106,6 +109,16 @@ public:
     void readSaturation();
     void readColorSettings();
 
+    // Color page: what the colour matrix editor asks of the camera, the
+    // offsets re-read after a factory matrix, the page's refresh rows.
+    void setTrackingAwb(bool on);
+    void setTrackingAwbSpeed(int speed);
+    void setFactoryColorMatrix(int preset);
+    void autoWhiteBalance();
+    void readColorOffsets();
+    bool showsColorOffsets() const;
+    void updateColorPage();
+
 signals:
     void sigCameraChanged();
     void sigControlWidgetChanged();
@@ -121,6 +134,11 @@ public slots:
     void onClicked_ResetSlope();
     void onClicked_ResetVoltage();
     void onTimeout();
+    // Color page.
+    void onChanged_ColorSaturation(int value);
+    void onActivated_ColorScheme(int index);
+    void onChanged_ColorMatrix(unsigned int index, unsigned int raw);
+    void onChanged_ColorOffsets(unsigned int index, unsigned int raw);
 
 private:
     // One row of the wiring: a sender's signal to a panel slot by name, or an
@@ -153,6 +171,10 @@ private:
     QuarnCommon::SettingRange queryRange(const QString& mnemonic, const QString& invalidText);
     void resetAdc(const QString& command, void (QuarnSdiGui::*read)());
     bool storeReplyLine(const QStringList& tokens, bool is4K);
+    void readElements(const char* const* mnemonics, int count, QMap<int, int>& into);
+    // The mnemonics of colour matrix element 0..8 and offset 0..2; null past the end.
+    static const char* colorMatrixKey(unsigned index);
+    static const char* colorOffsetKey(unsigned index, bool is4K);
 
     QStatusBar* statusBar = nullptr;
     bool signalsConnected = false;
@@ -177,7 +199,13 @@ private:
     CameraInfoLabel* noiseReductionLabel = nullptr;
     QComboBox* formatCombo = nullptr;
     // Color page.
+    ColorMatrix* colorMatrixWidget = nullptr;
+    QGroupBox* colorSaturationGroup = nullptr;
     RangedValueWidget* colorSaturationWidget = nullptr;
+    QGroupBox* colorOffsetsGroup = nullptr;
+    ColorOffsets* colorOffsetsWidget = nullptr;
+    QGroupBox* colorSchemeGroup = nullptr;
+    QComboBox* colorSchemeCombo = nullptr;
     // Advanced page.
     RangedValueWidget* rampSlopeWidget = nullptr;
     RangedValueWidget* rampVoltageWidget = nullptr;
