@@ -60,6 +60,8 @@ void ColorOffsetElement::setColor(Qt::GlobalColor color)
 
 void ColorOffsetElement::setValue(int value)
 {
+    if (value == shownValue)
+        return;
     shownValue = value;
     update();
 }
@@ -109,6 +111,9 @@ void ColorMatrixElement::setColors(Qt::GlobalColor upperColor, Qt::GlobalColor l
 
 void ColorMatrixElement::setValue(double value)
 {
+    // The poll loads the matrix every second while tracking: paint only what changed.
+    if (value == coefficient)
+        return;
     coefficient = value;
     update();
 }

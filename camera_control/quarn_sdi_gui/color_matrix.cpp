@@ -118,9 +118,10 @@ ColorMatrix::ColorMatrix(QuarnSdiGui* panel) : QWidget(nullptr), panel(panel)
     layout->addWidget(trackingRow);
 }
 
+// Made once: the grid never changes, and laying it out anew at every load
+// would cost a relayout each second while tracking white balance is polled.
 void ColorMatrix::layOutElements()
 {
-    delete matrixArea->layout(); // the elements stay, owned by matrixArea
     auto* grid = new QGridLayout(matrixArea);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
@@ -173,7 +174,6 @@ int ColorMatrix::sliderValueOf(double coefficient) const
 void ColorMatrix::updateFromSettings(const QuarnCommon::SdiSettings& settings)
 {
     wideCoefficients = QuarnCommon::is12MFamilyModel(settings.model);
-    layOutElements();
     indoorButton->setVisible(!wideCoefficients);
     outdoorButton->setVisible(!wideCoefficients);
     for (auto entry = settings.colorMatrix.cbegin(); entry != settings.colorMatrix.cend(); ++entry)
