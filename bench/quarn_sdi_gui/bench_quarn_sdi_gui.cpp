@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/serial_port_list.h"
 #include "tests/sim/sim_pty.h"
+#include "tests/sim/sim_sdi_controls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,9 +65,10 @@ void BM_ReadAndRefreshEnhancedCamera(benchmark::State& state)
 }
 BENCHMARK(BM_ReadAndRefreshEnhancedCamera)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-void BM_PollIdleCameraGuiThread(benchmark::State& state)
+// Lets the poll run for five seconds an iteration and reports the GUI
+// thread's share of one core.
+void measurePolls(benchmark::State& state, Rig& rig)
 {
-    Rig rig;
     rig.camera->clearCommandLog();
     double cpu = 0;
     double wall = 0;
@@ -83,7 +85,27 @@ void BM_PollIdleCameraGuiThread(benchmark::State& state)
     state.counters["gui_cpu_percent"] = 100.0 * cpu / wall;
     state.counters["polls"] = static_cast<double>(rig.camera->commandLog().size());
 }
+
+void BM_PollIdleCameraGuiThread(benchmark::State& state)
+{
+    Rig rig;
+    measurePolls(state, rig);
+}
 BENCHMARK(BM_PollIdleCameraGuiThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The Color page on screen with tracking white balance on: each poll also
+// reads the nine coefficients and reloads the matrix editor.
+void BM_PollTrackingColorPageGuiThread(benchmark::State& state)
+{
+    Rig rig;
+    CamSim::setControlValue(*rig.camera, "twb", 1);
+    rig.panel->onButtonClicked_Buttons(QuarnSdiGui::Color);
+    rig.panel->show();
+    if (!rig.panel->updateAll(true) || !rig.panel->getSettings().twb)
+        state.SkipWithError("tracking is not on");
+    measurePolls(state, rig);
+}
+BENCHMARK(BM_PollTrackingColorPageGuiThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

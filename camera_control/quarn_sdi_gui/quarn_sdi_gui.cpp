@@ -3,6 +3,8 @@
 #include "Common/common/general_exception.h"
 #include "Common/common/log.h"
 #include "Common/gui/wait_cursor.h"
+#include "camera_control/quarn_sdi_gui/color_matrix.h"
+#include "camera_control/quarn_sdi_gui/color_offsets.h"
 #include "camera_control/quarn_sdi_gui/ranged_value_widget.h"
 #include "quarn_common/find_sdi_cameras.h"
 #include "quarn_common/quarn_constants.h"
@@ -178,6 +180,8 @@ const QHash<QString, KeyRule>& replyKeys()
 }
 
 const char* const colorMatrixKeys[] = {"crr", "crg", "crb", "cgr", "cgg", "cgb", "cbr", "cbg", "cbb"};
+const char* const colorOffsetKeys[] = {"rof", "gof", "bof"};
+const char* const colorOffsetKeys4K[] = {"ofr", "ofg", "ofb"};
 
 QObject* wiredObject(QObject* object)
 {
@@ -260,6 +264,15 @@ const std::vector<QuarnSdiGui::WiringRow>& QuarnSdiGui::wiring()
     {                                                                                                        \
         [](QuarnSdiGui& panel) { return wiredObject(panel.member); }, SIGNAL(signal), SLOT(slot), {}         \
     }
+#define QUARN_WIRE_EDITOR(member, Editor)                                                                    \
+    WiringRow                                                                                                \
+    {                                                                                                        \
+        [](QuarnSdiGui& panel) { return wiredObject(panel.member); }, nullptr, nullptr,                      \
+            [](QObject* editor, bool on) {                                                                   \
+                on ? static_cast<Editor*>(editor)->connectSignals()                                          \
+                   : static_cast<Editor*>(editor)->disconnectSignals();                                      \
+            }                                                                                                \
+    }
     static const std::vector<WiringRow> rows = {
         QUARN_WIRE(buttons, idClicked(int), onButtonClicked_Buttons(int)),
         QUARN_WIRE(cameraList, activated(int), onActivated_CameraList(int)),
@@ -271,12 +284,20 @@ const std::vector<QuarnSdiGui::WiringRow>& QuarnSdiGui::wiring()
         QUARN_WIRE(rawCheckBox, stateChanged(int), onStateChanged_Raw(int)),
         QUARN_WIRE(interleaveCheckBox, stateChanged(int), onStateChanged_Interleave(int)),
         QUARN_WIRE(resetCameraButton, clicked(), onClicked_ResetCamera()),
+        // Color page.
+        QUARN_WIRE(colorMatrixWidget, sigChanged(uint, uint), onChanged_ColorMatrix(uint, uint)),
+        QUARN_WIRE(colorSaturationWidget, sigChanged(int), onChanged_ColorSaturation(int)),
+        QUARN_WIRE(colorOffsetsWidget, sigChanged(uint, uint), onChanged_ColorOffsets(uint, uint)),
+        QUARN_WIRE(colorSchemeCombo, activated(int), onActivated_ColorScheme(int)),
+        QUARN_WIRE_EDITOR(colorMatrixWidget, ColorMatrix),
+        QUARN_WIRE_EDITOR(colorOffsetsWidget, ColorOffsets),
         QUARN_WIRE(rampSlopeWidget, sigChanged(int), onChanged_AdcRampSlope(int)),
         QUARN_WIRE(rampVoltageWidget, sigChanged(int), onChanged_AdcRampVoltage(int)),
         QUARN_WIRE(resetSlopeButton, clicked(), onClicked_ResetSlope()),
         QUARN_WIRE(resetVoltageButton, clicked(), onClicked_ResetVoltage()),
         QUARN_WIRE(pollTimer, timeout(), onTimeout()),
     };
+#undef QUARN_WIRE_EDITOR
 #undef QUARN_WIRE
     return rows;
 }
@@ -468,7 +489,36 @@ void QuarnSdiGui::createExpGainPage()
 
 void QuarnSdiGui::createColorPage()
 {
-    addControlWidget(Color);
+    QWidget* page = addControlWidget(Color);
+    page->setToolTip("Color Control");
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const auto addGroup = [layout](const char* title, const char* toolTip, QWidget* content) {
+        auto* group = new QGroupBox(title);
+        group->setToolTip(toolTip);
+        auto* groupLayout = new QVBoxLayout(group);
+        groupLayout->addWidget(content);
+        layout->addWidget(group);
+        return group;
+    };
+
+    colorMatrixWidget = new ColorMatrix(this);
+    addGroup("Color Matrix", "Color matrix", colorMatrixWidget);
+
+    colorSaturationWidget = new RangedValueWidget(75, 0, 0, 0, QString(), QString());
+    // Every value the slider passes is sent while it is dragged, not only where it is let go.
+    colorSaturationWidget->setEmitOnSliderMove(true);
+    colorSaturationGroup = addGroup("Color Saturation", "Color saturation", colorSaturationWidget);
+
+    colorOffsetsWidget = new ColorOffsets(this);
+    colorOffsetsGroup = addGroup("Color Offsets", "Color offsets", colorOffsetsWidget);
+
+    colorSchemeCombo = new QComboBox;
+    colorSchemeCombo->addItem("YCbCr 4:2:2 [ITU-R Rec. 709]", 0);
+    colorSchemeCombo->addItem("YCbCr 4:2:2 [ITU-R Rec. 2020]", 1);
+    colorSchemeGroup = addGroup("Color Scheme", "Color scheme", colorSchemeCombo);
+
+    layout->addStretch();
 }
 
 void QuarnSdiGui::createGammaLutPage()
@@ -769,6 +819,11 @@ void QuarnSdiGui::onTimeout()
         setEnabled(true);
         // The live values of the pages (sync and lens status, digital gain,
         // tracked colour matrix) are read here with their pages.
+        // Color page: tracking white balance changes the matrix by itself.
+        if (isControlWidgetAvailable(Color) && controlWidgets.value(Color)->isVisible() && settings.twb) {
+            readColorSettings();
+            colorMatrixWidget->updateFromSettings(settings);
+        }
     } catch (const Common::GeneralException& e) {
         logLine(7, QString::fromUtf8(e.message()));
     } catch (const std::exception& e) {
@@ -1042,12 +1097,39 @@ void QuarnSdiGui::readSaturation()
 
 void QuarnSdiGui::readColorSettings()
 {
-    for (int index = 0; index < 9; ++index) {
-        const QString mnemonic = colorMatrixKeys[index];
+    readElements(colorMatrixKeys, 9, settings.colorMatrix);
+}
+
+void QuarnSdiGui::readColorOffsets()
+{
+    readElements(QuarnCommon::is4KModel(settings.model) ? colorOffsetKeys4K : colorOffsetKeys, 3,
+                 settings.colorOffsets);
+    if (colorOffsetsWidget)
+        colorOffsetsWidget->updateFromSettings(settings.colorOffsets);
+}
+
+// One query a colour element, each answered as a ranged setting; the values
+// read before a failure stay stored.
+void QuarnSdiGui::readElements(const char* const* mnemonics, int count, QMap<int, int>& into)
+{
+    for (int index = 0; index < count; ++index) {
+        const QString mnemonic = mnemonics[index];
         const SettingRange element =
             queryRange(mnemonic, QString("Command \"%1\" returned an invalid response ").arg(mnemonic));
-        settings.colorMatrix[index] = element.value;
+        into[index] = element.value;
     }
+}
+
+const char* QuarnSdiGui::colorMatrixKey(unsigned index)
+{
+    return index < 9 ? colorMatrixKeys[index] : nullptr;
+}
+
+const char* QuarnSdiGui::colorOffsetKey(unsigned index, bool is4K)
+{
+    if (index >= 3)
+        return nullptr;
+    return is4K ? colorOffsetKeys4K[index] : colorOffsetKeys[index];
 }
 
 void QuarnSdiGui::onChanged_AdcRampSlope(int value)
@@ -1231,6 +1313,7 @@ bool QuarnSdiGui::updateAll(bool force)
         // General, Exp/Gain, Color, Gamma/LUT, Output and Sync (not on 4K
         // models), Window, Lens Control, Advanced with the Overlays.
         refreshGeneralPage(is4K, enhanced);
+        updateColorPage();
         if (!is4K) {
             // The Sync rows end with one poll cycle: it checks the camera's
             // serial number and refreshes the live values.

@@ -14,10 +14,13 @@
 #include <memory>
 #include <vector>
 
+class ColorMatrix;
+class ColorOffsets;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
+class QGroupBox;
 class QLayout;
 class QStatusBar;
 class RangedValueWidget;
@@ -111,6 +114,15 @@ public:
     // Video formats the camera offers, and the 2K/4K SDI model test.
     void fillVideoFormats();
     bool is2KOr4KModel() const;
+    // Color page: what the colour matrix editor asks of the camera, the
+    // offsets re-read after a factory matrix, the page's refresh rows.
+    void setTrackingAwb(bool on);
+    void setTrackingAwbSpeed(int speed);
+    void setFactoryColorMatrix(int preset);
+    void autoWhiteBalance();
+    void readColorOffsets();
+    bool showsColorOffsets() const;
+    void updateColorPage();
 
 signals:
     void sigCameraChanged();
@@ -135,6 +147,11 @@ public slots:
     void onStateChanged_Interleave(int state);
     void onStateChanged_Raw(int state);
     void onTimeout();
+    // Color page.
+    void onChanged_ColorSaturation(int value);
+    void onActivated_ColorScheme(int index);
+    void onChanged_ColorMatrix(unsigned int index, unsigned int raw);
+    void onChanged_ColorOffsets(unsigned int index, unsigned int raw);
 
 private:
     // One row of the wiring: a sender's signal to a panel slot by name, or an
@@ -171,6 +188,10 @@ private:
     void refreshGeneralPage(bool is4K, bool enhanced);
     void showInformation(const QString& text);
     void switchOutput(const char* mnemonic, bool QuarnCommon::SdiSettings::*field, int state);
+    void readElements(const char* const* mnemonics, int count, QMap<int, int>& into);
+    // The mnemonics of colour matrix element 0..8 and offset 0..2; null past the end.
+    static const char* colorMatrixKey(unsigned index);
+    static const char* colorOffsetKey(unsigned index, bool is4K);
 
     QStatusBar* statusBar = nullptr;
     bool signalsConnected = false;
@@ -207,7 +228,13 @@ private:
     QCheckBox* interleaveCheckBox = nullptr;
     QPushButton* resetCameraButton = nullptr;
     // Color page.
+    ColorMatrix* colorMatrixWidget = nullptr;
+    QGroupBox* colorSaturationGroup = nullptr;
     RangedValueWidget* colorSaturationWidget = nullptr;
+    QGroupBox* colorOffsetsGroup = nullptr;
+    ColorOffsets* colorOffsetsWidget = nullptr;
+    QGroupBox* colorSchemeGroup = nullptr;
+    QComboBox* colorSchemeCombo = nullptr;
     // Advanced page.
     RangedValueWidget* rampSlopeWidget = nullptr;
     RangedValueWidget* rampVoltageWidget = nullptr;

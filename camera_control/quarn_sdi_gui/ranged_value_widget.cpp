@@ -200,7 +200,10 @@ void RangedValueWidget::onSliderValueChanged(int value)
 
 void RangedValueWidget::onSliderReleased()
 {
-    emit sigChanged(slider->value());
+    // The slider reports the release before it takes the handle's position as
+    // its value: its value is still the old one here. Reporting that would
+    // send the old value again after a drag that reported as it moved.
+    emit sigChanged(slider->sliderPosition());
 }
 
 void RangedValueWidget::onTextEdited(const QString& text)

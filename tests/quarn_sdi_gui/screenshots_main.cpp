@@ -1,6 +1,10 @@
 // Runs quarn_sdi_ctrl on the simulated cameras of tests/sim/sdi_ctrl_cameras.conf
-// and saves pictures of the main window and of its log page into the folder
-// given as the first argument. scripts/screenshots.sh runs it under Xvfb.
+// and saves pictures of the main window, its Color page (an HD camera with
+// elements selected, the 4K camera, tracking white balance on) and its log
+// page into the folder given as the first argument. scripts/screenshots.sh runs it under Xvfb.
+#include "camera_control/quarn_sdi_gui/color_element.h"
+#include "camera_control/quarn_sdi_gui/color_matrix.h"
+#include "camera_control/quarn_sdi_gui/color_offsets.h"
 #include "camera_control/quarn_sdi_gui/main_window.h"
 #include "camera_control/quarn_sdi_gui/program.h"
 #include "camera_control/quarn_sdi_gui/quarn_sdi_gui.h"
@@ -11,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QThread>
@@ -76,6 +81,22 @@ int main(int argc, char** argv)
             list->setCurrentIndex(list->findData("40K00088"));
             emit list->activated(list->currentIndex());
             ok = save(window, folder + "/sdi_ctrl_general_4k.png") && ok;
+
+            QuarnSdiGui* panel = window.controlPanel();
+            for (ControlWidgetButton* button : panel->findChildren<ControlWidgetButton*>())
+                if (button->text() == "Color")
+                    button->click();
+            auto* matrix = panel->findChild<ColorMatrix*>();
+            auto* offsets = panel->findChild<ColorOffsets*>();
+            matrix->element(4)->click();
+            offsets->element(2)->click();
+            ok = save(window, folder + "/sdi_ctrl_color_page_hd.png") && ok;
+            panel->selectCameraBySerial("40K00088", false);
+            ok = save(window, folder + "/sdi_ctrl_color_page_4k.png") && ok;
+            panel->selectCameraBySerial("2A001203", false);
+            matrix->trackingAwb()->click();
+            ok = save(window, folder + "/sdi_ctrl_color_page_tracking.png") && ok;
+            matrix->trackingAwb()->click();
             window.findChild<QToolBar*>()->actions().at(1)->trigger();
             ok = save(window, folder + "/sdi_ctrl_log_page.png") && ok;
             window.close();

@@ -56,22 +56,34 @@ const std::vector<Definition>& definitions()
         {"vid", Kind::Number, 9, 0, 17, Family::K4},
         {"raw", Kind::Flag, 0, 0, 1},
         {"pin", Kind::Flag, 0, 0, 1, Family::K4},
-        {"crr", Kind::Element, 0x100, 0, 0xffff},
-        {"crg", Kind::Element, 0, 0, 0xffff},
-        {"crb", Kind::Element, 0, 0, 0xffff},
-        {"cgr", Kind::Element, 0, 0, 0xffff},
-        {"cgg", Kind::Element, 0x100, 0, 0xffff},
-        {"cgb", Kind::Element, 0, 0, 0xffff},
-        {"cbr", Kind::Element, 0, 0, 0xffff},
-        {"cbg", Kind::Element, 0, 0, 0xffff},
-        {"cbb", Kind::Element, 0x100, 0, 0xffff},
+        // The unit matrix: 10-bit coefficients (raw / 128 - 4) on HD models,
+        // 14-bit ones (raw / 1024 - 8) on 4K models.
+        {"crr", Kind::Element, 640, 0, 1023, Family::Hd},
+        {"crr", Kind::Element, 9216, 0, 16383, Family::K4},
+        {"crg", Kind::Element, 512, 0, 1023, Family::Hd},
+        {"crg", Kind::Element, 8192, 0, 16383, Family::K4},
+        {"crb", Kind::Element, 512, 0, 1023, Family::Hd},
+        {"crb", Kind::Element, 8192, 0, 16383, Family::K4},
+        {"cgr", Kind::Element, 512, 0, 1023, Family::Hd},
+        {"cgr", Kind::Element, 8192, 0, 16383, Family::K4},
+        {"cgg", Kind::Element, 640, 0, 1023, Family::Hd},
+        {"cgg", Kind::Element, 9216, 0, 16383, Family::K4},
+        {"cgb", Kind::Element, 512, 0, 1023, Family::Hd},
+        {"cgb", Kind::Element, 8192, 0, 16383, Family::K4},
+        {"cbr", Kind::Element, 512, 0, 1023, Family::Hd},
+        {"cbr", Kind::Element, 8192, 0, 16383, Family::K4},
+        {"cbg", Kind::Element, 512, 0, 1023, Family::Hd},
+        {"cbg", Kind::Element, 8192, 0, 16383, Family::K4},
+        {"cbb", Kind::Element, 640, 0, 1023, Family::Hd},
+        {"cbb", Kind::Element, 9216, 0, 16383, Family::K4},
         {"sat", Kind::Range, 0x80, 0, 0xff},
-        {"rof", Kind::Element, 0x80, 0, 0xff, Family::Hd},
-        {"gof", Kind::Element, 0x80, 0, 0xff, Family::Hd},
-        {"bof", Kind::Element, 0x80, 0, 0xff, Family::Hd},
-        {"ofr", Kind::Element, 0x80, 0, 0xff, Family::K4},
-        {"ofg", Kind::Element, 0x80, 0, 0xff, Family::K4},
-        {"ofb", Kind::Element, 0x80, 0, 0xff, Family::K4},
+        // Offsets: raw 512 is no offset.
+        {"rof", Kind::Element, 512, 0, 1023, Family::Hd},
+        {"gof", Kind::Element, 512, 0, 1023, Family::Hd},
+        {"bof", Kind::Element, 512, 0, 1023, Family::Hd},
+        {"ofr", Kind::Element, 512, 0, 1023, Family::K4},
+        {"ofg", Kind::Element, 512, 0, 1023, Family::K4},
+        {"ofb", Kind::Element, 512, 0, 1023, Family::K4},
         {"agn", Kind::Range, 0, 0, 3, Family::Hd},
         {"iso", Kind::Range, 2, 0, 7, Family::K4},
         {"dgn", Kind::Range, 0, 0, 0x3f},
@@ -160,6 +172,7 @@ struct SdiControls
     bool passThrough = false;
     std::string lensBytes;
     std::map<int, std::map<std::string, long long>> profiles; // "sav n": the values, by profile
+    int trackingStep = 0; // how far tracking white balance has drifted
 };
 
 // The power-up choice is the camera's own, not part of a profile.
@@ -295,11 +308,91 @@ std::string report(const std::string& key, const Control& control)
     return key + " " + hex(control.value);
 }
 
+// ---------------------------------------------------------------------------
+// Color: the factory matrices ("fcm 0" indoor, "fcm 1" outdoor), the one-shot
+// white balance ("awb") and tracking white balance ("twb 1"), which moves the
+// matrix by itself between one read of it and the next.
+
+const char* const kMatrixKeys[] = {"crr", "crg", "crb", "cgr", "cgg", "cgb", "cbr", "cbg", "cbb"};
+
+struct FactoryColor
+{
+    double matrix[9];
+    long long saturation;
+    long long offsets[3]; // raw
+};
+
+const FactoryColor kFactoryColors[] = {
+    {{1.25, -0.125, -0.125, -0.0625, 1.125, -0.0625, 0.0, -0.25, 1.25}, 0x90, {500, 512, 530}},
+    {{1.5, -0.25, -0.25, -0.125, 1.25, -0.125, -0.0625, -0.1875, 1.375}, 0xa0, {520, 505, 512}},
+};
+
+// What the one-shot white balance finds in the simulated scene.
+const double kBalancedMatrix[9] = {1.125, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.375};
+
+constexpr int kTrackingSteps = 8;
+
+long long matrixRaw(const SdiControls& state, double coefficient)
+{
+    const double unit = state.is4K ? 1024.0 : 128.0;
+    const long long zero = state.is4K ? 8192 : 512;
+    return zero + static_cast<long long>(coefficient * unit);
+}
+
+void setMatrix(SdiControls& state, const double (&matrix)[9])
+{
+    for (int i = 0; i < 9; ++i)
+        state.controls[kMatrixKeys[i]].value = matrixRaw(state, matrix[i]);
+}
+
+Answer factoryMatrixAnswer(Camera& camera, const Command& command)
+{
+    if (!isSdi(camera))
+        return storeAnswer(camera, command);
+    SdiControls& state = controlsOf(camera);
+    if (command.argument != "0" && command.argument != "1")
+        return Answer::nak();
+    const FactoryColor& preset = kFactoryColors[command.argument == "1"];
+    setMatrix(state, preset.matrix);
+    state.controls["sat"].value = preset.saturation;
+    const char* const hdOffsets[] = {"rof", "gof", "bof"};
+    const char* const uhdOffsets[] = {"ofr", "ofg", "ofb"};
+    for (int i = 0; i < 3; ++i)
+        state.controls[state.is4K ? uhdOffsets[i] : hdOffsets[i]].value = preset.offsets[i];
+    return Answer::ack();
+}
+
+Answer whiteBalanceAnswer(Camera& camera, const Command& command)
+{
+    if (!isSdi(camera))
+        return storeAnswer(camera, command);
+    if (command.hasArgument)
+        return Answer::nak();
+    setMatrix(controlsOf(camera), kBalancedMatrix);
+    return Answer::ack();
+}
+
+// Tracking nudges red up and blue down a little more at each read of the
+// matrix (which begins with "crr"), and starts over after a few steps.
+void trackWhiteBalance(SdiControls& state, const std::string& mnemonic, bool query)
+{
+    const auto twb = state.controls.find("twb");
+    if (!query || mnemonic != "crr" || twb == state.controls.end() || twb->second.value != 1)
+        return;
+    state.trackingStep = (state.trackingStep + 1) % kTrackingSteps;
+    const double drift = state.trackingStep / 64.0;
+    state.controls["crr"].value = matrixRaw(state, 1.0 + drift);
+    state.controls["cbb"].value = matrixRaw(state, 1.0 - drift);
+}
+
+// ---------------------------------------------------------------------------
+
 Answer settingAnswer(Camera& camera, const Command& command)
 {
     if (!isSdi(camera))
         return storeAnswer(camera, command);
     SdiControls& state = controlsOf(camera);
+    trackWhiteBalance(state, command.mnemonic, !command.hasArgument);
     auto found = state.controls.find(command.mnemonic);
     if (found == state.controls.end())
         return Answer::nak();
@@ -512,6 +605,8 @@ const bool registered = [] {
     registerCommand("syd", statusAnswer);
     registerCommand("lns", statusAnswer);
     registerCommand("lcb", lensLineAnswer);
+    registerCommand("fcm", factoryMatrixAnswer);
+    registerCommand("awb", whiteBalanceAnswer);
     registerFrameHook(passThroughHook);
     return true;
 }();

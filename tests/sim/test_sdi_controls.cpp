@@ -45,14 +45,14 @@ TEST(SimSdiControls, EachModelAndFirmwareOffersItsSettings)
     const Case cases[] = {
         {"Quarn SDI-2K",
          "4",
-         {"agn (0,0,3)", "vid e", "rof 80", "bbl (40,0,ff)"},
+         {"agn (0,0,3)", "vid e", "rof 200", "bbl (40,0,ff)"},
          {"hst", "spx", "ape", "hdr", "iso"}},
         {"Quarn SDI-2K", "d", {"hst (0,0,2)", "spx (0,0,40)", "ape (10,0,50)", "hdr 0"}, {"fpk", "itu"}},
         {"Quarn SDI-2K", "f", {"fpk (0,0,2)", "shp (1,0,3)", "feo (0,0,3)"}, {"itu", "iso"}},
         {"Quarn SDI-2K", "40", {"hdr 0", "itu 0", "exd 1", "ape (10,0,50)"}, {"spx", "iso"}},
         {"Quarn SDI-4K",
          "1",
-         {"iso (2,0,7)", "ex1 (1000,1,8000)", "ofr 80", "pup 0", "vid 9"},
+         {"iso (2,0,7)", "ex1 (1000,1,8000)", "ofr 200", "pup 0", "vid 9"},
          {"agn", "rof", "adc", "syn"}},
     };
     for (const Case& c : cases) {
@@ -93,6 +93,42 @@ TEST(SimSdiControls, QueriesWritesAndResets)
     EXPECT_EQ(controlValue(*camera, "iso"), std::nullopt);
     setGcpReply(*camera, "vid 3\rxyz");
     EXPECT_EQ(answer(*camera, "gcp\r"), "vid 3\rxyz\r\x06");
+}
+
+TEST(SimSdiControls, ColourMatrixPresetsWhiteBalanceAndTracking)
+{
+    struct Case
+    {
+        const char* model;
+        const char* version;
+        std::string unit; // crr of the unit matrix
+        std::string outdoorRed;
+        std::string balancedBlue;
+        const char* redOffset;
+    };
+    const Case cases[] = {
+        {"Quarn SDI-2K", "d", "crr (280,0,3ff)\r", "crr (2c0,0,3ff)\r", "cbb (2b0,0,3ff)\r", "rof"},
+        {"Quarn SDI-4K", "3", "crr (2400,0,3fff)\r", "crr (2600,0,3fff)\r", "cbb (2580,0,3fff)\r", "ofr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        auto camera = make(c.model, c.version);
+        EXPECT_EQ(answer(*camera, "crr\r"), c.unit + "\x06");
+        EXPECT_EQ(answer(*camera, "fcm 1\rcrr\r"), "\x06" + c.outdoorRed + "\x06");
+        EXPECT_EQ(controlValue(*camera, "sat"), 0xa0);
+        EXPECT_EQ(controlValue(*camera, c.redOffset), 520);
+        EXPECT_EQ(answer(*camera, "fcm 0\r"), "\x06");
+        EXPECT_EQ(controlValue(*camera, "sat"), 0x90);
+        EXPECT_EQ(answer(*camera, "fcm 2\r"), "\x15");
+        EXPECT_EQ(answer(*camera, "awb\rcbb\r"), "\x06" + c.balancedBlue + "\x06");
+    }
+
+    // Tracking moves red and blue at each read of the matrix, which starts with "crr".
+    auto camera = make("Quarn SDI-2K", "d");
+    const std::string ack = "\x06";
+    EXPECT_EQ(answer(*camera, "crr\rcrr\r"), "crr (280,0,3ff)\r" + ack + "crr (280,0,3ff)\r" + ack);
+    EXPECT_EQ(answer(*camera, "twb 1\rcrr\rcbb\rcrr\r"),
+              ack + "crr (282,0,3ff)\r" + ack + "cbb (27e,0,3ff)\r" + ack + "crr (284,0,3ff)\r" + ack);
 }
 
 TEST(SimSdiControls, NameSlots)
