@@ -20,6 +20,7 @@ struct CameraConfig
     Identity identity;
     std::map<std::string, std::string> settings;
     Faults faults;
+    std::map<std::string, std::string> gentl; // coaxpress: the gentl.* keys, without the prefix
     int line = 0; // where the section starts, for messages
 };
 
