@@ -21,6 +21,20 @@ struct QuarnPortDeviceClass
 
 G_DEFINE_TYPE(QuarnPortDevice, quarn_port_device, ARV_TYPE_DEVICE)
 
+namespace {
+
+// The engine's description parser is not safe on several threads at once
+// (parallel builds corrupt its documents), so node maps are built and torn
+// down one at a time; reading features of different node maps runs in
+// parallel.
+std::mutex& buildLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
 struct GenApi::CNodeMapRef::Impl
 {
     gcstring deviceName;
@@ -32,6 +46,7 @@ struct GenApi::CNodeMapRef::Impl
 
     void release()
     {
+        std::lock_guard<std::mutex> lock(buildLock());
         nodes.clear();
         if (gc)
             g_object_unref(gc);
@@ -220,8 +235,13 @@ void CNodeMapRef::_LoadXMLFromString(const gcstring& xml)
                                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!checked)
         throw GenICam::RuntimeException("The device description is not well-formed XML");
+    const xmlNode* top = xmlDocGetRootElement(checked);
+    const bool described = top && xmlStrcmp(top->name, BAD_CAST "RegisterDescription") == 0;
     xmlFreeDoc(checked);
+    if (!described)
+        throw GenICam::RuntimeException("The device description holds no GenICam node map");
 
+    std::lock_guard<std::mutex> lock(buildLock());
     auto* device = static_cast<QuarnPortDevice*>(g_object_new(quarn_port_device_get_type(), nullptr));
     device->owner = d.get();
     ArvGc* gc = arv_gc_new(ARV_DEVICE(device), xml.data(), xml.size());

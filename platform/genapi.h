@@ -7,8 +7,10 @@
 // chains, SwissKnife, Converter, ...), so real camera descriptions load.
 //
 // Every feature read goes to the port: the engine's register cache is off.
-// Node maps may be built and used on several threads at once, one node map
-// per thread; a node map itself is not guarded.
+// Any thread may build and use node maps; building is serialised inside
+// (the engine's parser is not safe on several threads at once), reading
+// features of different node maps runs in parallel. One node map is not
+// guarded for use by several threads.
 
 #include <cstdint>
 #include <exception>

@@ -116,6 +116,17 @@ Archive openArchive(const void* data, std::size_t size, ZPOS64_T& entryCount)
     return opened;
 }
 
+// An archive of nothing but its end record (no entries) sits at offset 0,
+// where minizip's search for that record does not look.
+bool isEmptyArchive(const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (!bytes || size < 22 || std::memcmp(bytes, "PK\x05\x06", 4) != 0)
+        return false;
+    const auto word = [&](std::size_t at) { return static_cast<unsigned>(bytes[at] | (bytes[at + 1] << 8)); };
+    return word(8) == 0 && word(10) == 0 && word(20) == size - 22;
+}
+
 std::string cutName(const char* stored)
 {
     std::string name(stored);
@@ -185,7 +196,7 @@ bool ZipReader::listEntries(std::list<Entry>& entries) const
     ZPOS64_T count = 0;
     Archive archive = openArchive(data, size, count);
     if (!archive)
-        return false;
+        return isEmptyArchive(data, size);
     if (count == 0)
         return true;
     int step = unzGoToFirstFile(archive.get());
