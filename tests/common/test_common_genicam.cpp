@@ -26,6 +26,7 @@
 namespace {
 
 using namespace Common::Genicam;
+using TestSupport::EnvScope;
 using TestSupport::HttpTestServer;
 
 QCoreApplication& application()
@@ -38,31 +39,6 @@ QCoreApplication& application()
     static QCoreApplication app(argc, argv);
     return app;
 }
-
-class EnvScope
-{
-public:
-    EnvScope(const char* name, const std::optional<std::string>& value) : name(name)
-    {
-        if (const char* old = std::getenv(name))
-            previous = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvScope()
-    {
-        if (previous)
-            setenv(name, previous->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
 
 std::string failureOf(const std::function<void()>& action)
 {

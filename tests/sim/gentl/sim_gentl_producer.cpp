@@ -65,17 +65,20 @@ State& state()
     return s;
 }
 
+// The calling thread's last error. Kept trivially destructible: a thread
+// variable with a destructor would pin the library in memory until the
+// thread ends, and the library could not be unloaded.
 struct LastError
 {
-    GC_ERROR code = GC_ERR_SUCCESS;
-    std::string text = "No error";
+    GC_ERROR code;
+    char text[256];
 };
-thread_local LastError t_lastError;
+thread_local LastError t_lastError = {GC_ERR_SUCCESS, "No error"};
 
-GC_ERROR fail(GC_ERROR code, std::string text)
+GC_ERROR fail(GC_ERROR code, const std::string& text)
 {
     t_lastError.code = code;
-    t_lastError.text = std::move(text);
+    std::snprintf(t_lastError.text, sizeof t_lastError.text, "%s", text.c_str());
     return code;
 }
 
