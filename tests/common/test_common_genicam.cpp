@@ -355,6 +355,22 @@ TEST_F(DescriptionFixture, NeverCachesUnderHostileNames)
     EXPECT_EQ(cached(), QStringList{"up.xml"});
 }
 
+TEST_F(DescriptionFixture, ReplacesACacheFileWholeUnderItsReaders)
+{
+    const auto url = parseUrl("Local:swap.xml;60000000;10");
+    const std::string before = withNul("<RegisterDescription>before</RegisterDescription>");
+    const std::string after = withNul("<RegisterDescription>after, and longer</RegisterDescription>");
+    ASSERT_TRUE(cacheXml(url, bufferOf(before)));
+    QFile reader(cacheFile("swap"));
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(cacheXml(url, bufferOf(after)));
+    // A reader that opened the file before keeps the whole old text; the
+    // next reader finds the whole new one, and no temporary file is left.
+    EXPECT_EQ(reader.readAll().toStdString(), before);
+    EXPECT_EQ(fileBytes(cacheFile("swap")), after);
+    EXPECT_EQ(cached(), QStringList{"swap.xml"});
+}
+
 TEST_F(DescriptionFixture, AMissingCacheFolderCachesNothingAndFailsNothing)
 {
     EnvScope missing("GENICAM_CACHE_V2_4", cache.path().toStdString() + "/missing");
