@@ -88,11 +88,13 @@ GenApi::CNodeMapRef::Impl* ownerOf(ArvDevice* device)
     return reinterpret_cast<QuarnPortDevice*>(device)->owner;
 }
 
-gboolean portAccess(ArvDevice* device, guint64 address, guint32 size, void* buffer, bool write, GError** error)
+gboolean portAccess(ArvDevice* device, guint64 address, guint32 size, void* buffer, bool write,
+                    GError** error)
 {
     GenApi::CNodeMapRef::Impl* owner = ownerOf(device);
     if (!owner || !owner->port) {
-        g_set_error(error, ARV_DEVICE_ERROR, ARV_DEVICE_ERROR_NOT_CONNECTED, "Node map is not connected to a port");
+        g_set_error(error, ARV_DEVICE_ERROR, ARV_DEVICE_ERROR_NOT_CONNECTED,
+                    "Node map is not connected to a port");
         return FALSE;
     }
     try {
@@ -246,7 +248,8 @@ void CNodeMapRef::_LoadXMLFromString(const gcstring& xml)
     device->owner = d.get();
     ArvGc* gc = arv_gc_new(ARV_DEVICE(device), xml.data(), xml.size());
     ArvDomElement* root = gc ? arv_dom_document_get_document_element(ARV_DOM_DOCUMENT(gc)) : nullptr;
-    if (!root || !ARV_IS_GC_REGISTER_DESCRIPTION_NODE(root) || !arv_dom_node_has_child_nodes(ARV_DOM_NODE(root))) {
+    if (!root || !ARV_IS_GC_REGISTER_DESCRIPTION_NODE(root) ||
+        !arv_dom_node_has_child_nodes(ARV_DOM_NODE(root))) {
         if (gc)
             g_object_unref(gc);
         g_object_unref(device);

@@ -42,11 +42,11 @@ private:
     std::string text;
 };
 
-#define GENICAM_EXCEPTION_CLASS(name)                                                                          \
-    class name : public GenericException                                                                      \
-    {                                                                                                          \
-    public:                                                                                                    \
-        using GenericException::GenericException;                                                              \
+#define GENICAM_EXCEPTION_CLASS(name)                                                                        \
+    class name : public GenericException                                                                     \
+    {                                                                                                        \
+    public:                                                                                                  \
+        using GenericException::GenericException;                                                            \
     };
 GENICAM_EXCEPTION_CLASS(BadAllocException)
 GENICAM_EXCEPTION_CLASS(InvalidArgumentException)

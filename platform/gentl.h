@@ -207,16 +207,16 @@ using GCCloseLib_t = GC_ERROR();
 using GCReadPort_t = GC_ERROR(PORT_HANDLE hPort, uint64_t iAddress, void* pBuffer, size_t* piSize);
 using GCWritePort_t = GC_ERROR(PORT_HANDLE hPort, uint64_t iAddress, const void* pBuffer, size_t* piSize);
 using GCGetPortURL_t = GC_ERROR(PORT_HANDLE hPort, char* sURL, size_t* piSize);
-using GCGetPortInfo_t = GC_ERROR(PORT_HANDLE hPort, PORT_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
-                                 size_t* piSize);
+using GCGetPortInfo_t = GC_ERROR(PORT_HANDLE hPort, PORT_INFO_CMD iInfoCmd, INFO_DATATYPE* piType,
+                                 void* pBuffer, size_t* piSize);
 using GCRegisterEvent_t = GC_ERROR(EVENTSRC_HANDLE hEventSrc, EVENT_TYPE iEventID, EVENT_HANDLE* phEvent);
 using GCUnregisterEvent_t = GC_ERROR(EVENTSRC_HANDLE hEventSrc, EVENT_TYPE iEventID);
 using EventGetData_t = GC_ERROR(EVENT_HANDLE hEvent, void* pBuffer, size_t* piSize, uint64_t iTimeout);
 using EventGetDataInfo_t = GC_ERROR(EVENT_HANDLE hEvent, const void* pInBuffer, size_t iInSize,
                                     EVENT_DATA_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pOutBuffer,
                                     size_t* piOutSize);
-using EventGetInfo_t = GC_ERROR(EVENT_HANDLE hEvent, EVENT_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
-                                size_t* piSize);
+using EventGetInfo_t = GC_ERROR(EVENT_HANDLE hEvent, EVENT_INFO_CMD iInfoCmd, INFO_DATATYPE* piType,
+                                void* pBuffer, size_t* piSize);
 using EventFlush_t = GC_ERROR(EVENT_HANDLE hEvent);
 using EventKill_t = GC_ERROR(EVENT_HANDLE hEvent);
 using TLOpen_t = GC_ERROR(TL_HANDLE* phTL);
@@ -230,8 +230,8 @@ using TLGetInterfaceInfo_t = GC_ERROR(TL_HANDLE hTL, const char* sIfaceID, INTER
 using TLOpenInterface_t = GC_ERROR(TL_HANDLE hTL, const char* sIfaceID, IF_HANDLE* phIface);
 using TLUpdateInterfaceList_t = GC_ERROR(TL_HANDLE hTL, bool8_t* pbChanged, uint64_t iTimeout);
 using IFClose_t = GC_ERROR(IF_HANDLE hIface);
-using IFGetInfo_t = GC_ERROR(IF_HANDLE hIface, INTERFACE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
-                             size_t* piSize);
+using IFGetInfo_t = GC_ERROR(IF_HANDLE hIface, INTERFACE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType,
+                             void* pBuffer, size_t* piSize);
 using IFGetNumDevices_t = GC_ERROR(IF_HANDLE hIface, uint32_t* piNumDevices);
 using IFGetDeviceID_t = GC_ERROR(IF_HANDLE hIface, uint32_t iIndex, char* sIDeviceID, size_t* piSize);
 using IFUpdateDeviceList_t = GC_ERROR(IF_HANDLE hIface, bool8_t* pbChanged, uint64_t iTimeout);
@@ -241,23 +241,26 @@ using IFOpenDevice_t = GC_ERROR(IF_HANDLE hIface, const char* sDeviceID, DEVICE_
                                 DEV_HANDLE* phDevice);
 using DevGetPort_t = GC_ERROR(DEV_HANDLE hDevice, PORT_HANDLE* phRemoteDevice);
 using DevGetNumDataStreams_t = GC_ERROR(DEV_HANDLE hDevice, uint32_t* piNumDataStreams);
-using DevGetDataStreamID_t = GC_ERROR(DEV_HANDLE hDevice, uint32_t iIndex, char* sDataStreamID, size_t* piSize);
+using DevGetDataStreamID_t = GC_ERROR(DEV_HANDLE hDevice, uint32_t iIndex, char* sDataStreamID,
+                                      size_t* piSize);
 using DevOpenDataStream_t = GC_ERROR(DEV_HANDLE hDevice, const char* sDataStreamID, DS_HANDLE* phDataStream);
-using DevGetInfo_t = GC_ERROR(DEV_HANDLE hDevice, DEVICE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
-                              size_t* piSize);
+using DevGetInfo_t = GC_ERROR(DEV_HANDLE hDevice, DEVICE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType,
+                              void* pBuffer, size_t* piSize);
 using DevClose_t = GC_ERROR(DEV_HANDLE hDevice);
 using DSAnnounceBuffer_t = GC_ERROR(DS_HANDLE hDataStream, void* pBuffer, size_t iSize, void* pPrivate,
                                     BUFFER_HANDLE* phBuffer);
 using DSAllocAndAnnounceBuffer_t = GC_ERROR(DS_HANDLE hDataStream, size_t iSize, void* pPrivate,
                                             BUFFER_HANDLE* phBuffer);
 using DSFlushQueue_t = GC_ERROR(DS_HANDLE hDataStream, ACQ_QUEUE_TYPE iOperation);
-using DSStartAcquisition_t = GC_ERROR(DS_HANDLE hDataStream, ACQ_START_FLAGS iStartFlags, uint64_t iNumToAcquire);
+using DSStartAcquisition_t = GC_ERROR(DS_HANDLE hDataStream, ACQ_START_FLAGS iStartFlags,
+                                      uint64_t iNumToAcquire);
 using DSStopAcquisition_t = GC_ERROR(DS_HANDLE hDataStream, ACQ_STOP_FLAGS iStopFlags);
-using DSGetInfo_t = GC_ERROR(DS_HANDLE hDataStream, STREAM_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
-                             size_t* piSize);
+using DSGetInfo_t = GC_ERROR(DS_HANDLE hDataStream, STREAM_INFO_CMD iInfoCmd, INFO_DATATYPE* piType,
+                             void* pBuffer, size_t* piSize);
 using DSGetBufferID_t = GC_ERROR(DS_HANDLE hDataStream, uint32_t iIndex, BUFFER_HANDLE* phBuffer);
 using DSClose_t = GC_ERROR(DS_HANDLE hDataStream);
-using DSRevokeBuffer_t = GC_ERROR(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, void** pBuffer, void** pPrivate);
+using DSRevokeBuffer_t = GC_ERROR(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, void** pBuffer,
+                                  void** pPrivate);
 using DSQueueBuffer_t = GC_ERROR(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer);
 using DSGetBufferInfo_t = GC_ERROR(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, BUFFER_INFO_CMD iInfoCmd,
                                    INFO_DATATYPE* piType, void* pBuffer, size_t* piSize);
@@ -268,16 +271,19 @@ using GCGetPortURLInfo_t = GC_ERROR(PORT_HANDLE hPort, uint32_t iURLIndex, URL_I
 } // namespace GenTL
 
 // The 49 entry points in the order of the producer's table: X(name) each.
-#define GENTL_ENTRY_POINTS(X)                                                                                  \
-    X(GCGetInfo) X(GCGetLastError) X(GCInitLib) X(GCCloseLib) X(GCReadPort) X(GCWritePort) X(GCGetPortURL)      \
-    X(GCGetPortInfo) X(GCRegisterEvent) X(GCUnregisterEvent) X(EventGetData) X(EventGetDataInfo)                 \
-    X(EventGetInfo) X(EventFlush) X(EventKill) X(TLOpen) X(TLClose) X(TLGetInfo) X(TLGetNumInterfaces)           \
-    X(TLGetInterfaceID) X(TLGetInterfaceInfo) X(TLOpenInterface) X(TLUpdateInterfaceList) X(IFClose)             \
-    X(IFGetInfo) X(IFGetNumDevices) X(IFGetDeviceID) X(IFUpdateDeviceList) X(IFGetDeviceInfo) X(IFOpenDevice)    \
-    X(DevGetPort) X(DevGetNumDataStreams) X(DevGetDataStreamID) X(DevOpenDataStream) X(DevGetInfo) X(DevClose)   \
-    X(DSAnnounceBuffer) X(DSAllocAndAnnounceBuffer) X(DSFlushQueue) X(DSStartAcquisition) X(DSStopAcquisition)   \
-    X(DSGetInfo) X(DSGetBufferID) X(DSClose) X(DSRevokeBuffer) X(DSQueueBuffer) X(DSGetBufferInfo)               \
-    X(GCGetNumPortURLs) X(GCGetPortURLInfo)
+#define GENTL_ENTRY_POINTS(X)                                                                                \
+    X(GCGetInfo)                                                                                             \
+    X(GCGetLastError) X(GCInitLib) X(GCCloseLib) X(GCReadPort) X(GCWritePort) X(GCGetPortURL)                \
+        X(GCGetPortInfo) X(GCRegisterEvent) X(GCUnregisterEvent) X(EventGetData) X(EventGetDataInfo)         \
+            X(EventGetInfo) X(EventFlush) X(EventKill) X(TLOpen) X(TLClose) X(TLGetInfo)                     \
+                X(TLGetNumInterfaces) X(TLGetInterfaceID) X(TLGetInterfaceInfo) X(TLOpenInterface)           \
+                    X(TLUpdateInterfaceList) X(IFClose) X(IFGetInfo) X(IFGetNumDevices) X(IFGetDeviceID)     \
+                        X(IFUpdateDeviceList) X(IFGetDeviceInfo) X(IFOpenDevice) X(DevGetPort)               \
+                            X(DevGetNumDataStreams) X(DevGetDataStreamID) X(DevOpenDataStream) X(DevGetInfo) \
+                                X(DevClose) X(DSAnnounceBuffer) X(DSAllocAndAnnounceBuffer) X(DSFlushQueue)  \
+                                    X(DSStartAcquisition) X(DSStopAcquisition) X(DSGetInfo) X(DSGetBufferID) \
+                                        X(DSClose) X(DSRevokeBuffer) X(DSQueueBuffer) X(DSGetBufferInfo)     \
+                                            X(GCGetNumPortURLs) X(GCGetPortURLInfo)
 
 namespace Platform {
 

@@ -113,7 +113,8 @@ void checkInstalled(unsigned major, unsigned minor)
         if (!QFileInfo(value).isDir())
             COMMON_THROW(QStringLiteral("not properly installed"));
     } catch (const GeneralException& e) {
-        COMMON_THROW(QStringLiteral("GenICam %1.%2 %3").arg(major).arg(minor).arg(QString::fromUtf8(e.message())));
+        COMMON_THROW(
+            QStringLiteral("GenICam %1.%2 %3").arg(major).arg(minor).arg(QString::fromUtf8(e.message())));
     }
 }
 
@@ -152,7 +153,8 @@ UrlInfo::Handle parseUrl(QString location)
 
     if (!fileName.isEmpty()) {
         // A name from the camera may carry folders in either style.
-        const int folderEnd = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+        const int folderEnd =
+            std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
         const QString name = fileName.mid(folderEnd + 1);
         const int dot = name.lastIndexOf(QLatin1Char('.'));
         url->fileBaseName = dot < 0 ? name : name.left(dot);
@@ -288,7 +290,8 @@ Buffer::Handle readXmlFromWeb(UrlInfo::Handle url)
     auto tooBig = [&]() -> uint64_t {
         bool known = false;
         const qulonglong declared = reply->header(QNetworkRequest::ContentLengthHeader).toULongLong(&known);
-        const uint64_t size = std::max<uint64_t>(known ? declared : 0, static_cast<uint64_t>(reply->bytesAvailable()));
+        const uint64_t size =
+            std::max<uint64_t>(known ? declared : 0, static_cast<uint64_t>(reply->bytesAvailable()));
         return size > kMaxXmlSize ? size : 0;
     };
     while (!reply->isFinished() && watch.elapsedSeconds() < kWebWaitSeconds) {

@@ -28,8 +28,8 @@ GenTLProducer::GenTLProducer(const QString& path) : d(std::make_unique<Impl>())
     if (!d->library.load(path.toStdString()))
         COMMON_THROW(QString::fromStdString(d->library.errorString()));
 
-    // The producer's own order: the port URL calls right after GCGetPortURL,
-    // then the rest of the table.
+        // The producer's own order: the port URL calls right after GCGetPortURL,
+        // then the rest of the table.
 #define GENTL_PRODUCER_BIND(name) bind(d->library, #name, name);
     GENTL_PRODUCER_BIND(GCGetInfo)
     GENTL_PRODUCER_BIND(GCGetLastError)

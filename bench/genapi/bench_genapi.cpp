@@ -5,6 +5,7 @@
 
 #include "Common/gentl/gentl_producer.h"
 #include "platform/genapi.h"
+#include "tests/gentl/producer_port.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,28 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-class ProducerPort : public GenApi::CPortImpl
-{
-public:
-    ProducerPort(GenTLProducer& producer, GenTL::PORT_HANDLE port) : producer(producer), port(port) {}
-    void Read(void* buffer, int64_t address, int64_t length) override
-    {
-        size_t size = static_cast<size_t>(length);
-        if (producer.GCReadPort(port, static_cast<uint64_t>(address), buffer, &size) != GenTL::GC_ERR_SUCCESS)
-            throw GenICam::AccessException("GCReadPort failed");
-    }
-    void Write(const void* buffer, int64_t address, int64_t length) override
-    {
-        size_t size = static_cast<size_t>(length);
-        if (producer.GCWritePort(port, static_cast<uint64_t>(address), buffer, &size) != GenTL::GC_ERR_SUCCESS)
-            throw GenICam::AccessException("GCWritePort failed");
-    }
-
-private:
-    GenTLProducer& producer;
-    GenTL::PORT_HANDLE port;
-};
 
 // One simulated camera behind the stand-in producer, opened down to its port.
 struct Rig
@@ -58,12 +37,13 @@ struct Rig
         producer->IFGetDeviceID(iface, 0, id, &size);
         producer->IFOpenDevice(iface, id, GenTL::DEVICE_ACCESS_CONTROL, &device);
         producer->DevGetPort(device, &portHandle);
-        port = std::make_unique<ProducerPort>(*producer, portHandle);
+        port = std::make_unique<TestSupport::ProducerPort>(*producer, portHandle);
         // The description's location: address and size from the port.
         uint64_t address = 0;
         uint64_t length = 0;
         size = sizeof address;
-        producer->GCGetPortURLInfo(portHandle, 0, GenTL::URL_INFO_FILE_REGISTER_ADDRESS, nullptr, &address, &size);
+        producer->GCGetPortURLInfo(portHandle, 0, GenTL::URL_INFO_FILE_REGISTER_ADDRESS, nullptr, &address,
+                                   &size);
         size = sizeof length;
         producer->GCGetPortURLInfo(portHandle, 0, GenTL::URL_INFO_FILE_SIZE, nullptr, &length, &size);
         xml.resize(length);
@@ -86,7 +66,7 @@ struct Rig
     GenTL::IF_HANDLE iface = nullptr;
     GenTL::DEV_HANDLE device = nullptr;
     GenTL::PORT_HANDLE portHandle = nullptr;
-    std::unique_ptr<ProducerPort> port;
+    std::unique_ptr<TestSupport::ProducerPort> port;
     std::string xml;
 };
 

@@ -6,6 +6,7 @@
 #include "Common/common/general_exception.h"
 #include "platform/genapi.h"
 #include "tests/common/http_test_server.h"
+#include "tests/common/sim_cxp_port.h"
 #include "tests/common/test_support.h"
 #include "tests/common/zip_fixtures.h"
 #include "tests/sim/sim_config.h"
@@ -28,6 +29,7 @@ namespace {
 using namespace Common::Genicam;
 using TestSupport::EnvScope;
 using TestSupport::HttpTestServer;
+using SimPort = TestSupport::SimCxpPort;
 
 QCoreApplication& application()
 {
@@ -81,26 +83,6 @@ std::string withNul(const std::string& text)
     return text + std::string(1, '\0');
 }
 
-// The GenApi port of a simulated CoaXPress camera: its register space.
-class SimPort : public GenApi::CPortImpl
-{
-public:
-    explicit SimPort(CamSim::CxpDevice& device) : device(device) {}
-    void Read(void* buffer, int64_t address, int64_t length) override
-    {
-        if (!device.readRegister(static_cast<uint64_t>(address), buffer, static_cast<std::size_t>(length)))
-            throw GenICam::AccessException("register read refused");
-    }
-    void Write(const void* buffer, int64_t address, int64_t length) override
-    {
-        if (!device.writeRegister(static_cast<uint64_t>(address), buffer, static_cast<std::size_t>(length)))
-            throw GenICam::AccessException("register write refused");
-    }
-
-private:
-    CamSim::CxpDevice& device;
-};
-
 // A simulated camera, its port and an empty cache folder.
 struct DescriptionFixture : ::testing::Test
 {
@@ -133,8 +115,10 @@ TEST(GenicamParseUrl, SplitsLocalAndWebLocations)
         const char* webUrl;
     };
     const Row rows[] = {
-        {"Local:///desc.xml;60000000;1A2B?SchemaVersion=1.0.0", 0, 0, "", "", "desc", "xml", 0x60000000, 0x1A2B, 1, 0, 0, ""},
-        {"LOCAL:desc.xml;60000000;1A2B?SchemaVersion=1.0.0", 0, 0, "", "", "desc", "xml", 0x60000000, 0x1A2B, 1, 0, 0, ""},
+        {"Local:///desc.xml;60000000;1A2B?SchemaVersion=1.0.0", 0, 0, "", "", "desc", "xml", 0x60000000,
+         0x1A2B, 1, 0, 0, ""},
+        {"LOCAL:desc.xml;60000000;1A2B?SchemaVersion=1.0.0", 0, 0, "", "", "desc", "xml", 0x60000000, 0x1A2B,
+         1, 0, 0, ""},
         {"lOcAl:desc.zip;10;zz", 0, 1, "", "", "desc", "zip", 0x10, 0, 0, 0, 0, ""},
         {"local:desc.xml;60000000", 0, 2, "", "", "", "", 0, 0, 0, 0, 0, ""},
         {"local:desc.xml;1;2;3", 0, 2, "", "", "", "", 0, 0, 0, 0, 0, ""},
@@ -189,7 +173,8 @@ TEST(GenicamCheckInstalled, NeedsTheRootVariableToNameAFolder)
         {std::nullopt, "GenICam 2.4 not installed", "not installed"},
         {std::string(), "GenICam 2.4 not installed", "not installed"},
         {file, "GenICam 2.4 not properly installed", "not properly installed"},
-        {root.path().toStdString() + "/missing", "GenICam 2.4 not properly installed", "not properly installed"},
+        {root.path().toStdString() + "/missing", "GenICam 2.4 not properly installed",
+         "not properly installed"},
         {root.path().toStdString(), "(no failure)", nullptr},
     };
     for (const Row& row : rows) {
@@ -227,7 +212,8 @@ TEST(GenicamUnzipXml, TakesTheFirstEntryAndRefusesLiesAndBombs)
 {
     TestSupport::LogScope log;
     const std::string first = "<RegisterDescription/>";
-    EXPECT_EQ(bytesOf(unzipXml(bufferOf(CamSim::makeZip({{"x\\first.xml", first, true}, {"second.xml", "other", true}})))),
+    EXPECT_EQ(bytesOf(unzipXml(
+                  bufferOf(CamSim::makeZip({{"x\\first.xml", first, true}, {"second.xml", "other", true}})))),
               withNul(first));
 
     const std::string stored = CamSim::makeZip({{"desc.xml", first, false}});
@@ -318,7 +304,8 @@ TEST_F(DescriptionFixture, RefusesBadLengthsAndMissingPortsBeforeReading)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.location);
-        EXPECT_EQ(failureOf([&] { getXml(parseUrl(row.location), row.withPort ? &port : nullptr); }), row.failure);
+        EXPECT_EQ(failureOf([&] { getXml(parseUrl(row.location), row.withPort ? &port : nullptr); }),
+                  row.failure);
     }
     EXPECT_EQ(device->counter("DescriptionReads"), 0);
     EXPECT_TRUE(cached().isEmpty());
@@ -343,7 +330,8 @@ TEST_F(DescriptionFixture, NeverCachesUnderHostileNames)
     auto device = makeDevice();
     SimPort port(*device);
     const std::string length = QString::number(description().size(), 16).toStdString();
-    for (const char* name : {"...xml", ".xml", "a b.xml", "%2e%2e.xml", "caf\xC3\xA9.xml", "a:b.xml", "x*.xml"}) {
+    for (const char* name :
+         {"...xml", ".xml", "a b.xml", "%2e%2e.xml", "caf\xC3\xA9.xml", "a:b.xml", "x*.xml"}) {
         SCOPED_TRACE(name);
         const auto url = parseUrl(QString::fromUtf8("Local:") + QString::fromUtf8(name) +
                                   QString::fromStdString(";60000000;" + length));
@@ -391,7 +379,10 @@ struct WebFixture : DescriptionFixture
     {
         return parseUrl(QString::fromStdString("http://" + server.host() + "/cams/" + file));
     }
-    std::string failure() const { return "Failed to retrieve Xml file from web host \"" + server.host() + "\""; }
+    std::string failure() const
+    {
+        return "Failed to retrieve Xml file from web host \"" + server.host() + "\"";
+    }
 
     HttpTestServer server;
 };

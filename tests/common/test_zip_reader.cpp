@@ -45,7 +45,8 @@ TEST(ZipReader, ListsEntriesCutAtTheLastBackslashOnly)
                                          {"folder\\", "", false},
                                          {"last.zip", std::string(1000, 'z'), true}});
     bool ok = false;
-    EXPECT_EQ(listed(archive, &ok), (std::vector<std::string>{"a/b/desc.xml:4", "cam.xml:5", "last.zip:1000"}));
+    EXPECT_EQ(listed(archive, &ok),
+              (std::vector<std::string>{"a/b/desc.xml:4", "cam.xml:5", "last.zip:1000"}));
     EXPECT_TRUE(ok);
 
     // An archive without entries lists nothing and succeeds; bytes that are
@@ -63,7 +64,8 @@ TEST(ZipReader, ListsEntriesCutAtTheLastBackslashOnly)
 TEST(ZipReader, ExtractsStoredAndDeflatedEntriesByName)
 {
     const std::string big(50000, 'q');
-    const std::string archive = makeZip({{"skip\\", "", false}, {"one.xml", "first", false}, {"x\\two.xml", big, true}});
+    const std::string archive =
+        makeZip({{"skip\\", "", false}, {"one.xml", "first", false}, {"x\\two.xml", big, true}});
     std::string out;
     ASSERT_TRUE(extract(archive, "", 5, out)); // the first entry with a name
     EXPECT_EQ(out, "first");
@@ -91,11 +93,11 @@ TEST(ZipReader, RefusesEntriesWhoseSizeOrCrcLies)
     };
     const std::vector<Case> cases = {
         // Declares more than it holds: the reader would stop short quietly.
-        {"declared size too large", TestSupport::withDeclaredSize(good, static_cast<uint32_t>(data.size() + 10)),
-         data.size() + 10},
+        {"declared size too large",
+         TestSupport::withDeclaredSize(good, static_cast<uint32_t>(data.size() + 10)), data.size() + 10},
         // Declares less: the data is cut and the CRC no longer matches.
-        {"declared size too small", TestSupport::withDeclaredSize(good, static_cast<uint32_t>(data.size() - 10)),
-         data.size()},
+        {"declared size too small",
+         TestSupport::withDeclaredSize(good, static_cast<uint32_t>(data.size() - 10)), data.size()},
         {"corrupted data", TestSupport::withCorruptedData(good), data.size()},
     };
     for (const Case& c : cases) {

@@ -24,7 +24,7 @@ inline std::size_t centralEntry(const std::string& archive)
 
 inline std::string withDeclaredSize(std::string archive, uint32_t size)
 {
-    putLe32(archive, 22, size);                          // local header
+    putLe32(archive, 22, size);                         // local header
     putLe32(archive, centralEntry(archive) + 24, size); // central directory
     return archive;
 }
@@ -32,8 +32,10 @@ inline std::string withDeclaredSize(std::string archive, uint32_t size)
 // Flips one byte of the first entry's data (best with a stored entry).
 inline std::string withCorruptedData(std::string archive)
 {
-    const auto nameLength = static_cast<unsigned char>(archive[26]) | (static_cast<unsigned char>(archive[27]) << 8);
-    const auto extraLength = static_cast<unsigned char>(archive[28]) | (static_cast<unsigned char>(archive[29]) << 8);
+    const auto nameLength =
+        static_cast<unsigned char>(archive[26]) | (static_cast<unsigned char>(archive[27]) << 8);
+    const auto extraLength =
+        static_cast<unsigned char>(archive[28]) | (static_cast<unsigned char>(archive[29]) << 8);
     archive[30 + nameLength + extraLength] ^= 0x20;
     return archive;
 }

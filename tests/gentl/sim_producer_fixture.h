@@ -66,7 +66,8 @@ struct SimProducerFixture : ::testing::Test
         void* library = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
         if (!library)
             return -2;
-        auto hook = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(library, "quarnSimGentlCounter"));
+        auto hook =
+            reinterpret_cast<int (*)(const char*, const char*)>(dlsym(library, "quarnSimGentlCounter"));
         const int value = hook ? hook(deviceId.c_str(), name) : -3;
         dlclose(library);
         return value;
@@ -91,7 +92,8 @@ struct OpenDevice
         size = sizeof id;
         EXPECT_EQ(producer.IFGetDeviceID(iface, deviceIndex, id, &size), GenTL::GC_ERR_SUCCESS);
         deviceId = id;
-        EXPECT_EQ(producer.IFOpenDevice(iface, id, GenTL::DEVICE_ACCESS_CONTROL, &device), GenTL::GC_ERR_SUCCESS);
+        EXPECT_EQ(producer.IFOpenDevice(iface, id, GenTL::DEVICE_ACCESS_CONTROL, &device),
+                  GenTL::GC_ERR_SUCCESS);
         EXPECT_EQ(producer.DevGetPort(device, &port), GenTL::GC_ERR_SUCCESS);
     }
     ~OpenDevice()

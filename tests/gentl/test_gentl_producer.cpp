@@ -38,7 +38,8 @@ TEST_F(SimProducerFixture, RefusesLibrariesItCannotUse)
         std::string failure;
     };
     const Row rows[] = {
-        {folder.path().toStdString() + "/missing.cti", loaderText(folder.path().toStdString() + "/missing.cti")},
+        {folder.path().toStdString() + "/missing.cti",
+         loaderText(folder.path().toStdString() + "/missing.cti")},
         {junk, loaderText(junk)},
         {QUARN_NOT_A_PRODUCER, "Cannot find function \"GCGetInfo\" in module"},
         // Bound right after GCGetPortURL, before any other table member.

@@ -6,6 +6,7 @@
 #include "Common/common/general_exception.h"
 #include "Common/gentl/gentl_producer.h"
 #include "platform/genapi.h"
+#include "tests/gentl/producer_port.h"
 #include "tests/gentl/sim_producer_fixture.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 namespace {
 
 using TestSupport::OpenDevice;
+using TestSupport::ProducerPort;
 using TestSupport::SimProducerFixture;
 
 // Two good cameras on interface 0 (and one the producer does not serve).
@@ -77,8 +79,9 @@ TEST_F(SimProducerFixture, ServesTheCoaXPressCamerasOfTheCameraFile)
     GenTL::TL_HANDLE tl = nullptr;
     ASSERT_EQ(producer.TLOpen(&tl), GenTL::GC_ERR_SUCCESS);
     const auto info = [&](GenTL::TL_INFO_CMD command) {
-        return SimProducerFixture::text(
-            [&](char* buffer, size_t* size) { return producer.TLGetInfo(tl, command, nullptr, buffer, size); });
+        return SimProducerFixture::text([&](char* buffer, size_t* size) {
+            return producer.TLGetInfo(tl, command, nullptr, buffer, size);
+        });
     };
     EXPECT_EQ(info(GenTL::TL_INFO_VENDOR), "Norvale Inc");
     EXPECT_EQ(info(GenTL::TL_INFO_MODEL), "Trevix Core");
@@ -162,29 +165,6 @@ TEST_F(SimProducerFixture, ServesTheCoaXPressCamerasOfTheCameraFile)
     EXPECT_EQ(lastError(producer), "-1001 Simulated TLClose failure");
 }
 
-// The GenApi port of a device, over the producer's register calls.
-class ProducerPort : public GenApi::CPortImpl
-{
-public:
-    ProducerPort(GenTLProducer& producer, GenTL::PORT_HANDLE port) : producer(producer), port(port) {}
-    void Read(void* buffer, int64_t address, int64_t length) override
-    {
-        size_t size = static_cast<size_t>(length);
-        if (producer.GCReadPort(port, static_cast<uint64_t>(address), buffer, &size) != GenTL::GC_ERR_SUCCESS)
-            throw GenICam::AccessException("GCReadPort failed");
-    }
-    void Write(const void* buffer, int64_t address, int64_t length) override
-    {
-        size_t size = static_cast<size_t>(length);
-        if (producer.GCWritePort(port, static_cast<uint64_t>(address), buffer, &size) != GenTL::GC_ERR_SUCCESS)
-            throw GenICam::AccessException("GCWritePort failed");
-    }
-
-private:
-    GenTLProducer& producer;
-    GenTL::PORT_HANDLE port;
-};
-
 TEST_F(SimProducerFixture, TheSimulatedDescriptionGivesIdentityAndRunsCommands)
 {
     writeCameras(kGoodCameras);
@@ -196,11 +176,13 @@ TEST_F(SimProducerFixture, TheSimulatedDescriptionGivesIdentityAndRunsCommands)
         uint32_t deviceIndex;
         const char *model, *serial, *version;
     };
-    for (const Row& row : {Row{0, "Quarn CXP-4K", "22c00042", "65"}, Row{1, "Quarn CXP-12M", "22C00043", "64"}}) {
+    for (const Row& row :
+         {Row{0, "Quarn CXP-4K", "22c00042", "65"}, Row{1, "Quarn CXP-12M", "22C00043", "64"}}) {
         SCOPED_TRACE(row.model);
         OpenDevice device(producer, 0, row.deviceIndex);
         ProducerPort port(producer, device.port);
-        const auto url = Common::Genicam::parseUrl(QString::fromStdString(urlsOf(producer, device.port).front()));
+        const auto url =
+            Common::Genicam::parseUrl(QString::fromStdString(urlsOf(producer, device.port).front()));
         QDir(cache.path()).removeRecursively();
         QDir().mkpath(cache.path());
         const auto text = Common::Genicam::getXml(url, &port);
@@ -208,7 +190,9 @@ TEST_F(SimProducerFixture, TheSimulatedDescriptionGivesIdentityAndRunsCommands)
         GenApi::CNodeMapRef map("Device");
         map._LoadXMLFromString(reinterpret_cast<const char*>(text->data()));
         ASSERT_TRUE(map._Connect(&port));
-        const auto value = [&](const char* name) { return std::string(GenApi::CStringPtr(map._GetNode(name))->GetValue()); };
+        const auto value = [&](const char* name) {
+            return std::string(GenApi::CStringPtr(map._GetNode(name))->GetValue());
+        };
         EXPECT_EQ(value("DeviceVendorName"), "Norvale Inc");
         EXPECT_EQ(value("DeviceModelName"), row.model);
         EXPECT_EQ(value("DeviceID"), row.serial);

@@ -4,6 +4,7 @@
 // camera's description over its register space.
 
 #include "platform/genapi.h"
+#include "tests/common/sim_cxp_port.h"
 #include "tests/sim/sim_config.h"
 #include "tests/sim/sim_cxp.h"
 
@@ -16,6 +17,8 @@
 #include <thread>
 
 namespace {
+
+using SimPort = TestSupport::SimCxpPort;
 
 // Counts the engine's GLib warnings and criticals (its assertions) for the
 // life of the scope.
@@ -44,7 +47,8 @@ public:
     void Read(void* buffer, int64_t address, int64_t length) override
     {
         ++reads;
-        if (!arv_fake_camera_read_memory(camera, static_cast<guint32>(address), static_cast<guint32>(length), buffer))
+        if (!arv_fake_camera_read_memory(camera, static_cast<guint32>(address), static_cast<guint32>(length),
+                                         buffer))
             throw GenICam::AccessException("fake camera refused the read");
     }
     void Write(const void* buffer, int64_t address, int64_t length) override
@@ -57,30 +61,8 @@ public:
     int reads = 0;
 };
 
-// A port over the simulated CoaXPress camera's register space.
-class SimPort : public GenApi::CPortImpl
-{
-public:
-    explicit SimPort(CamSim::CxpDevice& device) : device(device) {}
-    void Read(void* buffer, int64_t address, int64_t length) override
-    {
-        ++reads;
-        if (failReads)
-            throw std::runtime_error("the port's own failure");
-        if (!device.readRegister(static_cast<uint64_t>(address), buffer, static_cast<std::size_t>(length)))
-            throw GenICam::AccessException("register read refused");
-    }
-    void Write(const void* buffer, int64_t address, int64_t length) override
-    {
-        if (!device.writeRegister(static_cast<uint64_t>(address), buffer, static_cast<std::size_t>(length)))
-            throw GenICam::AccessException("register write refused");
-    }
-    CamSim::CxpDevice& device;
-    std::atomic<int> reads{0};
-    bool failReads = false;
-};
-
-std::unique_ptr<CamSim::CxpDevice> simDevice(const std::string& serial = "22C00042", const std::string& version = "41")
+std::unique_ptr<CamSim::CxpDevice> simDevice(const std::string& serial = "22C00042",
+                                             const std::string& version = "41")
 {
     CamSim::CameraConfig config;
     config.interface = "coaxpress";

@@ -20,7 +20,8 @@ struct CameraConfig
     Identity identity;
     std::map<std::string, std::string> settings;
     Faults faults;
-    std::map<std::string, std::string> gentl; // coaxpress: the gentl.* keys, without the prefix
+    // coaxpress: the gentl.* keys, without the prefix
+    std::map<std::string, std::string> gentl;
     int line = 0; // where the section starts, for messages
 };
 

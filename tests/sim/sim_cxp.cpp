@@ -127,8 +127,8 @@ std::vector<std::string> CxpDevice::urls() const
     std::vector<std::string> result;
     for (const std::string& url : opts.urls) {
         if (url == "local")
-            result.push_back("Local:" + opts.fileName + "." + opts.description + ";" + hex(CxpAddress::description) +
-                             ";" + hex(blob.size()) + "?SchemaVersion=1.1.0");
+            result.push_back("Local:" + opts.fileName + "." + opts.description + ";" +
+                             hex(CxpAddress::description) + ";" + hex(blob.size()) + "?SchemaVersion=1.1.0");
         else
             result.push_back(url);
     }
@@ -189,7 +189,8 @@ bool CxpDevice::writeRegister(uint64_t address, const void* data, std::size_t le
     if (address >= CxpAddress::flashWindow && end <= CxpAddress::eepromWindow)
         return flashOf(*cam)->writeRegister(static_cast<uint32_t>(address), data, length);
     if (address >= CxpAddress::eepromWindow && end <= 0x90000000ULL)
-        return eeprom->writeRegister(static_cast<uint32_t>(address), static_cast<const uint8_t*>(data), length);
+        return eeprom->writeRegister(static_cast<uint32_t>(address), static_cast<const uint8_t*>(data),
+                                     length);
     return false;
 }
 

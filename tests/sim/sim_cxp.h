@@ -46,7 +46,7 @@ void checkCxpOption(const std::string& key, const std::string& value);
 struct CxpOptions
 {
     int interfaceIndex = 0;
-    std::string description = "xml"; // what lies at 0x60000000: xml or zip
+    std::string description = "xml";          // what lies at 0x60000000: xml or zip
     std::string fileName = "Norvale_CXP_Sim"; // base name in the Local location
     std::vector<std::string> urls{"local"};   // up to two: local, or a web location
     std::string deviceVendor = "Norvale Inc";

@@ -29,9 +29,10 @@ std::string makeZip(const std::vector<ZipEntry>& entries)
     for (const ZipEntry& entry : entries) {
         zip_fileinfo info{};
         ok = ok && zipOpenNewFileInZip64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                         entry.deflate ? Z_DEFLATED : 0, entry.deflate ? Z_DEFAULT_COMPRESSION : 0,
-                                         0) == ZIP_OK;
-        ok = ok && zipWriteInFileInZip(zip, entry.data.data(), static_cast<unsigned>(entry.data.size())) == ZIP_OK;
+                                         entry.deflate ? Z_DEFLATED : 0,
+                                         entry.deflate ? Z_DEFAULT_COMPRESSION : 0, 0) == ZIP_OK;
+        ok = ok &&
+             zipWriteInFileInZip(zip, entry.data.data(), static_cast<unsigned>(entry.data.size())) == ZIP_OK;
         ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
     }
     ok = zipClose(zip, nullptr) == ZIP_OK && ok;

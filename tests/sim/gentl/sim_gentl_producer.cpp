@@ -118,7 +118,8 @@ GC_ERROR giveText(const std::string& text, INFO_DATATYPE* type, void* buffer, si
     return GC_ERR_SUCCESS;
 }
 
-template <typename T> GC_ERROR giveValue(T value, INFO_DATATYPE kind, INFO_DATATYPE* type, void* buffer, size_t* size)
+template <typename T>
+GC_ERROR giveValue(T value, INFO_DATATYPE kind, INFO_DATATYPE* type, void* buffer, size_t* size)
 {
     if (!size)
         return fail(GC_ERR_INVALID_PARAMETER, "No size given");
@@ -196,7 +197,8 @@ Interface* interfaceOfHandle(State& s, void* handle)
     return static_cast<Interface*>(handle);
 }
 
-GC_ERROR deviceInfo(const Device& device, DEVICE_INFO_CMD command, INFO_DATATYPE* type, void* buffer, size_t* size)
+GC_ERROR deviceInfo(const Device& device, DEVICE_INFO_CMD command, INFO_DATATYPE* type, void* buffer,
+                    size_t* size)
 {
     const CamSim::Identity identity = device.cxp->camera().identity();
     switch (command) {
@@ -226,10 +228,10 @@ GC_ERROR notImplemented()
     return fail(GC_ERR_NOT_IMPLEMENTED, "Not implemented by the simulated producer");
 }
 
-#define LOCKED                                                                                                 \
-    State& s = state();                                                                                        \
-    std::lock_guard<std::mutex> lock(s.mutex);                                                                 \
-    if (!s.initialised)                                                                                        \
+#define LOCKED                                                                                               \
+    State& s = state();                                                                                      \
+    std::lock_guard<std::mutex> lock(s.mutex);                                                               \
+    if (!s.initialised)                                                                                      \
         return fail(GC_ERR_NOT_INITIALIZED, "GCInitLib was not called");
 
 } // namespace
@@ -372,11 +374,14 @@ GC_ERROR GCCloseLib()
     return GC_ERR_SUCCESS;
 }
 
-GC_ERROR GCReadPort(PORT_HANDLE hPort, uint64_t iAddress, void* pBuffer, size_t* piSize)
+namespace {
+
+// One register access of GCReadPort or GCWritePort. The access itself runs
+// outside the producer's lock: the camera model guards its own state, and
+// one slow camera must not hold up the others.
+template <typename Access>
+GC_ERROR portAccess(PORT_HANDLE hPort, const void* pBuffer, size_t* piSize, Access access)
 {
-    // The register access itself runs outside the producer's lock: the
-    // camera model guards its own state, and one slow camera must not hold
-    // up the others.
     CamSim::CxpDevice* cxp = nullptr;
     {
         LOCKED
@@ -389,28 +394,23 @@ GC_ERROR GCReadPort(PORT_HANDLE hPort, uint64_t iAddress, void* pBuffer, size_t*
         return fail(GC_ERR_INVALID_PARAMETER, "No buffer given");
     if (cxp->options().failRegisters)
         return fail(GC_ERR_IO, "Simulated register access failure");
-    if (!cxp->readRegister(iAddress, pBuffer, *piSize))
+    if (!access(*cxp))
         return fail(GC_ERR_INVALID_ADDRESS, "Invalid address");
     return GC_ERR_SUCCESS;
 }
 
+} // namespace
+
+GC_ERROR GCReadPort(PORT_HANDLE hPort, uint64_t iAddress, void* pBuffer, size_t* piSize)
+{
+    return portAccess(hPort, pBuffer, piSize,
+                      [&](CamSim::CxpDevice& cxp) { return cxp.readRegister(iAddress, pBuffer, *piSize); });
+}
+
 GC_ERROR GCWritePort(PORT_HANDLE hPort, uint64_t iAddress, const void* pBuffer, size_t* piSize)
 {
-    CamSim::CxpDevice* cxp = nullptr;
-    {
-        LOCKED
-        Device* device = deviceOfPort(s, hPort);
-        if (!device)
-            return fail(GC_ERR_INVALID_HANDLE, "Invalid port handle");
-        cxp = device->cxp.get();
-    }
-    if (!pBuffer || !piSize)
-        return fail(GC_ERR_INVALID_PARAMETER, "No buffer given");
-    if (cxp->options().failRegisters)
-        return fail(GC_ERR_IO, "Simulated register access failure");
-    if (!cxp->writeRegister(iAddress, pBuffer, *piSize))
-        return fail(GC_ERR_INVALID_ADDRESS, "Invalid address");
-    return GC_ERR_SUCCESS;
+    return portAccess(hPort, pBuffer, piSize,
+                      [&](CamSim::CxpDevice& cxp) { return cxp.writeRegister(iAddress, pBuffer, *piSize); });
 }
 
 GC_ERROR GCGetPortURL(PORT_HANDLE hPort, char* sURL, size_t* piSize)
@@ -430,7 +430,8 @@ GC_ERROR GCGetPortURL(PORT_HANDLE hPort, char* sURL, size_t* piSize)
     return giveText(urls.front(), nullptr, sURL, piSize);
 }
 
-GC_ERROR GCGetPortInfo(PORT_HANDLE hPort, PORT_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer, size_t* piSize)
+GC_ERROR GCGetPortInfo(PORT_HANDLE hPort, PORT_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
+                       size_t* piSize)
 {
     LOCKED
     Device* device = deviceOfPort(s, hPort);
@@ -474,7 +475,8 @@ GC_ERROR EventGetData(EVENT_HANDLE, void*, size_t*, uint64_t)
 {
     return notImplemented();
 }
-GC_ERROR EventGetDataInfo(EVENT_HANDLE, const void*, size_t, EVENT_DATA_INFO_CMD, INFO_DATATYPE*, void*, size_t*)
+GC_ERROR EventGetDataInfo(EVENT_HANDLE, const void*, size_t, EVENT_DATA_INFO_CMD, INFO_DATATYPE*, void*,
+                          size_t*)
 {
     return notImplemented();
 }
@@ -546,8 +548,8 @@ GC_ERROR TLGetInterfaceID(TL_HANDLE hTL, uint32_t iIndex, char* sID, size_t* piS
     return giveText(s.interfaces[iIndex].id, nullptr, sID, piSize);
 }
 
-GC_ERROR TLGetInterfaceInfo(TL_HANDLE hTL, const char* sIfaceID, INTERFACE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType,
-                            void* pBuffer, size_t* piSize)
+GC_ERROR TLGetInterfaceInfo(TL_HANDLE hTL, const char* sIfaceID, INTERFACE_INFO_CMD iInfoCmd,
+                            INFO_DATATYPE* piType, void* pBuffer, size_t* piSize)
 {
     LOCKED
     if (!s.openTls.count(hTL))
@@ -600,7 +602,8 @@ GC_ERROR IFClose(IF_HANDLE hIface)
     return GC_ERR_SUCCESS;
 }
 
-GC_ERROR IFGetInfo(IF_HANDLE hIface, INTERFACE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer, size_t* piSize)
+GC_ERROR IFGetInfo(IF_HANDLE hIface, INTERFACE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
+                   size_t* piSize)
 {
     LOCKED
     Interface* iface = interfaceOfHandle(s, hIface);
@@ -649,8 +652,8 @@ GC_ERROR IFUpdateDeviceList(IF_HANDLE hIface, bool8_t* pbChanged, uint64_t)
     return GC_ERR_SUCCESS;
 }
 
-GC_ERROR IFGetDeviceInfo(IF_HANDLE hIface, const char* sDeviceID, DEVICE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType,
-                         void* pBuffer, size_t* piSize)
+GC_ERROR IFGetDeviceInfo(IF_HANDLE hIface, const char* sDeviceID, DEVICE_INFO_CMD iInfoCmd,
+                         INFO_DATATYPE* piType, void* pBuffer, size_t* piSize)
 {
     LOCKED
     if (!interfaceOfHandle(s, hIface))
@@ -714,7 +717,8 @@ GC_ERROR DevOpenDataStream(DEV_HANDLE, const char*, DS_HANDLE*)
     return fail(GC_ERR_INVALID_ID, "The simulated device has no data stream");
 }
 
-GC_ERROR DevGetInfo(DEV_HANDLE hDevice, DEVICE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer, size_t* piSize)
+GC_ERROR DevGetInfo(DEV_HANDLE hDevice, DEVICE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
+                    size_t* piSize)
 {
     LOCKED
     Device* device = deviceOfHandle(s, hDevice);
@@ -824,8 +828,8 @@ GC_ERROR GCGetPortURLInfo(PORT_HANDLE hPort, uint32_t iURLIndex, URL_INFO_CMD iI
         return giveValue<uint64_t>(local ? CamSim::CxpAddress::description : 0, INFO_DATATYPE_UINT64, piType,
                                    pBuffer, piSize);
     case URL_INFO_FILE_SIZE:
-        return giveValue<uint64_t>(local ? device->cxp->descriptionBlob().size() : 0, INFO_DATATYPE_UINT64, piType,
-                                   pBuffer, piSize);
+        return giveValue<uint64_t>(local ? device->cxp->descriptionBlob().size() : 0, INFO_DATATYPE_UINT64,
+                                   piType, pBuffer, piSize);
     case URL_INFO_SCHEME:
         return giveValue<int32_t>(local ? 0 : 1, INFO_DATATYPE_INT32, piType, pBuffer, piSize);
     default:
