@@ -5,6 +5,7 @@
 #include "tests/sim/sim_flash.h"
 #include "tests/sim/sim_zip.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -75,6 +76,8 @@ void applyOption(CxpOptions& options, const std::string& key, const std::string&
         options.failRegisters = yes(key, value);
     } else if (key == "fail_tl_close") {
         options.failTlClose = yes(key, value);
+    } else if (key == "fail_last_error") {
+        options.failLastError = yes(key, value);
     } else if (key == "producer_vendor") {
         options.producerVendor = value;
     } else if (key == "producer_model") {
@@ -140,6 +143,10 @@ bool CxpDevice::readRegister(uint64_t address, void* data, std::size_t length)
     const uint64_t end = address + length;
     if (end < address)
         return false;
+    if (address >= CxpAddress::commandReply && end <= CxpAddress::commandReply + CxpAddress::commandReplyWords * 4) {
+        readReply(address, data, length);
+        return true;
+    }
     if (address >= CxpAddress::description && end <= CxpAddress::description + blob.size()) {
         std::memcpy(data, blob.data() + (address - CxpAddress::description), length);
         std::lock_guard<std::mutex> lock(mutex);
@@ -172,11 +179,62 @@ bool CxpDevice::readRegister(uint64_t address, void* data, std::size_t length)
     return false;
 }
 
+void CxpDevice::writeCommandWord(uint64_t address, const void* data, std::size_t length)
+{
+    std::string line;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::memcpy(lineBytes.data() + (address - CxpAddress::commandLine), data, length);
+        const auto cr = lineBytes.find(kCR);
+        if (cr == std::string::npos)
+            return;
+        line = lineBytes.substr(0, cr + 1);
+        takenLine = lineBytes;
+        lineBytes.assign(lineBytes.size(), '\0');
+        replyBytes.clear();
+        replyEndless = false;
+    }
+    // The camera answers outside our lock; its answer is taken in whole.
+    const std::vector<Output> outputs = cam->receive(line);
+    std::string bytes;
+    std::chrono::milliseconds delay{0};
+    bool endless = false;
+    for (const Output& output : outputs) {
+        bytes += output.bytes;
+        delay = std::max(delay, output.delay);
+        endless = endless || output.endless;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    replyBytes = bytes;
+    replyDue = std::chrono::steady_clock::now() + delay;
+    replyEndless = endless;
+}
+
+void CxpDevice::readReply(uint64_t address, void* data, std::size_t length)
+{
+    std::memset(data, 0, length);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (std::chrono::steady_clock::now() < replyDue)
+        return;
+    const std::size_t at = static_cast<std::size_t>(address - CxpAddress::commandReply);
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::size_t index = at + i;
+        if (index < replyBytes.size())
+            static_cast<char*>(data)[i] = replyBytes[index];
+        else if (replyEndless)
+            static_cast<char*>(data)[i] = 'x';
+    }
+}
+
 bool CxpDevice::writeRegister(uint64_t address, const void* data, std::size_t length)
 {
     const uint64_t end = address + length;
     if (end < address)
         return false;
+    if (address >= CxpAddress::commandLine && end <= CxpAddress::commandReply) {
+        writeCommandWord(address, data, length);
+        return true;
+    }
     if ((address == CxpAddress::acquisitionStart || address == CxpAddress::acquisitionStop) && length == 4) {
         uint32_t value = 0;
         std::memcpy(&value, data, 4);
@@ -192,6 +250,17 @@ bool CxpDevice::writeRegister(uint64_t address, const void* data, std::size_t le
         return eeprom->writeRegister(static_cast<uint32_t>(address), static_cast<const uint8_t*>(data),
                                      length);
     return false;
+}
+
+void CxpDevice::setOption(const std::string& key, const std::string& value)
+{
+    applyOption(opts, key, value);
+}
+
+std::string CxpDevice::lastLineWords() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return takenLine;
 }
 
 int CxpDevice::counter(const std::string& name) const

@@ -10,6 +10,7 @@
 
 #include "tests/sim/sim_camera.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,6 +35,10 @@ struct CxpAddress
     static constexpr uint64_t acquisitionStop = 0x4004;
     static constexpr uint64_t flashWindow = 0x70000000;
     static constexpr uint64_t eepromWindow = 0x80000000;
+    static constexpr uint64_t commandLine = 0x90000000;  // three words: the line, lowest byte first
+    static constexpr uint64_t commandReply = 0x9000000C; // 512 words: the answer, lowest byte first
+    static constexpr std::size_t commandLineWords = 3;
+    static constexpr std::size_t commandReplyWords = 512;
 };
 
 // The simulated camera's GenICam description, written to the full schema.
@@ -54,6 +59,7 @@ struct CxpOptions
     bool emptyUrl = false;      // its description location has size 0
     bool failRegisters = false; // every register access fails
     bool failTlClose = false;   // the producer's TLClose fails
+    bool failLastError = false; // the producer's GCGetLastError fails
     std::string producerVendor; // producer-wide, when set
     std::string producerModel;
 };
@@ -66,6 +72,10 @@ public:
 
     Camera& camera() { return *cam; }
     const CxpOptions& options() const { return opts; }
+    // Changes one `gentl.` option while the device is served (fault switches).
+    void setOption(const std::string& key, const std::string& value);
+    // The three command-line words as the camera last took a line from them.
+    std::string lastLineWords() const;
 
     // The description locations the device states, in order.
     std::vector<std::string> urls() const;
@@ -81,6 +91,18 @@ public:
     int counter(const std::string& name) const;
 
 private:
+    // The command channel: a line is complete when its CR has been written;
+    // the camera's answer then appears in the reply words once its delay has
+    // passed (zero words until then). An endless answer fills every word.
+    void writeCommandWord(uint64_t address, const void* data, std::size_t length);
+    void readReply(uint64_t address, void* data, std::size_t length);
+
+    std::string lineBytes = std::string(CxpAddress::commandLineWords * 4, '\0');
+    std::string takenLine;
+    std::string replyBytes;
+    std::chrono::steady_clock::time_point replyDue;
+    bool replyEndless = false;
+
     std::shared_ptr<Camera> cam;
     CxpOptions opts;
     std::string blob;

@@ -15,6 +15,7 @@
 #include "tests/sim/sim_config.h"
 #include "tests/sim/sim_cxp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,7 @@ struct State
     std::string vendor = "Norvale Inc";
     std::string model = "Quarn Sim Producer";
     bool failTlClose = false;
+    bool failLastError = false;
     std::vector<Interface> interfaces;
     std::vector<std::unique_ptr<Device>> devices;
     std::set<void*> openTls;
@@ -305,6 +307,12 @@ GC_ERROR GCGetLastError(GC_ERROR* piErrorCode, char* sErrText, size_t* piSize)
 {
     if (!piErrorCode)
         return GC_ERR_INVALID_PARAMETER;
+    {
+        State& s = state();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.failLastError)
+            return GC_ERR_ERROR;
+    }
     *piErrorCode = t_lastError.code;
     const LastError kept = t_lastError;
     const GC_ERROR result = giveText(kept.text, nullptr, sErrText, piSize);
@@ -322,6 +330,7 @@ GC_ERROR GCInitLib()
     s.vendor = "Norvale Inc";
     s.model = "Quarn Sim Producer";
     s.failTlClose = false;
+    s.failLastError = false;
     s.interfaces.clear();
     s.devices.clear();
     s.openTls.clear();
@@ -345,6 +354,7 @@ GC_ERROR GCInitLib()
             if (!options.producerModel.empty())
                 s.model = options.producerModel;
             s.failTlClose = s.failTlClose || options.failTlClose;
+            s.failLastError = s.failLastError || options.failLastError;
             while (static_cast<int>(s.interfaces.size()) <= options.interfaceIndex)
                 s.interfaces.push_back({"QuarnSimInterface" + std::to_string(s.interfaces.size()), {}});
             s.interfaces[static_cast<std::size_t>(options.interfaceIndex)].devices.push_back(device->id);
@@ -389,11 +399,11 @@ GC_ERROR portAccess(PORT_HANDLE hPort, const void* pBuffer, size_t* piSize, Acce
         if (!device)
             return fail(GC_ERR_INVALID_HANDLE, "Invalid port handle");
         cxp = device->cxp.get();
+        if (cxp->options().failRegisters)
+            return fail(GC_ERR_IO, "Simulated register access failure");
     }
     if (!pBuffer || !piSize)
         return fail(GC_ERR_INVALID_PARAMETER, "No buffer given");
-    if (cxp->options().failRegisters)
-        return fail(GC_ERR_IO, "Simulated register access failure");
     if (!access(*cxp))
         return fail(GC_ERR_INVALID_ADDRESS, "Invalid address");
     return GC_ERR_SUCCESS;
@@ -835,6 +845,40 @@ GC_ERROR GCGetPortURLInfo(PORT_HANDLE hPort, uint32_t iURLIndex, URL_INFO_CMD iI
     default:
         return fail(GC_ERR_NOT_IMPLEMENTED, "Information not available");
     }
+}
+
+// Test hook: changes one `gentl.` option of a device while it is served
+// ("fail_registers", "fail_last_error", ...); false for an unknown device or
+// option.
+SIM_EXPORT bool quarnSimGentlSwitch(const char* deviceId, const char* key, const char* value)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    Device* device = deviceId ? findDevice(s, deviceId) : nullptr;
+    if (!device || !key || !value)
+        return false;
+    try {
+        device->cxp->setOption(key, value);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (std::string(key) == "fail_last_error")
+        s.failLastError = device->cxp->options().failLastError;
+    return true;
+}
+
+// Test hook: the three command-line words as the device last took a line.
+SIM_EXPORT size_t quarnSimGentlLastLine(const char* deviceId, char* buffer, size_t size)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    Device* device = deviceId ? findDevice(s, deviceId) : nullptr;
+    if (!device)
+        return 0;
+    const std::string words = device->cxp->lastLineWords();
+    const size_t n = std::min(size, words.size());
+    std::memcpy(buffer, words.data(), n);
+    return n;
 }
 
 // Test hook: how often something happened on the device with that ID
