@@ -52,6 +52,7 @@ public:
     void setSwapEndianess(GenApi::EYesNo value);
 
     QString getDeviceVendorName() const { return deviceVendorName; }
+    const std::shared_ptr<GenTLProducer>& getProducer() const { return producer; }
 
     // GenApi port.
     void Read(void* buffer, int64_t address, int64_t length) override;

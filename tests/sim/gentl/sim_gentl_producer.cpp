@@ -51,6 +51,7 @@ struct State
 {
     std::mutex mutex;
     bool initialised = false;
+    int initCount = 0;
     std::string vendor = "Norvale Inc";
     std::string model = "Quarn Sim Producer";
     bool failTlClose = false;
@@ -58,6 +59,7 @@ struct State
     std::vector<Interface> interfaces;
     std::vector<std::unique_ptr<Device>> devices;
     std::set<void*> openTls;
+    uintptr_t lastTl = 0;
     std::set<void*> openInterfaces;
 };
 
@@ -320,23 +322,19 @@ GC_ERROR GCGetLastError(GC_ERROR* piErrorCode, char* sErrText, size_t* piSize)
     return result;
 }
 
-GC_ERROR GCInitLib()
+namespace {
+
+// (Re)reads the camera file into the device list. An open transport layer
+// stays open; interfaces and devices are those of the file now.
+GC_ERROR loadCameras(State& s)
 {
-    trace("GCInitLib");
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.initialised)
-        return fail(GC_ERR_RESOURCE_IN_USE, "GCInitLib was already called");
     s.vendor = "Norvale Inc";
     s.model = "Quarn Sim Producer";
     s.failTlClose = false;
     s.failLastError = false;
     s.interfaces.clear();
     s.devices.clear();
-    s.openTls.clear();
     s.openInterfaces.clear();
-    s.initialised = true;
-    GC_ERROR result = GC_ERR_SUCCESS;
     const char* path = std::getenv("QUARN_SIM_CONFIG");
     try {
         std::vector<CamSim::CameraConfig> cameras;
@@ -361,8 +359,24 @@ GC_ERROR GCInitLib()
             s.devices.push_back(std::move(device));
         }
     } catch (const std::exception& e) {
-        result = fail(GC_ERR_ERROR, e.what());
+        return fail(GC_ERR_ERROR, e.what());
     }
+    return GC_ERR_SUCCESS;
+}
+
+} // namespace
+
+// Every GCInitLib reads the camera file anew, also when the library is
+// already initialised (several producer objects of one process share the
+// loaded library); GCCloseLib drops everything when the last one closes.
+GC_ERROR GCInitLib()
+{
+    trace("GCInitLib");
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    ++s.initCount;
+    s.initialised = true;
+    GC_ERROR result = loadCameras(s);
 #ifdef QUARN_SIM_GENTL_INIT_ERROR
     result = fail(GC_ERR_ERROR, "Simulated initialisation error");
 #endif
@@ -376,6 +390,8 @@ GC_ERROR GCCloseLib()
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.initialised)
         return fail(GC_ERR_NOT_INITIALIZED, "GCInitLib was not called");
+    if (--s.initCount > 0)
+        return GC_ERR_SUCCESS;
     s.initialised = false;
     s.interfaces.clear();
     s.devices.clear();
@@ -508,10 +524,10 @@ GC_ERROR TLOpen(TL_HANDLE* phTL)
     LOCKED
     if (!phTL)
         return fail(GC_ERR_INVALID_PARAMETER, "No handle given");
-    if (!s.openTls.empty())
-        return fail(GC_ERR_RESOURCE_IN_USE, "The transport layer is already open");
-    *phTL = &s;
-    s.openTls.insert(&s);
+    // Each open gives a handle of its own (several producer objects of one
+    // process may share the loaded library).
+    *phTL = reinterpret_cast<TL_HANDLE>(++s.lastTl);
+    s.openTls.insert(*phTL);
     return GC_ERR_SUCCESS;
 }
 
@@ -523,9 +539,12 @@ GC_ERROR TLClose(TL_HANDLE hTL)
     if (s.failTlClose)
         return fail(GC_ERR_ERROR, "Simulated TLClose failure");
     s.openTls.erase(hTL);
-    s.openInterfaces.clear();
-    for (auto& device : s.devices)
-        device->open = false;
+    if (s.openTls.empty()) {
+        // The last system module takes its interfaces and devices with it.
+        s.openInterfaces.clear();
+        for (auto& device : s.devices)
+            device->open = false;
+    }
     return GC_ERR_SUCCESS;
 }
 
@@ -845,6 +864,14 @@ GC_ERROR GCGetPortURLInfo(PORT_HANDLE hPort, uint32_t iURLIndex, URL_INFO_CMD iI
     default:
         return fail(GC_ERR_NOT_IMPLEMENTED, "Information not available");
     }
+}
+
+// Test hook: reads the camera file anew, as GCInitLib does.
+SIM_EXPORT int quarnSimGentlReload()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return loadCameras(s);
 }
 
 // Test hook: changes one `gentl.` option of a device while it is served
