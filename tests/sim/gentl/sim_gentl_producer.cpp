@@ -44,6 +44,9 @@ struct Device
     std::string id;
     std::unique_ptr<CamSim::CxpDevice> cxp;
     bool open = false;
+    // The port handle of this opening: a device opened anew has a new port,
+    // and the handles of its earlier openings are invalid.
+    std::unique_ptr<char> port;
 };
 
 // Handles are addresses of these records; a handle is valid while listed.
@@ -189,7 +192,7 @@ Device* deviceOfHandle(State& s, void* handle)
 Device* deviceOfPort(State& s, void* handle)
 {
     for (auto& device : s.devices)
-        if (device->cxp.get() == handle && device->open)
+        if (device->open && device->port.get() == handle)
             return device.get();
     return nullptr;
 }
@@ -710,6 +713,7 @@ GC_ERROR IFOpenDevice(IF_HANDLE hIface, const char* sDeviceID, DEVICE_ACCESS_FLA
     if (device->open)
         return fail(GC_ERR_RESOURCE_IN_USE, "The device is already open");
     device->open = true;
+    device->port = std::make_unique<char>();
     *phDevice = device;
     return GC_ERR_SUCCESS;
 }
@@ -722,7 +726,7 @@ GC_ERROR DevGetPort(DEV_HANDLE hDevice, PORT_HANDLE* phRemoteDevice)
         return fail(GC_ERR_INVALID_HANDLE, "Invalid device handle");
     if (!phRemoteDevice)
         return fail(GC_ERR_INVALID_PARAMETER, "No handle given");
-    *phRemoteDevice = device->cxp.get();
+    *phRemoteDevice = device->port.get();
     return GC_ERR_SUCCESS;
 }
 
