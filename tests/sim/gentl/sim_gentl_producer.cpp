@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -44,6 +45,7 @@ struct Device
     std::string id;
     std::unique_ptr<CamSim::CxpDevice> cxp;
     bool open = false;
+    void* openedBy = nullptr; // the system module whose interface opened it
     // The port handle of this opening: a device opened anew has a new port,
     // and the handles of its earlier openings are invalid.
     std::unique_ptr<char> port;
@@ -64,6 +66,7 @@ struct State
     std::set<void*> openTls;
     uintptr_t lastTl = 0;
     std::set<void*> openInterfaces;
+    std::map<void*, void*> interfaceOwner; // interface handle -> system module that opened it last
 };
 
 State& state()
@@ -338,6 +341,7 @@ GC_ERROR loadCameras(State& s)
     s.interfaces.clear();
     s.devices.clear();
     s.openInterfaces.clear();
+    s.interfaceOwner.clear();
     const char* path = std::getenv("QUARN_SIM_CONFIG");
     try {
         std::vector<CamSim::CameraConfig> cameras;
@@ -400,6 +404,7 @@ GC_ERROR GCCloseLib()
     s.devices.clear();
     s.openTls.clear();
     s.openInterfaces.clear();
+    s.interfaceOwner.clear();
     return GC_ERR_SUCCESS;
 }
 
@@ -542,12 +547,18 @@ GC_ERROR TLClose(TL_HANDLE hTL)
     if (s.failTlClose)
         return fail(GC_ERR_ERROR, "Simulated TLClose failure");
     s.openTls.erase(hTL);
-    if (s.openTls.empty()) {
-        // The last system module takes its interfaces and devices with it.
-        s.openInterfaces.clear();
-        for (auto& device : s.devices)
-            device->open = false;
+    // A system module takes the interfaces and devices it opened with it.
+    for (auto owner = s.interfaceOwner.begin(); owner != s.interfaceOwner.end();) {
+        if (owner->second == hTL) {
+            s.openInterfaces.erase(owner->first);
+            owner = s.interfaceOwner.erase(owner);
+        } else {
+            ++owner;
+        }
     }
+    for (auto& device : s.devices)
+        if (device->openedBy == hTL)
+            device->open = false;
     return GC_ERR_SUCCESS;
 }
 
@@ -609,6 +620,7 @@ GC_ERROR TLOpenInterface(TL_HANDLE hTL, const char* sIfaceID, IF_HANDLE* phIface
         if (sIfaceID && iface.id == sIfaceID) {
             *phIface = &iface;
             s.openInterfaces.insert(&iface);
+            s.interfaceOwner[&iface] = hTL;
             return GC_ERR_SUCCESS;
         }
     }
@@ -631,6 +643,7 @@ GC_ERROR IFClose(IF_HANDLE hIface)
     if (!interfaceOfHandle(s, hIface))
         return fail(GC_ERR_INVALID_HANDLE, "Invalid interface handle");
     s.openInterfaces.erase(hIface);
+    s.interfaceOwner.erase(hIface);
     return GC_ERR_SUCCESS;
 }
 
@@ -713,6 +726,7 @@ GC_ERROR IFOpenDevice(IF_HANDLE hIface, const char* sDeviceID, DEVICE_ACCESS_FLA
     if (device->open)
         return fail(GC_ERR_RESOURCE_IN_USE, "The device is already open");
     device->open = true;
+    device->openedBy = s.interfaceOwner[hIface];
     device->port = std::make_unique<char>();
     *phDevice = device;
     return GC_ERR_SUCCESS;
