@@ -46,8 +46,8 @@ constexpr const char* kTrevixModel = "Trevix Core";
 } // namespace
 
 CameraPortCXP::CameraPortCXP(std::shared_ptr<GenTLProducer> producer, GenTL::PORT_HANDLE portHandle,
-                             const QString& portName, const QString& descriptionUrl, const QString& producerVendor,
-                             const QString& producerModel)
+                             const QString& portName, const QString& descriptionUrl,
+                             const QString& producerVendor, const QString& producerModel)
     : producer(std::move(producer)), portHandle(portHandle), producerVendor(producerVendor),
       producerModel(producerModel)
 {
@@ -81,7 +81,8 @@ void CameraPortCXP::open(const QString& descriptionUrl)
         if (present)
             modelName = value;
         if (!isCoaXPressModel(modelName))
-            CXP_THROW(QStringLiteral("Unexpectedly found non-CoaXPress Norvale camera \"%1\"").arg(modelName));
+            CXP_THROW(
+                QStringLiteral("Unexpectedly found non-CoaXPress Norvale camera \"%1\"").arg(modelName));
 
         value = stringFeature(*nodeMap, "DeviceID", present);
         if (present)
@@ -119,9 +120,10 @@ bool CameraPortCXP::sendCommand(const QString& command, QString* reply, bool dro
         line.append(kCR);
 
     if (!supportsSendCommand(modelName, serialNumber, firmwareVersion)) {
-        fail(QStringLiteral("%1 : Can't send command \"%2\" to camera. Firmware is obsolete. Please update to "
-                            "version 5 or later.")
-                 .arg(portName, shown));
+        fail(
+            QStringLiteral("%1 : Can't send command \"%2\" to camera. Firmware is obsolete. Please update to "
+                           "version 5 or later.")
+                .arg(portName, shown));
     }
     if (line.size() > kMaxLineLength)
         fail(QStringLiteral("%1 : Camera command \"%2\" is too long").arg(portName, shown));
@@ -129,7 +131,8 @@ bool CameraPortCXP::sendCommand(const QString& command, QString* reply, bool dro
     // Each register word holds its bytes in line order from its lowest byte.
     for (int at = 0; at < line.size(); at += 4) {
         char word[4] = {};
-        std::memcpy(word, line.constData() + at, static_cast<std::size_t>(std::min(4, int(line.size()) - at)));
+        std::memcpy(word, line.constData() + at,
+                    static_cast<std::size_t>(std::min(4, int(line.size()) - at)));
         write(word, 4, kCommandAddress + static_cast<unsigned>(at));
     }
     if (reply)
@@ -139,7 +142,8 @@ bool CameraPortCXP::sendCommand(const QString& command, QString* reply, bool dro
     // pausing between reads, until the command's first-byte time-out has
     // passed since the line was written.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(commandTimeout(shown));
-    const QString unanswered = QStringLiteral("%1 : Camera command \"%2\" not acknowledged by camera").arg(portName, shown);
+    const QString unanswered =
+        QStringLiteral("%1 : Camera command \"%2\" not acknowledged by camera").arg(portName, shown);
     for (unsigned i = 0; i < kReplyWords; ++i) {
         const unsigned address = kReplyAddress + 4 * i;
         unsigned char bytes[4] = {};
@@ -167,7 +171,8 @@ bool CameraPortCXP::sendCommand(const QString& command, QString* reply, bool dro
 
 OutputFormatList CameraPortCXP::getOutputFormats()
 {
-    const bool trevix = producerVendor == QLatin1String(kTrevixVendor) && producerModel == QLatin1String(kTrevixModel);
+    const bool trevix =
+        producerVendor == QLatin1String(kTrevixVendor) && producerModel == QLatin1String(kTrevixModel);
     const int maxLinks = trevix ? 2 : 4;
     const bool family12M = is12MFamilyModel(modelName);
     auto list = std::make_shared<std::list<std::shared_ptr<OutputFormat>>>();

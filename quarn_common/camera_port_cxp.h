@@ -30,8 +30,9 @@ public:
     static constexpr unsigned kReplyPollMs = 1;
 
     // Opens the port (see open); throws when that fails.
-    CameraPortCXP(std::shared_ptr<GenTLProducer> producer, GenTL::PORT_HANDLE portHandle, const QString& portName,
-                  const QString& descriptionUrl, const QString& producerVendor, const QString& producerModel);
+    CameraPortCXP(std::shared_ptr<GenTLProducer> producer, GenTL::PORT_HANDLE portHandle,
+                  const QString& portName, const QString& descriptionUrl, const QString& producerVendor,
+                  const QString& producerModel);
     ~CameraPortCXP() override;
 
     // Loads the description into the node map "Device" and identifies the

@@ -3,11 +3,11 @@
 #include "Common/common/general_exception.h"
 #include "Common/common/log.h"
 #include "quarn_common/camera_port_cxp.h"
+#include "quarn_common/discovery_threads.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QFileInfo>
-#include <QThread>
+#include <QRegularExpression>
 
 #include <exception>
 #include <map>
@@ -16,16 +16,6 @@
 namespace QuarnCommon {
 
 namespace {
-
-void registerDiscoveryTypes()
-{
-    static const bool registered = [] {
-        qRegisterMetaType<CameraPort::Handle>("QuarnCommon::CameraPort::Handle");
-        qRegisterMetaType<CameraClass>("QuarnCommon::CameraClass");
-        return true;
-    }();
-    (void)registered;
-}
 
 // Producers loaded by any search, by absolute path: each stays loaded for
 // the rest of the process.
@@ -106,17 +96,22 @@ void FindCXPCameras::find()
         try {
             QStringList folders;
             const QString value = QString::fromLocal8Bit(qgetenv("GENICAM_GENTL64_PATH"));
-            for (const QString& part : value.split(QRegularExpression(QStringLiteral("[;:]")), Qt::SkipEmptyParts))
+            for (const QString& part :
+                 value.split(QRegularExpression(QStringLiteral("[;:]")), Qt::SkipEmptyParts))
                 folders.append(part);
             if (folders.isEmpty()) {
-                COMMON_LOG(5, QStringLiteral("GenTL - Found no paths to search for GenTL producers. Check environment "
-                                             "variable \"GENICAM_GENTL64_PATH\"."));
+                COMMON_LOG(5, QStringLiteral(
+                                  "GenTL - Found no paths to search for GenTL producers. Check environment "
+                                  "variable \"GENICAM_GENTL64_PATH\"."));
             }
             for (const QString& folder : folders) {
-                COMMON_LOG(5, QStringLiteral("GenTL - Searching for GenTL producers in folder \"%1\".").arg(folder));
+                COMMON_LOG(
+                    5, QStringLiteral("GenTL - Searching for GenTL producers in folder \"%1\".").arg(folder));
                 const QFileInfoList files =
                     QDir(folder).entryInfoList({QStringLiteral("*.cti")}, QDir::Files, QDir::Unsorted);
-                COMMON_LOG(5, QStringLiteral("GenTL - Found %1 GenTL producer(s) in this folder.").arg(files.size()));
+                COMMON_LOG(
+                    5,
+                    QStringLiteral("GenTL - Found %1 GenTL producer(s) in this folder.").arg(files.size()));
                 for (const QFileInfo& file : files) {
                     try {
                         searchProducer(file.absoluteFilePath(), file.fileName());
@@ -126,7 +121,8 @@ void FindCXPCameras::find()
                 }
             }
         } catch (const SE_Exception& e) {
-            COMMON_LOG(6, QStringLiteral("Can't find CoaXPress cameras. ") + QString::fromStdString(e.message()));
+            COMMON_LOG(6, QStringLiteral("Can't find CoaXPress cameras. ") +
+                              QString::fromStdString(e.message()));
         }
     }
     MutexLocker lock(mutex);
@@ -139,7 +135,8 @@ void FindCXPCameras::searchProducer(const QString& path, const QString& fileName
     std::shared_ptr<GenTLProducer> producer;
     auto loaded = loadedProducers().find(path);
     if (loaded != loadedProducers().end()) {
-        COMMON_LOG(5, QStringLiteral("GenTL - %1 - GenTL producer \"%2\" already loaded.").arg(fileName, path));
+        COMMON_LOG(5,
+                   QStringLiteral("GenTL - %1 - GenTL producer \"%2\" already loaded.").arg(fileName, path));
         producer = loaded->second;
     } else {
         COMMON_LOG(5, QStringLiteral("GenTL - %1 - Loading GenTL producer \"%2\".").arg(fileName, path));
@@ -171,7 +168,8 @@ void FindCXPCameras::searchProducer(const QString& path, const QString& fileName
     check(producer->TLUpdateInterfaceList(module.tl, nullptr, GenTL::GENTL_INFINITE),
           QStringLiteral("TLUpdateInterfaceList failed"));
     uint32_t interfaceCount = 0;
-    check(producer->TLGetNumInterfaces(module.tl, &interfaceCount), QStringLiteral("TLGetNumInterfaces failed"));
+    check(producer->TLGetNumInterfaces(module.tl, &interfaceCount),
+          QStringLiteral("TLGetNumInterfaces failed"));
     COMMON_LOG(5, QStringLiteral("GenTL - %1 - Found %2 interface(s).").arg(fileName).arg(interfaceCount));
 
     for (uint32_t i = 0; i < interfaceCount; ++i) {
@@ -179,7 +177,8 @@ void FindCXPCameras::searchProducer(const QString& path, const QString& fileName
         check(producer->TLGetInterfaceID(module.tl, i, id.bytes, &id.size),
               QStringLiteral("TLGetInterfaceID failed (Interface %1)").arg(i));
         const QString interfaceId = id.text();
-        COMMON_LOG(5, QStringLiteral("GenTL - %1 - Searching for devices on interface \"%2\".").arg(fileName, interfaceId));
+        COMMON_LOG(5, QStringLiteral("GenTL - %1 - Searching for devices on interface \"%2\".")
+                          .arg(fileName, interfaceId));
         auto known = module.interfaces.find(interfaceId);
         GenTL::IF_HANDLE iface = known != module.interfaces.end() ? known->second : nullptr;
         if (!iface) {
@@ -202,7 +201,9 @@ void FindCXPCameras::searchProducer(const QString& path, const QString& fileName
             check(producer->IFGetDeviceID(iface, d, deviceBuffer.bytes, &deviceBuffer.size),
                   QStringLiteral("IFGetDeviceID failed \"%1\" (Device %2)").arg(interfaceId).arg(d));
             const QString deviceId = deviceBuffer.text();
-            COMMON_LOG(5, QStringLiteral("GenTL - %1 - Searching for URLs for device \"%2\".").arg(fileName, deviceId));
+            COMMON_LOG(
+                5,
+                QStringLiteral("GenTL - %1 - Searching for URLs for device \"%2\".").arg(fileName, deviceId));
             GenTL::DEV_HANDLE device = nullptr;
             GenTL::PORT_HANDLE port = nullptr;
             auto opened = module.devices.find(deviceId);
@@ -210,9 +211,11 @@ void FindCXPCameras::searchProducer(const QString& path, const QString& fileName
                 device = opened->second.first;
                 port = opened->second.second;
             } else {
-                check(producer->IFOpenDevice(iface, deviceBuffer.bytes, GenTL::DEVICE_ACCESS_CONTROL, &device),
-                      QStringLiteral("IFOpenDevice failed \"%1\"").arg(deviceId));
-                check(producer->DevGetPort(device, &port), QStringLiteral("DevGetPort failed \"%1\"").arg(deviceId));
+                check(
+                    producer->IFOpenDevice(iface, deviceBuffer.bytes, GenTL::DEVICE_ACCESS_CONTROL, &device),
+                    QStringLiteral("IFOpenDevice failed \"%1\"").arg(deviceId));
+                check(producer->DevGetPort(device, &port),
+                      QStringLiteral("DevGetPort failed \"%1\"").arg(deviceId));
             }
             uint32_t urlCount = 0;
             check(producer->GCGetNumPortURLs(port, &urlCount),
@@ -234,17 +237,22 @@ void FindCXPCameras::searchProducer(const QString& path, const QString& fileName
                                               .arg(interfaceId, deviceId)
                                               .arg(u);
                     size_t size = 0;
-                    check(producer->GCGetPortURLInfo(port, u, GenTL::URL_INFO_URL, &type, nullptr, &size), where);
+                    check(producer->GCGetPortURLInfo(port, u, GenTL::URL_INFO_URL, &type, nullptr, &size),
+                          where);
                     if (size == 0) {
                         COMMON_THROW(QStringLiteral("%1GCGetPortURLInfo urlSize is 0 \"%2,%3\" (URL %4)")
                                          .arg(fileName, interfaceId, deviceId)
                                          .arg(u));
                     }
                     std::vector<char> text(size + 1, '\0'); // one zero byte beyond the size given
-                    check(producer->GCGetPortURLInfo(port, u, GenTL::URL_INFO_URL, &type, text.data(), &size), where);
+                    check(producer->GCGetPortURLInfo(port, u, GenTL::URL_INFO_URL, &type, text.data(), &size),
+                          where);
                     const QString url = QString::fromLocal8Bit(text.data());
-                    COMMON_LOG(5, QStringLiteral("GenTL - %1 - URL %2 is \"%3\".").arg(fileName).arg(u + 1).arg(url));
-                    startWorker(producer, fileName, port, interfaceId, deviceId, url, vendor.text(), model.text());
+                    COMMON_LOG(
+                        5,
+                        QStringLiteral("GenTL - %1 - URL %2 is \"%3\".").arg(fileName).arg(u + 1).arg(url));
+                    startWorker(producer, fileName, port, interfaceId, deviceId, url, vendor.text(),
+                                model.text());
                 } catch (const Common::GeneralException& e) {
                     COMMON_LOG(5, QStringLiteral("GenTL - %1 - GCGetPortURLInfo failed. %2")
                                       .arg(fileName, QString::fromUtf8(e.message())));
@@ -256,7 +264,8 @@ void FindCXPCameras::searchProducer(const QString& path, const QString& fileName
 
 void FindCXPCameras::startWorker(const std::shared_ptr<GenTLProducer>& producer, const QString& fileName,
                                  void* portHandle, const QString& interfaceId, const QString& deviceId,
-                                 const QString& url, const QString& producerVendor, const QString& producerModel)
+                                 const QString& url, const QString& producerVendor,
+                                 const QString& producerModel)
 {
     {
         MutexLocker lock(mutex);
@@ -264,20 +273,12 @@ void FindCXPCameras::startWorker(const std::shared_ptr<GenTLProducer>& producer,
     }
     const QByteArray id = interfaceId.toLocal8Bit();
     if (threaded) {
-        auto* worker =
-            new FindCXPCamera(producer, fileName, portHandle, id.constData(), url, producerVendor, producerModel);
-        auto* thread = new QThread;
-        thread->setObjectName(QStringLiteral("FindCXPCamera: ") + deviceId);
-        connect(worker, &FindCXPCamera::sigCameraFound, this, &FindCXPCameras::onCameraFound);
-        connect(worker, &FindCXPCamera::sigFinished, thread, &QThread::quit);
-        connect(worker, &FindCXPCamera::sigFinished, worker, &QObject::deleteLater);
-        connect(thread, &QThread::started, worker, &FindCXPCamera::find);
-        connect(thread, &QThread::finished, this, &FindCXPCameras::onThreadFinished);
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        worker->moveToThread(thread);
-        thread->start(QThread::InheritPriority);
+        auto* worker = new FindCXPCamera(producer, fileName, portHandle, id.constData(), url, producerVendor,
+                                         producerModel);
+        startWorkerThread(this, worker, QStringLiteral("FindCXPCamera: ") + deviceId);
     } else {
-        FindCXPCamera worker(producer, fileName, portHandle, id.constData(), url, producerVendor, producerModel);
+        FindCXPCamera worker(producer, fileName, portHandle, id.constData(), url, producerVendor,
+                             producerModel);
         connect(&worker, &FindCXPCamera::sigCameraFound, this, &FindCXPCameras::onCameraFound);
         worker.find();
     }
@@ -315,11 +316,12 @@ void FindCXPCameras::reportEnd()
     emit sigFinished(CameraClass::Cxp);
 }
 
-FindCXPCamera::FindCXPCamera(std::shared_ptr<GenTLProducer> producer, QString producerFileName, void* portHandle,
-                             const char* interfaceId, QString url, QString producerVendor, QString producerModel)
+FindCXPCamera::FindCXPCamera(std::shared_ptr<GenTLProducer> producer, QString producerFileName,
+                             void* portHandle, const char* interfaceId, QString url, QString producerVendor,
+                             QString producerModel)
     : producer(std::move(producer)), producerFileName(std::move(producerFileName)), portHandle(portHandle),
-      interfaceId(QString::fromLocal8Bit(interfaceId)), url(std::move(url)), producerVendor(std::move(producerVendor)),
-      producerModel(std::move(producerModel))
+      interfaceId(QString::fromLocal8Bit(interfaceId)), url(std::move(url)),
+      producerVendor(std::move(producerVendor)), producerModel(std::move(producerModel))
 {
 }
 
@@ -330,7 +332,8 @@ void FindCXPCamera::find()
     CameraPort::Handle handle;
     QString message;
     try {
-        handle = std::make_shared<CameraPortCXP>(producer, portHandle, interfaceId, url, producerVendor, producerModel);
+        handle = std::make_shared<CameraPortCXP>(producer, portHandle, interfaceId, url, producerVendor,
+                                                 producerModel);
     } catch (const Common::GeneralException& e) {
         message = QStringLiteral("No camera found. ") + QString::fromUtf8(e.message());
     } catch (const std::exception& e) {

@@ -35,9 +35,9 @@ public slots:
 
 private:
     void searchProducer(const QString& path, const QString& fileName);
-    void startWorker(const std::shared_ptr<GenTLProducer>& producer, const QString& fileName, void* portHandle,
-                     const QString& interfaceId, const QString& deviceId, const QString& url,
-                     const QString& producerVendor, const QString& producerModel);
+    void startWorker(const std::shared_ptr<GenTLProducer>& producer, const QString& fileName,
+                     void* portHandle, const QString& interfaceId, const QString& deviceId,
+                     const QString& url, const QString& producerVendor, const QString& producerModel);
     void reportEnd();
 
     bool threaded;

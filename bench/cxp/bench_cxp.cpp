@@ -5,6 +5,7 @@
 
 #include "quarn_common/camera_port_cxp.h"
 #include "quarn_common/find_cxp_cameras.h"
+#include "tests/gentl/producer_port.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,7 +29,8 @@ void writeCameras(int count)
 {
     std::ofstream file(g_folder + "/cameras.conf");
     for (int i = 0; i < count; ++i)
-        file << "[camera]\ninterface = coaxpress\nmodel = Quarn CXP-4M\nversion = 5\nserial = 22D0" << 1000 + i << "\n";
+        file << "[camera]\ninterface = coaxpress\nmodel = Quarn CXP-4M\nversion = 5\nserial = 22D0"
+             << 1000 + i << "\n";
     file.close();
     if (void* library = dlopen(QUARN_SIM_CTI, RTLD_NOW | RTLD_NOLOAD)) {
         if (auto reload = reinterpret_cast<int (*)()>(dlsym(library, "quarnSimGentlReload")))
@@ -44,25 +46,16 @@ struct Rig
     {
         writeCameras(1);
         producer = std::make_shared<GenTLProducer>(QUARN_SIM_CTI);
-        char id[256];
-        size_t size = sizeof id;
-        producer->TLOpen(&tl);
-        producer->TLGetInterfaceID(tl, 0, id, &size);
-        producer->TLOpenInterface(tl, id, &iface);
-        size = sizeof id;
-        producer->IFGetDeviceID(iface, 0, id, &size);
-        producer->IFOpenDevice(iface, id, GenTL::DEVICE_ACCESS_CONTROL, &device);
-        producer->DevGetPort(device, &port);
+        device = std::make_unique<TestSupport::FirstDevice>(*producer);
+        port = device->port;
         char text[256] = {};
-        size = sizeof text - 1;
+        size_t size = sizeof text - 1;
         producer->GCGetPortURLInfo(port, 0, GenTL::URL_INFO_URL, nullptr, text, &size);
         url = text;
     }
 
     std::shared_ptr<GenTLProducer> producer;
-    GenTL::TL_HANDLE tl = nullptr;
-    GenTL::IF_HANDLE iface = nullptr;
-    GenTL::DEV_HANDLE device = nullptr;
+    std::unique_ptr<TestSupport::FirstDevice> device;
     GenTL::PORT_HANDLE port = nullptr;
     QString url;
 };
@@ -90,7 +83,8 @@ void OpenPort(benchmark::State& state)
 {
     Rig& r = rig();
     for (auto _ : state) {
-        QuarnCommon::CameraPortCXP port(r.producer, r.port, "CXP0", r.url, "Norvale Inc", "Quarn Sim Producer");
+        QuarnCommon::CameraPortCXP port(r.producer, r.port, "CXP0", r.url, "Norvale Inc",
+                                        "Quarn Sim Producer");
         benchmark::DoNotOptimize(port.getSerialNumber());
     }
     state.SetItemsProcessed(state.iterations());

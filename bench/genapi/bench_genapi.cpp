@@ -28,15 +28,9 @@ struct Rig
         std::ofstream(dir + "/cameras.conf") << "[camera]\ninterface = coaxpress\nmodel = Quarn CXP-4K\n";
         setenv("QUARN_SIM_CONFIG", (dir + "/cameras.conf").c_str(), 1);
         producer = std::make_unique<GenTLProducer>(QUARN_SIM_CTI);
-        char id[256];
-        size_t size = sizeof id;
-        producer->TLOpen(&tl);
-        producer->TLGetInterfaceID(tl, 0, id, &size);
-        producer->TLOpenInterface(tl, id, &iface);
-        size = sizeof id;
-        producer->IFGetDeviceID(iface, 0, id, &size);
-        producer->IFOpenDevice(iface, id, GenTL::DEVICE_ACCESS_CONTROL, &device);
-        producer->DevGetPort(device, &portHandle);
+        device = std::make_unique<TestSupport::FirstDevice>(*producer);
+        portHandle = device->port;
+        size_t size = 0;
         port = std::make_unique<TestSupport::ProducerPort>(*producer, portHandle);
         // The description's location: address and size from the port.
         uint64_t address = 0;
@@ -52,9 +46,9 @@ struct Rig
     ~Rig()
     {
         port.reset();
-        producer->DevClose(device);
-        producer->IFClose(iface);
-        producer->TLClose(tl);
+        producer->DevClose(device->device);
+        producer->IFClose(device->iface);
+        producer->TLClose(device->tl);
         producer.reset();
         std::remove((dir + "/cameras.conf").c_str());
         rmdir(dir.c_str());
@@ -62,9 +56,7 @@ struct Rig
 
     std::string dir;
     std::unique_ptr<GenTLProducer> producer;
-    GenTL::TL_HANDLE tl = nullptr;
-    GenTL::IF_HANDLE iface = nullptr;
-    GenTL::DEV_HANDLE device = nullptr;
+    std::unique_ptr<TestSupport::FirstDevice> device;
     GenTL::PORT_HANDLE portHandle = nullptr;
     std::unique_ptr<TestSupport::ProducerPort> port;
     std::string xml;

@@ -30,4 +30,27 @@ private:
     GenTL::PORT_HANDLE port;
 };
 
+// The producer's first device on its first interface, opened down to its
+// port (for benchmarks: no checks).
+struct FirstDevice
+{
+    explicit FirstDevice(GenTLProducer& producer)
+    {
+        char id[256];
+        size_t size = sizeof id;
+        producer.TLOpen(&tl);
+        producer.TLGetInterfaceID(tl, 0, id, &size);
+        producer.TLOpenInterface(tl, id, &iface);
+        size = sizeof id;
+        producer.IFGetDeviceID(iface, 0, id, &size);
+        producer.IFOpenDevice(iface, id, GenTL::DEVICE_ACCESS_CONTROL, &device);
+        producer.DevGetPort(device, &port);
+    }
+
+    GenTL::TL_HANDLE tl = nullptr;
+    GenTL::IF_HANDLE iface = nullptr;
+    GenTL::DEV_HANDLE device = nullptr;
+    GenTL::PORT_HANDLE port = nullptr;
+};
+
 } // namespace TestSupport

@@ -17,7 +17,8 @@ using QuarnCommon::CameraPortCXP;
 using TestSupport::EnvScope;
 using TestSupport::OpenDevice;
 
-const std::string kCamera = "[camera]\ninterface = coaxpress\nmodel = Quarn CXP-4M\nserial = 22d00001\nversion = 5\n";
+const std::string kCamera =
+    "[camera]\ninterface = coaxpress\nmodel = Quarn CXP-4M\nserial = 22d00001\nversion = 5\n";
 
 struct CxpPortFixture : TestSupport::SimProducerFixture
 {
@@ -41,7 +42,8 @@ struct CxpPortFixture : TestSupport::SimProducerFixture
         char url[256] = {};
         size_t size = sizeof url;
         producer->GCGetPortURLInfo(device->port, 0, GenTL::URL_INFO_URL, nullptr, url, &size);
-        port = std::make_shared<CameraPortCXP>(producer, device->port, "CXP0", url, producerVendor, producerModel);
+        port = std::make_shared<CameraPortCXP>(producer, device->port, "CXP0", url, producerVendor,
+                                               producerModel);
     }
 
     std::string openFailure(const std::string& cameras)
@@ -69,7 +71,8 @@ struct CxpPortFixture : TestSupport::SimProducerFixture
     bool hook(const char* key, const char* value)
     {
         void* library = dlopen(QUARN_SIM_CTI, RTLD_NOW | RTLD_NOLOAD);
-        auto change = reinterpret_cast<bool (*)(const char*, const char*, const char*)>(dlsym(library, "quarnSimGentlSwitch"));
+        auto change = reinterpret_cast<bool (*)(const char*, const char*, const char*)>(
+            dlsym(library, "quarnSimGentlSwitch"));
         const bool done = change && change(device->deviceId.c_str(), key, value);
         dlclose(library);
         return done;
@@ -78,7 +81,8 @@ struct CxpPortFixture : TestSupport::SimProducerFixture
     std::string lastLine()
     {
         void* library = dlopen(QUARN_SIM_CTI, RTLD_NOW | RTLD_NOLOAD);
-        auto take = reinterpret_cast<size_t (*)(const char*, char*, size_t)>(dlsym(library, "quarnSimGentlLastLine"));
+        auto take =
+            reinterpret_cast<size_t (*)(const char*, char*, size_t)>(dlsym(library, "quarnSimGentlLastLine"));
         char words[12] = {};
         const size_t n = take ? take(device->deviceId.c_str(), words, sizeof words) : 0;
         dlclose(library);
@@ -182,12 +186,14 @@ TEST_F(CxpPortFixture, CommandChannel)
     };
     const std::string z(1, '\0');
     const Row rows[] = {
-        {"one word", "", "ver", false, std::string("ver\r") + z + z + z + z + z + z + z + z, "(no failure)", "5\r"},
+        {"one word", "", "ver", false, std::string("ver\r") + z + z + z + z + z + z + z + z, "(no failure)",
+         "5\r"},
         {"two full words and a CR", "setting.abcdefg = x\n", "abcdefg", false,
          std::string("abcdefg\r") + z + z + z + z, "(no failure)", "x\r"},
-        {"three full words", "setting.abcdefg = x\n", "abcdefg 123", false, "abcdefg 123\r", "(no failure)", ""},
-        {"a trailing CR is sent once", "", "ver\r", true, std::string("ver\r") + z + z + z + z + z + z + z + z,
-         "(no failure)", "5"},
+        {"three full words", "setting.abcdefg = x\n", "abcdefg 123", false, "abcdefg 123\r", "(no failure)",
+         ""},
+        {"a trailing CR is sent once", "", "ver\r", true,
+         std::string("ver\r") + z + z + z + z + z + z + z + z, "(no failure)", "5"},
         {"ACK in a word's second byte", "setting.abcd = wxyz\n", "abcd", true, "", "(no failure)", "wxyz"},
         {"zero bytes skipped", "nul_bytes = 1\n", "ver", true, "", "(no failure)", "5"},
         {"a late answer", "delay_ms = 100\n", "ver", true, "", "(no failure)", "5"},
@@ -224,7 +230,8 @@ TEST_F(CxpPortFixture, AnAnswerThatNeverComesEndsAtTheCommandsTimeOut)
         const auto begin = std::chrono::steady_clock::now();
         EXPECT_EQ(commandFailure(command),
                   std::string("CXP0 : Camera command \"") + command + "\" not acknowledged by camera");
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
         EXPECT_GE(waited.count(), limitMs);
         EXPECT_LT(waited.count(), limitMs + 1000);
     }
@@ -284,10 +291,8 @@ TEST_F(CxpPortFixture, OutputFormatsFollowTheModelAndTheFrameGrabber)
         Formats formats;
     };
     const Row rows[] = {
-        {cam12M, "Norvale Inc", "Trevix Core", basic},
-        {cam12M, "Norvale Inc", "Other Grabber", full},
-        {cam12M, "norvale inc", "Trevix Core", full},
-        {kCamera, "Norvale Inc", "Trevix Core", basic},
+        {cam12M, "Norvale Inc", "Trevix Core", basic}, {cam12M, "Norvale Inc", "Other Grabber", full},
+        {cam12M, "norvale inc", "Trevix Core", full},  {kCamera, "Norvale Inc", "Trevix Core", basic},
         {kCamera, "Acme", "Grabber", basic},
     };
     for (const Row& row : rows) {

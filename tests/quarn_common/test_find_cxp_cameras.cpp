@@ -91,11 +91,13 @@ TEST_F(CxpDiscovery, WithoutFoldersEndsAtOnce)
     cameras(kCamera + "1\n");
     for (const bool threaded : {false, true}) {
         for (const std::optional<std::string>& path :
-             {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>(";")}) {
+             {std::optional<std::string>(), std::optional<std::string>(""),
+              std::optional<std::string>(";")}) {
             SCOPED_TRACE(std::string(threaded ? "threaded " : "") + path.value_or("(unset)"));
             EXPECT_EQ(search(threaded, path), std::vector<std::string>{"finished 2"});
-            EXPECT_TRUE(logged(5, "GenTL - Found no paths to search for GenTL producers. Check environment variable "
-                                  "\"GENICAM_GENTL64_PATH\"."));
+            EXPECT_TRUE(
+                logged(5, "GenTL - Found no paths to search for GenTL producers. Check environment variable "
+                          "\"GENICAM_GENTL64_PATH\"."));
             EXPECT_TRUE(logged(5, "GenTL - Found 0 Quarn CoaXPress camera(s)."));
         }
     }
@@ -111,27 +113,33 @@ TEST_F(CxpDiscovery, FindsEveryCameraOncePerUrlThreadedAndNot)
     junk.close();
     // Two cameras, the second with two URLs; a device without URL; a camera
     // of another vendor on a second interface.
-    cameras(kCamera + "1\n" + kCamera + "2\ngentl.urls = local, local\n" + kCamera + "3\ngentl.urls = none\n" +
-            kCamera + "4\ngentl.interface = 1\ngentl.device_vendor = Acme\n");
-    const std::string path = empty.path().toStdString() + ";;" + producerFolder + ":" + broken.path().toStdString() + ";";
+    cameras(kCamera + "1\n" + kCamera + "2\ngentl.urls = local, local\n" + kCamera +
+            "3\ngentl.urls = none\n" + kCamera + "4\ngentl.interface = 1\ngentl.device_vendor = Acme\n");
+    const std::string path =
+        empty.path().toStdString() + ";;" + producerFolder + ":" + broken.path().toStdString() + ";";
     for (const bool threaded : {false, true}) {
         SCOPED_TRACE(threaded ? "threaded" : "one after another");
         ports.clear();
-        EXPECT_EQ(search(threaded, path), (std::vector<std::string>{"22D00001", "22D00002", "22D00002", "finished 2"}));
+        EXPECT_EQ(search(threaded, path),
+                  (std::vector<std::string>{"22D00001", "22D00002", "22D00002", "finished 2"}));
         EXPECT_TRUE(logged(5, "GenTL - Found 0 GenTL producer(s) in this folder."));
         EXPECT_TRUE(logged(5, "GenTL - QuarnSim.cti - Found 2 interface(s)."));
-        EXPECT_TRUE(logged(5, "GenTL - QuarnSim.cti - Found 3 device(s) on interface \"QuarnSimInterface0\"."));
+        EXPECT_TRUE(
+            logged(5, "GenTL - QuarnSim.cti - Found 3 device(s) on interface \"QuarnSimInterface0\"."));
         EXPECT_TRUE(logged(5, "GenTL - QuarnSim.cti - Found 2 URL(s) for device \"QuarnSimDevice1\"."));
         EXPECT_FALSE(logged(5, "GenTL - QuarnSim.cti - Found 0 URL(s) for device \"QuarnSimDevice2\"."));
-        EXPECT_TRUE(logged(5, "GenTL - QuarnSim.cti - QuarnSimInterface1 - No camera found. QuarnSimInterface1 : "
-                              "Found camera from other vendor \"Acme\""));
+        EXPECT_TRUE(
+            logged(5, "GenTL - QuarnSim.cti - QuarnSimInterface1 - No camera found. QuarnSimInterface1 : "
+                      "Found camera from other vendor \"Acme\""));
         EXPECT_TRUE(logged(5, "GenTL - Found 3 Quarn CoaXPress camera(s)."));
         bool brokenLogged = false;
         for (const auto& record : log.capture->taken())
-            brokenLogged = brokenLogged || (record.level == 7 && record.text.find("broken.cti") != std::string::npos);
+            brokenLogged =
+                brokenLogged || (record.level == 7 && record.text.find("broken.cti") != std::string::npos);
         EXPECT_TRUE(brokenLogged);
     }
-    EXPECT_TRUE(logged(5, "GenTL - QuarnSim.cti - GenTL producer \"" + std::string(QUARN_SIM_CTI) + "\" already loaded."));
+    EXPECT_TRUE(logged(5, "GenTL - QuarnSim.cti - GenTL producer \"" + std::string(QUARN_SIM_CTI) +
+                              "\" already loaded."));
 }
 
 TEST_F(CxpDiscovery, EnumerationFailuresSkipTheRestOfTheProducerOrTheUrl)
@@ -139,13 +147,15 @@ TEST_F(CxpDiscovery, EnumerationFailuresSkipTheRestOfTheProducerOrTheUrl)
     ports.clear();
     cameras(kCamera + "1\n" + kCamera + "2\ngentl.fail_id = yes\n" + kCamera + "3\n");
     EXPECT_EQ(search(false, producerFolder), (std::vector<std::string>{"22D00001", "finished 2"}));
-    EXPECT_TRUE(logged(7, "GenTL: QuarnSim.ctiIFGetDeviceID failed \"QuarnSimInterface0\" (Device 1). Simulated "
-                          "enumeration failure at index 1"));
+    EXPECT_TRUE(logged(7,
+                       "GenTL: QuarnSim.ctiIFGetDeviceID failed \"QuarnSimInterface0\" (Device 1). Simulated "
+                       "enumeration failure at index 1"));
 
     ports.clear();
     cameras(kCamera + "1\ngentl.empty_url = yes\n" + kCamera + "2\n");
     EXPECT_EQ(search(false, producerFolder), (std::vector<std::string>{"22D00002", "finished 2"}));
-    const std::string empty = "QuarnSim.ctiGCGetPortURLInfo urlSize is 0 \"QuarnSimInterface0,QuarnSimDevice0\" (URL 0)";
+    const std::string empty =
+        "QuarnSim.ctiGCGetPortURLInfo urlSize is 0 \"QuarnSimInterface0,QuarnSimDevice0\" (URL 0)";
     EXPECT_TRUE(logged(7, empty));
     EXPECT_TRUE(logged(5, "GenTL - QuarnSim.cti - GCGetPortURLInfo failed. " + empty));
 }
@@ -167,7 +177,8 @@ TEST_F(CxpDiscovery, ASecondSearchKeepsLivePortsWorking)
     // Without live ports the system module is closed and opened anew.
     first.clear();
     ports.clear();
-    EXPECT_EQ(search(false, producerFolder), (std::vector<std::string>{"22D00001", "22D00002", "finished 2"}));
+    EXPECT_EQ(search(false, producerFolder),
+              (std::vector<std::string>{"22D00001", "22D00002", "finished 2"}));
 }
 
 } // namespace

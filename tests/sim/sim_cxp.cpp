@@ -143,7 +143,8 @@ bool CxpDevice::readRegister(uint64_t address, void* data, std::size_t length)
     const uint64_t end = address + length;
     if (end < address)
         return false;
-    if (address >= CxpAddress::commandReply && end <= CxpAddress::commandReply + CxpAddress::commandReplyWords * 4) {
+    if (address >= CxpAddress::commandReply &&
+        end <= CxpAddress::commandReply + CxpAddress::commandReplyWords * 4) {
         readReply(address, data, length);
         return true;
     }

@@ -69,10 +69,13 @@ struct State
     std::map<void*, void*> interfaceOwner; // interface handle -> system module that opened it last
 };
 
+// Never destroyed: a host may close the library from its own static
+// destructors at exit (a registry of loaded producers), after this library's
+// statics would have gone.
 State& state()
 {
-    static State s;
-    return s;
+    static State* s = new State;
+    return *s;
 }
 
 // The calling thread's last error. Kept trivially destructible: a thread
