@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cmath>
 #include <cstring>
 #include <list>
 
@@ -282,11 +283,11 @@ Buffer::Handle readXmlFromWeb(UrlInfo::Handle url)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
 
-    // Wakes the wait at the deadline; every reply event wakes it earlier.
+    // Wakes each round of the wait by the deadline at the latest; every
+    // reply event wakes it earlier.
+    Stopwatch watch;
     QTimer deadline;
     deadline.setSingleShot(true);
-    deadline.start(static_cast<int>(kWebWaitSeconds * 1000));
-    Stopwatch watch;
     auto tooBig = [&]() -> uint64_t {
         bool known = false;
         const qulonglong declared = reply->header(QNetworkRequest::ContentLengthHeader).toULongLong(&known);
@@ -295,6 +296,8 @@ Buffer::Handle readXmlFromWeb(UrlInfo::Handle url)
         return size > kMaxXmlSize ? size : 0;
     };
     while (!reply->isFinished() && watch.elapsedSeconds() < kWebWaitSeconds) {
+        const double remainingMs = (kWebWaitSeconds - watch.elapsedSeconds()) * 1000.0;
+        deadline.start(static_cast<int>(std::ceil(remainingMs)) + 1);
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (const uint64_t size = tooBig()) {
             reply->abort();
