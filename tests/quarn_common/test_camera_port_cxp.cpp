@@ -5,6 +5,8 @@
 #include "Common/common/buffer.h"
 #include "Common/common/general_exception.h"
 #include "quarn_common/camera_port_cxp.h"
+#include "quarn_common/eeprom_access.h"
+#include "quarn_common/flash_access.h"
 #include "tests/gentl/sim_producer_fixture.h"
 
 #include <QDir>
@@ -87,6 +89,18 @@ struct CxpPortFixture : TestSupport::SimProducerFixture
         const size_t n = take ? take(device->deviceId.c_str(), words, sizeof words) : 0;
         dlclose(library);
         return std::string(words, n);
+    }
+
+    // A stored page of the simulated camera, through the stand-in's hooks.
+    std::string storedPage(const char* hook, uint32_t page, size_t size)
+    {
+        void* library = dlopen(QUARN_SIM_CTI, RTLD_NOW | RTLD_NOLOAD);
+        auto take = reinterpret_cast<size_t (*)(const char*, uint32_t, char*, size_t)>(dlsym(library, hook));
+        std::string bytes(size, '\0');
+        const size_t n = take ? take(device->deviceId.c_str(), page, bytes.data(), size) : 0;
+        dlclose(library);
+        bytes.resize(n);
+        return bytes;
     }
 
     ~CxpPortFixture() override
@@ -303,6 +317,69 @@ TEST_F(CxpPortFixture, OutputFormatsFollowTheModelAndTheFrameGrabber)
         for (const auto& format : *list)
             got.emplace_back(format->bitDepth, format->cxpLinks.first, format->cxpLinks.second);
         EXPECT_EQ(got, row.formats);
+    }
+}
+
+// End to end: flash and EEPROM transfers through a real CoaXPress port over
+// the stand-in producer land in the simulated camera byte for byte.
+std::string patternOf(std::size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + seed * 13 + (i >> 8)) & 0xFF);
+    return bytes;
+}
+
+TEST_F(CxpPortFixture, FlashWritesLandInTheCameraByteForByte)
+{
+    start(kCamera);
+    auto flash = QuarnCommon::FlashAccess::create(port, port->getModelName(), port->getSerialNumber(),
+                                                  port->getFirmwareVersion(), nullptr);
+    const std::string records = patternOf(3 * 536, 1);
+    std::vector<unsigned> progress;
+    flash->writeFpgaFile(records.data(), 3, [&](unsigned n) { progress.push_back(n); });
+    EXPECT_EQ(progress, (std::vector<unsigned>{1, 2, 3}));
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_EQ(storedPage("quarnSimGentlFlashPage", i, 528), records.substr(i * 536 + 4, 528)) << i;
+
+    // A 12M-family camera stores its XML description in the top pages.
+    start("[camera]\ninterface = coaxpress\nmodel = Quarn CXP-12M\nserial = 22E00001\n");
+    flash = QuarnCommon::FlashAccess::create(port, port->getModelName(), port->getSerialNumber(),
+                                             port->getFirmwareVersion(), nullptr);
+    const std::string xml = patternOf(600, 2);
+    flash->writeXmlFile(xml.data(), static_cast<unsigned>(xml.size()), {});
+    std::string stored;
+    for (uint32_t page = 0xFE00; page < 0xFE03; ++page)
+        stored += storedPage("quarnSimGentlFlashPage", page, 256);
+    EXPECT_EQ(stored.substr(0, xml.size()), xml);
+}
+
+TEST_F(CxpPortFixture, EepromPagesLandInTheCameraByteForByte)
+{
+    for (const auto& [cameras, cameraClass, pageSize] :
+         {std::tuple<std::string, QuarnCommon::CameraClass, unsigned>{kCamera, QuarnCommon::CameraClass::Cxp,
+                                                                      32},
+          {"[camera]\ninterface = coaxpress\nmodel = Quarn CXP-12M\nserial = 22E00001\n",
+           QuarnCommon::CameraClass::Cxp12M, 128}}) {
+        SCOPED_TRACE(pageSize);
+        start(cameras);
+        auto access = QuarnCommon::EEPROMAccess::create(port, cameraClass, nullptr);
+        const auto bufferOf = [](const std::string& bytes) {
+            auto buffer = Common::Buffer::create(bytes.size());
+            std::memcpy(buffer->data(), bytes.data(), bytes.size());
+            return buffer;
+        };
+        const std::string single = patternOf(pageSize, 3);
+        access->writePage(7, bufferOf(single), true);
+        EXPECT_EQ(storedPage("quarnSimGentlEepromPage", 7, pageSize), single);
+        const std::string run = patternOf(3 * pageSize, 4);
+        access->writePages(20, 3, bufferOf(run), true);
+        std::string stored;
+        for (uint32_t page = 20; page < 23; ++page)
+            stored += storedPage("quarnSimGentlEepromPage", page, pageSize);
+        EXPECT_EQ(stored, run);
+        const auto back = access->readPages(20, 3);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(back->data()), back->size()), run);
     }
 }
 

@@ -119,6 +119,7 @@ CxpOptions cxpOptions(const CameraConfig& config)
 CxpDevice::CxpDevice(std::shared_ptr<Camera> camera, CxpOptions options)
     : cam(std::move(camera)), opts(std::move(options)), eeprom(&eepromOf(*cam))
 {
+    eeprom->setGeometryForModel(cam->identity().model);
     if (opts.description == "zip")
         blob = makeZip({{opts.fileName + ".xml", cxpDescriptionXml(), true}});
     else

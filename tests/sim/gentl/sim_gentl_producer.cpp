@@ -14,6 +14,8 @@
 #include "platform/gentl.h"
 #include "tests/sim/sim_config.h"
 #include "tests/sim/sim_cxp.h"
+#include "tests/sim/sim_eeprom.h"
+#include "tests/sim/sim_flash.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -926,6 +928,37 @@ SIM_EXPORT size_t quarnSimGentlLastLine(const char* deviceId, char* buffer, size
     const std::string words = device->cxp->lastLineWords();
     const size_t n = std::min(size, words.size());
     std::memcpy(buffer, words.data(), n);
+    return n;
+}
+
+// Test hooks: a stored flash page or EEPROM page of a device; the number of
+// bytes copied, 0 when the page was never written (flash) or the device is
+// unknown.
+SIM_EXPORT size_t quarnSimGentlFlashPage(const char* deviceId, uint32_t page, char* buffer, size_t size)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    Device* device = deviceId ? findDevice(s, deviceId) : nullptr;
+    if (!device)
+        return 0;
+    const auto stored = CamSim::flashOf(device->cxp->camera())->page(page);
+    if (!stored)
+        return 0;
+    const size_t n = std::min(size, stored->size());
+    std::memcpy(buffer, stored->data(), n);
+    return n;
+}
+
+SIM_EXPORT size_t quarnSimGentlEepromPage(const char* deviceId, uint32_t page, char* buffer, size_t size)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    Device* device = deviceId ? findDevice(s, deviceId) : nullptr;
+    if (!device)
+        return 0;
+    const std::vector<uint8_t> stored = CamSim::eepromOf(device->cxp->camera()).page(page);
+    const size_t n = std::min(size, stored.size());
+    std::memcpy(buffer, stored.data(), n);
     return n;
 }
 
