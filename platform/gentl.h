@@ -275,17 +275,17 @@ using GCGetPortURLInfo_t = GC_ERROR(PORT_HANDLE hPort, uint32_t iURLIndex, URL_I
     X(GCGetInfo)                                                                                             \
     X(GCGetLastError)                                                                                        \
     X(GCInitLib)                                                                                             \
-    X(GCCloseLib) X(GCReadPort) X(GCWritePort) X(GCGetPortURL) X(GCGetPortInfo) X(GCRegisterEvent)           \
-        X(GCUnregisterEvent) X(EventGetData) X(EventGetDataInfo) X(EventGetInfo) X(EventFlush) X(EventKill)  \
-            X(TLOpen) X(TLClose) X(TLGetInfo) X(TLGetNumInterfaces) X(TLGetInterfaceID)                      \
-                X(TLGetInterfaceInfo) X(TLOpenInterface) X(TLUpdateInterfaceList) X(IFClose) X(IFGetInfo)    \
-                    X(IFGetNumDevices) X(IFGetDeviceID) X(IFUpdateDeviceList) X(IFGetDeviceInfo)             \
-                        X(IFOpenDevice) X(DevGetPort) X(DevGetNumDataStreams) X(DevGetDataStreamID)          \
-                            X(DevOpenDataStream) X(DevGetInfo) X(DevClose) X(DSAnnounceBuffer)               \
-                                X(DSAllocAndAnnounceBuffer) X(DSFlushQueue) X(DSStartAcquisition)            \
-                                    X(DSStopAcquisition) X(DSGetInfo) X(DSGetBufferID) X(DSClose)            \
-                                        X(DSRevokeBuffer) X(DSQueueBuffer) X(DSGetBufferInfo)                \
-                                            X(GCGetNumPortURLs) X(GCGetPortURLInfo)
+    X(GCCloseLib)                                                                                            \
+    X(GCReadPort) X(GCWritePort) X(GCGetPortURL) X(GCGetPortInfo) X(GCRegisterEvent) X(GCUnregisterEvent)    \
+        X(EventGetData) X(EventGetDataInfo) X(EventGetInfo) X(EventFlush) X(EventKill) X(TLOpen) X(TLClose)  \
+            X(TLGetInfo) X(TLGetNumInterfaces) X(TLGetInterfaceID) X(TLGetInterfaceInfo) X(TLOpenInterface)  \
+                X(TLUpdateInterfaceList) X(IFClose) X(IFGetInfo) X(IFGetNumDevices) X(IFGetDeviceID)         \
+                    X(IFUpdateDeviceList) X(IFGetDeviceInfo) X(IFOpenDevice) X(DevGetPort)                   \
+                        X(DevGetNumDataStreams) X(DevGetDataStreamID) X(DevOpenDataStream) X(DevGetInfo)     \
+                            X(DevClose) X(DSAnnounceBuffer) X(DSAllocAndAnnounceBuffer) X(DSFlushQueue)      \
+                                X(DSStartAcquisition) X(DSStopAcquisition) X(DSGetInfo) X(DSGetBufferID)     \
+                                    X(DSClose) X(DSRevokeBuffer) X(DSQueueBuffer) X(DSGetBufferInfo)         \
+                                        X(GCGetNumPortURLs) X(GCGetPortURLInfo)
 
 namespace Platform {
 

@@ -8,8 +8,10 @@
 #include "quarn_common/eeprom_access.h"
 #include "quarn_common/flash_access.h"
 #include "tests/gentl/sim_producer_fixture.h"
+#include "tests/sim/sim_cxp.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <chrono>
 
@@ -380,6 +382,41 @@ TEST_F(CxpPortFixture, EepromPagesLandInTheCameraByteForByte)
         EXPECT_EQ(stored, run);
         const auto back = access->readPages(20, 3);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(back->data()), back->size()), run);
+    }
+}
+
+// A camera updated by the firmware programmer opens with the description
+// the update wrote: the location from its EEPROM, the text from its flash.
+TEST_F(CxpPortFixture, AnUpdatedCameraOpensWithTheDescriptionTheUpdateWrote)
+{
+    for (const std::string& cameras :
+         {kCamera,
+          std::string("[camera]\ninterface = coaxpress\nmodel = Quarn CXP-12M\nserial = 22E00001\n")}) {
+        SCOPED_TRACE(cameras);
+        start(cameras);
+        std::string xml = CamSim::cxpDescriptionXml();
+        xml.insert(xml.find("<Category"), "<!-- written by the update -->\n  ");
+        auto flash = QuarnCommon::FlashAccess::create(port, port->getModelName(), port->getSerialNumber(),
+                                                      port->getFirmwareVersion(), nullptr);
+        flash->writeXmlFile(xml.data(), static_cast<unsigned>(xml.size()), {});
+        const QString location = QStringLiteral("Local:%1;60000000;%2?SchemaVersion=1.0.0")
+                                     .arg("Updated.xml")
+                                     .arg(QString::number(xml.size(), 16));
+        QuarnCommon::EEPROMAccess::create(port, port->getCameraClass(), nullptr)
+            ->writeLocalXmlFileName(location);
+
+        char url[256] = {};
+        size_t size = sizeof url - 1;
+        ASSERT_EQ(producer->GCGetPortURLInfo(device->port, 0, GenTL::URL_INFO_URL, nullptr, url, &size),
+                  GenTL::GC_ERR_SUCCESS);
+        EXPECT_EQ(QString::fromLatin1(url), location);
+        QFile::remove(folder.path() + "/Updated.xml");
+        auto updated = std::make_shared<CameraPortCXP>(
+            producer, device->port, "CXP0", QString::fromLatin1(url), "Norvale Inc", "Quarn Sim Producer");
+        EXPECT_EQ(updated->getModelName(), port->getModelName());
+        QFile cached(folder.path() + "/Updated.xml");
+        ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cached.readAll().toStdString(), xml + std::string(1, '\0'));
     }
 }
 

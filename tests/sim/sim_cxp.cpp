@@ -126,9 +126,70 @@ CxpDevice::CxpDevice(std::shared_ptr<Camera> camera, CxpOptions options)
         blob = cxpDescriptionXml();
 }
 
+namespace {
+
+// Where the camera keeps what a firmware update writes: the local location
+// in an EEPROM region, the description in flash pages (the 12M family has
+// its own layout).
+struct UpdateLayout
+{
+    unsigned locationPage;
+    unsigned locationPages;
+    unsigned xmlFirstPage;
+    unsigned xmlMaxPages;
+};
+
+UpdateLayout updateLayout(const std::string& model)
+{
+    if (model.find("12M") != std::string::npos)
+        return {320, 2, 0xFE00, 512};
+    return {193, 8, 3072, 256};
+}
+
+} // namespace
+
+std::string CxpDevice::storedLocation() const
+{
+    const UpdateLayout layout = updateLayout(cam->identity().model);
+    const std::vector<uint8_t> region = eeprom->pages(layout.locationPage, layout.locationPages);
+    std::string text;
+    for (const uint8_t byte : region) {
+        if (byte == 0 || byte == 0xFF)
+            break;
+        text.push_back(static_cast<char>(byte));
+    }
+    return text.rfind("Local:", 0) == 0 ? text : std::string();
+}
+
+std::optional<std::string> CxpDevice::storedDescription() const
+{
+    const UpdateLayout layout = updateLayout(cam->identity().model);
+    const auto flash = flashOf(*cam);
+    std::string xml;
+    for (unsigned page = layout.xmlFirstPage; page < layout.xmlFirstPage + layout.xmlMaxPages; ++page) {
+        const auto stored = flash->page(page);
+        if (!stored)
+            break;
+        xml.append(stored->begin(), stored->end());
+    }
+    if (xml.empty())
+        return std::nullopt;
+    return xml;
+}
+
+std::string CxpDevice::descriptionBlob() const
+{
+    if (auto stored = storedDescription())
+        return *stored;
+    return blob;
+}
+
 std::vector<std::string> CxpDevice::urls() const
 {
     std::vector<std::string> result;
+    const std::string stored = storedLocation();
+    if (!stored.empty())
+        result.push_back(stored);
     for (const std::string& url : opts.urls) {
         if (url == "local")
             result.push_back("Local:" + opts.fileName + "." + opts.description + ";" +
@@ -136,6 +197,8 @@ std::vector<std::string> CxpDevice::urls() const
         else
             result.push_back(url);
     }
+    if (!stored.empty() && result.size() > 1)
+        result.erase(result.begin() + 1); // the stored location replaces the camera file's first
     return result;
 }
 
@@ -149,8 +212,11 @@ bool CxpDevice::readRegister(uint64_t address, void* data, std::size_t length)
         readReply(address, data, length);
         return true;
     }
-    if (address >= CxpAddress::description && end <= CxpAddress::description + blob.size()) {
-        std::memcpy(data, blob.data() + (address - CxpAddress::description), length);
+    if (address >= CxpAddress::description && address < CxpAddress::eepromWindow - 0x10000000) {
+        const std::string description = descriptionBlob();
+        if (end > CxpAddress::description + description.size())
+            return false;
+        std::memcpy(data, description.data() + (address - CxpAddress::description), length);
         std::lock_guard<std::mutex> lock(mutex);
         ++counters["DescriptionReads"];
         return true;

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,10 +78,13 @@ public:
     // The three command-line words as the camera last took a line from them.
     std::string lastLineWords() const;
 
-    // The description locations the device states, in order.
+    // The description locations the device states, in order. Once the
+    // camera's EEPROM holds a local location (written by a firmware update),
+    // that location comes first in place of the camera file's.
     std::vector<std::string> urls() const;
-    // The bytes at 0x60000000.
-    const std::string& descriptionBlob() const { return blob; }
+    // The bytes at 0x60000000: the description in the camera's flash XML
+    // pages once a firmware update wrote one, else the camera file's.
+    std::string descriptionBlob() const;
 
     // False when the camera refuses the access (unknown address).
     bool readRegister(uint64_t address, void* data, std::size_t length);
@@ -91,6 +95,9 @@ public:
     int counter(const std::string& name) const;
 
 private:
+    std::string storedLocation() const;
+    std::optional<std::string> storedDescription() const;
+
     // The command channel: a line is complete when its CR has been written;
     // the camera's answer then appears in the reply words once its delay has
     // passed (zero words until then). An endless answer fills every word.
