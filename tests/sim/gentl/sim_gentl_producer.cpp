@@ -917,49 +917,47 @@ SIM_EXPORT bool quarnSimGentlSwitch(const char* deviceId, const char* key, const
     return true;
 }
 
-// Test hook: the three command-line words as the device last took a line.
-SIM_EXPORT size_t quarnSimGentlLastLine(const char* deviceId, char* buffer, size_t size)
+namespace {
+
+// Copies what `take` gives for the device with that ID into the caller's
+// buffer; the number of bytes copied, 0 for an unknown device.
+template <typename Take> size_t copyOut(const char* deviceId, char* buffer, size_t size, Take take)
 {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     Device* device = deviceId ? findDevice(s, deviceId) : nullptr;
     if (!device)
         return 0;
-    const std::string words = device->cxp->lastLineWords();
-    const size_t n = std::min(size, words.size());
-    std::memcpy(buffer, words.data(), n);
+    const std::string bytes = take(*device->cxp);
+    const size_t n = std::min(size, bytes.size());
+    std::memcpy(buffer, bytes.data(), n);
     return n;
 }
 
-// Test hooks: a stored flash page or EEPROM page of a device; the number of
-// bytes copied, 0 when the page was never written (flash) or the device is
-// unknown.
+} // namespace
+
+// Test hook: the three command-line words as the device last took a line.
+SIM_EXPORT size_t quarnSimGentlLastLine(const char* deviceId, char* buffer, size_t size)
+{
+    return copyOut(deviceId, buffer, size, [](CamSim::CxpDevice& cxp) { return cxp.lastLineWords(); });
+}
+
+// Test hooks: a stored flash page or EEPROM page of a device (nothing for a
+// flash page never written).
 SIM_EXPORT size_t quarnSimGentlFlashPage(const char* deviceId, uint32_t page, char* buffer, size_t size)
 {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    Device* device = deviceId ? findDevice(s, deviceId) : nullptr;
-    if (!device)
-        return 0;
-    const auto stored = CamSim::flashOf(device->cxp->camera())->page(page);
-    if (!stored)
-        return 0;
-    const size_t n = std::min(size, stored->size());
-    std::memcpy(buffer, stored->data(), n);
-    return n;
+    return copyOut(deviceId, buffer, size, [page](CamSim::CxpDevice& cxp) {
+        const auto stored = CamSim::flashOf(cxp.camera())->page(page);
+        return stored ? std::string(stored->begin(), stored->end()) : std::string();
+    });
 }
 
 SIM_EXPORT size_t quarnSimGentlEepromPage(const char* deviceId, uint32_t page, char* buffer, size_t size)
 {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    Device* device = deviceId ? findDevice(s, deviceId) : nullptr;
-    if (!device)
-        return 0;
-    const std::vector<uint8_t> stored = CamSim::eepromOf(device->cxp->camera()).page(page);
-    const size_t n = std::min(size, stored.size());
-    std::memcpy(buffer, stored.data(), n);
-    return n;
+    return copyOut(deviceId, buffer, size, [page](CamSim::CxpDevice& cxp) {
+        const std::vector<uint8_t> stored = CamSim::eepromOf(cxp.camera()).page(page);
+        return std::string(stored.begin(), stored.end());
+    });
 }
 
 // Test hook: how often something happened on the device with that ID
