@@ -304,8 +304,10 @@ TEST_F(DescriptionFixture, RefusesBadLengthsAndMissingPortsBeforeReading)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.location);
-        EXPECT_EQ(failureOf([&] { getXml(parseUrl(row.location), row.withPort ? &port : nullptr); }),
-                  row.failure);
+        GenApi::IPort* target = nullptr;
+        if (row.withPort)
+            target = &port;
+        EXPECT_EQ(failureOf([&] { getXml(parseUrl(row.location), target); }), row.failure);
     }
     EXPECT_EQ(device->counter("DescriptionReads"), 0);
     EXPECT_TRUE(cached().isEmpty());

@@ -71,18 +71,19 @@ struct State
     std::map<void*, void*> interfaceOwner; // interface handle -> system module that opened it last
 };
 
-// Never destroyed: a host may close the library from its own static
-// destructors at exit (a registry of loaded producers), after this library's
-// statics would have gone.
+// Made on first use and freed when the library is unloaded after its last
+// GCCloseLib. A host may close the library from its own static destructors at
+// exit (a registry of loaded producers), after this library's destructors
+// ran: a state still initialised then is kept for that last GCCloseLib.
+State* g_state = nullptr;
+
 State& state()
 {
-    static State* s = new State;
-    return *s;
+    static std::once_flag made;
+    std::call_once(made, [] { g_state = new State; });
+    return *g_state;
 }
 
-// The calling thread's last error. Kept trivially destructible: a thread
-// variable with a destructor would pin the library in memory until the
-// thread ends, and the library could not be unloaded.
 struct LastError
 {
     GC_ERROR code;
@@ -111,6 +112,10 @@ void trace(const char* line)
 __attribute__((destructor)) void unloaded()
 {
     trace("unloaded");
+    if (g_state && !g_state->initialised) {
+        delete g_state;
+        g_state = nullptr;
+    }
 }
 
 // Copies a text with the standard's size protocol: no buffer asks for the
