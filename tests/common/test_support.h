@@ -46,6 +46,35 @@ private:
     std::optional<std::string> m_old;
 };
 
+// Sets (or, given no value, removes) an environment variable for the life of
+// the scope.
+class EnvScope
+{
+public:
+    EnvScope(const char* name, const std::optional<std::string>& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvScope()
+    {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+    EnvScope(const EnvScope&) = delete;
+    EnvScope& operator=(const EnvScope&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
 // Makes the system clock stand at a fixed time for the life of the scope.
 class FixedClock
 {

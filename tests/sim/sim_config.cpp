@@ -1,5 +1,7 @@
 #include "tests/sim/sim_config.h"
 
+#include "tests/sim/sim_cxp.h"
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -92,6 +94,13 @@ void apply(CameraConfig& camera, int line, const std::string& key, const std::st
         camera.baudRate = number(line, value);
     } else if (key.rfind("cl_", 0) == 0) {
         camera.cameraLinkKeys[key] = value;
+    } else if (key.rfind("gentl.", 0) == 0 && key.size() > 6) {
+        try {
+            checkCxpOption(key.substr(6), value);
+        } catch (const std::exception& e) {
+            bad(line, e.what());
+        }
+        camera.gentl[key.substr(6)] = value;
     } else {
         bad(line, "unknown key " + key);
     }

@@ -24,6 +24,8 @@ struct CameraConfig
     // Keys beginning "cl_": the Camera Link stand-in's own, read and checked
     // by it (tests/sim/clserial).
     std::map<std::string, std::string> cameraLinkKeys;
+    // coaxpress: the gentl.* keys, without the prefix
+    std::map<std::string, std::string> gentl;
     int line = 0; // where the section starts, for messages
 };
 

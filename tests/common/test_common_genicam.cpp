@@ -1,0 +1,462 @@
+// GenICam device descriptions: location parsing, the installation check,
+// preparation and unzipping, and getXml from the cache, from the simulated
+// CoaXPress camera's registers and from an HTTP server on 127.0.0.1.
+
+#include "Common/common/common_genicam.h"
+#include "Common/common/general_exception.h"
+#include "platform/genapi.h"
+#include "tests/common/http_test_server.h"
+#include "tests/common/sim_cxp_port.h"
+#include "tests/common/test_support.h"
+#include "tests/common/zip_fixtures.h"
+#include "tests/sim/sim_config.h"
+#include "tests/sim/sim_cxp.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using namespace Common::Genicam;
+using TestSupport::EnvScope;
+using TestSupport::HttpTestServer;
+using SimPort = TestSupport::SimCxpPort;
+
+QCoreApplication& application()
+{
+    if (QCoreApplication::instance())
+        return *QCoreApplication::instance();
+    static int argc = 1;
+    static char name[] = "common_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+std::string failureOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Common::GeneralException& e) {
+        return e.message();
+    }
+    return "(no failure)";
+}
+
+std::string bytesOf(const Common::Buffer::Handle& buffer)
+{
+    return std::string(reinterpret_cast<const char*>(buffer->data()), buffer->size());
+}
+
+Common::Buffer::Handle bufferOf(const std::string& bytes)
+{
+    auto buffer = Common::Buffer::create(bytes.size());
+    if (!bytes.empty())
+        std::memcpy(buffer->data(), bytes.data(), bytes.size());
+    return buffer;
+}
+
+std::string fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "(missing)";
+    return file.readAll().toStdString();
+}
+
+const std::string& description()
+{
+    return CamSim::cxpDescriptionXml();
+}
+
+std::string withNul(const std::string& text)
+{
+    return text + std::string(1, '\0');
+}
+
+// A simulated camera, its port and an empty cache folder.
+struct DescriptionFixture : ::testing::Test
+{
+    DescriptionFixture() : cacheScope("GENICAM_CACHE_V2_4", cache.path().toStdString()) {}
+
+    std::unique_ptr<CamSim::CxpDevice> makeDevice(const std::string& descriptionKind = "xml")
+    {
+        CamSim::CameraConfig config;
+        config.interface = "coaxpress";
+        config.gentl["description"] = descriptionKind;
+        return std::make_unique<CamSim::CxpDevice>(CamSim::makeCamera(config), CamSim::cxpOptions(config));
+    }
+
+    QString cacheFile(const QString& baseName) const { return cache.path() + "/" + baseName + ".xml"; }
+    QStringList cached() const { return QDir(cache.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir cache;
+    EnvScope cacheScope;
+    TestSupport::LogScope log;
+};
+
+TEST(GenicamParseUrl, SplitsLocalAndWebLocations)
+{
+    struct Row
+    {
+        const char* location;
+        int urlType, fileType;
+        const char *host, *path, *base, *suffix;
+        uint32_t address, length, major, minor, sub;
+        const char* webUrl;
+    };
+    const Row rows[] = {
+        {"Local:///desc.xml;60000000;1A2B?SchemaVersion=1.0.0", 0, 0, "", "", "desc", "xml", 0x60000000,
+         0x1A2B, 1, 0, 0, ""},
+        {"LOCAL:desc.xml;60000000;1A2B?SchemaVersion=1.0.0", 0, 0, "", "", "desc", "xml", 0x60000000, 0x1A2B,
+         1, 0, 0, ""},
+        {"lOcAl:desc.zip;10;zz", 0, 1, "", "", "desc", "zip", 0x10, 0, 0, 0, 0, ""},
+        {"local:desc.xml;60000000", 0, 2, "", "", "", "", 0, 0, 0, 0, 0, ""},
+        {"local:desc.xml;1;2;3", 0, 2, "", "", "", "", 0, 0, 0, 0, 0, ""},
+        {"Local:d.xml;0;1?SchemaVersion=1.0", 0, 0, "", "", "d", "xml", 0, 1, 0, 0, 0, ""},
+        {"Local:d.xml;0;1?AnyKey=2.3.4", 0, 0, "", "", "d", "xml", 0, 1, 2, 3, 4, ""},
+        {"Local:d.xml;0;1?a=b=1.2.3", 0, 0, "", "", "d", "xml", 0, 1, 0, 0, 0, ""},
+        {"Local:d.XML;0;1", 0, 2, "", "", "d", "XML", 0, 1, 0, 0, 0, ""},
+        {"Local:a.b.Zip;0;1", 0, 2, "", "", "a.b", "Zip", 0, 1, 0, 0, 0, ""},
+        // Folders in either style are dropped from the file name.
+        {"Local:dir/sub/desc.xml;0;1", 0, 0, "", "", "desc", "xml", 0, 1, 0, 0, 0, ""},
+        {"Local:..\\..\\evil.xml;0;1", 0, 0, "", "", "evil", "xml", 0, 1, 0, 0, 0, ""},
+        {"http://host:81/a/b/desc.zip?x=1.2.3", 1, 1, "host:81", "a/b", "desc", "zip", 0, 0, 1, 2, 3,
+         "http://host:81/a/b/desc.zip"},
+        {"HTTP://host:81/a/b/desc.zip?x=1.2.3", 1, 1, "host:81", "a/b", "desc", "zip", 0, 0, 1, 2, 3,
+         "http://host:81/a/b/desc.zip"},
+        {"http://host/desc.xml", 1, 0, "host", "", "desc", "xml", 0, 0, 0, 0, 0, "http://host/desc.xml"},
+        {"http://hostonly", 1, 2, "hostonly", "", "hostonly", "", 0, 0, 0, 0, 0, "http://hostonly/hostonly"},
+        {"file:///tmp/desc.xml", 2, 2, "", "", "", "", 0, 0, 0, 0, 0, ""},
+        {"", 2, 2, "", "", "", "", 0, 0, 0, 0, 0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.location);
+        const UrlInfo::Handle url = parseUrl(QString::fromUtf8(row.location));
+        ASSERT_TRUE(url);
+        EXPECT_EQ(url->urlType, row.urlType);
+        EXPECT_EQ(url->fileType, row.fileType);
+        EXPECT_EQ(url->host.toStdString(), row.host);
+        EXPECT_EQ(url->path.toStdString(), row.path);
+        EXPECT_EQ(url->fileBaseName.toStdString(), row.base);
+        EXPECT_EQ(url->fileSuffix.toStdString(), row.suffix);
+        EXPECT_EQ(url->address, row.address);
+        EXPECT_EQ(url->length, row.length);
+        EXPECT_EQ(url->schemaMajor, row.major);
+        EXPECT_EQ(url->schemaMinor, row.minor);
+        EXPECT_EQ(url->schemaSubMinor, row.sub);
+        EXPECT_EQ(url->webUrl().toStdString(), row.webUrl);
+    }
+}
+
+TEST(GenicamCheckInstalled, NeedsTheRootVariableToNameAFolder)
+{
+    QTemporaryDir root;
+    const std::string file = root.path().toStdString() + "/not_a_folder";
+    QFile(QString::fromStdString(file)).open(QIODevice::WriteOnly);
+    struct Row
+    {
+        std::optional<std::string> value;
+        const char* failure;
+        const char* shortText;
+    };
+    const Row rows[] = {
+        {std::nullopt, "GenICam 2.4 not installed", "not installed"},
+        {std::string(), "GenICam 2.4 not installed", "not installed"},
+        {file, "GenICam 2.4 not properly installed", "not properly installed"},
+        {root.path().toStdString() + "/missing", "GenICam 2.4 not properly installed",
+         "not properly installed"},
+        {root.path().toStdString(), "(no failure)", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.failure);
+        EnvScope scope("GENICAM_ROOT_V2_4", row.value);
+        TestSupport::LogScope log;
+        EXPECT_EQ(failureOf([] { checkInstalled(2, 4); }), row.failure);
+        const auto records = log.capture->taken();
+        if (row.shortText) {
+            ASSERT_EQ(records.size(), 2u);
+            EXPECT_EQ(records[0].text, row.shortText);
+            EXPECT_EQ(records[1].text, row.failure);
+            EXPECT_EQ(records[1].level, 7);
+        }
+    }
+}
+
+TEST(GenicamPrepareXml, TerminatesTextOnceAndRefusesWhatItCannotRead)
+{
+    TestSupport::LogScope log;
+    const auto xml = parseUrl("Local:d.xml;0;1");
+    const auto terminated = bufferOf(std::string("<a/>\0", 5));
+    EXPECT_EQ(prepareXml(xml, terminated), terminated); // the very same buffer
+    EXPECT_EQ(bytesOf(prepareXml(xml, bufferOf(std::string("<a>\0</a>", 8)))), std::string("<a>\0</a>\0", 9));
+
+    EXPECT_EQ(failureOf([&] { prepareXml(xml, bufferOf("")); }), "Empty Xml file");
+    EXPECT_EQ(failureOf([&] { prepareXml(parseUrl("Local:d.XML;0;1"), bufferOf("<a/>")); }),
+              "Can't parse Xml file of unknown type");
+    EXPECT_EQ(failureOf([&] { prepareXml(nullptr, bufferOf("<a/>")); }), "Invalid URL handle");
+    EXPECT_EQ(failureOf([&] { prepareXml(xml, nullptr); }), "Invalid Xml file handle");
+    EXPECT_EQ(failureOf([&] { unzipXml(nullptr); }), "Invalid zip file");
+}
+
+TEST(GenicamUnzipXml, TakesTheFirstEntryAndRefusesLiesAndBombs)
+{
+    TestSupport::LogScope log;
+    const std::string first = "<RegisterDescription/>";
+    EXPECT_EQ(bytesOf(unzipXml(
+                  bufferOf(CamSim::makeZip({{"x\\first.xml", first, true}, {"second.xml", "other", true}})))),
+              withNul(first));
+
+    const std::string stored = CamSim::makeZip({{"desc.xml", first, false}});
+    const std::string zeros(32u << 20, '\0');
+    const std::string bomb = CamSim::makeZip({{"bomb.xml", zeros, true}});
+    struct Row
+    {
+        const char* what;
+        std::string archive;
+        std::string failure;
+    };
+    const Row rows[] = {
+        {"not a ZIP archive", "plain text, no archive", "Couldn't find names in ZIP from camera"},
+        {"no entries", CamSim::makeZip({}), "Couldn't find any names in ZIP from camera"},
+        {"size too large", TestSupport::withDeclaredSize(stored, static_cast<uint32_t>(first.size() + 3)),
+         "Failed to unzip file"},
+        {"size too small", TestSupport::withDeclaredSize(stored, static_cast<uint32_t>(first.size() - 3)),
+         "Failed to unzip file"},
+        {"bad CRC", TestSupport::withCorruptedData(stored), "Failed to unzip file"},
+        {"empty entry", CamSim::makeZip({{"desc.xml", "", false}}), "Empty Xml file"},
+        {"bomb past the cap", bomb, "The XML file is too big. Maximum size: 16777216. File size: 33554432"},
+        {"bomb declaring a small size", TestSupport::withDeclaredSize(bomb, 4096), "Failed to unzip file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(failureOf([&] { unzipXml(bufferOf(row.archive)); }), row.failure);
+    }
+}
+
+TEST_F(DescriptionFixture, ReadsFromTheDeviceOnceThenFromTheCache)
+{
+    for (const std::string kind : {"xml", "zip"}) {
+        SCOPED_TRACE(kind);
+        QDir(cache.path()).removeRecursively();
+        QDir().mkpath(cache.path());
+        auto device = makeDevice(kind);
+        SimPort port(*device);
+        const auto url = parseUrl(QString::fromStdString(device->urls().front()));
+
+        EXPECT_EQ(bytesOf(getXml(url, &port)), withNul(description()));
+        EXPECT_EQ(device->counter("DescriptionReads"), 1);
+        // The cache holds the prepared text with its NUL, under ".xml".
+        EXPECT_EQ(fileBytes(cacheFile("Norvale_CXP_Sim")), withNul(description()));
+        EXPECT_EQ(cached(), QStringList{"Norvale_CXP_Sim.xml"});
+
+        EXPECT_EQ(bytesOf(getXml(url, &port)), withNul(description()));
+        EXPECT_EQ(device->counter("DescriptionReads"), 1);
+    }
+
+    // A plain miss left its record before the fetch.
+    bool missLogged = false;
+    for (const auto& record : log.capture->taken())
+        missLogged = missLogged || record.text == "Can't open cached XML file";
+    EXPECT_TRUE(missLogged);
+}
+
+TEST_F(DescriptionFixture, SharesOneCacheFileByBaseName)
+{
+    auto device = makeDevice();
+    SimPort port(*device);
+    const std::string length = QString::number(description().size(), 16).toStdString();
+    getXml(parseUrl(QString::fromStdString("Local:shared.xml;60000000;" + length)), &port);
+    // Another address, another host: the cache answers for the base name.
+    EXPECT_EQ(bytesOf(getXml(parseUrl("Local:shared.xml;12345678;10"), &port)), withNul(description()));
+    EXPECT_EQ(bytesOf(getXml(parseUrl("http://192.0.2.1/x/shared.xml"), nullptr)), withNul(description()));
+    EXPECT_EQ(device->counter("DescriptionReads"), 1);
+    EXPECT_EQ(failureOf([&] { getXml(parseUrl("file:///x/shared.xml"), &port); }), "Unsupported Url type");
+    EXPECT_EQ(failureOf([&] { getXml(nullptr, &port); }), "Invalid URL handle");
+}
+
+TEST_F(DescriptionFixture, RefusesBadLengthsAndMissingPortsBeforeReading)
+{
+    auto device = makeDevice();
+    SimPort port(*device);
+    struct Row
+    {
+        const char* location;
+        bool withPort;
+        const char* failure;
+    };
+    const Row rows[] = {
+        {"Local:big.xml;60000000;1000001", true,
+         "The XML file is too big. Maximum size: 16777216. File size: 16777217"},
+        {"Local:big.xml;60000000;FFFFFFFF", true,
+         "The XML file is too big. Maximum size: 16777216. File size: 4294967295"},
+        {"Local:empty.xml;60000000;0", true, "Empty Xml file"},
+        {"Local:desc.xml;60000000;10", false, "Invalid port handle"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.location);
+        GenApi::IPort* target = nullptr;
+        if (row.withPort)
+            target = &port;
+        EXPECT_EQ(failureOf([&] { getXml(parseUrl(row.location), target); }), row.failure);
+    }
+    EXPECT_EQ(device->counter("DescriptionReads"), 0);
+    EXPECT_TRUE(cached().isEmpty());
+}
+
+TEST_F(DescriptionFixture, CachesOnlyADescriptionThatLoads)
+{
+    auto device = makeDevice();
+    SimPort port(*device);
+    // A cut-off description is handed back for the caller to fail on, but
+    // never cached: the next call reads the camera again.
+    const std::string half = QString::number(description().size() / 2, 16).toStdString();
+    const auto cut = parseUrl(QString::fromStdString("Local:desc.xml;60000000;" + half));
+    EXPECT_EQ(bytesOf(getXml(cut, &port)), withNul(description().substr(0, description().size() / 2)));
+    EXPECT_TRUE(cached().isEmpty());
+    getXml(cut, &port);
+    EXPECT_EQ(device->counter("DescriptionReads"), 2);
+}
+
+TEST_F(DescriptionFixture, NeverCachesUnderHostileNames)
+{
+    auto device = makeDevice();
+    SimPort port(*device);
+    const std::string length = QString::number(description().size(), 16).toStdString();
+    for (const char* name :
+         {"...xml", ".xml", "a b.xml", "%2e%2e.xml", "caf\xC3\xA9.xml", "a:b.xml", "x*.xml"}) {
+        SCOPED_TRACE(name);
+        const auto url = parseUrl(QString::fromUtf8("Local:") + QString::fromUtf8(name) +
+                                  QString::fromStdString(";60000000;" + length));
+        EXPECT_EQ(bytesOf(getXml(url, &port)), withNul(description()));
+    }
+    EXPECT_TRUE(cached().isEmpty());
+    // A name with folders in it is cut to its last part and stays inside.
+    getXml(parseUrl(QString::fromStdString("Local:..\\../up.xml;60000000;" + length)), &port);
+    EXPECT_EQ(cached(), QStringList{"up.xml"});
+}
+
+TEST_F(DescriptionFixture, ReplacesACacheFileWholeUnderItsReaders)
+{
+    const auto url = parseUrl("Local:swap.xml;60000000;10");
+    const std::string before = withNul("<RegisterDescription>before</RegisterDescription>");
+    const std::string after = withNul("<RegisterDescription>after, and longer</RegisterDescription>");
+    ASSERT_TRUE(cacheXml(url, bufferOf(before)));
+    QFile reader(cacheFile("swap"));
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(cacheXml(url, bufferOf(after)));
+    // A reader that opened the file before keeps the whole old text; the
+    // next reader finds the whole new one, and no temporary file is left.
+    EXPECT_EQ(reader.readAll().toStdString(), before);
+    EXPECT_EQ(fileBytes(cacheFile("swap")), after);
+    EXPECT_EQ(cached(), QStringList{"swap.xml"});
+}
+
+TEST_F(DescriptionFixture, AMissingCacheFolderCachesNothingAndFailsNothing)
+{
+    EnvScope missing("GENICAM_CACHE_V2_4", cache.path().toStdString() + "/missing");
+    auto device = makeDevice();
+    SimPort port(*device);
+    const auto url = parseUrl(QString::fromStdString(device->urls().front()));
+    EXPECT_EQ(bytesOf(getXml(url, &port)), withNul(description()));
+    EXPECT_EQ(bytesOf(getXml(url, &port)), withNul(description()));
+    EXPECT_EQ(device->counter("DescriptionReads"), 2);
+    EXPECT_FALSE(QFileInfo::exists(cache.path() + "/missing"));
+}
+
+struct WebFixture : DescriptionFixture
+{
+    WebFixture() { application(); }
+
+    UrlInfo::Handle url(const std::string& file) const
+    {
+        return parseUrl(QString::fromStdString("http://" + server.host() + "/cams/" + file));
+    }
+    std::string failure() const
+    {
+        return "Failed to retrieve Xml file from web host \"" + server.host() + "\"";
+    }
+
+    HttpTestServer server;
+};
+
+TEST_F(WebFixture, FetchesOnceThenServesTheCache)
+{
+    server.route("/cams/web.xml", {"200 OK", "Content-Type: text/xml\r\n", description()});
+    server.route("/cams/webzip.zip", {"200 OK", "", CamSim::makeZip({{"inner.xml", description(), true}})});
+    EXPECT_EQ(bytesOf(getXml(url("web.xml"), nullptr)), withNul(description()));
+    EXPECT_EQ(bytesOf(getXml(url("web.xml"), nullptr)), withNul(description()));
+    EXPECT_EQ(server.requests("/cams/web.xml"), 1);
+    EXPECT_EQ(fileBytes(cacheFile("web")), withNul(description()));
+
+    EXPECT_EQ(bytesOf(getXml(url("webzip.zip"), nullptr)), withNul(description()));
+    EXPECT_EQ(bytesOf(getXml(url("webzip.zip"), nullptr)), withNul(description()));
+    EXPECT_EQ(server.requests("/cams/webzip.zip"), 1);
+}
+
+TEST_F(WebFixture, OnlyASuccessfulReplyCounts)
+{
+    server.route("/cams/missing.xml", {"404 Not Found", "", description()}); // an XML body all the same
+    server.route("/cams/moved.xml", {"302 Found", "Location: /cams/web.xml\r\n", description()});
+    server.route("/cams/web.xml", {"200 OK", "", description()});
+    server.route("/cams/error.xml", {"500 Internal Server Error", "", "<html>oops</html>"});
+    for (const char* file : {"missing.xml", "moved.xml", "error.xml"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(failureOf([&] { getXml(url(file), nullptr); }), failure());
+    }
+    // The redirection was not followed, and nothing was cached.
+    EXPECT_EQ(server.requests("/cams/web.xml"), 0);
+    EXPECT_TRUE(cached().isEmpty());
+    bool statusLogged = false;
+    for (const auto& record : log.capture->taken())
+        statusLogged = statusLogged || record.text.find("HTTP status 404") != std::string::npos;
+    EXPECT_TRUE(statusLogged);
+    // An error page that is fetched successfully is returned but not cached.
+    server.route("/cams/page.xml", {"200 OK", "", "<html>not a description</html>"});
+    EXPECT_EQ(bytesOf(getXml(url("page.xml"), nullptr)), withNul("<html>not a description</html>"));
+    EXPECT_TRUE(cached().isEmpty());
+}
+
+TEST_F(WebFixture, RefusesOversizeRepliesAndGivesUpAfterFiveSeconds)
+{
+    server.route("/cams/huge.xml", {"200 OK", "Content-Length: 16777217\r\n", "<RegisterDescription/>",
+                                    std::chrono::milliseconds(0), false});
+    EXPECT_EQ(failureOf([&] { getXml(url("huge.xml"), nullptr); }),
+              "The XML file is too big. Maximum size: 16777216. File size: 16777217");
+
+    server.route("/cams/slow.xml", {"200 OK", "", description(), std::chrono::milliseconds(10000)});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf([&] { getXml(url("slow.xml"), nullptr); }), failure());
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, 4.9);
+    EXPECT_LT(waited, 9.0); // well before the reply would come
+}
+
+TEST_F(WebFixture, TwoThreadsFetchingOneBaseNameBothGetTheWholeText)
+{
+    server.route("/cams/web.xml", {"200 OK", "", description(), std::chrono::milliseconds(50)});
+    for (int round = 0; round < 3; ++round) {
+        QFile::remove(cacheFile("web"));
+        std::string results[2];
+        std::thread threads[2];
+        for (int i = 0; i < 2; ++i)
+            threads[i] = std::thread([&, i] { results[i] = bytesOf(getXml(url("web.xml"), nullptr)); });
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(results[0], withNul(description()));
+        EXPECT_EQ(results[1], withNul(description()));
+        EXPECT_EQ(fileBytes(cacheFile("web")), withNul(description()));
+        EXPECT_EQ(cached(), QStringList{"web.xml"}); // no temporary file left behind
+    }
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// The GenApi-shaped layer on real descriptions: the one Aravis ships inside
+// its fake camera (taken from the installed library at run time) read
+// through our port next to Aravis's own device, and the simulated CoaXPress
+// camera's description over its register space.
+
+#include "platform/genapi.h"
+#include "tests/common/sim_cxp_port.h"
+#include "tests/sim/sim_config.h"
+#include "tests/sim/sim_cxp.h"
+
+#include <arv.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using SimPort = TestSupport::SimCxpPort;
+
+// Counts the engine's GLib warnings and criticals (its assertions) for the
+// life of the scope.
+class GLibComplaints
+{
+public:
+    GLibComplaints() { previous = g_log_set_default_handler(&count, &complaints); }
+    ~GLibComplaints() { g_log_set_default_handler(previous, nullptr); }
+    int count() const { return complaints.load(); }
+
+private:
+    static void count(const gchar*, GLogLevelFlags level, const gchar*, gpointer data)
+    {
+        if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_ERROR))
+            ++*static_cast<std::atomic<int>*>(data);
+    }
+    GLogFunc previous;
+    std::atomic<int> complaints{0};
+};
+
+// A port over the fake camera's memory.
+class FakeCameraPort : public GenApi::CPortImpl
+{
+public:
+    explicit FakeCameraPort(ArvFakeCamera* camera) : camera(camera) {}
+    void Read(void* buffer, int64_t address, int64_t length) override
+    {
+        ++reads;
+        if (!arv_fake_camera_read_memory(camera, static_cast<guint32>(address), static_cast<guint32>(length),
+                                         buffer))
+            throw GenICam::AccessException("fake camera refused the read");
+    }
+    void Write(const void* buffer, int64_t address, int64_t length) override
+    {
+        if (!arv_fake_camera_write_memory(camera, static_cast<guint32>(address), static_cast<guint32>(length),
+                                          const_cast<void*>(buffer)))
+            throw GenICam::AccessException("fake camera refused the write");
+    }
+    ArvFakeCamera* camera;
+    int reads = 0;
+};
+
+std::unique_ptr<CamSim::CxpDevice> simDevice(const std::string& serial = "22C00042",
+                                             const std::string& version = "41")
+{
+    CamSim::CameraConfig config;
+    config.interface = "coaxpress";
+    config.identity.model = "Quarn CXP-4K";
+    config.identity.serial = serial;
+    config.identity.version = version;
+    return std::make_unique<CamSim::CxpDevice>(CamSim::makeCamera(config), CamSim::cxpOptions(config));
+}
+
+TEST(GenApiLayer, ReadsAravisFakeCameraFeaturesAsAravisDoes)
+{
+    GError* error = nullptr;
+    ArvDevice* device = arv_fake_device_new("QUARN01", &error);
+    ASSERT_NE(device, nullptr);
+    ArvFakeCamera* camera = arv_fake_device_get_fake_camera(ARV_FAKE_DEVICE(device));
+    size_t size = 0;
+    const char* xml = arv_fake_camera_get_genicam_xml(camera, &size);
+    ASSERT_NE(xml, nullptr);
+
+    GenApi::CNodeMapRef map;
+    EXPECT_EQ(std::string(map.GetDeviceName()), "Device");
+    map._LoadXMLFromString(GenApi::gcstring(std::string(xml, size)));
+    FakeCameraPort port(camera);
+    ASSERT_TRUE(map._Connect(&port));
+
+    int compared = 0;
+    for (const char* name : {"DeviceVendorName", "DeviceModelName", "DeviceManufacturerInfo", "DeviceVersion",
+                             "DeviceID", "DeviceSerialNumber", "DeviceUserID"}) {
+        SCOPED_TRACE(name);
+        GenApi::CStringPtr feature = map._GetNode(name);
+        if (!feature.IsValid())
+            continue;
+        const char* expected = arv_device_get_string_feature_value(device, name, &error);
+        ASSERT_EQ(error, nullptr);
+        EXPECT_EQ(std::string(feature->GetValue()), expected ? expected : "");
+        ++compared;
+    }
+    EXPECT_GE(compared, 3);
+
+    // A command reaches the camera's registers.
+    GenApi::CCommandPtr start = map._GetNode("AcquisitionStart");
+    ASSERT_TRUE(start.IsValid());
+    start->Execute();
+    EXPECT_EQ(arv_fake_camera_get_acquisition_status(camera), 1u);
+    GenApi::CCommandPtr stop = map._GetNode("AcquisitionStop");
+    stop->Execute();
+    EXPECT_EQ(arv_fake_camera_get_acquisition_status(camera), 0u);
+    g_object_unref(device);
+}
+
+TEST(GenApiLayer, ReadsTheSimulatedCameraThroughIndirectionsEveryTime)
+{
+    auto device = simDevice();
+    SimPort port(*device);
+    GenApi::CNodeMapRef map;
+    map._LoadXMLFromString(CamSim::cxpDescriptionXml());
+    EXPECT_FALSE(map._Connect(&port, "TLPort"));
+    ASSERT_TRUE(map._Connect(&port));
+
+    EXPECT_EQ(std::string(GenApi::CStringPtr(map._GetNode("DeviceVendorName"))->GetValue()), "Norvale Inc");
+    EXPECT_EQ(std::string(GenApi::CStringPtr(map._GetNode("DeviceModelName"))->GetValue()), "Quarn CXP-4K");
+    EXPECT_EQ(std::string(GenApi::CStringPtr(map._GetNode("DeviceID"))->GetValue()), "22C00042");
+    EXPECT_EQ(std::string(GenApi::CStringPtr(map._GetNode("DeviceFirmwareVersion"))->GetValue()), "65");
+
+    // No register cache: a second read goes to the camera and sees a change.
+    const int before = port.reads;
+    device->camera().swapCamera({"Quarn CXP-4K", "22C00043", "42", "0", "1"});
+    EXPECT_EQ(std::string(GenApi::CStringPtr(map._GetNode("DeviceID"))->GetValue()), "22C00043");
+    EXPECT_GT(port.reads, before);
+
+    // Kinds are told apart; unknown names give no node.
+    EXPECT_FALSE(GenApi::CStringPtr(map._GetNode("AcquisitionStart")).IsValid());
+    EXPECT_FALSE(GenApi::CCommandPtr(map._GetNode("DeviceID")).IsValid());
+    EXPECT_EQ(map._GetNode("NoSuchFeature"), nullptr);
+
+    GenApi::CCommandPtr(map._GetNode("AcquisitionStart"))->Execute();
+    GenApi::CCommandPtr(map._GetNode("AcquisitionStop"))->Execute();
+    GenApi::CCommandPtr(map._GetNode("AcquisitionStop"))->Execute();
+    EXPECT_EQ(device->counter("AcquisitionStart"), 1);
+    EXPECT_EQ(device->counter("AcquisitionStop"), 2);
+
+    // The port's own failure reaches the caller as it was thrown.
+    port.failReads = true;
+    try {
+        GenApi::CStringPtr(map._GetNode("DeviceID"))->GetValue();
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "the port's own failure");
+    }
+}
+
+TEST(GenApiLayer, ATextThatIsNoDescriptionLoadsNothing)
+{
+    const std::string& good = CamSim::cxpDescriptionXml();
+    GLibComplaints complaints;
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"plain text", "not xml at all"},
+        {"cut off", good.substr(0, good.size() / 2)},
+        {"an error page", "<html><body>404 Not Found</body></html>"},
+        {"no features", "<RegisterDescription xmlns=\"http://www.genicam.org/GenApi/Version_1_1\"/>"},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        GenApi::CNodeMapRef map;
+        EXPECT_THROW(map._LoadXMLFromString(text), GenICam::RuntimeException);
+        EXPECT_EQ(map._GetNode("DeviceID"), nullptr);
+        EXPECT_FALSE(map._Connect(nullptr));
+    }
+
+    // A feature read before the map is connected fails as a GenICam error.
+    GenApi::CNodeMapRef map;
+    map._LoadXMLFromString(good);
+    EXPECT_THROW(GenApi::CStringPtr(map._GetNode("DeviceID"))->GetValue(), GenICam::GenericException);
+    EXPECT_THROW(GenApi::CStringPtr(nullptr)->GetValue(), GenICam::AccessException);
+    EXPECT_EQ(complaints.count(), 0);
+}
+
+// Discovery builds node maps on several threads at once.
+TEST(GenApiLayer, ManyThreadsBuildAndReadNodeMapsAtOnce)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 25;
+    std::vector<std::unique_ptr<CamSim::CxpDevice>> devices;
+    for (int i = 0; i < kThreads; ++i)
+        devices.push_back(simDevice("22C0" + std::to_string(1000 + i)));
+    GLibComplaints complaints;
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            SimPort port(*devices[static_cast<std::size_t>(i)]);
+            for (int round = 0; round < kRounds; ++round) {
+                GenApi::CNodeMapRef map;
+                map._LoadXMLFromString(CamSim::cxpDescriptionXml());
+                map._Connect(&port);
+                if (std::string(GenApi::CStringPtr(map._GetNode("DeviceID"))->GetValue()) ==
+                    "22C0" + std::to_string(1000 + i))
+                    ++good;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(good, kThreads * kRounds);
+    EXPECT_EQ(complaints.count(), 0);
+}
+
+} // namespace

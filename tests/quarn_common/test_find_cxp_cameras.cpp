@@ -1,0 +1,184 @@
+// CoaXPress discovery over the stand-in GenTL producer: the producer folders
+// of GENICAM_GENTL64_PATH, the enumeration and its failure texts, one worker
+// per port URL, threaded and not, and a second search next to live ports.
+
+#include "quarn_common/camera_port_cxp.h"
+#include "quarn_common/find_cxp_cameras.h"
+#include "tests/gentl/sim_producer_fixture.h"
+#include "tests/quarn_common/qt_application.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <algorithm>
+
+using namespace QuarnCommon;
+
+namespace {
+
+using TestSupport::EnvScope;
+
+const std::string kCamera = "[camera]\ninterface = coaxpress\nmodel = Quarn CXP-4M\nserial = 22D0000";
+
+struct CxpDiscovery : TestSupport::SimProducerFixture
+{
+    CxpDiscovery()
+        : root("GENICAM_ROOT_V2_4", folder.path().toStdString()),
+          cache("GENICAM_CACHE_V2_4", folder.path().toStdString()),
+          producerFolder(QFileInfo(QUARN_SIM_CTI).absolutePath().toStdString())
+    {
+        TestSupport::qtApplication();
+    }
+
+    // Writes the camera file and makes a loaded stand-in read it again.
+    void cameras(const std::string& text)
+    {
+        writeCameras(text);
+        if (void* library = dlopen(QUARN_SIM_CTI, RTLD_NOW | RTLD_NOLOAD)) {
+            if (auto reload = reinterpret_cast<int (*)()>(dlsym(library, "quarnSimGentlReload")))
+                reload();
+            dlclose(library);
+        }
+    }
+
+    // Runs one search to its end; the serial numbers found, then "finished <class>".
+    std::vector<std::string> search(bool threaded, const std::optional<std::string>& path)
+    {
+        EnvScope scope("GENICAM_GENTL64_PATH", path);
+        FindCXPCameras finder(threaded);
+        std::vector<std::string> events;
+        int finished = 0;
+        QObject::connect(&finder, &FindCXPCameras::sigCameraFound, [&](CameraPort::Handle port) {
+            events.push_back(port->getSerialNumber().toStdString());
+            ports.push_back(port);
+        });
+        QObject::connect(&finder, &FindCXPCameras::sigFinished, [&](CameraClass c) {
+            ++finished;
+            events.push_back("finished " + std::to_string(int(c)));
+        });
+        finder.find();
+        QElapsedTimer timer;
+        timer.start();
+        while (finished == 0 && timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Nothing arrives after the end.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(finished, 1);
+        std::sort(events.begin(), events.end() - (events.empty() ? 0 : 1));
+        return events;
+    }
+
+    bool logged(int level, const std::string& text)
+    {
+        for (const auto& record : log.capture->taken())
+            if (record.level == level && record.text == text)
+                return true;
+        return false;
+    }
+
+    ~CxpDiscovery() override { ports.clear(); }
+
+    EnvScope root;
+    EnvScope cache;
+    std::string producerFolder;
+    std::vector<CameraPort::Handle> ports;
+};
+
+TEST_F(CxpDiscovery, WithoutFoldersEndsAtOnce)
+{
+    cameras(kCamera + "1\n");
+    for (const bool threaded : {false, true}) {
+        for (const std::optional<std::string>& path :
+             {std::optional<std::string>(), std::optional<std::string>(""),
+              std::optional<std::string>(";")}) {
+            SCOPED_TRACE(std::string(threaded ? "threaded " : "") + path.value_or("(unset)"));
+            EXPECT_EQ(search(threaded, path), std::vector<std::string>{"finished 2"});
+            EXPECT_TRUE(
+                logged(5, "GenTL - Found no paths to search for GenTL producers. Check environment variable "
+                          "\"GENICAM_GENTL64_PATH\"."));
+            EXPECT_TRUE(logged(5, "GenTL - Found 0 Quarn CoaXPress camera(s)."));
+        }
+    }
+}
+
+TEST_F(CxpDiscovery, FindsEveryCameraOncePerUrlThreadedAndNot)
+{
+    QTemporaryDir empty;
+    QTemporaryDir broken;
+    QFile junk(broken.path() + "/broken.cti");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("no library");
+    junk.close();
+    // Two cameras, the second with two URLs; a device without URL; a camera
+    // of another vendor on a second interface.
+    cameras(kCamera + "1\n" + kCamera + "2\ngentl.urls = local, local\n" + kCamera +
+            "3\ngentl.urls = none\n" + kCamera + "4\ngentl.interface = 1\ngentl.device_vendor = Acme\n");
+    const std::string path =
+        empty.path().toStdString() + ";;" + producerFolder + ":" + broken.path().toStdString() + ";";
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "threaded" : "one after another");
+        ports.clear();
+        EXPECT_EQ(search(threaded, path),
+                  (std::vector<std::string>{"22D00001", "22D00002", "22D00002", "finished 2"}));
+        EXPECT_TRUE(logged(5, "GenTL - Found 0 GenTL producer(s) in this folder."));
+        EXPECT_TRUE(logged(5, "GenTL - QuarnSim.cti - Found 2 interface(s)."));
+        EXPECT_TRUE(
+            logged(5, "GenTL - QuarnSim.cti - Found 3 device(s) on interface \"QuarnSimInterface0\"."));
+        EXPECT_TRUE(logged(5, "GenTL - QuarnSim.cti - Found 2 URL(s) for device \"QuarnSimDevice1\"."));
+        EXPECT_FALSE(logged(5, "GenTL - QuarnSim.cti - Found 0 URL(s) for device \"QuarnSimDevice2\"."));
+        EXPECT_TRUE(
+            logged(5, "GenTL - QuarnSim.cti - QuarnSimInterface1 - No camera found. QuarnSimInterface1 : "
+                      "Found camera from other vendor \"Acme\""));
+        EXPECT_TRUE(logged(5, "GenTL - Found 3 Quarn CoaXPress camera(s)."));
+        bool brokenLogged = false;
+        for (const auto& record : log.capture->taken())
+            brokenLogged =
+                brokenLogged || (record.level == 7 && record.text.find("broken.cti") != std::string::npos);
+        EXPECT_TRUE(brokenLogged);
+    }
+    EXPECT_TRUE(logged(5, "GenTL - QuarnSim.cti - GenTL producer \"" + std::string(QUARN_SIM_CTI) +
+                              "\" already loaded."));
+}
+
+TEST_F(CxpDiscovery, EnumerationFailuresSkipTheRestOfTheProducerOrTheUrl)
+{
+    ports.clear();
+    cameras(kCamera + "1\n" + kCamera + "2\ngentl.fail_id = yes\n" + kCamera + "3\n");
+    EXPECT_EQ(search(false, producerFolder), (std::vector<std::string>{"22D00001", "finished 2"}));
+    EXPECT_TRUE(logged(7,
+                       "GenTL: QuarnSim.ctiIFGetDeviceID failed \"QuarnSimInterface0\" (Device 1). Simulated "
+                       "enumeration failure at index 1"));
+
+    ports.clear();
+    cameras(kCamera + "1\ngentl.empty_url = yes\n" + kCamera + "2\n");
+    EXPECT_EQ(search(false, producerFolder), (std::vector<std::string>{"22D00002", "finished 2"}));
+    const std::string empty =
+        "QuarnSim.ctiGCGetPortURLInfo urlSize is 0 \"QuarnSimInterface0,QuarnSimDevice0\" (URL 0)";
+    EXPECT_TRUE(logged(7, empty));
+    EXPECT_TRUE(logged(5, "GenTL - QuarnSim.cti - GCGetPortURLInfo failed. " + empty));
+}
+
+TEST_F(CxpDiscovery, ASecondSearchKeepsLivePortsWorking)
+{
+    ports.clear();
+    cameras(kCamera + "1\n" + kCamera + "2\n");
+    EXPECT_EQ(search(true, producerFolder), (std::vector<std::string>{"22D00001", "22D00002", "finished 2"}));
+    ASSERT_EQ(ports.size(), 2u);
+    // The ports of the first search live on: the second search reuses their
+    // system module, interfaces and devices and finds the cameras again.
+    std::vector<CameraPort::Handle> first = ports;
+    EXPECT_EQ(search(true, producerFolder), (std::vector<std::string>{"22D00001", "22D00002", "finished 2"}));
+    for (const auto& port : first) {
+        QString reply;
+        EXPECT_NO_THROW(port->sendCommand("ver", &reply, true));
+    }
+    // Without live ports the system module is closed and opened anew.
+    first.clear();
+    ports.clear();
+    EXPECT_EQ(search(false, producerFolder),
+              (std::vector<std::string>{"22D00001", "22D00002", "finished 2"}));
+}
+
+} // namespace

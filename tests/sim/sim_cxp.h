@@ -1,0 +1,121 @@
+#pragma once
+
+// The CoaXPress register space of a simulated camera, as a GenTL producer's
+// port reaches it: the camera's GenICam description (plain or zipped) from
+// 0x60000000, its identity registers, the acquisition command registers, the
+// flash window from 0x70000000 and the EEPROM window from 0x80000000. The
+// stand-in GenTL producer (gentl/) serves one CxpDevice per `coaxpress`
+// camera of the camera file; the `gentl.*` keys of a camera set its
+// description locations and its faults (tests/sim/README.md).
+
+#include "tests/sim/sim_camera.h"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace CamSim {
+
+struct CameraConfig;
+class SimEeprom;
+
+// Register addresses of the simulated CoaXPress camera.
+struct CxpAddress
+{
+    static constexpr uint64_t description = 0x60000000;
+    static constexpr uint64_t vendorName = 0x2000;      // 32 bytes, text
+    static constexpr uint64_t modelName = 0x2020;       // 32 bytes, text
+    static constexpr uint64_t firmwareVersion = 0x2070; // 32 bytes, decimal text
+    static constexpr uint64_t deviceId = 0x20B0;        // 16 bytes, text (the serial number)
+    static constexpr uint64_t acquisitionStart = 0x4000;
+    static constexpr uint64_t acquisitionStop = 0x4004;
+    static constexpr uint64_t flashWindow = 0x70000000;
+    static constexpr uint64_t eepromWindow = 0x80000000;
+    static constexpr uint64_t commandLine = 0x90000000;  // three words: the line, lowest byte first
+    static constexpr uint64_t commandReply = 0x9000000C; // 512 words: the answer, lowest byte first
+    static constexpr std::size_t commandLineWords = 3;
+    static constexpr std::size_t commandReplyWords = 512;
+};
+
+// The simulated camera's GenICam description, written to the full schema.
+const std::string& cxpDescriptionXml();
+
+// Throws std::runtime_error for a `gentl.` key (without the prefix) or value
+// the simulator does not know.
+void checkCxpOption(const std::string& key, const std::string& value);
+
+struct CxpOptions
+{
+    int interfaceIndex = 0;
+    std::string description = "xml";          // what lies at 0x60000000: xml or zip
+    std::string fileName = "Norvale_CXP_Sim"; // base name in the Local location
+    std::vector<std::string> urls{"local"};   // up to two: local, or a web location
+    std::string deviceVendor = "Norvale Inc";
+    bool failId = false;        // the device's enumeration by index fails
+    bool emptyUrl = false;      // its description location has size 0
+    bool failRegisters = false; // every register access fails
+    bool failTlClose = false;   // the producer's TLClose fails
+    bool failLastError = false; // the producer's GCGetLastError fails
+    std::string producerVendor; // producer-wide, when set
+    std::string producerModel;
+};
+CxpOptions cxpOptions(const CameraConfig& config);
+
+class CxpDevice
+{
+public:
+    CxpDevice(std::shared_ptr<Camera> camera, CxpOptions options);
+
+    Camera& camera() { return *cam; }
+    const CxpOptions& options() const { return opts; }
+    // Changes one `gentl.` option while the device is served (fault switches).
+    void setOption(const std::string& key, const std::string& value);
+    // The three command-line words as the camera last took a line from them.
+    std::string lastLineWords() const;
+
+    // The description locations the device states, in order. Once the
+    // camera's EEPROM holds a local location (written by a firmware update),
+    // that location comes first in place of the camera file's.
+    std::vector<std::string> urls() const;
+    // The bytes at 0x60000000: the description in the camera's flash XML
+    // pages once a firmware update wrote one, else the camera file's.
+    std::string descriptionBlob() const;
+
+    // False when the camera refuses the access (unknown address).
+    bool readRegister(uint64_t address, void* data, std::size_t length);
+    bool writeRegister(uint64_t address, const void* data, std::size_t length);
+
+    // How often something happened: "AcquisitionStart", "AcquisitionStop",
+    // "DescriptionReads".
+    int counter(const std::string& name) const;
+
+private:
+    std::string storedLocation() const;
+    std::optional<std::string> storedDescription() const;
+
+    // The command channel: a line is complete when its CR has been written;
+    // the camera's answer then appears in the reply words once its delay has
+    // passed (zero words until then). An endless answer fills every word.
+    void writeCommandWord(uint64_t address, const void* data, std::size_t length);
+    void readReply(uint64_t address, void* data, std::size_t length);
+
+    std::string lineBytes = std::string(CxpAddress::commandLineWords * 4, '\0');
+    std::string takenLine;
+    std::string replyBytes;
+    std::chrono::steady_clock::time_point replyDue;
+    bool replyEndless = false;
+
+    std::shared_ptr<Camera> cam;
+    CxpOptions opts;
+    std::string blob;
+    SimEeprom* eeprom; // taken before the device sees traffic
+    mutable std::mutex mutex;
+    std::map<std::string, int> counters;
+};
+
+} // namespace CamSim
