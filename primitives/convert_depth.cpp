@@ -217,7 +217,12 @@ struct Scaled32fTo8u
     }
     __m128i scaled(const float* s) const
     {
-        return _mm_cvtps_epi32(map(_mm_loadu_ps(s), _mm_min_ps, _mm_max_ps, _mm_mul_ps, _mm_add_ps));
+        // The intrinsics are always-inline and have no address of their own
+        // (an unoptimised build would not link), so they are passed wrapped.
+        return _mm_cvtps_epi32(map(
+            _mm_loadu_ps(s), [](__m128 a, __m128 b) { return _mm_min_ps(a, b); },
+            [](__m128 a, __m128 b) { return _mm_max_ps(a, b); }, [](__m128 a, __m128 b) { return _mm_mul_ps(a, b); },
+            [](__m128 a, __m128 b) { return _mm_add_ps(a, b); }));
     }
     void block(const float* s, __m128i* out) const
     {
@@ -225,7 +230,10 @@ struct Scaled32fTo8u
     }
     uint8_t single(float x) const
     {
-        return saturate8(_mm_cvtss_si32(map(_mm_set_ss(x), _mm_min_ss, _mm_max_ss, _mm_mul_ss, _mm_add_ss)));
+        return saturate8(_mm_cvtss_si32(map(
+            _mm_set_ss(x), [](__m128 a, __m128 b) { return _mm_min_ss(a, b); },
+            [](__m128 a, __m128 b) { return _mm_max_ss(a, b); }, [](__m128 a, __m128 b) { return _mm_mul_ss(a, b); },
+            [](__m128 a, __m128 b) { return _mm_add_ss(a, b); })));
     }
     uint32_t avx2(const float* s, uint8_t* d, uint32_t n, int, bool keepFourth) const
     {
