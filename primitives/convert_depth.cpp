@@ -322,8 +322,13 @@ struct Widen8uTo32s
 template <typename C>
 void runC1(const C& conv, const typename C::Source* s, typename C::Result* d, uint32_t n, int streaming)
 {
+    using Source = typename C::Source;
+    using Result = typename C::Result;
+    // Pointers may be misaligned for their element type, so single samples
+    // move through memcpy (the same plain moves once compiled).
+    auto one = [&] { storeScalar<Result>(d++, conv.single(loadScalar<Source>(s++))); };
     while (n != 0 && !aligned16(d)) {
-        *d++ = conv.single(*s++);
+        one();
         --n;
     }
     if (n >= 32 && Cpuid::hasAvx2()) {
@@ -353,7 +358,7 @@ void runC1(const C& conv, const typename C::Source* s, typename C::Result* d, ui
         }
     }
     for (; n != 0; --n)
-        *d++ = conv.single(*s++);
+        one();
 }
 
 // AC4 run to 8u pixels: blocks of four pixels at any alignment, each merged
@@ -376,7 +381,7 @@ void runAC4(const C& conv, const typename C::Source* s, uint8_t* d, uint32_t n)
     }
     for (; n >= 4; n -= 4, s += 4, d += 4)
         for (int c = 0; c < 3; ++c)
-            d[c] = conv.single(s[c]);
+            d[c] = conv.single(loadScalar<typename C::Source>(s + c));
 }
 
 } // namespace

@@ -35,7 +35,7 @@ void lookupRow(const T* s, T* d, uint32_t samples, const T* tables)
     uint32_t i = 0;
     auto singles = [&](uint32_t until) {
         for (uint32_t c = i % Channels; i < until; ++i, c = c + 1 == Channels ? 0 : c + 1)
-            d[i] = tables[c * tableSize<T>() + entry(s[i])];
+            storeAt(d, i, loadAt(tables, c * tableSize<T>() + entry(loadAt(s, i))));
     };
     if ((address(d) & (sizeof(T) - 1)) == 0) {
         const uint32_t head = toBoundary16(d) / uint32_t(sizeof(T));
@@ -53,7 +53,7 @@ void lookupRow(const T* s, T* d, uint32_t samples, const T* tables)
                 alignas(16) T out[kPer16];
                 const T* const* t = lane[phase];
                 for (uint32_t j = 0; j < kPer16; ++j)
-                    out[j] = t[j][entry(s[i + j])];
+                    out[j] = loadAt(t[j], entry(loadAt(s, i + j)));
                 const __m128i v = loadAligned(out);
                 if (Stream)
                     storeStream(d + i, v);
@@ -69,12 +69,14 @@ void lookupRow(const T* s, T* d, uint32_t samples, const T* tables)
 }
 
 // AC4 rows: three lookups a pixel, the fourth sample not touched.
+// Samples and tables may be misaligned for their type (as everywhere here),
+// so they are read and written through loadAt and storeAt.
 template <typename T>
 void lookupRowAC4(const T* s, T* d, uint32_t width, const T* tables)
 {
     for (uint32_t x = 0; x < width; ++x, s += 4, d += 4)
         for (int c = 0; c < 3; ++c)
-            d[c] = tables[uint32_t(c) * tableSize<T>() + entry(s[c])];
+            storeAt(d, c, loadAt(tables, uint32_t(c) * tableSize<T>() + entry(loadAt(s, c))));
 }
 
 template <typename T, int Channels, bool KeepFourth, bool Stream>

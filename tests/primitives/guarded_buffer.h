@@ -154,6 +154,13 @@ private:
     size_t m_start = 0;
 };
 
+// memcmp for ranges that may be empty (an empty vector's data() may be null,
+// which memcmp must not be given).
+inline bool sameBytes(const void* a, const void* b, size_t n)
+{
+    return n == 0 || std::memcmp(a, b, n) == 0;
+}
+
 inline std::vector<uint8_t> randomBytes(size_t n, uint32_t seed)
 {
     std::mt19937 rng(seed);
