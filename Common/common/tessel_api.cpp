@@ -39,6 +39,11 @@ struct String::Impl
     // hands the same object out again for a repeated (tracked) pointer; the
     // second String then copies it instead of owning it twice.
     bool adopted = false;
+    // Set by load when the archive's count is refused. The load returns
+    // normally so that the archive hands the object over (an exception thrown
+    // inside it would leave the object with the archive, which never frees
+    // it); String::load then frees it and throws.
+    bool refused = false;
 
     template <class Archive> void save(Archive& archive, unsigned int) const
     {
@@ -56,8 +61,10 @@ struct String::Impl
         archive >> boost::serialization::make_nvp("count", count);
         // The count comes from a file: refuse what no text of ours can be
         // before allocating for it.
-        if (count < 0 || count > kMaxArchivedCharacters)
-            throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error);
+        if (count < 0 || count > kMaxArchivedCharacters) {
+            refused = true;
+            return;
+        }
         std::vector<char> characters(static_cast<std::size_t>(count) + 1, '\0');
         if (count > 0) {
             auto block =
@@ -125,6 +132,10 @@ template <class Archive> void String::load(Archive& archive, unsigned int)
 {
     Impl* impl = nullptr;
     archive >> boost::serialization::make_nvp("scoped_ptr", impl);
+    if (impl && impl->refused) {
+        delete impl;
+        throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error);
+    }
     if (!impl) {
         d = std::make_unique<Impl>();
     } else if (impl->adopted) {
