@@ -458,6 +458,11 @@ void mergeChannels8uAC4(const uint8_t* first, const uint8_t* second, const uint8
 
 void reverseChannels8uC3InPlace(uint8_t* image, uint32_t n)
 {
+    if (n >= 48 && Cpuid::hasAvx2()) {
+        const uint32_t done = Avx2::reverseChannels8uC3InPlace(image, n);
+        image += done;
+        n -= done;
+    }
     for (; n >= 3; n -= 3, image += 3) {
         const uint8_t b0 = image[0];
         image[0] = image[2];

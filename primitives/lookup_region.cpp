@@ -1,5 +1,7 @@
 #include "primitives/lookup_region.h"
 
+#include "primitives/convert_depth_avx2.h"
+#include "primitives/cpu_feature.h"
 #include "primitives/simd.h"
 
 #include <type_traits>
@@ -249,9 +251,10 @@ void lookupRegion16uC4InPlace(uint16_t* image, int32_t step, uint32_t w, uint32_
 void replicateRegion8uC1ToC3(const uint8_t* s, int32_t sourceStep, uint8_t* d, int32_t destinationStep,
                              int32_t width, int32_t height)
 {
+    const bool wide = width >= 16 && Cpuid::hasAvx2();
     for (int32_t y = 0; y < height; ++y, s += sourceStep, d += destinationStep) {
-        int32_t x = 0;
-        uint8_t* o = d;
+        int32_t x = wide ? Avx2::replicate8uC1ToC3(s, d, width) : 0;
+        uint8_t* o = d + 3 * size_t(x);
         for (; x < width && (address(o) & 3u) != 0; ++x, o += 3)
             o[0] = o[1] = o[2] = s[x];
         for (; x + 4 <= width; x += 4, o += 12) {

@@ -483,7 +483,8 @@ TEST(ChannelKernels, ReverseAndMergeMatchThePerPixelResult)
 
 TEST(ChannelKernels, ReversingThreeChannelsInPlaceTwiceRestoresTheImage)
 {
-    for (size_t pixels = 1; pixels <= 30; ++pixels)
+    PrimitivesTest::onEveryVectorWidth([](const char*) {
+    for (size_t pixels = 1; pixels <= 40; ++pixels)
         for (size_t offset = 0; offset < 16; ++offset) {
             GuardedBuffer image(pixels * 3, offset);
             image.fillRandom(uint32_t(pixels + offset));
@@ -498,4 +499,5 @@ TEST(ChannelKernels, ReversingThreeChannelsInPlaceTwiceRestoresTheImage)
             ASSERT_EQ(image.bytes(), original);
             ASSERT_TRUE(image.guardsIntact());
         }
+    });
 }

@@ -1,6 +1,7 @@
 #include "primitives/lookup_region.h"
 
 #include "guarded_buffer.h"
+#include "narrow_vectors.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,8 @@ TEST(LookupRegion, SignedSamplesReadTheirEntryShiftedByHalfTheTable)
 
 TEST(ReplicateRegion, EveryDestinationAlignmentGetsThreeEqualSamples)
 {
-    for (int32_t width = 1; width <= 21; ++width)
+    PrimitivesTest::onEveryVectorWidth([](const char* paths) {
+    for (int32_t width = 1; width <= 40; ++width)
         for (size_t offset = 0; offset < 8; ++offset) {
             const int32_t height = 2;
             const size_t dstStep = size_t(width) * 3 + 5;
@@ -138,7 +140,8 @@ TEST(ReplicateRegion, EveryDestinationAlignmentGetsThreeEqualSamples)
                     for (int c = 0; c < 3; ++c)
                         expected[size_t(y) * dstStep + size_t(x) * 3 + size_t(c)] = src.data()[y * width + x];
             replicateRegion8uC1ToC3(src.data(), width, dst.data(), int32_t(dstStep), width, height);
-            ASSERT_EQ(dst.bytes(), expected) << width << " +" << offset;
+            ASSERT_EQ(dst.bytes(), expected) << width << " +" << offset << " " << paths;
             ASSERT_TRUE(dst.guardsIntact());
         }
+    });
 }
