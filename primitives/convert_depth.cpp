@@ -61,7 +61,7 @@ struct Int32To8u
     uint32_t avx2(const int32_t* s, uint8_t* d, uint32_t n, int, bool keepFourth) const
     {
         uint32_t done = 0;
-        if (Cpuid::hasAvx512())
+        if (Cpuid::hasFastAvx512Narrowing())
             done = Avx512::integer32sTo8u(s, d, n, keepFourth);
         return done + Avx2::integer32sTo8u(s + done, d + done, n - done, keepFourth);
     }
@@ -183,7 +183,7 @@ struct Rounded32To8u
     {
         const Rounded32sSteps steps = rounded32sSteps(_mm_getcsr());
         uint32_t done = 0;
-        if (Cpuid::hasAvx512())
+        if (Cpuid::hasFastAvx512Narrowing())
             done = Avx512::rounded32sTo8u(s, d, n, steps, keepFourth);
         return done + Avx2::rounded32sTo8u(s + done, d + done, n - done, steps, keepFourth);
     }
