@@ -161,6 +161,21 @@ uint32_t fillBlocks64(const uint8_t* pattern16, uint8_t* d, uint32_t n, bool str
     return done;
 }
 
+uint32_t fillBlocks96(const uint8_t* pattern48, uint8_t* d, uint32_t n, bool stream)
+{
+    uint8_t twice[96];
+    std::memcpy(twice, pattern48, 48);
+    std::memcpy(twice + 48, pattern48, 48);
+    const __m256i a = loadu(twice), b = loadu(twice + 32), c = loadu(twice + 64);
+    uint32_t done = 0;
+    for (; n - done >= 96; done += 96) {
+        store(d + done, a, stream);
+        store(d + done + 32, b, stream);
+        store(d + done + 64, c, stream);
+    }
+    return done;
+}
+
 } // namespace Avx2
 } // namespace Primitives
 
