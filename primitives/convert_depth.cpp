@@ -221,7 +221,8 @@ struct Scaled32fTo8u
         // (an unoptimised build would not link), so they are passed wrapped.
         return _mm_cvtps_epi32(map(
             _mm_loadu_ps(s), [](__m128 a, __m128 b) { return _mm_min_ps(a, b); },
-            [](__m128 a, __m128 b) { return _mm_max_ps(a, b); }, [](__m128 a, __m128 b) { return _mm_mul_ps(a, b); },
+            [](__m128 a, __m128 b) { return _mm_max_ps(a, b); },
+            [](__m128 a, __m128 b) { return _mm_mul_ps(a, b); },
             [](__m128 a, __m128 b) { return _mm_add_ps(a, b); }));
     }
     void block(const float* s, __m128i* out) const
@@ -232,7 +233,8 @@ struct Scaled32fTo8u
     {
         return saturate8(_mm_cvtss_si32(map(
             _mm_set_ss(x), [](__m128 a, __m128 b) { return _mm_min_ss(a, b); },
-            [](__m128 a, __m128 b) { return _mm_max_ss(a, b); }, [](__m128 a, __m128 b) { return _mm_mul_ss(a, b); },
+            [](__m128 a, __m128 b) { return _mm_max_ss(a, b); },
+            [](__m128 a, __m128 b) { return _mm_mul_ss(a, b); },
             [](__m128 a, __m128 b) { return _mm_add_ss(a, b); })));
     }
     uint32_t avx2(const float* s, uint8_t* d, uint32_t n, int, bool keepFourth) const

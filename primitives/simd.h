@@ -77,14 +77,12 @@ inline void storeScalar(void* p, T v)
 }
 
 // Element i of an array that may be misaligned for its type.
-template <typename T>
-inline T loadAt(const T* p, size_t i)
+template <typename T> inline T loadAt(const T* p, size_t i)
 {
     return loadScalar<T>(p + i);
 }
 
-template <typename T>
-inline void storeAt(T* p, size_t i, T v)
+template <typename T> inline void storeAt(T* p, size_t i, T v)
 {
     storeScalar(p + i, v);
 }

@@ -45,8 +45,8 @@ public:
     }
 
     GuardedBuffer(GuardedBuffer&& other) noexcept
-        : m_bytes(other.m_bytes), m_dataPages(other.m_dataPages), m_mapping(std::exchange(other.m_mapping, nullptr)),
-          m_start(other.m_start)
+        : m_bytes(other.m_bytes), m_dataPages(other.m_dataPages),
+          m_mapping(std::exchange(other.m_mapping, nullptr)), m_start(other.m_start)
     {
     }
     GuardedBuffer(const GuardedBuffer&) = delete;

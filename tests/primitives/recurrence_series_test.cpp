@@ -41,7 +41,8 @@ void checkInPlaceSeries(void (*series)(T*, int64_t, const T*), size_t lag)
             series(x, int64_t(count), &c);
             const auto expected = referenceSeries(start, count, c, lag);
             // memcmp: x may be misaligned for T, and expected is empty for a count of 0.
-            ASSERT_TRUE(count == 0 || std::memcmp(x, expected.data(), count * sizeof(T)) == 0) << count << " +" << offset;
+            ASSERT_TRUE(count == 0 || std::memcmp(x, expected.data(), count * sizeof(T)) == 0)
+                << count << " +" << offset;
             ASSERT_EQ(std::memcmp(buf.data(), start.data(), startBytes), 0);
             ASSERT_TRUE(buf.guardsIntact()) << count << " +" << offset;
         }

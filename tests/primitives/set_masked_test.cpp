@@ -142,7 +142,8 @@ class SparseMapping
 public:
     explicit SparseMapping(size_t bytes) : m_bytes(bytes)
     {
-        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void* p =
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         m_data = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
     }
     ~SparseMapping()
@@ -155,7 +156,10 @@ public:
 
     uint8_t* data() const { return m_data; }
     size_t size() const { return m_bytes; }
-    void protect(size_t from, size_t bytes, int protection) { ASSERT_EQ(mprotect(m_data + from, bytes, protection), 0); }
+    void protect(size_t from, size_t bytes, int protection)
+    {
+        ASSERT_EQ(mprotect(m_data + from, bytes, protection), 0);
+    }
 
 private:
     size_t m_bytes;
@@ -178,7 +182,8 @@ public:
             return;
         m_last = (bytes - 1) / kChunk * kChunk;
         for (size_t at = 0; at < m_last && m_ok; at += kChunk)
-            m_ok = mmap(m_reserve.data() + at, kChunk, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED;
+            m_ok =
+                mmap(m_reserve.data() + at, kChunk, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED;
         close(fd);
     }
 
@@ -210,8 +215,8 @@ TEST(SetMaskedLargeCounts, ElementsPastFourGiBLandAtTheirOwnOffsets)
     const Case cases[] = {
         {kMembers[2], size_t(1) << 31 | 48, 0},       // setMasked16C1: vector blocks
         {kMembers[8], size_t(1) << 31 | 48, 0},       // setMaskedCopy16C1
-        {kMembers[1], size_t(fourGiB / 12 + 32), 2},   // setMasked32C3: element walk
-        {kMembers[11], size_t(fourGiB / 12 + 32), 2},  // setMaskedCopy32C3
+        {kMembers[1], size_t(fourGiB / 12 + 32), 2},  // setMasked32C3: element walk
+        {kMembers[11], size_t(fourGiB / 12 + 32), 2}, // setMaskedCopy32C3
     };
     constexpr size_t kSelected = 24; // the last elements, all past 4 GiB
     for (const Case& c : cases) {
@@ -268,7 +273,7 @@ TEST(SetMaskedOneByte, UnselectedHalfOfAWideBlockIsNotTouched)
                 size_t count;
             };
             const Layout layouts[] = {
-                {pages.data() + page - 16, 0, 16, 96},     // selected half, then the inaccessible page
+                {pages.data() + page - 16, 0, 16, 96},      // selected half, then the inaccessible page
                 {pages.data() + 2 * page - 16, 16, 48, 48}, // inaccessible half, then the selected bytes
             };
             PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
@@ -277,8 +282,8 @@ TEST(SetMaskedOneByte, UnselectedHalfOfAWideBlockIsNotTouched)
                     for (size_t i = l.selectedFrom; i < l.selectedTo; ++i)
                         mask[i] = selectAll || i % 3 != 0 ? 1 : 0;
                     std::memset(l.destination + l.selectedFrom, 0x55, l.selectedTo - l.selectedFrom);
-                    m.kernel(m.copies ? static_cast<const void*>(source) : pattern, l.destination, uint32_t(l.count),
-                             mask);
+                    m.kernel(m.copies ? static_cast<const void*>(source) : pattern, l.destination,
+                             uint32_t(l.count), mask);
                     for (size_t i = l.selectedFrom; i < l.selectedTo; ++i) {
                         const uint8_t expected = mask[i] ? (m.copies ? source[i] : pattern[0]) : 0x55;
                         ASSERT_EQ(l.destination[i], expected) << m.name << " byte " << i << " " << paths;
