@@ -205,6 +205,11 @@ private:
 // wrote the last elements near the start of the destination.
 TEST(SetMaskedLargeCounts, ElementsPastFourGiBLandAtTheirOwnOffsets)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Walking gigabytes of mask through unoptimised, instrumented code takes
+    // over a minute; the optimised build runs this in seconds.
+    GTEST_SKIP() << "runs in the optimised build";
+#endif
     struct Case
     {
         Member member;
