@@ -16,7 +16,8 @@ constexpr uint32_t kTile = 4096;
 template <typename T>
 using Sum = std::conditional_t<std::is_same<T, float>::value, float, uint32_t>;
 
-// acc[i] += row[i] for i < n, exactly as the scalar sum would.
+// acc[i] += row[i] for i < n, exactly as the scalar sum would; rows may be
+// misaligned for their element type.
 void addRow(const uint16_t* row, uint32_t* acc, uint32_t n)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -27,7 +28,7 @@ void addRow(const uint16_t* row, uint32_t* acc, uint32_t n)
         storeAligned(acc + i + 4, _mm_add_epi32(loadAligned(acc + i + 4), _mm_unpackhi_epi16(v, zero)));
     }
     for (; i < n; ++i)
-        acc[i] += row[i];
+        acc[i] += loadAt(row, i);
 }
 
 void addRow(const int16_t* row, uint32_t* acc, uint32_t n)
@@ -40,7 +41,7 @@ void addRow(const int16_t* row, uint32_t* acc, uint32_t n)
         storeAligned(acc + i + 4, _mm_add_epi32(loadAligned(acc + i + 4), _mm_unpackhi_epi16(v, sign)));
     }
     for (; i < n; ++i)
-        acc[i] += uint32_t(int32_t(row[i]));
+        acc[i] += uint32_t(int32_t(loadAt(row, i)));
 }
 
 void addRow(const float* row, float* acc, uint32_t n)
@@ -49,7 +50,7 @@ void addRow(const float* row, float* acc, uint32_t n)
     for (; i + 4 <= n; i += 4)
         _mm_store_ps(acc + i, _mm_add_ps(_mm_load_ps(acc + i), _mm_loadu_ps(row + i)));
     for (; i < n; ++i)
-        acc[i] += row[i];
+        acc[i] += loadAt(row, i);
 }
 
 template <typename T>

@@ -61,7 +61,7 @@ struct Int32To8u
     uint32_t avx2(const int32_t* s, uint8_t* d, uint32_t n, int, bool keepFourth) const
     {
         uint32_t done = 0;
-        if (Cpuid::hasAvx512())
+        if (Cpuid::hasFastAvx512Narrowing())
             done = Avx512::integer32sTo8u(s, d, n, keepFourth);
         return done + Avx2::integer32sTo8u(s + done, d + done, n - done, keepFourth);
     }
@@ -183,7 +183,7 @@ struct Rounded32To8u
     {
         const Rounded32sSteps steps = rounded32sSteps(_mm_getcsr());
         uint32_t done = 0;
-        if (Cpuid::hasAvx512())
+        if (Cpuid::hasFastAvx512Narrowing())
             done = Avx512::rounded32sTo8u(s, d, n, steps, keepFourth);
         return done + Avx2::rounded32sTo8u(s + done, d + done, n - done, steps, keepFourth);
     }
@@ -217,7 +217,13 @@ struct Scaled32fTo8u
     }
     __m128i scaled(const float* s) const
     {
-        return _mm_cvtps_epi32(map(_mm_loadu_ps(s), _mm_min_ps, _mm_max_ps, _mm_mul_ps, _mm_add_ps));
+        // The intrinsics are always-inline and have no address of their own
+        // (an unoptimised build would not link), so they are passed wrapped.
+        return _mm_cvtps_epi32(map(
+            _mm_loadu_ps(s), [](__m128 a, __m128 b) { return _mm_min_ps(a, b); },
+            [](__m128 a, __m128 b) { return _mm_max_ps(a, b); },
+            [](__m128 a, __m128 b) { return _mm_mul_ps(a, b); },
+            [](__m128 a, __m128 b) { return _mm_add_ps(a, b); }));
     }
     void block(const float* s, __m128i* out) const
     {
@@ -225,7 +231,11 @@ struct Scaled32fTo8u
     }
     uint8_t single(float x) const
     {
-        return saturate8(_mm_cvtss_si32(map(_mm_set_ss(x), _mm_min_ss, _mm_max_ss, _mm_mul_ss, _mm_add_ss)));
+        return saturate8(_mm_cvtss_si32(map(
+            _mm_set_ss(x), [](__m128 a, __m128 b) { return _mm_min_ss(a, b); },
+            [](__m128 a, __m128 b) { return _mm_max_ss(a, b); },
+            [](__m128 a, __m128 b) { return _mm_mul_ss(a, b); },
+            [](__m128 a, __m128 b) { return _mm_add_ss(a, b); })));
     }
     uint32_t avx2(const float* s, uint8_t* d, uint32_t n, int, bool keepFourth) const
     {
@@ -314,8 +324,13 @@ struct Widen8uTo32s
 template <typename C>
 void runC1(const C& conv, const typename C::Source* s, typename C::Result* d, uint32_t n, int streaming)
 {
+    using Source = typename C::Source;
+    using Result = typename C::Result;
+    // Pointers may be misaligned for their element type, so single samples
+    // move through memcpy (the same plain moves once compiled).
+    auto one = [&] { storeScalar<Result>(d++, conv.single(loadScalar<Source>(s++))); };
     while (n != 0 && !aligned16(d)) {
-        *d++ = conv.single(*s++);
+        one();
         --n;
     }
     if (n >= 32 && Cpuid::hasAvx2()) {
@@ -345,7 +360,7 @@ void runC1(const C& conv, const typename C::Source* s, typename C::Result* d, ui
         }
     }
     for (; n != 0; --n)
-        *d++ = conv.single(*s++);
+        one();
 }
 
 // AC4 run to 8u pixels: blocks of four pixels at any alignment, each merged
@@ -368,7 +383,7 @@ void runAC4(const C& conv, const typename C::Source* s, uint8_t* d, uint32_t n)
     }
     for (; n >= 4; n -= 4, s += 4, d += 4)
         for (int c = 0; c < 3; ++c)
-            d[c] = conv.single(s[c]);
+            d[c] = conv.single(loadScalar<typename C::Source>(s + c));
 }
 
 } // namespace
@@ -445,6 +460,11 @@ void mergeChannels8uAC4(const uint8_t* first, const uint8_t* second, const uint8
 
 void reverseChannels8uC3InPlace(uint8_t* image, uint32_t n)
 {
+    if (n >= 48 && Cpuid::hasAvx2()) {
+        const uint32_t done = Avx2::reverseChannels8uC3InPlace(image, n);
+        image += done;
+        n -= done;
+    }
     for (; n >= 3; n -= 3, image += 3) {
         const uint8_t b0 = image[0];
         image[0] = image[2];

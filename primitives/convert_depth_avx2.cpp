@@ -202,6 +202,46 @@ uint32_t widen8uTo16(const uint8_t* s, uint16_t* d, uint32_t n, uint16_t flip, b
     return done;
 }
 
+uint32_t reverseChannels8uC3InPlace(uint8_t* image, uint32_t n)
+{
+    // Byte i of a pixel row takes byte i + 2, i or i - 2 (by i mod 3); in 48
+    // bytes, three take theirs from the neighbouring register.
+    const __m128i z = _mm_set1_epi8(-128); // a lane of zeros
+    const __m128i inA = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -128);
+    const __m128i fromBToA = _mm_insert_epi8(z, 1, 15);
+    const __m128i inB = _mm_setr_epi8(0, -128, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, -128, 15);
+    const __m128i fromAToB = _mm_insert_epi8(z, 15, 1);
+    const __m128i fromCToB = _mm_insert_epi8(z, 0, 14);
+    const __m128i inC = _mm_setr_epi8(-128, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
+    const __m128i fromBToC = _mm_insert_epi8(z, 14, 0);
+    uint32_t done = 0;
+    for (; n - done >= 48; done += 48) {
+        __m128i* p = reinterpret_cast<__m128i*>(image + done);
+        const __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1), c = _mm_loadu_si128(p + 2);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_shuffle_epi8(a, inA), _mm_shuffle_epi8(b, fromBToA)));
+        _mm_storeu_si128(p + 1,
+                         _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, inB), _mm_shuffle_epi8(a, fromAToB)),
+                                      _mm_shuffle_epi8(c, fromCToB)));
+        _mm_storeu_si128(p + 2, _mm_or_si128(_mm_shuffle_epi8(c, inC), _mm_shuffle_epi8(b, fromBToC)));
+    }
+    return done;
+}
+
+int32_t replicate8uC1ToC3(const uint8_t* s, uint8_t* d, int32_t width)
+{
+    const __m256i first = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7,
+                                           7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i last = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    int32_t x = 0;
+    for (; width - x >= 16; x += 16, d += 48) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                            _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(v), first));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_shuffle_epi8(v, last));
+    }
+    return x;
+}
+
 } // namespace Avx2
 } // namespace Primitives
 

@@ -163,6 +163,7 @@ int32_t cacheLookup(const uint32_t* table, Source cpuid)
 
 namespace {
 thread_local unsigned t_widestVectorBits = 512;
+thread_local bool t_widestEvenWhereSlower = false;
 } // namespace
 
 bool hasAvx2()
@@ -186,20 +187,29 @@ bool hasAvx512()
     return has && t_widestVectorBits >= 512;
 }
 
+bool hasFastAvx512Narrowing()
+{
+    static const bool intel = isIntel(hardware) != 0;
+    return hasAvx512() && (intel || t_widestEvenWhereSlower);
+}
+
 bool hasFastStringMove()
 {
     static const bool has = hardware(0, 0).eax >= 7 && bit(hardware(7, 0).ebx, 9) != 0;
     return has;
 }
 
-NarrowVectorsScope::NarrowVectorsScope(unsigned widestBits) : m_previous(t_widestVectorBits)
+NarrowVectorsScope::NarrowVectorsScope(unsigned widestBits, bool widestEvenWhereSlower)
+    : m_previous(t_widestVectorBits), m_previousEvenWhereSlower(t_widestEvenWhereSlower)
 {
     t_widestVectorBits = widestBits;
+    t_widestEvenWhereSlower = widestEvenWhereSlower;
 }
 
 NarrowVectorsScope::~NarrowVectorsScope()
 {
     t_widestVectorBits = m_previous;
+    t_widestEvenWhereSlower = m_previousEvenWhereSlower;
 }
 
 namespace {

@@ -131,6 +131,12 @@ bool hasAvx2();
 // AVX-512 Foundation with the OS saving the mask and 512-bit registers.
 bool hasAvx512();
 
+// AVX-512 where its blocks that narrow 32-bit lanes to bytes (the down-
+// converting moves) are the faster choice: on Intel processors. AMD's split
+// 512-bit work in two and run those moves slowly, so there the AVX2 blocks
+// win (measured on Zen 4: 0.25 ms against 0.14 ms for a 1080p frame).
+bool hasFastAvx512Narrowing();
+
 // Enhanced REP MOVSB (CPUID leaf 7, EBX bit 9): the string move copies large
 // blocks at least as fast as vector loops.
 bool hasFastStringMove();
@@ -138,16 +144,20 @@ bool hasFastStringMove();
 // While one lives, the calling thread uses no vectors wider than
 // `widestBits` (128 or 256): hasAvx512() and, for 128, hasAvx2() answer
 // false, so the narrower paths can be exercised on processors with wider ones.
+// With `widestEvenWhereSlower`, the widest paths are taken wherever the
+// processor has them, also where another is chosen for speed, so that tests
+// run them on every machine that can.
 class NarrowVectorsScope
 {
 public:
-    explicit NarrowVectorsScope(unsigned widestBits = 128);
+    explicit NarrowVectorsScope(unsigned widestBits = 128, bool widestEvenWhereSlower = false);
     ~NarrowVectorsScope();
     NarrowVectorsScope(const NarrowVectorsScope&) = delete;
     NarrowVectorsScope& operator=(const NarrowVectorsScope&) = delete;
 
 private:
     unsigned m_previous;
+    bool m_previousEvenWhereSlower;
 };
 
 // The x87 control word and its abstract form.

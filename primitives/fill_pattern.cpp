@@ -32,11 +32,13 @@ void fill(const uint8_t* pattern, uint8_t* d, uint32_t n, uint32_t streaming)
             if (S != 1)
                 load(pattern + k); // keep the pattern in phase with the destination
         }
-        if (P == 16 && n >= kBlock && Cpuid::hasAvx2()) {
+        if (n >= (P == 16 ? kBlock : 2 * kBlock) && Cpuid::hasAvx2()) {
             // The pattern registers are in phase with the destination here.
-            alignas(16) uint8_t phase[16];
-            storeAligned(phase, regs[0]);
-            const uint32_t done = Avx2::fillBlocks64(phase, d, n, streaming != 0);
+            alignas(16) uint8_t phase[P];
+            for (int j = 0; j < kRegs; ++j)
+                storeAligned(phase + 16 * j, regs[j]);
+            const uint32_t done = P == 16 ? Avx2::fillBlocks64(phase, d, n, streaming != 0)
+                                          : Avx2::fillBlocks96(phase, d, n, streaming != 0);
             d += done;
             n -= done;
             if (streaming)

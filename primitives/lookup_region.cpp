@@ -1,5 +1,7 @@
 #include "primitives/lookup_region.h"
 
+#include "primitives/convert_depth_avx2.h"
+#include "primitives/cpu_feature.h"
 #include "primitives/simd.h"
 
 #include <type_traits>
@@ -35,7 +37,7 @@ void lookupRow(const T* s, T* d, uint32_t samples, const T* tables)
     uint32_t i = 0;
     auto singles = [&](uint32_t until) {
         for (uint32_t c = i % Channels; i < until; ++i, c = c + 1 == Channels ? 0 : c + 1)
-            d[i] = tables[c * tableSize<T>() + entry(s[i])];
+            storeAt(d, i, loadAt(tables, c * tableSize<T>() + entry(loadAt(s, i))));
     };
     if ((address(d) & (sizeof(T) - 1)) == 0) {
         const uint32_t head = toBoundary16(d) / uint32_t(sizeof(T));
@@ -53,7 +55,7 @@ void lookupRow(const T* s, T* d, uint32_t samples, const T* tables)
                 alignas(16) T out[kPer16];
                 const T* const* t = lane[phase];
                 for (uint32_t j = 0; j < kPer16; ++j)
-                    out[j] = t[j][entry(s[i + j])];
+                    out[j] = loadAt(t[j], entry(loadAt(s, i + j)));
                 const __m128i v = loadAligned(out);
                 if (Stream)
                     storeStream(d + i, v);
@@ -69,12 +71,14 @@ void lookupRow(const T* s, T* d, uint32_t samples, const T* tables)
 }
 
 // AC4 rows: three lookups a pixel, the fourth sample not touched.
+// Samples and tables may be misaligned for their type (as everywhere here),
+// so they are read and written through loadAt and storeAt.
 template <typename T>
 void lookupRowAC4(const T* s, T* d, uint32_t width, const T* tables)
 {
     for (uint32_t x = 0; x < width; ++x, s += 4, d += 4)
         for (int c = 0; c < 3; ++c)
-            d[c] = tables[uint32_t(c) * tableSize<T>() + entry(s[c])];
+            storeAt(d, c, loadAt(tables, uint32_t(c) * tableSize<T>() + entry(loadAt(s, c))));
 }
 
 template <typename T, int Channels, bool KeepFourth, bool Stream>
@@ -247,9 +251,10 @@ void lookupRegion16uC4InPlace(uint16_t* image, int32_t step, uint32_t w, uint32_
 void replicateRegion8uC1ToC3(const uint8_t* s, int32_t sourceStep, uint8_t* d, int32_t destinationStep,
                              int32_t width, int32_t height)
 {
+    const bool wide = width >= 16 && Cpuid::hasAvx2();
     for (int32_t y = 0; y < height; ++y, s += sourceStep, d += destinationStep) {
-        int32_t x = 0;
-        uint8_t* o = d;
+        int32_t x = wide ? Avx2::replicate8uC1ToC3(s, d, width) : 0;
+        uint8_t* o = d + 3 * size_t(x);
         for (; x < width && (address(o) & 3u) != 0; ++x, o += 3)
             o[0] = o[1] = o[2] = s[x];
         for (; x + 4 <= width; x += 4, o += 12) {

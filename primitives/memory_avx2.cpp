@@ -55,11 +55,25 @@ uint32_t masked8(const uint8_t* from, bool copy, uint8_t* d, uint32_t count, con
         const __m256i value = copy ? loadu(from + done) : pattern;
         if (sel == 0xFFFFFFFFu) {
             storeu(d + done, value);
-        } else {
-            // Partly selected: the block is rewritten whole, unselected bytes
-            // with the values just read, as the 16-byte blocks do.
-            const __m256i keep = _mm256_cmpeq_epi8(loadu(mask + done), _mm256_setzero_si256());
-            storeu(d + done, _mm256_blendv_epi8(value, loadu(d + done), keep));
+            continue;
+        }
+        // Each 16-byte half is a block of its own, as in the 128-bit loop: one
+        // that selects nothing is neither read nor written (it may be
+        // read-only, or another thread's); a partly selected one is
+        // rewritten whole, its unselected bytes with the values just read.
+        const __m256i keep = _mm256_cmpeq_epi8(loadu(mask + done), _mm256_setzero_si256());
+        for (int h = 0; h < 2; ++h) {
+            const uint32_t half = (sel >> (16 * h)) & 0xFFFFu;
+            if (half == 0)
+                continue;
+            __m128i* out = reinterpret_cast<__m128i*>(d + done + 16 * h);
+            const __m128i v = h == 0 ? _mm256_castsi256_si128(value) : _mm256_extracti128_si256(value, 1);
+            if (half == 0xFFFFu) {
+                _mm_store_si128(out, v);
+            } else {
+                const __m128i k = h == 0 ? _mm256_castsi256_si128(keep) : _mm256_extracti128_si256(keep, 1);
+                _mm_store_si128(out, _mm_blendv_epi8(v, _mm_load_si128(out), k));
+            }
         }
     }
     return done;
@@ -78,15 +92,15 @@ uint32_t masked16(const uint8_t* from, bool copy, bool stream, uint8_t* d, uint3
         const uint32_t sel = selection(mask + done);
         if (sel == 0)
             continue;
-        uint8_t* out = d + 2 * done;
+        uint8_t* out = d + 2 * size_t(done);
         if (sel == 0xFFFFFFFFu) {
             for (int j = 0; j < 64; j += 32)
-                store(out + j, copy ? loadu(from + 2 * done + j) : pattern, stream);
+                store(out + j, copy ? loadu(from + 2 * size_t(done) + j) : pattern, stream);
         } else {
             // Only the selected elements are written.
             for (uint32_t bits = sel; bits != 0; bits &= bits - 1) {
                 const uint32_t i = uint32_t(__builtin_ctz(bits));
-                std::memcpy(out + 2 * i, copy ? from + 2 * (done + i) : from, 2);
+                std::memcpy(out + 2 * i, copy ? from + 2 * (size_t(done) + i) : from, 2);
             }
         }
     }
@@ -143,6 +157,21 @@ uint32_t fillBlocks64(const uint8_t* pattern16, uint8_t* d, uint32_t n, bool str
     for (; n - done >= 64; done += 64) {
         store(d + done, v, stream);
         store(d + done + 32, v, stream);
+    }
+    return done;
+}
+
+uint32_t fillBlocks96(const uint8_t* pattern48, uint8_t* d, uint32_t n, bool stream)
+{
+    uint8_t twice[96];
+    std::memcpy(twice, pattern48, 48);
+    std::memcpy(twice + 48, pattern48, 48);
+    const __m256i a = loadu(twice), b = loadu(twice + 32), c = loadu(twice + 64);
+    uint32_t done = 0;
+    for (; n - done >= 96; done += 96) {
+        store(d + done, a, stream);
+        store(d + done + 32, b, stream);
+        store(d + done + 64, c, stream);
     }
     return done;
 }

@@ -23,5 +23,9 @@ uint32_t copyBlocks64(const uint8_t* s, uint8_t* d, uint32_t n, bool stream);
 // pattern register's bytes; returns bytes done.
 uint32_t fillBlocks64(const uint8_t* pattern16, uint8_t* d, uint32_t n, bool stream);
 
+// Fills 96-byte blocks (two periods) of a 16-byte-aligned destination with a
+// 48-byte pattern's bytes; returns bytes done.
+uint32_t fillBlocks96(const uint8_t* pattern48, uint8_t* d, uint32_t n, bool stream);
+
 } // namespace Avx2
 } // namespace Primitives

@@ -94,7 +94,8 @@ void recurrenceSeries64f(double* x, int64_t count, const double* coefficient)
     uint64_t n = uint64_t(count);
     const bool wordAligned = (address(x) & 7u) == 0;
     if (!aligned16(x)) {
-        x[0] = c * x[-4] - x[-8];
+        // x need not be 8-byte aligned here.
+        storeScalar(x, c * loadScalar<double>(x - 4) - loadScalar<double>(x - 8));
         ++x;
         --n;
     }

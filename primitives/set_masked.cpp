@@ -29,14 +29,16 @@ private:
     // The address multiple an element walk must start on to reach 16 bytes.
     static constexpr uintptr_t kWalkAlign = S == 1 || S == 3 ? 1 : (S == 2 || S == 6 ? 2 : 4);
 
-    static void element(const uint8_t* from, uint8_t* d, uint32_t i)
+    // Offsets are formed in size_t: a legal count of 2- to 12-byte elements
+    // reaches past 4 GiB, where a 32-bit product would wrap.
+    static void element(const uint8_t* from, uint8_t* d, size_t i)
     {
         std::memcpy(d + i * S, K == Kind::Set ? from : from + i * S, S);
     }
 
     static void elements(const uint8_t* from, uint8_t* d, uint32_t count, const uint8_t* mask)
     {
-        for (uint32_t i = 0; i < count; ++i)
+        for (size_t i = 0; i < count; ++i)
             if (mask[i])
                 element(from, d, i);
     }
@@ -104,9 +106,9 @@ private:
             const uint32_t done = S == 1 ? Avx2::masked8(from, K == Kind::Copy, d, count, mask)
                                          : Avx2::masked16(from, K == Kind::Copy, Stream, d, count, mask);
             mask += done;
-            d += done * S;
+            d += size_t(done) * S;
             if (K == Kind::Copy)
-                from += done * S;
+                from += size_t(done) * S;
             count -= done;
         }
         for (; count >= uint32_t(B); count -= B, mask += B, d += B * S) {

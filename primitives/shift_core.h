@@ -81,7 +81,7 @@ void shiftRun(const T* s, T* d, uint32_t n, const F& shift)
     constexpr uint32_t kPer16 = 16 / sizeof(T);
     auto singles = [&](uint32_t k) {
         for (uint32_t i = 0; i < k; ++i)
-            d[i] = shift(s[i]);
+            storeAt(d, i, shift(loadAt(s, i)));
         s += k;
         d += k;
         n -= k;

@@ -73,7 +73,7 @@ public:
         }
         for (; samples != 0; samples -= Info::kChannels, s += Info::kChannels, d += Info::kChannels)
             for (int c = 0; c < (Info::kKeepFourth ? 3 : Info::kChannels); ++c)
-                d[c] = m_shifters[kShifts == 1 ? 0 : c](s[c]);
+                storeAt(d, c, m_shifters[kShifts == 1 ? 0 : c](loadAt(s, c)));
     }
 
 private:

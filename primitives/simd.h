@@ -2,6 +2,7 @@
 
 // Small building blocks shared by the vector kernels of this library.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <pmmintrin.h>
@@ -73,6 +74,17 @@ template <typename T>
 inline void storeScalar(void* p, T v)
 {
     std::memcpy(p, &v, sizeof v);
+}
+
+// Element i of an array that may be misaligned for its type.
+template <typename T> inline T loadAt(const T* p, size_t i)
+{
+    return loadScalar<T>(p + i);
+}
+
+template <typename T> inline void storeAt(T* p, size_t i, T v)
+{
+    storeScalar(p + i, v);
 }
 
 inline void move8(const void* s, void* d)

@@ -93,6 +93,10 @@ BENCHMARK_TEMPLATE(BM_fillPattern, fillPattern32C1, 4)
     ->ArgsProduct({{kLargeArrays[0], kLargeArrays[1], kLargeArrays[2]}, {0, 1}});
 BENCHMARK_TEMPLATE(BM_fillPattern, fillPattern8uC3, 3)
     ->ArgsProduct({{kLargeArrays[0], kLargeArrays[1], kLargeArrays[2]}, {0, 1}});
+BENCHMARK_TEMPLATE(BM_fillPattern, fillPattern16C3, 6)
+    ->ArgsProduct({{kLargeArrays[0], kLargeArrays[1], kLargeArrays[2]}, {0, 1}});
+BENCHMARK_TEMPLATE(BM_fillPattern, fillPattern32C3, 12)
+    ->ArgsProduct({{kLargeArrays[0], kLargeArrays[1], kLargeArrays[2]}, {0, 1}});
 
 // Masked writes over a frame with a disc-shaped mask.
 template <void (*Set)(const void*, void*, uint32_t, const uint8_t*), int ElementBytes, int PatternBytes>

@@ -159,6 +159,18 @@ void BM_replicateRegion8uC1ToC3(benchmark::State& state)
 }
 BENCHMARK(BM_replicateRegion8uC1ToC3)->Apply(frameArgs);
 
+void BM_reverseChannels8uC3InPlace(benchmark::State& state)
+{
+    const size_t bytes = pixelsOf(state) * 3;
+    Buffer image(bytes);
+    for (auto _ : state) {
+        reverseChannels8uC3InPlace(image.data(), uint32_t(bytes));
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, bytes);
+}
+BENCHMARK(BM_reverseChannels8uC3InPlace)->Apply(frameArgs);
+
 // Column sums: bytes per second counts the source read.
 template <typename T, int Channels, typename R,
           void (*Sums)(const T*, int32_t, uint32_t, uint64_t, R*)>
@@ -304,6 +316,23 @@ void BM_cvMixReplicateC3(benchmark::State& state)
     setBytes(state, dst.total() * 3);
 }
 BENCHMARK(BM_cvMixReplicateC3)->Apply(frameArgs);
+
+// cvtColor, the call a user would make to spread grey into BGR or swap the
+// outer channels (out of place: in place it copies first).
+void BM_cvCvtColor(benchmark::State& state, int from, int code)
+{
+    const Frame f = frameOf(state);
+    cv::Mat src(f.height, f.width, from), dst;
+    cv::randu(src, 0, 255);
+    cv::cvtColor(src, dst, code);
+    for (auto _ : state) {
+        cv::cvtColor(src, dst, code);
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, dst.total() * dst.elemSize());
+}
+BENCHMARK_CAPTURE(BM_cvCvtColor, GRAY2BGR, CV_8UC1, cv::COLOR_GRAY2BGR)->Apply(frameArgs);
+BENCHMARK_CAPTURE(BM_cvCvtColor, BGR2RGB, CV_8UC3, cv::COLOR_BGR2RGB)->Apply(frameArgs);
 
 #endif
 

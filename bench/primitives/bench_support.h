@@ -12,6 +12,7 @@
 
 #ifdef QUARN_BENCH_OPENCV
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #endif
 
 namespace PrimitivesBench {

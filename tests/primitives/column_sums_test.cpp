@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -52,7 +54,7 @@ void checkSums(const SumsMember<T>& m)
                 GuardedBuffer dst(sums * sizeof(SumOf<T>), m.layout == 4 ? offset : 0);
                 dst.fillRandom(width);
                 std::vector<SumOf<T>> expected(sums);
-                std::memcpy(expected.data(), dst.data(), dst.size());
+                std::copy_n(dst.data(), dst.size(), reinterpret_cast<uint8_t*>(expected.data()));
                 for (size_t e = 0; e < sums; ++e) {
                     if (m.layout == 4 && e % 4 == 3)
                         continue;
@@ -68,7 +70,8 @@ void checkSums(const SumsMember<T>& m)
                     expected[e] = SumOf<T>(acc);
                 }
                 m.run(src.as<T>(), int32_t(step), width, rows, dst.as<SumOf<T>>());
-                ASSERT_EQ(std::memcmp(dst.data(), expected.data(), dst.size()), 0)
+                ASSERT_TRUE(std::equal(dst.data(), dst.data() + dst.size(),
+                                       reinterpret_cast<const uint8_t*>(expected.data())))
                     << m.name << " width " << width << " rows " << rows << " +" << offset;
                 ASSERT_TRUE(dst.guardsIntact()) << m.name;
             }

@@ -483,19 +483,21 @@ TEST(ChannelKernels, ReverseAndMergeMatchThePerPixelResult)
 
 TEST(ChannelKernels, ReversingThreeChannelsInPlaceTwiceRestoresTheImage)
 {
-    for (size_t pixels = 1; pixels <= 30; ++pixels)
-        for (size_t offset = 0; offset < 16; ++offset) {
-            GuardedBuffer image(pixels * 3, offset);
-            image.fillRandom(uint32_t(pixels + offset));
-            const auto original = image.bytes();
-            reverseChannels8uC3InPlace(image.data(), uint32_t(pixels * 3));
-            for (size_t i = 0; i < pixels; ++i) {
-                ASSERT_EQ(image.data()[3 * i], original[3 * i + 2]);
-                ASSERT_EQ(image.data()[3 * i + 1], original[3 * i + 1]);
-                ASSERT_EQ(image.data()[3 * i + 2], original[3 * i]);
+    PrimitivesTest::onEveryVectorWidth([](const char*) {
+        for (size_t pixels = 1; pixels <= 40; ++pixels)
+            for (size_t offset = 0; offset < 16; ++offset) {
+                GuardedBuffer image(pixels * 3, offset);
+                image.fillRandom(uint32_t(pixels + offset));
+                const auto original = image.bytes();
+                reverseChannels8uC3InPlace(image.data(), uint32_t(pixels * 3));
+                for (size_t i = 0; i < pixels; ++i) {
+                    ASSERT_EQ(image.data()[3 * i], original[3 * i + 2]);
+                    ASSERT_EQ(image.data()[3 * i + 1], original[3 * i + 1]);
+                    ASSERT_EQ(image.data()[3 * i + 2], original[3 * i]);
+                }
+                reverseChannels8uC3InPlace(image.data(), uint32_t(pixels * 3));
+                ASSERT_EQ(image.bytes(), original);
+                ASSERT_TRUE(image.guardsIntact());
             }
-            reverseChannels8uC3InPlace(image.data(), uint32_t(pixels * 3));
-            ASSERT_EQ(image.bytes(), original);
-            ASSERT_TRUE(image.guardsIntact());
-        }
+    });
 }

@@ -112,7 +112,7 @@ void checkAc4Copy(void (*copy)(const T*, T*, uint32_t))
                     for (int c = 0; c < 3; ++c)
                         expected[p * 4 + c] = source[p * 4 + c];
                 copy(src.as<T>(), dst.as<T>(), uint32_t(pixels * 4));
-                ASSERT_EQ(std::memcmp(dst.data(), expected.data(), bytes), 0)
+                ASSERT_TRUE(PrimitivesTest::sameBytes(dst.data(), expected.data(), bytes))
                     << pixels << " pixels +" << so << " +" << d;
                 ASSERT_TRUE(dst.guardsIntact());
             }

@@ -1,6 +1,7 @@
 #include "primitives/lookup_region.h"
 
 #include "guarded_buffer.h"
+#include "narrow_vectors.h"
 
 #include <gtest/gtest.h>
 
@@ -125,20 +126,23 @@ TEST(LookupRegion, SignedSamplesReadTheirEntryShiftedByHalfTheTable)
 
 TEST(ReplicateRegion, EveryDestinationAlignmentGetsThreeEqualSamples)
 {
-    for (int32_t width = 1; width <= 21; ++width)
-        for (size_t offset = 0; offset < 8; ++offset) {
-            const int32_t height = 2;
-            const size_t dstStep = size_t(width) * 3 + 5;
-            GuardedBuffer src(size_t(width) * 2, 1), dst(dstStep + size_t(width) * 3, offset);
-            src.fillRandom(uint32_t(width));
-            dst.fillRandom(uint32_t(offset));
-            auto expected = dst.bytes();
-            for (int32_t y = 0; y < height; ++y)
-                for (int32_t x = 0; x < width; ++x)
-                    for (int c = 0; c < 3; ++c)
-                        expected[size_t(y) * dstStep + size_t(x) * 3 + size_t(c)] = src.data()[y * width + x];
-            replicateRegion8uC1ToC3(src.data(), width, dst.data(), int32_t(dstStep), width, height);
-            ASSERT_EQ(dst.bytes(), expected) << width << " +" << offset;
-            ASSERT_TRUE(dst.guardsIntact());
-        }
+    PrimitivesTest::onEveryVectorWidth([](const char* paths) {
+        for (int32_t width = 1; width <= 40; ++width)
+            for (size_t offset = 0; offset < 8; ++offset) {
+                const int32_t height = 2;
+                const size_t dstStep = size_t(width) * 3 + 5;
+                GuardedBuffer src(size_t(width) * 2, 1), dst(dstStep + size_t(width) * 3, offset);
+                src.fillRandom(uint32_t(width));
+                dst.fillRandom(uint32_t(offset));
+                auto expected = dst.bytes();
+                for (int32_t y = 0; y < height; ++y)
+                    for (int32_t x = 0; x < width; ++x)
+                        for (int c = 0; c < 3; ++c)
+                            expected[size_t(y) * dstStep + size_t(x) * 3 + size_t(c)] =
+                                src.data()[y * width + x];
+                replicateRegion8uC1ToC3(src.data(), width, dst.data(), int32_t(dstStep), width, height);
+                ASSERT_EQ(dst.bytes(), expected) << width << " +" << offset << " " << paths;
+                ASSERT_TRUE(dst.guardsIntact());
+            }
+    });
 }

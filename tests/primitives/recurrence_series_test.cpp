@@ -40,7 +40,9 @@ void checkInPlaceSeries(void (*series)(T*, int64_t, const T*), size_t lag)
             T* x = reinterpret_cast<T*>(buf.data() + startBytes);
             series(x, int64_t(count), &c);
             const auto expected = referenceSeries(start, count, c, lag);
-            ASSERT_EQ(std::memcmp(x, expected.data(), count * sizeof(T)), 0) << count << " +" << offset;
+            // memcmp: x may be misaligned for T, and expected is empty for a count of 0.
+            ASSERT_TRUE(count == 0 || std::memcmp(x, expected.data(), count * sizeof(T)) == 0)
+                << count << " +" << offset;
             ASSERT_EQ(std::memcmp(buf.data(), start.data(), startBytes), 0);
             ASSERT_TRUE(buf.guardsIntact()) << count << " +" << offset;
         }

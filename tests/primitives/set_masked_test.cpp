@@ -7,6 +7,9 @@
 
 #include <cstring>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace Primitives;
 using PrimitivesTest::GuardedBuffer;
 
@@ -128,4 +131,170 @@ TEST(SetMaskedPattern, TwelveByteSetWritesTheValueFourTimesPerBlock)
         for (int b = 0; b < 12; ++b)
             EXPECT_EQ(dst[e * 12 + b], b + 1);
     EXPECT_EQ(dst[48], 0);
+}
+
+namespace {
+
+// Anonymous memory reserved without backing: only the pages a test touches
+// take memory, so a destination past 4 GiB costs a few pages.
+class SparseMapping
+{
+public:
+    explicit SparseMapping(size_t bytes) : m_bytes(bytes)
+    {
+        void* p =
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        m_data = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+    }
+    ~SparseMapping()
+    {
+        if (m_data)
+            munmap(m_data, m_bytes);
+    }
+    SparseMapping(const SparseMapping&) = delete;
+    SparseMapping& operator=(const SparseMapping&) = delete;
+
+    uint8_t* data() const { return m_data; }
+    size_t size() const { return m_bytes; }
+    void protect(size_t from, size_t bytes, int protection)
+    {
+        ASSERT_EQ(mprotect(m_data + from, bytes, protection), 0);
+    }
+
+private:
+    size_t m_bytes;
+    uint8_t* m_data;
+};
+
+// A mask of gigabytes that is zero but for its last chunk. Every chunk but
+// the last maps the same small zero file, so a kernel walking the mask reads
+// the same few physical pages and faults them in many at a time, where
+// reading untouched anonymous memory would fault once per page.
+class LongZeroMask
+{
+public:
+    static constexpr size_t kChunk = size_t(2) << 20;
+
+    explicit LongZeroMask(size_t bytes) : m_reserve(bytes + kChunk)
+    {
+        const int fd = memfd_create("zero-mask", 0);
+        if (!m_reserve.data() || fd < 0 || ftruncate(fd, kChunk) != 0)
+            return;
+        m_last = (bytes - 1) / kChunk * kChunk;
+        for (size_t at = 0; at < m_last && m_ok; at += kChunk)
+            m_ok =
+                mmap(m_reserve.data() + at, kChunk, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED;
+        close(fd);
+    }
+
+    bool ok() const { return m_ok && m_reserve.data(); }
+    const uint8_t* data() const { return m_reserve.data(); }
+    // Writable from the start of the last chunk on.
+    uint8_t* writableFrom(size_t at) const { return at >= m_last ? m_reserve.data() + at : nullptr; }
+
+private:
+    SparseMapping m_reserve;
+    size_t m_last = 0;
+    bool m_ok = true;
+};
+
+} // namespace
+
+// Counts are legal 32-bit values, so a destination of 2- to 12-byte elements
+// may reach past 4 GiB; offsets formed as 32-bit products wrapped there and
+// wrote the last elements near the start of the destination.
+TEST(SetMaskedLargeCounts, ElementsPastFourGiBLandAtTheirOwnOffsets)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // Walking gigabytes of mask through unoptimised, instrumented code takes
+    // over a minute; the optimised build runs this in seconds.
+    GTEST_SKIP() << "runs in the optimised build";
+#endif
+    struct Case
+    {
+        Member member;
+        size_t count;
+        size_t destinationOffset; // 2: not on a 4-byte boundary, so elements go one by one
+    };
+    const uint64_t fourGiB = uint64_t(1) << 32;
+    const Case cases[] = {
+        {kMembers[2], size_t(1) << 31 | 48, 0},       // setMasked16C1: vector blocks
+        {kMembers[8], size_t(1) << 31 | 48, 0},       // setMaskedCopy16C1
+        {kMembers[1], size_t(fourGiB / 12 + 32), 2},  // setMasked32C3: element walk
+        {kMembers[11], size_t(fourGiB / 12 + 32), 2}, // setMaskedCopy32C3
+    };
+    constexpr size_t kSelected = 24; // the last elements, all past 4 GiB
+    for (const Case& c : cases) {
+        const Member& m = c.member;
+        const size_t bytes = c.count * m.size + c.destinationOffset;
+        SparseMapping dst(bytes), src(bytes);
+        LongZeroMask mask(c.count);
+        if (!dst.data() || !src.data() || !mask.ok())
+            GTEST_SKIP() << "no room for a sparse mapping past 4 GiB";
+        uint8_t* d = dst.data() + c.destinationOffset;
+        const uint8_t* s = src.data() + c.destinationOffset;
+        const size_t first = c.count - kSelected;
+        ASSERT_GT(first * m.size, fourGiB);
+        std::memset(mask.writableFrom(first), 1, kSelected);
+        uint8_t value[24];
+        for (size_t i = 0; i < sizeof value; ++i)
+            value[i] = uint8_t(0x40 + i % m.size);
+        for (size_t i = first; i < c.count; ++i)
+            std::memcpy(src.data() + c.destinationOffset + i * m.size, value, m.size);
+
+        // One walk each, on the widest paths: a walk of gigabytes of mask
+        // takes about a second, and the narrower loops advance pointers.
+        m.kernel(m.copies ? static_cast<const void*>(s) : value, d, uint32_t(c.count), mask.data());
+        for (size_t i = first; i < c.count; ++i)
+            ASSERT_EQ(std::memcmp(d + i * m.size, value, m.size), 0) << m.name << " element " << i;
+        // Where a wrapped offset would have put them.
+        const size_t wrapped = (first * m.size) % fourGiB;
+        for (size_t i = 0; i < wrapped + kSelected * m.size + 64; ++i)
+            ASSERT_EQ(d[i], 0) << m.name << " wrote byte " << i;
+    }
+}
+
+// An AVX2 block of 32 mask bytes covers two 16-byte destination blocks; the
+// half whose mask selects nothing must be neither read nor written, so here
+// it lies on an inaccessible page.
+TEST(SetMaskedOneByte, UnselectedHalfOfAWideBlockIsNotTouched)
+{
+    const size_t page = PrimitivesTest::GuardedBuffer::pageSize();
+    const Member members[] = {kMembers[4], kMembers[6]}; // setMasked8uC1, setMaskedCopy8uC1
+    uint8_t pattern[16], source[96];
+    std::memset(pattern, 0xC3, sizeof pattern);
+    for (size_t i = 0; i < sizeof source; ++i)
+        source[i] = uint8_t(0x10 + i);
+    for (const Member& m : members) {
+        for (bool selectAll : {false, true}) {
+            // Accessible page, inaccessible page, accessible page.
+            SparseMapping pages(3 * page);
+            ASSERT_NE(pages.data(), nullptr);
+            pages.protect(page, page, PROT_NONE);
+            struct Layout
+            {
+                uint8_t* destination;
+                size_t selectedFrom, selectedTo; // the elements on accessible memory
+                size_t count;
+            };
+            const Layout layouts[] = {
+                {pages.data() + page - 16, 0, 16, 96},      // selected half, then the inaccessible page
+                {pages.data() + 2 * page - 16, 16, 48, 48}, // inaccessible half, then the selected bytes
+            };
+            PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                for (const Layout& l : layouts) {
+                    uint8_t mask[96] = {};
+                    for (size_t i = l.selectedFrom; i < l.selectedTo; ++i)
+                        mask[i] = selectAll || i % 3 != 0 ? 1 : 0;
+                    std::memset(l.destination + l.selectedFrom, 0x55, l.selectedTo - l.selectedFrom);
+                    m.kernel(m.copies ? static_cast<const void*>(source) : pattern, l.destination,
+                             uint32_t(l.count), mask);
+                    for (size_t i = l.selectedFrom; i < l.selectedTo; ++i) {
+                        const uint8_t expected = mask[i] ? (m.copies ? source[i] : pattern[0]) : 0x55;
+                        ASSERT_EQ(l.destination[i], expected) << m.name << " byte " << i << " " << paths;
+                    }
+                }
+            });
+        }
+    }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <type_traits>
 
@@ -47,17 +49,17 @@ void checkArrayShift(const char* name, bool left, void (*inPlace)(uint32_t, T*, 
                 const size_t bytes = length * sizeof(T);
                 GuardedBuffer src(bytes, (offset * 5 + 3) % 16), dst(bytes, offset), inplace(bytes, offset);
                 src.fillRandom(uint32_t(length * 7 + offset + count));
-                std::memcpy(inplace.data(), src.data(), bytes);
+                std::copy_n(src.data(), bytes, inplace.data());
                 std::vector<T> expected(length);
-                std::memcpy(expected.data(), src.data(), bytes);
+                std::copy_n(src.data(), bytes, reinterpret_cast<uint8_t*>(expected.data()));
                 for (T& x : expected)
                     x = referenceShift(x, count, left);
 
                 copying(src.as<T>(), count, dst.as<T>(), uint32_t(length));
                 inPlace(count, inplace.as<T>(), uint32_t(length));
-                ASSERT_EQ(std::memcmp(dst.data(), expected.data(), bytes), 0)
+                ASSERT_TRUE(PrimitivesTest::sameBytes(dst.data(), expected.data(), bytes))
                     << name << " count " << count << " length " << length << " +" << offset;
-                ASSERT_EQ(std::memcmp(inplace.data(), expected.data(), bytes), 0)
+                ASSERT_TRUE(PrimitivesTest::sameBytes(inplace.data(), expected.data(), bytes))
                     << name << " in place, count " << count << " length " << length << " +" << offset;
                 ASSERT_TRUE(dst.guardsIntact() && inplace.guardsIntact()) << name << " " << length;
             }
