@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
@@ -81,7 +82,10 @@ void BM_PollIdleCameraGuiThread(benchmark::State& state)
         cpu += threadCpuSeconds() - cpuStart;
     }
     state.counters["gui_cpu_percent"] = 100.0 * cpu / wall;
-    state.counters["polls"] = static_cast<double>(rig.camera->commandLog().size());
+    // Each poll of a 2K camera is "ser" and the sync status "syd".
+    const std::vector<std::string> sent = rig.camera->commandLog();
+    state.counters["polls"] = static_cast<double>(std::count(sent.begin(), sent.end(), "ser"));
+    state.counters["sync_status_reads"] = static_cast<double>(std::count(sent.begin(), sent.end(), "syd"));
 }
 BENCHMARK(BM_PollIdleCameraGuiThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
