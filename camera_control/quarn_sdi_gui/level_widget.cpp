@@ -2,9 +2,9 @@
 
 #include "Common/gui/wait_cursor.h"
 #include "camera_control/quarn_sdi_gui/quarn_sdi_gui.h"
+#include "camera_control/quarn_sdi_gui/ranged_value_widget.h"
 
 #include <QBoxLayout>
-#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -16,17 +16,6 @@ namespace {
 
 const char* const validStyle = "QLineEdit {background: white}";
 const char* const invalidStyle = "QLineEdit {background: yellow}";
-
-QPushButton* spinButton(const char* icon, const char* toolTip)
-{
-    auto* button = new QPushButton;
-    button->setIcon(QIcon(icon));
-    button->setToolTip(toolTip);
-    button->setFixedSize(15, 10);
-    button->setAutoRepeat(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
 
 // Typed percent beyond this is no level at all; it keeps the level arithmetic
 // far inside 64 bits.
