@@ -130,6 +130,14 @@ void drawError(QPainter& p)
     p.drawLine(QPointF(22, 10), QPointF(10, 22));
 }
 
+void drawDisabled(QPainter& p)
+{
+    p.setPen(QPen(QColor(120, 120, 120), 3));
+    p.setBrush(QColor(220, 220, 220));
+    p.drawEllipse(QRectF(3, 3, 26, 26));
+    p.drawLine(QPointF(8, 24), QPointF(24, 8));
+}
+
 void drawSpinArrow(QPainter& p, bool up)
 {
     QPolygonF triangle;
@@ -167,6 +175,8 @@ int main(int argc, char** argv)
     save(sdi + "log.png", drawLog);
     save(sdi + "status_good.png", drawGood);
     save(sdi + "status_error.png", drawError);
+    save(sdi + "status_warning.png", drawWarning);
+    save(sdi + "disabled.png", drawDisabled);
     save(sdi + "spin_up.png", [](QPainter& p) { drawSpinArrow(p, true); });
     save(sdi + "spin_down.png", [](QPainter& p) { drawSpinArrow(p, false); });
     return 0;

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
@@ -83,7 +84,10 @@ void measurePolls(benchmark::State& state, Rig& rig)
         cpu += threadCpuSeconds() - cpuStart;
     }
     state.counters["gui_cpu_percent"] = 100.0 * cpu / wall;
-    state.counters["polls"] = static_cast<double>(rig.camera->commandLog().size());
+    // Each poll of a 2K camera is "ser" and the sync status "syd".
+    const std::vector<std::string> sent = rig.camera->commandLog();
+    state.counters["polls"] = static_cast<double>(std::count(sent.begin(), sent.end(), "ser"));
+    state.counters["sync_status_reads"] = static_cast<double>(std::count(sent.begin(), sent.end(), "syd"));
 }
 
 void BM_PollIdleCameraGuiThread(benchmark::State& state)

@@ -5,7 +5,10 @@
 #include "Common/gui/wait_cursor.h"
 #include "camera_control/quarn_sdi_gui/color_matrix.h"
 #include "camera_control/quarn_sdi_gui/color_offsets.h"
+#include "camera_control/quarn_sdi_gui/knee_level_widget.h"
 #include "camera_control/quarn_sdi_gui/ranged_value_widget.h"
+#include "camera_control/quarn_sdi_gui/sync_shift_widget.h"
+#include "camera_control/quarn_sdi_gui/white_level_widget.h"
 #include "quarn_common/find_sdi_cameras.h"
 #include "quarn_common/quarn_constants.h"
 #include "quarn_common/quarn_models.h"
@@ -23,6 +26,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QMutexLocker>
+#include <QRadioButton>
 #include <QStatusBar>
 
 #include <cstdint>
@@ -264,13 +268,14 @@ const std::vector<QuarnSdiGui::WiringRow>& QuarnSdiGui::wiring()
     {                                                                                                        \
         [](QuarnSdiGui& panel) { return wiredObject(panel.member); }, SIGNAL(signal), SLOT(slot), {}         \
     }
+    // An editor row: the editor makes and undoes its own connections.
 #define QUARN_WIRE_EDITOR(member, Editor)                                                                    \
     WiringRow                                                                                                \
     {                                                                                                        \
         [](QuarnSdiGui& panel) { return wiredObject(panel.member); }, nullptr, nullptr,                      \
             [](QObject* editor, bool on) {                                                                   \
-                on ? static_cast<Editor*>(editor)->connectSignals()                                          \
-                   : static_cast<Editor*>(editor)->disconnectSignals();                                      \
+                auto* e = static_cast<Editor*>(editor);                                                      \
+                on ? e->connectSignals() : e->disconnectSignals();                                           \
             }                                                                                                \
     }
     static const std::vector<WiringRow> rows = {
@@ -295,6 +300,24 @@ const std::vector<QuarnSdiGui::WiringRow>& QuarnSdiGui::wiring()
         QUARN_WIRE(rampVoltageWidget, sigChanged(int), onChanged_AdcRampVoltage(int)),
         QUARN_WIRE(resetSlopeButton, clicked(), onClicked_ResetSlope()),
         QUARN_WIRE(resetVoltageButton, clicked(), onClicked_ResetVoltage()),
+        QUARN_WIRE(fullGammaCombo, activated(int), onActivated_FullGamma(int)),
+        QUARN_WIRE(blackGammaCombo, activated(int), onActivated_BlackGamma(int)),
+        QUARN_WIRE(blackGammaLevelButtons, idClicked(int), onButtonClicked_BlackGammaLevel(int)),
+        QUARN_WIRE(lutCombo, activated(int), onActivated_Lut(int)),
+        QUARN_WIRE(loadLutButton, clicked(), onClicked_LoadLut()),
+        QUARN_WIRE(renameLutButton, clicked(), onClicked_RenameLut()),
+        QUARN_WIRE(rgbLutCombo, activated(int), onActivated_RgbLut(int)),
+        QUARN_WIRE(loadRgbLutButton, clicked(), onClicked_LoadRgbLut()),
+        QUARN_WIRE(renameRgbLutButton, clicked(), onClicked_RenameRgbLut()),
+        QUARN_WIRE_EDITOR(whiteLevelWidget, LevelWidget),
+        QUARN_WIRE(masterPedestalWidget, sigChanged(int), onChanged_BlackLevel(int)),
+        QUARN_WIRE(sharpnessCombo, activated(int), onActivated_Sharpness(int)),
+        QUARN_WIRE_EDITOR(kneeLevelWidget, LevelWidget),
+        QUARN_WIRE(kneeSlopeCombo, activated(int), onActivated_KneeSlope(int)),
+        QUARN_WIRE(overUnderShootButtons, idClicked(int), onButtonClicked_OverUnderShoot(int)),
+        QUARN_WIRE(rangeCompressionButtons, idClicked(int), onButtonClicked_RangeComp(int)),
+        QUARN_WIRE(syncButtons, idClicked(int), onButtonClicked_SyncButtons(int)),
+        QUARN_WIRE_EDITOR(syncShiftWidget, LevelWidget),
         QUARN_WIRE(pollTimer, timeout(), onTimeout()),
     };
 #undef QUARN_WIRE_EDITOR
@@ -521,19 +544,179 @@ void QuarnSdiGui::createColorPage()
     layout->addStretch();
 }
 
+namespace {
+
+QRadioButton* addRadioButton(QButtonGroup& group, QBoxLayout* layout, int id, const char* text,
+                             const char* toolTip)
+{
+    auto* button = new QRadioButton(text);
+    button->setToolTip(toolTip);
+    layout->addWidget(button);
+    group.addButton(button, id);
+    return button;
+}
+
+// A group box of the Output and Sync pages holding `content` in a row without spacing.
+QGroupBox* contentGroup(const char* title, const char* toolTip, QWidget* content)
+{
+    auto* group = new QGroupBox(title);
+    group->setToolTip(toolTip);
+    auto* layout = new QHBoxLayout(group);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    return group;
+}
+
+// One lookup table row: the combo above its "Load From File" and "Rename" buttons.
+QVBoxLayout* lutRow(QComboBox*& combo, const char* comboTip, QPushButton*& load, const char* loadTip,
+                    QPushButton*& rename)
+{
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    combo = new QComboBox;
+    combo->setToolTip(comboTip);
+    combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    column->addWidget(combo);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    load = new QPushButton("Load From File");
+    load->setToolTip(loadTip);
+    rename = new QPushButton("Rename");
+    rename->setToolTip("Rename this lookup table");
+    buttonRow->addWidget(load);
+    buttonRow->addWidget(rename);
+    column->addLayout(buttonRow);
+    return column;
+}
+
+} // namespace
+
 void QuarnSdiGui::createGammaLutPage()
 {
-    addControlWidget(GammaLut);
+    QWidget* page = addControlWidget(GammaLut);
+    page->setToolTip("Gamma and/or LUT");
+    auto* form = new QFormLayout(page);
+    form->setContentsMargins(0, 0, 0, 0);
+
+    fullGammaLabel = new QLabel("Full Gamma");
+    fullGammaCombo = new QComboBox;
+    fullGammaCombo->setToolTip("Select a new full gamma value");
+    fullGammaCombo->setFixedWidth(100);
+    form->addRow(fullGammaLabel, fullGammaCombo);
+
+    blackGammaLabel = new QLabel("Black Gamma");
+    auto* blackGammaRow = new QHBoxLayout;
+    blackGammaCombo = new QComboBox;
+    blackGammaCombo->setToolTip("Select a new black gamma value");
+    blackGammaCombo->setFixedWidth(100);
+    blackGammaRow->addWidget(blackGammaCombo);
+    blackGammaRow->addSpacing(10);
+    blackGammaLevelLabel = new QLabel("Level");
+    blackGammaRow->addWidget(blackGammaLevelLabel);
+    blackGammaLevelButtons = std::make_shared<QButtonGroup>();
+    addRadioButton(*blackGammaLevelButtons, blackGammaRow, 0, "12.5%", "Set black gamma level to 12.5%");
+    addRadioButton(*blackGammaLevelButtons, blackGammaRow, 1, "25%", "Set black gamma level to 25%");
+    addRadioButton(*blackGammaLevelButtons, blackGammaRow, 2, "50%", "Set black gamma level to 50%");
+    blackGammaRow->addStretch();
+    form->addRow(blackGammaLabel, blackGammaRow);
+
+    form->addRow("RAW Lookup\nTable", lutRow(lutCombo, "Select a new lookup table", loadLutButton,
+                                             "Load a new lookup table stored in a file", renameLutButton));
+    rgbLutLabel = new QLabel("RGB Lookup\nTable");
+    form->addRow(rgbLutLabel, lutRow(rgbLutCombo, "Select a new RGB lookup table", loadRgbLutButton,
+                                     "Load a new RGB lookup table stored in a file", renameRgbLutButton));
 }
 
 void QuarnSdiGui::createOutputPage()
 {
-    addControlWidget(Output);
+    QWidget* page = addControlWidget(Output);
+    page->setToolTip("Output");
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+
+    whiteLevelWidget = new WhiteLevelWidget(this);
+    pageLayout->addWidget(
+        contentGroup("White Output Clipping Level (%)", "White output clipping level", whiteLevelWidget));
+    masterPedestalWidget = new RangedValueWidget(75, 0, 0, 0, QString(), QString());
+    pageLayout->addWidget(
+        contentGroup("Black Level / Master Pedestal", "Black level / master pedestal", masterPedestalWidget));
+    sharpnessCombo = new QComboBox;
+    sharpnessGroup = contentGroup("Sharpness", "Sharpness", sharpnessCombo);
+    pageLayout->addWidget(sharpnessGroup);
+    kneeLevelWidget = new KneeLevelWidget(this);
+    pageLayout->addWidget(contentGroup("Knee Level (%)", "Knee level", kneeLevelWidget));
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addLayout(row);
+    kneeSlopeCombo = new QComboBox;
+    kneeSlopeCombo->addItem("1", 0);
+    for (int n = 15; n >= 1; --n)
+        kneeSlopeCombo->addItem(QString("%1/16").arg(n), 16 - n);
+    row->addWidget(contentGroup("Knee Slope", "Knee slope", kneeSlopeCombo));
+
+    auto* shootGroup = new QGroupBox("Over/Under Shoot");
+    shootGroup->setToolTip("Over/under shoot");
+    auto* shootLayout = new QHBoxLayout(shootGroup);
+    overUnderShootButtons = std::make_shared<QButtonGroup>();
+    addRadioButton(*overUnderShootButtons, shootLayout, 0, "Disabled",
+                   "Disable over/under shoot\nY Range: 64-940\nCrCb Range: 64-960");
+    addRadioButton(*overUnderShootButtons, shootLayout, 1, "Enabled",
+                   "Enable over/under shoot\nYCrCb Range: 4-1019");
+    shootLayout->addStretch(1);
+    row->addWidget(shootGroup);
+
+    auto* compressionGroup = new QGroupBox("Dynamic Range Compression");
+    compressionGroup->setToolTip("Dynamic range compression");
+    auto* compressionLayout = new QHBoxLayout(compressionGroup);
+    rangeCompressionButtons = std::make_shared<QButtonGroup>();
+    addRadioButton(*rangeCompressionButtons, compressionLayout, 0, "Enabled",
+                   "Enable dynamic range compression");
+    addRadioButton(*rangeCompressionButtons, compressionLayout, 1, "Disabled",
+                   "Disable dynamic range compression");
+    compressionLayout->addStretch(1);
+    row->addWidget(compressionGroup);
+    pageLayout->addStretch();
 }
 
 void QuarnSdiGui::createSyncPage()
 {
-    addControlWidget(Sync);
+    QWidget* page = addControlWidget(Sync);
+    page->setToolTip("External synchronization");
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+
+    externalSyncGroup = new QGroupBox("External Sync");
+    externalSyncGroup->setToolTip("External synchronization");
+    auto* modes = new QHBoxLayout(externalSyncGroup);
+    pageLayout->addWidget(externalSyncGroup);
+    syncButtons = std::make_shared<QButtonGroup>();
+    addRadioButton(*syncButtons, modes, 0, "Disabled", "Disabled");
+    addRadioButton(*syncButtons, modes, 1, "Output on sync",
+                   "Enabled, output only with valid tri-level sync input");
+    addRadioButton(*syncButtons, modes, 2, "Always output", "Enabled, always output");
+    addRadioButton(*syncButtons, modes, 3, "Internal",
+                   "Enabled, start output only with valid tri-level sync input\n"
+                   "and use internal sync clock for clock synthesizer reference");
+    modes->addStretch(0);
+
+    syncStatusGroup = new QGroupBox("Sync Status");
+    syncStatusGroup->setToolTip("Sync status");
+    auto* status = new QHBoxLayout(syncStatusGroup);
+    syncStatusIconLabel = new QLabel;
+    syncStatusIconLabel->setFixedHeight(30);
+    syncStatusLabel = new QLabel;
+    // The texts are the program's own, but a label never takes markup from a reply.
+    syncStatusLabel->setTextFormat(Qt::PlainText);
+    status->addWidget(syncStatusIconLabel);
+    status->addWidget(syncStatusLabel);
+    status->addStretch(0);
+    pageLayout->addWidget(syncStatusGroup);
+
+    syncShiftWidget = new SyncShiftWidget(this);
+    syncShiftGroup = contentGroup("Sync Shift", "Sync shift", syncShiftWidget);
+    pageLayout->addWidget(syncShiftGroup);
+    pageLayout->addStretch(0);
 }
 
 void QuarnSdiGui::createOverlaysPage()
@@ -817,6 +1000,8 @@ void QuarnSdiGui::onTimeout()
             return;
         }
         setEnabled(true);
+        if (isControlWidgetAvailable(Sync))
+            updateSyncStatus();
         // The live values of the pages (sync and lens status, digital gain,
         // tracked colour matrix) are read here with their pages.
         // Color page: tracking white balance changes the matrix by itself.
@@ -1314,7 +1499,10 @@ bool QuarnSdiGui::updateAll(bool force)
         // models), Window, Lens Control, Advanced with the Overlays.
         refreshGeneralPage(is4K, enhanced);
         updateColorPage();
+        refreshGammaLutPage(is4K);
         if (!is4K) {
+            refreshOutputPage();
+            refreshSyncPage();
             // The Sync rows end with one poll cycle: it checks the camera's
             // serial number and refreshes the live values.
             onTimeout();

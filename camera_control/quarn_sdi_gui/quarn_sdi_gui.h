@@ -24,6 +24,11 @@ class QGroupBox;
 class QLayout;
 class QStatusBar;
 class RangedValueWidget;
+class QGroupBox;
+class KneeLevelWidget;
+class LevelWidget;
+class SyncShiftWidget;
+class WhiteLevelWidget;
 
 // The class of the control panel's page buttons.
 class ControlWidgetButton : public QPushButton
@@ -124,6 +129,10 @@ public:
     bool showsColorOffsets() const;
     void updateColorPage();
 
+    // Sync page: the camera's external sync status, on the page and on its
+    // page button; called by the poll.
+    void updateSyncStatus();
+
 signals:
     void sigCameraChanged();
     void sigControlWidgetChanged();
@@ -152,6 +161,24 @@ public slots:
     void onActivated_ColorScheme(int index);
     void onChanged_ColorMatrix(unsigned int index, unsigned int raw);
     void onChanged_ColorOffsets(unsigned int index, unsigned int raw);
+
+    // Gamma/LUT and Output pages.
+    void onActivated_FullGamma(int index);
+    void onActivated_BlackGamma(int index);
+    void onButtonClicked_BlackGammaLevel(int id);
+    void onActivated_Lut(int index);
+    void onActivated_RgbLut(int index);
+    void onClicked_LoadLut();
+    void onClicked_LoadRgbLut();
+    void onClicked_RenameLut();
+    void onClicked_RenameRgbLut();
+    void onChanged_BlackLevel(int value);
+    void onActivated_Sharpness(int index);
+    void onActivated_KneeSlope(int index);
+    void onButtonClicked_OverUnderShoot(int id);
+    void onButtonClicked_RangeComp(int id);
+    // Sync page.
+    void onButtonClicked_SyncButtons(int id);
 
 private:
     // One row of the wiring: a sender's signal to a panel slot by name, or an
@@ -192,6 +219,13 @@ private:
     // The mnemonics of colour matrix element 0..8 and offset 0..2; null past the end.
     static const char* colorMatrixKey(unsigned index);
     static const char* colorOffsetKey(unsigned index, bool is4K);
+    // Gamma/LUT, Output and Sync pages.
+    void refreshGammaLutPage(bool is4K);
+    void refreshOutputPage();
+    void refreshSyncPage();
+    bool sendSetting(const char* mnemonic, int digits,
+                     QuarnCommon::SettingRange QuarnCommon::SdiSettings::*field, int value, bool always);
+    void renameLut(QComboBox* combo, int lastRow, bool rgb);
 
     QStatusBar* statusBar = nullptr;
     bool signalsConnected = false;
@@ -235,6 +269,37 @@ private:
     ColorOffsets* colorOffsetsWidget = nullptr;
     QGroupBox* colorSchemeGroup = nullptr;
     QComboBox* colorSchemeCombo = nullptr;
+    // Gamma/LUT page.
+    QLabel* fullGammaLabel = nullptr;
+    QComboBox* fullGammaCombo = nullptr;
+    QLabel* blackGammaLabel = nullptr;
+    QComboBox* blackGammaCombo = nullptr;
+    QLabel* blackGammaLevelLabel = nullptr;
+    std::shared_ptr<QButtonGroup> blackGammaLevelButtons;
+    QComboBox* lutCombo = nullptr;
+    QPushButton* loadLutButton = nullptr;
+    QPushButton* renameLutButton = nullptr;
+    QLabel* rgbLutLabel = nullptr;
+    QComboBox* rgbLutCombo = nullptr;
+    QPushButton* loadRgbLutButton = nullptr;
+    QPushButton* renameRgbLutButton = nullptr;
+    // Output page.
+    WhiteLevelWidget* whiteLevelWidget = nullptr;
+    RangedValueWidget* masterPedestalWidget = nullptr;
+    QGroupBox* sharpnessGroup = nullptr;
+    QComboBox* sharpnessCombo = nullptr;
+    KneeLevelWidget* kneeLevelWidget = nullptr;
+    QComboBox* kneeSlopeCombo = nullptr;
+    std::shared_ptr<QButtonGroup> overUnderShootButtons;
+    std::shared_ptr<QButtonGroup> rangeCompressionButtons;
+    // Sync page.
+    QGroupBox* externalSyncGroup = nullptr;
+    std::shared_ptr<QButtonGroup> syncButtons;
+    QGroupBox* syncStatusGroup = nullptr;
+    QLabel* syncStatusIconLabel = nullptr;
+    QLabel* syncStatusLabel = nullptr;
+    QGroupBox* syncShiftGroup = nullptr;
+    SyncShiftWidget* syncShiftWidget = nullptr;
     // Advanced page.
     RangedValueWidget* rampSlopeWidget = nullptr;
     RangedValueWidget* rampVoltageWidget = nullptr;

@@ -18,6 +18,8 @@ int pageStepOf(int minimum, int maximum)
     return static_cast<int>((static_cast<long long>(maximum) - minimum) / 10);
 }
 
+} // namespace
+
 QPushButton* spinButton(const char* icon, const char* toolTip)
 {
     auto* button = new QPushButton;
@@ -28,8 +30,6 @@ QPushButton* spinButton(const char* icon, const char* toolTip)
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
-
-} // namespace
 
 RangedValueWidget::RangedValueWidget(int editWidth, int minimum, int maximum, int value,
                                      const QString& leftText, const QString& rightText)

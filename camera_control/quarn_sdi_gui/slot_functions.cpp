@@ -3,19 +3,26 @@
 // camera again, and reports the profile actions in a message box.
 
 #include "Common/common/general_exception.h"
+#include "Common/common/log.h"
 #include "Common/gui/wait_cursor.h"
 #include "camera_control/quarn_sdi_gui/color_matrix.h"
 #include "camera_control/quarn_sdi_gui/color_offsets.h"
+#include "camera_control/quarn_sdi_gui/knee_level_widget.h"
 #include "camera_control/quarn_sdi_gui/quarn_sdi_gui.h"
 #include "camera_control/quarn_sdi_gui/ranged_value_widget.h"
+#include "camera_control/quarn_sdi_gui/sync_shift_widget.h"
+#include "camera_control/quarn_sdi_gui/white_level_widget.h"
 #include "quarn_common/quarn_models.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPixmap>
 
 #include <chrono>
 #include <thread>
@@ -294,4 +301,315 @@ void QuarnSdiGui::updateColorPage()
         colorOffsetsWidget->updateFromSettings(settings.colorOffsets);
     colorSaturationWidget->setRange(settings.sat);
     colorSchemeCombo->setCurrentIndex(colorSchemeCombo->findData(static_cast<int>(settings.itu)));
+}
+
+// ---------------------------------------------------------------------------
+// Gamma/LUT and Output pages
+
+using QuarnCommon::SdiSettings;
+using QuarnCommon::SettingRange;
+
+namespace {
+
+const char* const fullGammaNames[] = {"Disabled", "1.25", "1.5", "1.75", "2", "2.2 (REC709)", "SLog"};
+const char* const blackGammaNames[] = {"Disabled", "1/2", "1/1.75", "1/1.5", "1/1.25",
+                                       "1.25",     "1.5", "1.75",   "2"};
+constexpr int kFullGamma4KGap[] = {4, 5}; // "2" and "2.2 (REC709)" are no 4K curves
+constexpr int kBlackGammaOn4K = 7;        // the 4K models stop after "1.5"
+constexpr unsigned kSharpnessFirmware = 14;
+constexpr int kRawLuts = 4;
+constexpr int kRgbLuts = 6;
+
+void selectByData(QComboBox* combo, int value)
+{
+    combo->setCurrentIndex(combo->findData(value));
+}
+
+void refillLuts(QComboBox* combo, const QStringList& names, int selected)
+{
+    combo->clear();
+    combo->addItem("None");
+    combo->addItems(names);
+    combo->setCurrentIndex(selected);
+}
+
+void setButtonsVisible(QButtonGroup& group, bool visible)
+{
+    for (QAbstractButton* button : group.buttons())
+        button->setVisible(visible);
+}
+
+// Names in messages come from the camera: shown as written, never as markup.
+void showCriticalText(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+void QuarnSdiGui::refreshGammaLutPage(bool is4K)
+{
+    const bool gammaShown = !is4K || settings.firmwareVersion >= 2;
+    for (QWidget* widget : {static_cast<QWidget*>(fullGammaLabel), static_cast<QWidget*>(fullGammaCombo),
+                            static_cast<QWidget*>(blackGammaLabel), static_cast<QWidget*>(blackGammaCombo),
+                            static_cast<QWidget*>(blackGammaLevelLabel)})
+        widget->setVisible(gammaShown);
+    setButtonsVisible(*blackGammaLevelButtons, gammaShown);
+    if (gammaShown) {
+        fullGammaCombo->clear();
+        for (int value = 0; value < 7; ++value)
+            if (!is4K || (value != kFullGamma4KGap[0] && value != kFullGamma4KGap[1]))
+                fullGammaCombo->addItem(fullGammaNames[value], value);
+        selectByData(fullGammaCombo, settings.fgm.value);
+        blackGammaCombo->clear();
+        for (int value = 0; value < (is4K ? kBlackGammaOn4K : 9); ++value)
+            blackGammaCombo->addItem(blackGammaNames[value], value);
+        selectByData(blackGammaCombo, settings.bgm.value);
+        checkButtonById(blackGammaLevelButtons.get(), settings.bgl.value);
+    }
+
+    refillLuts(lutCombo, settings.lutNames, settings.lut.value);
+    loadLutButton->setEnabled(settings.lut.value != 0);
+    renameLutButton->setEnabled(settings.lut.value != 0);
+    const bool rgbShown = is4K && settings.firmwareVersion >= 2;
+    for (QWidget* widget :
+         {static_cast<QWidget*>(rgbLutLabel), static_cast<QWidget*>(rgbLutCombo),
+          static_cast<QWidget*>(loadRgbLutButton), static_cast<QWidget*>(renameRgbLutButton)})
+        widget->setVisible(rgbShown);
+    if (rgbShown) {
+        refillLuts(rgbLutCombo, settings.rgbLutNames, settings.rgl.value);
+        loadRgbLutButton->setEnabled(settings.rgl.value != 0);
+        renameRgbLutButton->setEnabled(settings.rgl.value != 0);
+    }
+}
+
+void QuarnSdiGui::refreshOutputPage()
+{
+    whiteLevelWidget->updateFromSettings();
+    masterPedestalWidget->setRange(settings.blk);
+    const unsigned firmware = settings.firmwareVersion;
+    sharpnessGroup->setVisible(firmware >= kSharpnessFirmware);
+    if (firmware >= kSharpnessFirmware) {
+        sharpnessCombo->clear();
+        // From firmware 15 on the camera can soften too: 0 became "Soften", 1 "Off".
+        const bool soften = firmware > kSharpnessFirmware;
+        sharpnessCombo->addItem("Off", soften ? 1 : 0);
+        if (soften)
+            sharpnessCombo->addItem("Soften", 0);
+        for (int n = 1; n <= 8; ++n)
+            sharpnessCombo->addItem(QString("Sharpen %1").arg(n), soften ? n + 1 : n);
+        selectByData(sharpnessCombo, settings.shp.value);
+    }
+    kneeLevelWidget->updateFromSettings();
+    selectByData(kneeSlopeCombo, settings.kns.value);
+    checkButtonById(overUnderShootButtons.get(), settings.ovr.value);
+    checkButtonById(rangeCompressionButtons.get(), settings.ndr.value);
+}
+
+bool QuarnSdiGui::sendSetting(const char* mnemonic, int digits, SettingRange SdiSettings::*field, int value,
+                              bool always)
+{
+    if (!always && value == (settings.*field).value)
+        return false;
+    if (sendCommand(QString("%1 %2").arg(mnemonic).arg(value, digits, 16, QChar('0')), nullptr, true)) {
+        (settings.*field).value = value;
+        return true;
+    }
+    updateAll(true);
+    return false;
+}
+
+void QuarnSdiGui::onActivated_FullGamma(int index)
+{
+    sendSetting("fgm", 1, &SdiSettings::fgm, fullGammaCombo->itemData(index).toInt(), true);
+}
+
+void QuarnSdiGui::onActivated_BlackGamma(int index)
+{
+    sendSetting("bgm", 1, &SdiSettings::bgm, blackGammaCombo->itemData(index).toInt(), true);
+}
+
+void QuarnSdiGui::onButtonClicked_BlackGammaLevel(int id)
+{
+    sendSetting("bgl", 1, &SdiSettings::bgl, id, false);
+}
+
+void QuarnSdiGui::onActivated_Lut(int index)
+{
+    if (sendSetting("lut", 1, &SdiSettings::lut, index, false)) {
+        loadLutButton->setEnabled(index > 0);
+        renameLutButton->setEnabled(index > 0);
+    }
+}
+
+void QuarnSdiGui::onActivated_RgbLut(int index)
+{
+    if (sendSetting("rgl", 1, &SdiSettings::rgl, index, false)) {
+        loadRgbLutButton->setEnabled(index > 0);
+        renameRgbLutButton->setEnabled(index > 0);
+    }
+}
+
+void QuarnSdiGui::onClicked_LoadLut()
+{
+    // Loading a table from a file comes with the LUT upload.
+}
+
+void QuarnSdiGui::onClicked_LoadRgbLut()
+{
+    // Loading a table from a file comes with the LUT upload.
+}
+
+void QuarnSdiGui::renameLut(QComboBox* combo, int lastRow, bool rgb)
+{
+    const int row = combo->currentIndex();
+    if (row < 1 || row > lastRow)
+        return;
+    const QString oldName = combo->itemText(row);
+    bool ok = false;
+    const QString newName = QInputDialog::getText(this, QApplication::applicationName(),
+                                                  rgb ? "Please enter a new name for the RGB lookup table"
+                                                      : "Please enter a new name for the lookup table",
+                                                  QLineEdit::Normal, oldName, &ok);
+    if (!ok || newName.isEmpty() || newName == oldName)
+        return;
+    if (!(rgb ? writeRgbLutName(row, newName) : writeLutName(row, newName))) {
+        showCriticalText(this, rgb ? "RGB lut rename failed!" : "User lut rename failed!");
+        return;
+    }
+    combo->setItemText(row, newName);
+    showInformation(QString(rgb ? "RGB lut %1 renamed to %2" : "User lut %1 renamed to %2")
+                        .arg(quoted(oldName), quoted(newName)));
+}
+
+void QuarnSdiGui::onClicked_RenameLut()
+{
+    renameLut(lutCombo, kRawLuts, false);
+}
+
+void QuarnSdiGui::onClicked_RenameRgbLut()
+{
+    renameLut(rgbLutCombo, kRgbLuts, true);
+}
+
+void QuarnSdiGui::onChanged_BlackLevel(int value)
+{
+    sendSetting("blk", 2, &SdiSettings::blk, value, false);
+}
+
+void QuarnSdiGui::onActivated_Sharpness(int index)
+{
+    sendSetting("shp", 1, &SdiSettings::shp, static_cast<int>(sharpnessCombo->itemData(index).toUInt()),
+                false);
+}
+
+void QuarnSdiGui::onActivated_KneeSlope(int index)
+{
+    sendSetting("kns", 1, &SdiSettings::kns, kneeSlopeCombo->itemData(index).toInt(), false);
+}
+
+void QuarnSdiGui::onButtonClicked_OverUnderShoot(int id)
+{
+    sendSetting("ovr", 1, &SdiSettings::ovr, id, false);
+    // The two level editors show percent of a video level whose span follows over/under shoot.
+    whiteLevelWidget->updateFromSettings();
+    kneeLevelWidget->updateFromSettings();
+}
+
+void QuarnSdiGui::onButtonClicked_RangeComp(int id)
+{
+    sendSetting("ndr", 1, &SdiSettings::ndr, id, false);
+}
+
+// ---------------------------------------------------------------------------
+// Sync page
+
+namespace {
+
+struct SyncStatusShown
+{
+    int status;
+    const char* icon;
+    const char* text;
+};
+
+const SyncStatusShown syncStatuses[] = {
+    {0, ":/images/icons/disabled.ico", "External sync is disabled"},
+    {1, ":/images/icons/status_error.ico", "External sync signal not detected"},
+    {2, ":/images/icons/status_warning.ico", "External sync signal has wrong frequency"},
+    {4, ":/images/icons/status_good.ico", "Camera locked to external sync signal"},
+};
+
+constexpr unsigned kSyncShiftFirmware = 6;
+
+} // namespace
+
+void QuarnSdiGui::refreshSyncPage()
+{
+    for (QAbstractButton* button : syncButtons->buttons()) {
+        const int id = syncButtons->id(button);
+        button->setVisible(static_cast<unsigned>(id) <= static_cast<unsigned>(settings.syn.maximum));
+    }
+    checkButtonById(syncButtons.get(), settings.syn.value);
+    const bool shift = settings.firmwareVersion >= kSyncShiftFirmware;
+    syncShiftGroup->setVisible(shift);
+    if (shift)
+        syncShiftWidget->updateFromSettings();
+}
+
+void QuarnSdiGui::onButtonClicked_SyncButtons(int id)
+{
+    WaitCursor wait(Qt::WaitCursor);
+    if (id == settings.syn.value)
+        return;
+    if (sendCommand(QString("syn %1").arg(id, 1, 16, QChar('0')), nullptr, true)) {
+        settings.syn.value = id;
+        onTimeout();
+    } else {
+        // The re-read checks the camera's actual mode again.
+        updateAll(true);
+    }
+}
+
+void QuarnSdiGui::updateSyncStatus()
+{
+    try {
+        QString reply;
+        if (!sendCommand("syd", &reply, true))
+            COMMON_THROW("Command \"syd\" command failed");
+        reply.remove('(');
+        reply.remove(')');
+        reply.replace(',', ' ');
+        const QStringList parts = reply.split(' ', Qt::SkipEmptyParts);
+        const QString invalid = "Command \"syd\" returned an invalid response \"" + reply + "\"";
+        if (parts.isEmpty())
+            COMMON_THROW(invalid);
+        // Only a decimal number is a status; anything else is no answer at all.
+        bool ok = false;
+        const int status = parts.first().toInt(&ok, 10);
+        if (!ok)
+            COMMON_THROW(invalid);
+        if (status == syncStatus)
+            return;
+        const SyncStatusShown* shown = nullptr;
+        for (const SyncStatusShown& s : syncStatuses)
+            if (s.status == status)
+                shown = &s;
+        if (!shown)
+            COMMON_THROW(invalid);
+        syncStatus = status;
+        syncStatusLabel->setText(shown->text);
+        syncStatusIconLabel->setPixmap(QPixmap(shown->icon).scaledToHeight(30, Qt::FastTransformation));
+        if (QAbstractButton* syncButton = buttons->button(Sync)) {
+            syncButton->setIcon(QIcon(shown->icon));
+            syncButton->setToolTip(shown->text);
+        }
+    } catch (const Common::GeneralException& e) {
+        COMMON_LOG(7, "Failed to get sync status. " + QString::fromUtf8(e.message()));
+        syncStatusIconLabel->setPixmap(QPixmap());
+        syncStatusLabel->clear();
+        syncStatus = -1;
+    }
 }

@@ -62,7 +62,7 @@ TEST(CameraConnection, SelectionReadsTheCameraThenPolls)
     ASSERT_EQ(list->currentIndex(), 0);
     EXPECT_EQ(panel.serialNumber(), "21000001");
     EXPECT_EQ(commandsOf(hd), (identify + std::vector<std::string>{"gcp", "err"} + names("rnm ", 1, 12, 1) +
-                               std::vector<std::string>{"ser"}))
+                               std::vector<std::string>{"ser", "syd"}))
         << "the refresh ends with one poll cycle";
     hd.clearCommandLog();
     spin(1100);

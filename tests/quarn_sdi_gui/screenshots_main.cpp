@@ -11,6 +11,7 @@
 #include "platform/serial_port_list.h"
 #include "tests/sim/sim_config.h"
 #include "tests/sim/sim_pty.h"
+#include "tests/sim/sim_sdi_controls.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -31,6 +32,13 @@ namespace {
 QStringList noSystemPorts()
 {
     return {};
+}
+
+void showPage(QuarnSdiGui& panel, const QString& text)
+{
+    for (ControlWidgetButton* button : panel.findChildren<ControlWidgetButton*>())
+        if (button->text() == text)
+            button->click();
 }
 
 bool save(QWidget& window, const QString& path)
@@ -77,23 +85,40 @@ int main(int argc, char** argv)
             list->showPopup();
             ok = save(*list->view()->window(), folder + "/sdi_ctrl_camera_list.png") && ok;
             list->hidePopup();
+            // The enhanced 2K camera's Gamma/LUT, Output and Sync pages, the sync locked and lost.
+            QuarnSdiGui& panel = *window.controlPanel();
+            CamSim::Camera& enhanced = lines.front()->camera();
+            showPage(panel, "Gamma/LUT");
+            ok = save(window, folder + "/sdi_ctrl_gamma_lut_hd.png") && ok;
+            showPage(panel, "Output");
+            ok = save(window, folder + "/sdi_ctrl_output.png") && ok;
+            showPage(panel, "Sync");
+            CamSim::setControlValue(enhanced, "syd", 4);
+            panel.onTimeout();
+            ok = save(window, folder + "/sdi_ctrl_sync_locked.png") && ok;
+            CamSim::setControlValue(enhanced, "syd", 1);
+            panel.onTimeout();
+            ok = save(window, folder + "/sdi_ctrl_sync_not_detected.png") && ok;
+            showPage(panel, "General");
             // The General page of the 4K camera (the enhanced 2K camera's is the first picture).
             list->setCurrentIndex(list->findData("40K00088"));
             emit list->activated(list->currentIndex());
             ok = save(window, folder + "/sdi_ctrl_general_4k.png") && ok;
 
-            QuarnSdiGui* panel = window.controlPanel();
-            for (ControlWidgetButton* button : panel->findChildren<ControlWidgetButton*>())
-                if (button->text() == "Color")
-                    button->click();
-            auto* matrix = panel->findChild<ColorMatrix*>();
-            auto* offsets = panel->findChild<ColorOffsets*>();
+            // The 4K camera's Gamma/LUT page.
+            showPage(panel, "Gamma/LUT");
+            ok = save(window, folder + "/sdi_ctrl_gamma_lut_4k.png") && ok;
+            // The Color page: an HD camera with an element chosen, the 4K camera, tracking on.
+            showPage(panel, "Color");
+            auto* matrix = panel.findChild<ColorMatrix*>();
+            auto* offsets = panel.findChild<ColorOffsets*>();
+            panel.selectCameraBySerial("2A001203", false);
             matrix->element(4)->click();
             offsets->element(2)->click();
             ok = save(window, folder + "/sdi_ctrl_color_page_hd.png") && ok;
-            panel->selectCameraBySerial("40K00088", false);
+            panel.selectCameraBySerial("40K00088", false);
             ok = save(window, folder + "/sdi_ctrl_color_page_4k.png") && ok;
-            panel->selectCameraBySerial("2A001203", false);
+            panel.selectCameraBySerial("2A001203", false);
             matrix->trackingAwb()->click();
             ok = save(window, folder + "/sdi_ctrl_color_page_tracking.png") && ok;
             matrix->trackingAwb()->click();

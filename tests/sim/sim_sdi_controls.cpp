@@ -41,12 +41,15 @@ struct Definition
     unsigned hdFirmware = 0;
     bool enhancedToo = false;
     bool notEnhanced = false;
+    unsigned hdFirmwareBelow = ~0u; // HD models: offered only below this firmware version
 };
 
 constexpr unsigned kLensFirmware = 13;
 constexpr unsigned kOverlayFirmware = 5;
 constexpr unsigned kWindowFirmware = 7;
 constexpr unsigned kLateFirmware = 15;
+constexpr unsigned kSyncShiftFirmware = 6;
+constexpr unsigned kSharpnessFirmware = 14;
 
 // Values a freshly reset camera holds; "adc 00", "rmp 00" and "bbl 00" go back to them.
 const std::vector<Definition>& definitions()
@@ -112,10 +115,11 @@ const std::vector<Definition>& definitions()
         {"rgl", Kind::Range, 0, 0, 6, Family::K4},
         {"ovr", Kind::Range, 0, 0, 2, Family::Hd},
         {"ndr", Kind::Range, 0, 0, 1, Family::Hd},
-        {"wht", Kind::Range, 0x3ff, 0x200, 0x3ff, Family::Hd},
+        // White and knee level are counted down from the top of the video level.
+        {"wht", Kind::Range, 0, 0, 0x80, Family::Hd},
         {"blk", Kind::Range, 0x40, 0, 0xff, Family::Hd},
-        {"knl", Kind::Range, 0x3c0, 0x200, 0x3ff, Family::Hd},
-        {"kns", Kind::Range, 0, 0, 7, Family::Hd},
+        {"knl", Kind::Range, 0x40, 0, 0x1ff, Family::Hd},
+        {"kns", Kind::Range, 0, 0, 0xf, Family::Hd},
         {"hlc", Kind::Flag, 0, 0, 1, Family::Hd},
         {"hrg", Kind::Range, 8, 0, 0xf, Family::Hd},
         {"bpx", Kind::Flag, 1, 0, 1, Family::Hd},
@@ -134,7 +138,8 @@ const std::vector<Definition>& definitions()
         {"pv2", Kind::Range, 0x300, 0x200, 0x3ff, Family::Hd, kLensFirmware, true},
         {"hst", Kind::Range, 0, 0, 2, Family::Hd, kOverlayFirmware},
         {"ovl", Kind::Range, 0, 0, 1, Family::Hd, kOverlayFirmware},
-        {"sys", Kind::Range, 0, 0, 0x7ff, Family::Hd},
+        // The sync shift's raw value is the shift + 4096 (SDI and "CC" models keep the 13-bit form).
+        {"sys", Kind::Range, 0x1000, 1, 0x1fff, Family::Hd, kSyncShiftFirmware},
         {"spx", Kind::Range, 0, 0, 0x40, Family::Hd, kWindowFirmware, false, true},
         {"spy", Kind::Range, 0, 0, 0x20, Family::Hd, kWindowFirmware, false, true},
         {"ape", Kind::Range, 0x10, 0, 0x50, Family::Both, kLensFirmware},
@@ -143,7 +148,10 @@ const std::vector<Definition>& definitions()
         {"exf", Kind::Range, 0x3c, 0x18, 0x1f40, Family::Both, kLensFirmware, true},
         {"ef2", Kind::Range, 0x3e8, 0x18, 0x1f40, Family::Hd, kLensFirmware, true},
         {"fpk", Kind::Range, 0, 0, 2, Family::Both, kLateFirmware},
-        {"shp", Kind::Range, 1, 0, 3, Family::Both, kLateFirmware},
+        // Sharpness: "Off" 0 and eight steps at firmware 14; from 15 also "Soften" 0, "Off" 1.
+        {"shp", Kind::Range, 0, 0, 8, Family::Hd, kSharpnessFirmware, false, false, kLateFirmware},
+        {"shp", Kind::Range, 1, 0, 9, Family::Hd, kLateFirmware},
+        {"shp", Kind::Range, 1, 0, 3, Family::K4},
         {"feo", Kind::Range, 0, 0, 3, Family::Hd, kLateFirmware},
         {"itu", Kind::Number, 0, 0, 1, Family::K4},
         {"itu", Kind::Number, 0, 0, 1, Family::Hd, 0xffff, true},
@@ -168,6 +176,7 @@ struct SdiControls
     std::string draft;
     std::optional<std::string> gcpReply;
     int syncStatus = 0;
+    std::optional<std::string> syncReply; // "syd" answers this text in place of the status
     int lens = 0;
     bool passThrough = false;
     std::string lensBytes;
@@ -266,6 +275,8 @@ SdiControls& controlsOf(Camera& camera)
             if (d.notEnhanced && enhanced)
                 continue;
             if (firmware < d.hdFirmware && !(d.enhancedToo && enhanced))
+                continue;
+            if (firmware >= d.hdFirmwareBelow)
                 continue;
         }
         if (!state.controls.count(d.key))
@@ -539,6 +550,8 @@ Answer statusAnswer(Camera& camera, const Command& command)
         return storeAnswer(camera, command);
     SdiControls& state = controlsOf(camera);
     int& field = command.mnemonic == "syd" ? state.syncStatus : state.lens;
+    if (!command.hasArgument && command.mnemonic == "syd" && state.syncReply)
+        return Answer::ack(*state.syncReply);
     if (!command.hasArgument)
         return Answer::ack(std::to_string(field));
     const auto value = parseNumber(command.argument, 10);
@@ -641,6 +654,11 @@ void setControlValue(Camera& camera, const std::string& key, long long value)
         else
             state.controls[key].value = value;
     });
+}
+
+void setSyncReply(Camera& camera, std::optional<std::string> reply)
+{
+    camera.withLock([&](Camera& c) { controlsOf(c).syncReply = std::move(reply); });
 }
 
 std::string slotName(Camera& camera, int slot)

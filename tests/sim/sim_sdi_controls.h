@@ -27,6 +27,10 @@ void setGcpReply(Camera& camera, std::optional<std::string> reply);
 std::optional<long long> controlValue(Camera& camera, const std::string& key);
 void setControlValue(Camera& camera, const std::string& key, long long value);
 
+// A reply the camera sends to "syd" in place of its sync status (also
+// malformed ones); nullopt puts the status back.
+void setSyncReply(Camera& camera, std::optional<std::string> reply);
+
 // The name in a name slot (1 to 18).
 std::string slotName(Camera& camera, int slot);
 void setSlotName(Camera& camera, int slot, const std::string& name);
