@@ -346,10 +346,11 @@ TEST_F(ColorPage, TrackingWhiteBalance)
     EXPECT_EQ(sent(*hd), Commands{"twb 1"});
     EXPECT_TRUE(panel->getSettings().twb);
 
-    // The poll follows the camera's matrix, which moves by itself.
+    // The poll follows the camera's matrix, which moves by itself (after
+    // the sync status, which every poll of an HD camera reads).
     hd->clearCommandLog();
     panel->onTimeout();
-    EXPECT_EQ(sent(*hd), kMatrixQueries);
+    EXPECT_EQ(sent(*hd), Commands{"syd"} + kMatrixQueries);
     const QString first = matrix->element(0)->valueText();
     EXPECT_EQ(first, "1.015") << "the camera moved red from 640 to 642";
     EXPECT_TRUE(spinUntil([&] { return matrix->element(0)->valueText() != first; }, 2500))
@@ -360,7 +361,7 @@ TEST_F(ColorPage, TrackingWhiteBalance)
     click(pageButton(*panel, "General"));
     hd->clearCommandLog();
     panel->onTimeout();
-    EXPECT_TRUE(sent(*hd).empty());
+    EXPECT_EQ(sent(*hd), Commands{"syd"});
     click(pageButton(*panel, "Color"));
 
     click(matrix->trackingAwb());
