@@ -10,11 +10,18 @@
 #include "quarn_common/eeprom_access_sdi_12m.h"
 #include "quarn_common/quarn_constants.h"
 
+#include "Common/gui/wait_cursor.h"
+
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QStatusBar>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace QuarnCommon {
 
@@ -61,6 +68,37 @@ std::shared_ptr<Common::Buffer> zeroedBuffer(quint64 size)
     return buffer;
 }
 
+// The wait cursor belongs to the GUI thread: an object used on a worker
+// thread (the firmware writer's) or in a process without a GUI shows none.
+class BusyCursor
+{
+public:
+    BusyCursor()
+    {
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        if (app && QThread::currentThread() == app->thread())
+            cursor.emplace(Qt::WaitCursor);
+    }
+
+private:
+    std::optional<WaitCursor> cursor;
+};
+
+constexpr quint32 badPixelEndMarker = 0xFFFFFFFFu;
+constexpr quint32 badPixelCountPage = 128;
+constexpr quint32 badPixelListPage = 129;
+
+// Row - 1 in the upper and column - 1 in the lower 16 bits.
+quint32 encodePixel(const PixelCoordinate& pixel)
+{
+    return (pixel.row - 1) * 65536u + (pixel.column - 1);
+}
+
+PixelCoordinate decodePixel(quint32 word)
+{
+    return PixelCoordinate((word >> 16) + 1, (word & 0xFFFFu) + 1);
+}
+
 } // namespace
 
 std::shared_ptr<EEPROMAccess> EEPROMAccess::create(CameraPort::Handle port, CameraClass cameraClass,
@@ -87,6 +125,7 @@ std::shared_ptr<EEPROMAccess> EEPROMAccess::create(CameraPort::Handle port, Came
 EEPROMAccess::EEPROMAccess(CameraPort::Handle port, QStatusBar* statusBar)
     : port(std::move(port)), statusBar(statusBar)
 {
+    setSaveFileDialog(nullptr);
 }
 
 EEPROMAccess::~EEPROMAccess() = default;
@@ -161,16 +200,33 @@ quint32 EEPROMAccess::defectiveColumnCapacity()
     return 0;
 }
 
-void EEPROMAccess::readBadPixelMap(std::vector<PixelCoordinate>&)
+// The families' page maps and initialisation are still to come.
+void EEPROMAccess::initializeDefaults()
 {
     COMMON_THROW(QStringLiteral("Function not implemented"));
 }
 
-void EEPROMAccess::writeBadPixelMap(const std::vector<PixelCoordinate>&, const std::set<std::uint32_t>*,
-                                    const std::set<std::uint32_t>*)
+void EEPROMAccess::readSettings(EEPROMSettings&)
 {
     COMMON_THROW(QStringLiteral("Function not implemented"));
 }
+
+void EEPROMAccess::writeSettings(const EEPROMSettings&, bool)
+{
+    COMMON_THROW(QStringLiteral("Function not implemented"));
+}
+
+QString EEPROMAccess::loadRawLutFile(QString, unsigned)
+{
+    return QString();
+}
+
+QString EEPROMAccess::loadRgbLutFile(QString, unsigned)
+{
+    return QString();
+}
+
+void EEPROMAccess::writeDataFile(QString, quint32) {}
 
 void EEPROMAccess::writeLocalXmlRegion(const QString& location, Origin origin)
 {
@@ -286,7 +342,7 @@ void EEPROMAccess::checkReadPage(quint32 page, Origin origin) const
 }
 
 // The sum is taken in 64 bits, so a huge count cannot wrap round into range.
-void EEPROMAccess::checkRunEnd(const char* verb, quint32 startPage, quint32 count, Origin origin) const
+void EEPROMAccess::checkRunEnd(const char* verb, quint32 startPage, quint64 count, Origin origin) const
 {
     if (quint64(startPage) + count > pageCount_)
         Common::throwError(
@@ -316,14 +372,19 @@ void EEPROMAccess::checkWritePage(quint32 page, const Common::Buffer& data, Orig
                            origin.line);
 }
 
-void EEPROMAccess::checkWritePages(quint32 startPage, quint32 count, const Common::Buffer& data,
-                                   Origin origin) const
+void EEPROMAccess::checkWriteRange(quint32 startPage, quint64 count, Origin origin) const
 {
     if (startPage >= pageCount_)
         Common::throwError(
             QStringLiteral("Writing EEPROM pages failed. Start page %1 is out of range").arg(startPage),
             origin.file, origin.line);
     checkRunEnd("Writing", startPage, count, origin);
+}
+
+void EEPROMAccess::checkWritePages(quint32 startPage, quint32 count, const Common::Buffer& data,
+                                   Origin origin) const
+{
+    checkWriteRange(startPage, count, origin);
     if (data.size() < quint64(count) * pageSizeInBytes())
         Common::throwError(QStringLiteral("Writing EEPROM pages failed. Buffer too small"), origin.file,
                            origin.line);
@@ -529,6 +590,298 @@ void EEPROMAccess::registerWritePages(quint32 startPage, quint32 count, const Bu
     }
     if (verify)
         verifyPages(startPage, count, false, data, origin);
+}
+
+// --- settings record -------------------------------------------------------
+
+qint32 CalibrationRecord::value(int index) const
+{
+    if (index < 0 || index >= valueCount)
+        COMMON_THROW(QStringLiteral("Invalid index"));
+    return values[static_cast<size_t>(index)];
+}
+
+void CalibrationRecord::setValue(int index, qint32 value)
+{
+    if (index < 0 || index >= valueCount)
+        COMMON_THROW(QStringLiteral("Invalid index"));
+    values[static_cast<size_t>(index)] = value;
+}
+
+CalibrationEntry::CalibrationEntry(const QList<int>& list)
+{
+    for (int k = 0; k < valueCount && k < list.size(); ++k)
+        values[static_cast<size_t>(k)] = list[k];
+}
+
+bool colorMatrixDiffers(const ColorMatrix& a, const ColorMatrix& b)
+{
+    return a != b;
+}
+
+namespace {
+
+struct CameraLinkMode
+{
+    const char* name;
+    unsigned recordsAtVersion1; // every other hardware version has 5
+};
+
+const CameraLinkMode cameraLinkModes[] = {
+    {"2 x 8/10-bit", 8}, {"3 x 8-bit", 4},      {"4 x 8/10-bit", 8}, {"8 x 8/10-bit", 8},
+    {"10 x 8-bit", 8},   {"16 x 8/10-bit", 5}, {"20 x 8-bit", 4},
+};
+constexpr unsigned cameraLinkModeCount = sizeof cameraLinkModes / sizeof cameraLinkModes[0];
+
+const CameraLinkMode& cameraLinkMode(unsigned mode)
+{
+    if (mode >= cameraLinkModeCount)
+        COMMON_THROW(QStringLiteral("Invalid mode (%1). Must be between 0 and %2.")
+                         .arg(mode)
+                         .arg(cameraLinkModeCount - 1));
+    return cameraLinkModes[mode];
+}
+
+// Region bits: 0 the sample depth, 1 and 2 the link field, 3 to 5 the group.
+// Link field 3 names no region. Regions 20, 28 and 29 carry the names of 18,
+// 26 and 27, as the cameras' own table has them.
+const char* const cxpConfigRegionNames[] = {
+    "8,x1,150,16", "10,x1,150,16", "8,x2,150,16", "10,x2,150,16", "8,x3,150,16", "10,x3,150,16", nullptr, nullptr,
+    "8,x1,150,32", "10,x1,150,32", "8,x2,150,32", "10,x2,150,32", "8,x3,150,32", "10,x3,150,32", nullptr, nullptr,
+    "8,x1,300,32", "10,x1,150,64", "8,x2,300,32", "10,x2,150,64", "8,x2,300,32", "10,x3,150,64", nullptr, nullptr,
+    "8,x1,600,32", "10,x1,300,64", "8,x2,600,32", "10,x2,300,64", "8,x2,600,32", "10,x2,300,64", nullptr, nullptr,
+    "8,x1,600,64", "10,x1,600,64", "8,x2,600,64", "10,x2,600,64", "8,x3,600,64", "10,x3,600,64", nullptr, nullptr,
+};
+constexpr unsigned cxpConfigRegionCount = sizeof cxpConfigRegionNames / sizeof cxpConfigRegionNames[0];
+
+} // namespace
+
+QString EEPROMAccess::cameraLinkModeName(unsigned mode)
+{
+    return QString::fromLatin1(cameraLinkMode(mode).name);
+}
+
+unsigned EEPROMAccess::calibrationRecordCount(unsigned mode, unsigned hardwareVersion)
+{
+    const CameraLinkMode& entry = cameraLinkMode(mode);
+    return hardwareVersion == 1 ? entry.recordsAtVersion1 : 5;
+}
+
+QString EEPROMAccess::cxpConfigRegionName(unsigned region)
+{
+    if (region >= cxpConfigRegionCount || !cxpConfigRegionNames[region])
+        COMMON_THROW(QStringLiteral("Invalid config region (%1)").arg(region));
+    return QString::fromLatin1(cxpConfigRegionNames[region]);
+}
+
+bool EEPROMAccess::isCxpConfigRegion(unsigned region)
+{
+    try {
+        cxpConfigRegionName(region);
+        return true;
+    } catch (const Common::GeneralException&) {
+        return false;
+    }
+}
+
+// --- bad-pixel maps --------------------------------------------------------
+
+void EEPROMAccess::checkBadPixelMapSorted(const std::vector<PixelCoordinate>& map)
+{
+    for (size_t i = 1; i < map.size(); ++i) {
+        const PixelCoordinate& previous = map[i - 1];
+        const PixelCoordinate& pixel = map[i];
+        if (pixel.row < previous.row || (pixel.row == previous.row && pixel.column <= previous.column))
+            COMMON_THROW(QStringLiteral("Bad pixel map is not sorted by row/col"));
+    }
+}
+
+void EEPROMAccess::checkBadPixelMapForWriting(const std::vector<PixelCoordinate>& map)
+{
+    // A pixel outside the 16-bit fields would be stored wrapped onto another
+    // pixel, and (65536, 65536) as the word that ends an end-marked list.
+    for (const PixelCoordinate& pixel : map) {
+        if (pixel.row < 1 || pixel.row > 65536 || pixel.column < 1 || pixel.column > 65536 ||
+            encodePixel(pixel) == badPixelEndMarker)
+            COMMON_THROW(QStringLiteral("Bad pixel map holds an invalid pixel (row %1, col %2)")
+                             .arg(pixel.row)
+                             .arg(pixel.column));
+    }
+    checkBadPixelMapSorted(map);
+}
+
+void EEPROMAccess::readCountedBadPixelMap(std::vector<PixelCoordinate>& map)
+{
+    BusyCursor busy;
+    map.clear();
+    showStatus(QStringLiteral("Reading EEPROM ... Bad pixel count"));
+    const quint32 count = wordAt(*readPage(badPixelCountPage), 0);
+    // 0, or more than the list holds (an erased EEPROM reads ffffffff): no map.
+    if (count != 0 && count <= badPixelCapacity()) {
+        showStatus(QStringLiteral("Reading EEPROM ... Bad pixel map"));
+        const BufferPtr list = readPages(badPixelListPage, (count + dwordsPerPage_ - 1) / dwordsPerPage_);
+        for (quint32 i = 0; i < count; ++i)
+            map.push_back(decodePixel(wordAt(*list, i)));
+    }
+    showStatus(QStringLiteral("Ready"));
+}
+
+void EEPROMAccess::writeCountedBadPixelMap(const std::vector<PixelCoordinate>& map, bool verify)
+{
+    BusyCursor busy;
+    checkBadPixelMapForWriting(map);
+    const quint32 count = static_cast<quint32>(std::min<size_t>(map.size(), badPixelCapacity()));
+    // The list goes first: a list write that fails leaves the old count with
+    // the old list, never a count over a list that was not written.
+    if (count != 0) {
+        showStatus(QStringLiteral("Writing EEPROM ... Bad pixel map"));
+        const quint32 pages = (count + dwordsPerPage_ - 1) / dwordsPerPage_;
+        const BufferPtr list = zeroedBuffer(quint64(pages) * pageSizeInBytes());
+        for (quint32 i = 0; i < count; ++i)
+            putWord(*list, i, encodePixel(map[i]));
+        writePages(badPixelListPage, pages, list, verify);
+    }
+    showStatus(QStringLiteral("Writing EEPROM ... Bad pixel count"));
+    const BufferPtr page = zeroedBuffer(pageSizeInBytes());
+    putWord(*page, 0, count);
+    writePage(badPixelCountPage, page, false);
+}
+
+bool EEPROMAccess::appendMarkedEntries(Common::Buffer& data, std::vector<PixelCoordinate>& map)
+{
+    const quint32 capacity = badPixelCapacity();
+    const size_t words = data.size() / 4;
+    for (size_t i = 0; i < words; ++i) {
+        if (map.size() >= capacity)
+            return true;
+        const quint32 word = wordAt(data, i);
+        if (word == badPixelEndMarker)
+            return true;
+        map.push_back(decodePixel(word));
+    }
+    return map.size() >= capacity;
+}
+
+void EEPROMAccess::readMarkedBadPixelPages(quint32 firstPage, quint32 pages, const QString& status,
+                                           std::vector<PixelCoordinate>& map)
+{
+    BusyCursor busy;
+    map.clear();
+    showStatus(status);
+    // Page by page, up to the page that holds the end marker.
+    for (quint32 p = firstPage; p < firstPage + pages; ++p) {
+        if (appendMarkedEntries(*readPage(p), map))
+            break;
+    }
+    showStatus(QStringLiteral("Ready"));
+}
+
+void EEPROMAccess::readMarkedBadPixelRun(quint32 firstPage, quint32 pages, std::vector<PixelCoordinate>& map)
+{
+    BusyCursor busy;
+    showStatus(QStringLiteral("Reading EEPROM ... Bad pixel map"));
+    const BufferPtr region = readPages(firstPage, pages);
+    map.clear();
+    appendMarkedEntries(*region, map);
+    showStatus(QStringLiteral("Ready"));
+}
+
+void EEPROMAccess::writeMarkedBadPixelMap(const std::vector<PixelCoordinate>& map, quint32 startPage,
+                                          quint32 pages, const std::set<std::uint32_t>* defectiveColumns,
+                                          const std::set<std::uint32_t>* defectiveRows)
+{
+    BusyCursor busy;
+    showStatus(QStringLiteral("Writing EEPROM ... Bad pixel map"));
+    const BufferPtr data = std::make_shared<Common::Buffer>(quint64(pages) * pageSizeInBytes());
+    data->fillChar(static_cast<char>(0xFF), 0);
+    checkBadPixelMapForWriting(map);
+    const size_t room = std::min<size_t>(badPixelCapacity(), data->size() / 4);
+    size_t stored = 0;
+    for (const PixelCoordinate& pixel : map) {
+        if (stored == room)
+            break;
+        // The camera corrects whole defective rows and columns itself.
+        if ((defectiveRows && defectiveRows->count(pixel.row)) ||
+            (defectiveColumns && defectiveColumns->count(pixel.column)))
+            continue;
+        putWord(*data, stored++, encodePixel(pixel));
+    }
+    writePages(startPage, pages, data, false);
+    showStatus(QStringLiteral("Ready"));
+}
+
+// --- dump and data files ---------------------------------------------------
+
+void EEPROMAccess::setSaveFileDialog(SaveFileDialog dialog)
+{
+    if (!dialog)
+        dialog = [](QWidget* parent, const QString& caption, const QString& proposedFile, const QString& filter) {
+            return QFileDialog::getSaveFileName(parent, caption, proposedFile, filter);
+        };
+    saveFileDialog = std::move(dialog);
+}
+
+bool EEPROMAccess::dumpPages(const QString& name, Origin origin)
+{
+    const QString path = saveFileDialog(nullptr, QStringLiteral("Select an EEPROM Dump File (Cancel to Skip)"),
+                                        QStringLiteral("EEPROM_") + name + QStringLiteral(".dmp"),
+                                        QStringLiteral("Quarn EEPROM dump files (*.dmp)"));
+    if (path.isEmpty())
+        return false;
+    BusyCursor busy;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        Common::throwError(file.errorString(), origin.file, origin.line);
+    // A line that does not reach the file (a full disk) is a failed dump.
+    const auto writeLine = [&](QByteArray line) {
+        line += "\r\n";
+        if (file.write(line) != line.size() || !file.flush())
+            Common::throwError(file.errorString(), origin.file, origin.line);
+    };
+
+    QByteArray header = "Page ";
+    for (quint32 k = 1; k <= dwordsPerPage_; ++k) {
+        const QByteArray heading = "DWORD " + QByteArray::number(k);
+        const int fill = 9 - static_cast<int>(heading.size());
+        header += QByteArray(fill / 2, ' ') + heading + QByteArray(fill - fill / 2, ' ');
+    }
+    writeLine(header);
+    for (quint32 p = 0; p < pageCount_; ++p) {
+        const BufferPtr page = readPage(p);
+        QByteArray line = QByteArray::number(p + 1).rightJustified(4, ' ') + ':';
+        for (quint32 k = 0; k < dwordsPerPage_; ++k)
+            line += ' ' + QByteArray::number(wordAt(*page, k), 16).toUpper().rightJustified(8, '0');
+        writeLine(line);
+        showStatus(QStringLiteral("Dumping EEPROM contents to file %1 ... %2% complete")
+                       .arg(path)
+                       .arg(quint64(100) * (p + 1) / pageCount_));
+    }
+    file.close();
+    return true;
+}
+
+void EEPROMAccess::writeDataPages(const QString& fileName, quint32 startPage, Origin origin)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        Common::throwError(QStringLiteral("Failed to open EEPROM data file \"%1\".").arg(fileName), origin.file,
+                           origin.line);
+    const quint64 size = static_cast<quint64>(file.size());
+    if (size % pageSizeInBytes() != 0)
+        Common::throwError(QStringLiteral("EEPROM data file does not contain an integral number of pages"),
+                           origin.file, origin.line);
+    // Whether the pages fit is known from the size: a file too big for the
+    // EEPROM is refused before it is read into memory.
+    const quint64 count = size / pageSizeInBytes();
+    checkWriteRange(startPage, count, origin);
+
+    const BufferPtr data = std::make_shared<Common::Buffer>(size);
+    if (size != 0 && file.read(reinterpret_cast<char*>(data->data()), static_cast<qint64>(size)) !=
+                         static_cast<qint64>(size))
+        Common::throwError(QStringLiteral("Failed to read EEPROM data file \"%1\".").arg(fileName), origin.file,
+                           origin.line);
+    file.close();
+    writePages(startPage, static_cast<quint32>(count), data, true);
 }
 
 } // namespace QuarnCommon

@@ -7,6 +7,22 @@ EEPROMAccessCameraLink::EEPROMAccessCameraLink(CameraPort::Handle port, QStatusB
 {
 }
 
+bool EEPROMAccessCameraLink::dumpToFile(QString name)
+{
+    return dumpPages(name, EEPROM_ORIGIN);
+}
+
+void EEPROMAccessCameraLink::readBadPixelMap(std::vector<PixelCoordinate>& map)
+{
+    readCountedBadPixelMap(map);
+}
+
+void EEPROMAccessCameraLink::writeBadPixelMap(const std::vector<PixelCoordinate>& map, const std::set<std::uint32_t>*,
+                          const std::set<std::uint32_t>*)
+{
+    writeCountedBadPixelMap(map, false);
+}
+
 quint32 EEPROMAccessCameraLink::familyCode()
 {
     return 7;

@@ -11,6 +11,10 @@ class EEPROMAccessCameraLink : public EEPROMAccess
 public:
     EEPROMAccessCameraLink(CameraPort::Handle port, QStatusBar* statusBar);
 
+    bool dumpToFile(QString name) override;
+    void readBadPixelMap(std::vector<PixelCoordinate>& map) override;
+    void writeBadPixelMap(const std::vector<PixelCoordinate>& map, const std::set<std::uint32_t>* defectiveColumns,
+                          const std::set<std::uint32_t>* defectiveRows) override;
     quint32 familyCode() override;
     quint32 badPixelCapacity() override;
     BufferPtr readPage(quint32 page) override;

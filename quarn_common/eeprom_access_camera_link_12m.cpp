@@ -54,6 +54,29 @@ quint32 EEPROMAccessCameraLink12M::defectiveColumnCapacity()
     return 8;
 }
 
+void EEPROMAccessCameraLink12M::writeDataFile(QString fileName, quint32 startPage)
+{
+    writeDataPages(fileName, startPage, EEPROM_ORIGIN);
+}
+
+bool EEPROMAccessCameraLink12M::dumpToFile(QString name)
+{
+    return dumpPages(name, EEPROM_ORIGIN);
+}
+
+// The region ends at page 82 and begins where the hardware version puts it.
+void EEPROMAccessCameraLink12M::readBadPixelMap(std::vector<PixelCoordinate>& map)
+{
+    readMarkedBadPixelRun(badPixelStartPage_, badPixelPages_, map);
+}
+
+void EEPROMAccessCameraLink12M::writeBadPixelMap(const std::vector<PixelCoordinate>& map, const std::set<std::uint32_t>* defectiveColumns,
+                          const std::set<std::uint32_t>* defectiveRows)
+{
+    requireHardwareVersion(QStringLiteral("Writing the bad pixel map"));
+    writeMarkedBadPixelMap(map, badPixelStartPage_, badPixelPages_, defectiveColumns, defectiveRows);
+}
+
 quint32 EEPROMAccessCameraLink12M::familyCode()
 {
     return 2;

@@ -15,6 +15,11 @@ public:
     quint8 readVersion() override;
     quint32 defectiveRowCapacity() override;
     quint32 defectiveColumnCapacity() override;
+    void writeDataFile(QString fileName, quint32 startPage) override;
+    bool dumpToFile(QString name) override;
+    void readBadPixelMap(std::vector<PixelCoordinate>& map) override;
+    void writeBadPixelMap(const std::vector<PixelCoordinate>& map, const std::set<std::uint32_t>* defectiveColumns,
+                          const std::set<std::uint32_t>* defectiveRows) override;
     quint32 familyCode() override;
     quint32 badPixelCapacity() override;
     BufferPtr readPage(quint32 page) override;

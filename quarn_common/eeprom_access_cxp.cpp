@@ -19,6 +19,22 @@ void EEPROMAccessCxp::setEepromAccessEnabled(bool enable)
     switchRegisterWindow(enable, eepromAccessEnabled, EEPROM_ORIGIN);
 }
 
+bool EEPROMAccessCxp::dumpToFile(QString name)
+{
+    return dumpPages(name, EEPROM_ORIGIN);
+}
+
+void EEPROMAccessCxp::readBadPixelMap(std::vector<PixelCoordinate>& map)
+{
+    readCountedBadPixelMap(map);
+}
+
+void EEPROMAccessCxp::writeBadPixelMap(const std::vector<PixelCoordinate>& map, const std::set<std::uint32_t>*,
+                          const std::set<std::uint32_t>*)
+{
+    writeCountedBadPixelMap(map, false);
+}
+
 quint32 EEPROMAccessCxp::familyCode()
 {
     return 1;

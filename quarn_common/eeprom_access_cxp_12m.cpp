@@ -28,6 +28,29 @@ quint8 EEPROMAccessCxp12M::readVersion()
     return readVersionByte(4);
 }
 
+void EEPROMAccessCxp12M::writeDataFile(QString fileName, quint32 startPage)
+{
+    writeDataPages(fileName, startPage, EEPROM_ORIGIN);
+}
+
+bool EEPROMAccessCxp12M::dumpToFile(QString name)
+{
+    return dumpPages(name, EEPROM_ORIGIN);
+}
+
+// The map lies on pages 67 to 82 and is always written whole.
+void EEPROMAccessCxp12M::readBadPixelMap(std::vector<PixelCoordinate>& map)
+{
+    readMarkedBadPixelPages(67, 16, QStringLiteral("Reading EEPROM ... Bad pixel count ... Page %1 of %2").arg(1).arg(16),
+                            map);
+}
+
+void EEPROMAccessCxp12M::writeBadPixelMap(const std::vector<PixelCoordinate>& map, const std::set<std::uint32_t>*,
+                          const std::set<std::uint32_t>*)
+{
+    writeMarkedBadPixelMap(map, 67, 16, nullptr, nullptr);
+}
+
 quint32 EEPROMAccessCxp12M::familyCode()
 {
     return 1;

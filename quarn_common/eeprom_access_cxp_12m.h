@@ -13,6 +13,11 @@ public:
 
     void writeLocalXmlFileName(QString location) override;
     quint8 readVersion() override;
+    void writeDataFile(QString fileName, quint32 startPage) override;
+    bool dumpToFile(QString name) override;
+    void readBadPixelMap(std::vector<PixelCoordinate>& map) override;
+    void writeBadPixelMap(const std::vector<PixelCoordinate>& map, const std::set<std::uint32_t>* defectiveColumns,
+                          const std::set<std::uint32_t>* defectiveRows) override;
     quint32 familyCode() override;
     quint32 badPixelCapacity() override;
     BufferPtr readPage(quint32 page) override;

@@ -19,6 +19,22 @@ void EEPROMAccessSdi::setFirmwareUpdateFlag()
     writePage(6, page, true);
 }
 
+bool EEPROMAccessSdi::dumpToFile(QString name)
+{
+    return dumpPages(name, EEPROM_ORIGIN);
+}
+
+void EEPROMAccessSdi::readBadPixelMap(std::vector<PixelCoordinate>& map)
+{
+    readCountedBadPixelMap(map);
+}
+
+void EEPROMAccessSdi::writeBadPixelMap(const std::vector<PixelCoordinate>& map, const std::set<std::uint32_t>*,
+                          const std::set<std::uint32_t>*)
+{
+    writeCountedBadPixelMap(map, true);
+}
+
 quint32 EEPROMAccessSdi::familyCode()
 {
     return 6;
