@@ -8,15 +8,18 @@
 #include "quarn_common/eeprom_access_cxp_12m.h"
 #include "quarn_common/eeprom_access_sdi.h"
 #include "quarn_common/eeprom_access_sdi_12m.h"
+#include "quarn_common/quarn_common.h"
 #include "quarn_common/quarn_constants.h"
 
 #include "Common/gui/wait_cursor.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QStatusBar>
+#include <QTextStream>
 #include <QThread>
 
 #include <algorithm>
@@ -882,6 +885,112 @@ void EEPROMAccess::writeDataPages(const QString& fileName, quint32 startPage, Or
                            origin.line);
     file.close();
     writePages(startPage, static_cast<quint32>(count), data, true);
+}
+
+// --- LUT images ----------------------------------------------------------
+
+namespace {
+
+constexpr int rawLutEntries = 1024;
+constexpr quint64 rawLutImageSize = 6144;
+
+// 1024 10-bit entries to 4096 12-bit values, each gap split in four steps
+// (falling curves as rising ones), packed two values to three bytes, least
+// significant bits first.
+void packRawLut(const std::vector<quint16>& v, Common::Buffer& image)
+{
+    std::vector<quint16> e(4 * rawLutEntries);
+    for (int j = 0; j + 1 < rawLutEntries; ++j) {
+        const int step = int(v[size_t(j) + 1]) - int(v[size_t(j)]);
+        for (int k = 0; k < 4; ++k)
+            e[size_t(4 * j + k)] = static_cast<quint16>(4 * v[size_t(j)] + k * step);
+    }
+    for (int k = 0; k < 4; ++k)
+        e[size_t(4 * (rawLutEntries - 1) + k)] = static_cast<quint16>(4 * v[rawLutEntries - 1]);
+    std::uint8_t* bytes = image.data();
+    for (size_t i = 0; i < e.size() / 2; ++i) {
+        const quint16 a = e[2 * i];
+        const quint16 b = e[2 * i + 1];
+        bytes[3 * i] = static_cast<std::uint8_t>(a & 0xFF);
+        bytes[3 * i + 1] = static_cast<std::uint8_t>(((a >> 8) & 0x0F) | ((b & 0x0F) << 4));
+        bytes[3 * i + 2] = static_cast<std::uint8_t>(b >> 4);
+    }
+}
+
+} // namespace
+
+EEPROMAccess::RawLutImage EEPROMAccess::readRawLutImage(const QString& fileName, unsigned lutNumber,
+                                                        bool announce, Origin origin)
+{
+    const auto fail = [&](const QString& text) { Common::throwError(text, origin.file, origin.line); };
+    if (lutNumber < 1 || lutNumber > lutCount())
+        fail(QStringLiteral("Invalid lut number (%1)").arg(static_cast<int>(lutNumber)));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        fail(QStringLiteral("Failed to open Lut data file \"%1\".").arg(fileName));
+    if (announce)
+        showStatus(QStringLiteral("Initializing Lut %1 - Reading Lut file").arg(lutNumber));
+    QTextStream in(&file);
+    RawLutImage lut;
+    lut.name = in.readLine();
+    if (lut.name.isEmpty() || lut.name.contains(QLatin1Char(',')))
+        fail(QStringLiteral("The first line in the file does not contain a valid lut name"));
+
+    const QString countText = QStringLiteral("Invalid lut file. The file does not contain 1024 entries.");
+    std::vector<quint16> entries;
+    entries.reserve(rawLutEntries);
+    for (int line = 2; !in.atEnd(); ++line) {
+        const QStringList fields = in.readLine().split(QLatin1Char(','), Qt::KeepEmptyParts);
+        if (fields.size() != 2)
+            fail(QStringLiteral("Invalid number of parameters on line %1. Each line must consist of an input value "
+                                "and an output value separated by a comma.")
+                     .arg(line));
+        // The input field is not read: entries are taken in line order. An
+        // output that is no number is refused as it was read, not taken as 0.
+        bool number = false;
+        const unsigned output = fields[1].toUShort(&number, 10);
+        if (!number || output > 1023)
+            fail(QStringLiteral("Invalid entry \"%1\" on line %2. All values must lie between 0 and 1023.")
+                     .arg(number ? QString::number(output) : fields[1])
+                     .arg(line));
+        // More lines than entries: the count is wrong, whatever follows.
+        if (entries.size() == size_t(rawLutEntries))
+            fail(countText);
+        entries.push_back(static_cast<quint16>(output));
+    }
+    if (entries.size() != size_t(rawLutEntries))
+        fail(countText);
+    file.close();
+
+    if (announce)
+        showStatus(QStringLiteral("Initializing Lut %1 - Converting to 12-bit").arg(lutNumber));
+    lut.image = zeroedBuffer(rawLutImageSize);
+    packRawLut(entries, *lut.image);
+    return lut;
+}
+
+void EEPROMAccess::initializeLutsFromFolder(bool announce, Origin origin)
+{
+    QDir folder(getLutFolder(true));
+    folder.setNameFilters({QStringLiteral("*.lut")});
+    folder.setFilter(QDir::Files);
+    folder.setSorting(QDir::Unsorted);
+    const QFileInfoList files = folder.entryInfoList();
+    for (quint32 n = 1; n <= lutCount(); ++n) {
+        // "1_" does not match "10_".
+        const QString prefix = QStringLiteral("%1_").arg(n);
+        const auto found = std::find_if(files.begin(), files.end(), [&](const QFileInfo& file) {
+            return file.baseName().startsWith(prefix, Qt::CaseSensitive);
+        });
+        if (found == files.end())
+            Common::throwError(
+                QStringLiteral("The initialization file for lut %1 was not found in the current folder").arg(n),
+                origin.file, origin.line);
+        if (announce)
+            showStatus(QStringLiteral("Initializing Lut %1").arg(n));
+        loadRawLutFile(found->filePath(), n);
+    }
+    showStatus(QStringLiteral("Ready"));
 }
 
 } // namespace QuarnCommon

@@ -278,6 +278,18 @@ protected:
     // true when the list has ended.
     bool appendMarkedEntries(Common::Buffer& data, std::vector<PixelCoordinate>& map);
 
+    // A RAW LUT file (LUT number 1 to 4) as its name and its 48-page image of
+    // 4096 12-bit values; the file is checked whole before anything is
+    // written. `announce` shows the SDI 12M loader's status texts.
+    struct RawLutImage
+    {
+        QString name;
+        BufferPtr image;
+    };
+    RawLutImage readRawLutImage(const QString& fileName, unsigned lutNumber, bool announce, Origin origin);
+    // Loads user LUTs 1 to 4 from the "<n>_*.lut" files of the LUT folder.
+    void initializeLutsFromFolder(bool announce, Origin origin);
+
     // The dump and the data file, reported from the calling family's source.
     bool dumpPages(const QString& name, Origin origin);
     void writeDataPages(const QString& fileName, quint32 startPage, Origin origin);

@@ -54,6 +54,21 @@ quint32 EEPROMAccessCameraLink12M::defectiveColumnCapacity()
     return 8;
 }
 
+// User LUT n's image lies on the 48 pages from 85 + 48 (n - 1); it is
+// written in one run and read back. No name page is written.
+QString EEPROMAccessCameraLink12M::loadRawLutFile(QString fileName, unsigned lutNumber)
+{
+    const RawLutImage lut = readRawLutImage(fileName, lutNumber, false, EEPROM_ORIGIN);
+    writePages(85 + 48 * (lutNumber - 1), static_cast<quint32>(lut.image->size() / pageSizeInBytes()), lut.image,
+               true);
+    return lut.name;
+}
+
+void EEPROMAccessCameraLink12M::initializeLuts()
+{
+    initializeLutsFromFolder(true, EEPROM_ORIGIN);
+}
+
 void EEPROMAccessCameraLink12M::writeDataFile(QString fileName, quint32 startPage)
 {
     writeDataPages(fileName, startPage, EEPROM_ORIGIN);

@@ -15,6 +15,7 @@ public:
     quint8 readVersion() override;
     quint32 defectiveRowCapacity() override;
     quint32 defectiveColumnCapacity() override;
+    QString loadRawLutFile(QString fileName, unsigned lutNumber) override;
     void writeDataFile(QString fileName, quint32 startPage) override;
     bool dumpToFile(QString name) override;
     void readBadPixelMap(std::vector<PixelCoordinate>& map) override;
@@ -26,6 +27,9 @@ public:
     BufferPtr readPages(quint32 startPage, quint32 count) override;
     void writePage(quint32 page, BufferPtr data, bool verify) override;
     void writePages(quint32 startPage, quint32 count, BufferPtr data, bool verify) override;
+
+    // User LUTs 1 to 4 from the LUT folder's "<n>_*.lut" files.
+    void initializeLuts();
 
     quint32 hardwareVersion() const { return hardwareVersion_; }
     quint32 badPixelStartPage() const { return badPixelStartPage_; }

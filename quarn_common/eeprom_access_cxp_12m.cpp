@@ -28,6 +28,21 @@ quint8 EEPROMAccessCxp12M::readVersion()
     return readVersionByte(4);
 }
 
+// User LUT n's image lies on the 48 pages from 85 + 48 (n - 1); it is
+// written in one run and read back. No name page is written.
+QString EEPROMAccessCxp12M::loadRawLutFile(QString fileName, unsigned lutNumber)
+{
+    const RawLutImage lut = readRawLutImage(fileName, lutNumber, false, EEPROM_ORIGIN);
+    writePages(85 + 48 * (lutNumber - 1), static_cast<quint32>(lut.image->size() / pageSizeInBytes()), lut.image,
+               true);
+    return lut.name;
+}
+
+void EEPROMAccessCxp12M::initializeLuts()
+{
+    initializeLutsFromFolder(true, EEPROM_ORIGIN);
+}
+
 void EEPROMAccessCxp12M::writeDataFile(QString fileName, quint32 startPage)
 {
     writeDataPages(fileName, startPage, EEPROM_ORIGIN);

@@ -13,6 +13,7 @@ public:
 
     void writeLocalXmlFileName(QString location) override;
     quint8 readVersion() override;
+    QString loadRawLutFile(QString fileName, unsigned lutNumber) override;
     void writeDataFile(QString fileName, quint32 startPage) override;
     bool dumpToFile(QString name) override;
     void readBadPixelMap(std::vector<PixelCoordinate>& map) override;
@@ -24,6 +25,9 @@ public:
     BufferPtr readPages(quint32 startPage, quint32 count) override;
     void writePage(quint32 page, BufferPtr data, bool verify) override;
     void writePages(quint32 startPage, quint32 count, BufferPtr data, bool verify) override;
+
+    // User LUTs 1 to 4 from the LUT folder's "<n>_*.lut" files.
+    void initializeLuts();
 
     // Opens or closes the camera's EEPROM register window.
     void setEepromAccessEnabled(bool enable);
