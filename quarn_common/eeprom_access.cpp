@@ -631,7 +631,7 @@ struct CameraLinkMode
 };
 
 const CameraLinkMode cameraLinkModes[] = {
-    {"2 x 8/10-bit", 8}, {"3 x 8-bit", 4},      {"4 x 8/10-bit", 8}, {"8 x 8/10-bit", 8},
+    {"2 x 8/10-bit", 8}, {"3 x 8-bit", 4},     {"4 x 8/10-bit", 8}, {"8 x 8/10-bit", 8},
     {"10 x 8-bit", 8},   {"16 x 8/10-bit", 5}, {"20 x 8-bit", 4},
 };
 constexpr unsigned cameraLinkModeCount = sizeof cameraLinkModes / sizeof cameraLinkModes[0];
@@ -649,11 +649,13 @@ const CameraLinkMode& cameraLinkMode(unsigned mode)
 // Link field 3 names no region. Regions 20, 28 and 29 carry the names of 18,
 // 26 and 27, as the cameras' own table has them.
 const char* const cxpConfigRegionNames[] = {
-    "8,x1,150,16", "10,x1,150,16", "8,x2,150,16", "10,x2,150,16", "8,x3,150,16", "10,x3,150,16", nullptr, nullptr,
-    "8,x1,150,32", "10,x1,150,32", "8,x2,150,32", "10,x2,150,32", "8,x3,150,32", "10,x3,150,32", nullptr, nullptr,
-    "8,x1,300,32", "10,x1,150,64", "8,x2,300,32", "10,x2,150,64", "8,x2,300,32", "10,x3,150,64", nullptr, nullptr,
-    "8,x1,600,32", "10,x1,300,64", "8,x2,600,32", "10,x2,300,64", "8,x2,600,32", "10,x2,300,64", nullptr, nullptr,
-    "8,x1,600,64", "10,x1,600,64", "8,x2,600,64", "10,x2,600,64", "8,x3,600,64", "10,x3,600,64", nullptr, nullptr,
+    "8,x1,150,16", "10,x1,150,16", "8,x2,150,16", "10,x2,150,16", "8,x3,150,16", "10,x3,150,16",
+    nullptr,       nullptr,        "8,x1,150,32", "10,x1,150,32", "8,x2,150,32", "10,x2,150,32",
+    "8,x3,150,32", "10,x3,150,32", nullptr,       nullptr,        "8,x1,300,32", "10,x1,150,64",
+    "8,x2,300,32", "10,x2,150,64", "8,x2,300,32", "10,x3,150,64", nullptr,       nullptr,
+    "8,x1,600,32", "10,x1,300,64", "8,x2,600,32", "10,x2,300,64", "8,x2,600,32", "10,x2,300,64",
+    nullptr,       nullptr,        "8,x1,600,64", "10,x1,600,64", "8,x2,600,64", "10,x2,600,64",
+    "8,x3,600,64", "10,x3,600,64", nullptr,       nullptr,
 };
 constexpr unsigned cxpConfigRegionCount = sizeof cxpConfigRegionNames / sizeof cxpConfigRegionNames[0];
 
@@ -818,7 +820,8 @@ void EEPROMAccess::writeMarkedBadPixelMap(const std::vector<PixelCoordinate>& ma
 void EEPROMAccess::setSaveFileDialog(SaveFileDialog dialog)
 {
     if (!dialog)
-        dialog = [](QWidget* parent, const QString& caption, const QString& proposedFile, const QString& filter) {
+        dialog = [](QWidget* parent, const QString& caption, const QString& proposedFile,
+                    const QString& filter) {
             return QFileDialog::getSaveFileName(parent, caption, proposedFile, filter);
         };
     saveFileDialog = std::move(dialog);
@@ -826,9 +829,10 @@ void EEPROMAccess::setSaveFileDialog(SaveFileDialog dialog)
 
 bool EEPROMAccess::dumpPages(const QString& name, Origin origin)
 {
-    const QString path = saveFileDialog(nullptr, QStringLiteral("Select an EEPROM Dump File (Cancel to Skip)"),
-                                        QStringLiteral("EEPROM_") + name + QStringLiteral(".dmp"),
-                                        QStringLiteral("Quarn EEPROM dump files (*.dmp)"));
+    const QString path =
+        saveFileDialog(nullptr, QStringLiteral("Select an EEPROM Dump File (Cancel to Skip)"),
+                       QStringLiteral("EEPROM_") + name + QStringLiteral(".dmp"),
+                       QStringLiteral("Quarn EEPROM dump files (*.dmp)"));
     if (path.isEmpty())
         return false;
     BusyCursor busy;
@@ -867,8 +871,8 @@ void EEPROMAccess::writeDataPages(const QString& fileName, quint32 startPage, Or
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        Common::throwError(QStringLiteral("Failed to open EEPROM data file \"%1\".").arg(fileName), origin.file,
-                           origin.line);
+        Common::throwError(QStringLiteral("Failed to open EEPROM data file \"%1\".").arg(fileName),
+                           origin.file, origin.line);
     const quint64 size = static_cast<quint64>(file.size());
     if (size % pageSizeInBytes() != 0)
         Common::throwError(QStringLiteral("EEPROM data file does not contain an integral number of pages"),
@@ -881,8 +885,8 @@ void EEPROMAccess::writeDataPages(const QString& fileName, quint32 startPage, Or
     const BufferPtr data = std::make_shared<Common::Buffer>(size);
     if (size != 0 && file.read(reinterpret_cast<char*>(data->data()), static_cast<qint64>(size)) !=
                          static_cast<qint64>(size))
-        Common::throwError(QStringLiteral("Failed to read EEPROM data file \"%1\".").arg(fileName), origin.file,
-                           origin.line);
+        Common::throwError(QStringLiteral("Failed to read EEPROM data file \"%1\".").arg(fileName),
+                           origin.file, origin.line);
     file.close();
     writePages(startPage, static_cast<quint32>(count), data, true);
 }
@@ -942,8 +946,9 @@ EEPROMAccess::RawLutImage EEPROMAccess::readRawLutImage(const QString& fileName,
     for (int line = 2; !in.atEnd(); ++line) {
         const QStringList fields = in.readLine().split(QLatin1Char(','), Qt::KeepEmptyParts);
         if (fields.size() != 2)
-            fail(QStringLiteral("Invalid number of parameters on line %1. Each line must consist of an input value "
-                                "and an output value separated by a comma.")
+            fail(QStringLiteral(
+                     "Invalid number of parameters on line %1. Each line must consist of an input value "
+                     "and an output value separated by a comma.")
                      .arg(line));
         // The input field is not read: entries are taken in line order. An
         // output that is no number is refused as it was read, not taken as 0.
@@ -984,7 +989,8 @@ void EEPROMAccess::initializeLutsFromFolder(bool announce, Origin origin)
         });
         if (found == files.end())
             Common::throwError(
-                QStringLiteral("The initialization file for lut %1 was not found in the current folder").arg(n),
+                QStringLiteral("The initialization file for lut %1 was not found in the current folder")
+                    .arg(n),
                 origin.file, origin.line);
         if (announce)
             showStatus(QStringLiteral("Initializing Lut %1").arg(n));

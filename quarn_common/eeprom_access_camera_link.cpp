@@ -17,8 +17,8 @@ void EEPROMAccessCameraLink::readBadPixelMap(std::vector<PixelCoordinate>& map)
     readCountedBadPixelMap(map);
 }
 
-void EEPROMAccessCameraLink::writeBadPixelMap(const std::vector<PixelCoordinate>& map, const std::set<std::uint32_t>*,
-                          const std::set<std::uint32_t>*)
+void EEPROMAccessCameraLink::writeBadPixelMap(const std::vector<PixelCoordinate>& map,
+                                              const std::set<std::uint32_t>*, const std::set<std::uint32_t>*)
 {
     writeCountedBadPixelMap(map, false);
 }

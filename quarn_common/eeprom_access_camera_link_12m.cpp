@@ -59,8 +59,8 @@ quint32 EEPROMAccessCameraLink12M::defectiveColumnCapacity()
 QString EEPROMAccessCameraLink12M::loadRawLutFile(QString fileName, unsigned lutNumber)
 {
     const RawLutImage lut = readRawLutImage(fileName, lutNumber, false, EEPROM_ORIGIN);
-    writePages(85 + 48 * (lutNumber - 1), static_cast<quint32>(lut.image->size() / pageSizeInBytes()), lut.image,
-               true);
+    writePages(85 + 48 * (lutNumber - 1), static_cast<quint32>(lut.image->size() / pageSizeInBytes()),
+               lut.image, true);
     return lut.name;
 }
 
@@ -85,8 +85,9 @@ void EEPROMAccessCameraLink12M::readBadPixelMap(std::vector<PixelCoordinate>& ma
     readMarkedBadPixelRun(badPixelStartPage_, badPixelPages_, map);
 }
 
-void EEPROMAccessCameraLink12M::writeBadPixelMap(const std::vector<PixelCoordinate>& map, const std::set<std::uint32_t>* defectiveColumns,
-                          const std::set<std::uint32_t>* defectiveRows)
+void EEPROMAccessCameraLink12M::writeBadPixelMap(const std::vector<PixelCoordinate>& map,
+                                                 const std::set<std::uint32_t>* defectiveColumns,
+                                                 const std::set<std::uint32_t>* defectiveRows)
 {
     requireHardwareVersion(QStringLiteral("Writing the bad pixel map"));
     writeMarkedBadPixelMap(map, badPixelStartPage_, badPixelPages_, defectiveColumns, defectiveRows);

@@ -29,8 +29,8 @@ void EEPROMAccessCxp::readBadPixelMap(std::vector<PixelCoordinate>& map)
     readCountedBadPixelMap(map);
 }
 
-void EEPROMAccessCxp::writeBadPixelMap(const std::vector<PixelCoordinate>& map, const std::set<std::uint32_t>*,
-                          const std::set<std::uint32_t>*)
+void EEPROMAccessCxp::writeBadPixelMap(const std::vector<PixelCoordinate>& map,
+                                       const std::set<std::uint32_t>*, const std::set<std::uint32_t>*)
 {
     writeCountedBadPixelMap(map, false);
 }

@@ -14,7 +14,8 @@ public:
     void writeLocalXmlFileName(QString location) override;
     bool dumpToFile(QString name) override;
     void readBadPixelMap(std::vector<PixelCoordinate>& map) override;
-    void writeBadPixelMap(const std::vector<PixelCoordinate>& map, const std::set<std::uint32_t>* defectiveColumns,
+    void writeBadPixelMap(const std::vector<PixelCoordinate>& map,
+                          const std::set<std::uint32_t>* defectiveColumns,
                           const std::set<std::uint32_t>* defectiveRows) override;
     quint32 familyCode() override;
     quint32 badPixelCapacity() override;

@@ -33,8 +33,8 @@ quint8 EEPROMAccessCxp12M::readVersion()
 QString EEPROMAccessCxp12M::loadRawLutFile(QString fileName, unsigned lutNumber)
 {
     const RawLutImage lut = readRawLutImage(fileName, lutNumber, false, EEPROM_ORIGIN);
-    writePages(85 + 48 * (lutNumber - 1), static_cast<quint32>(lut.image->size() / pageSizeInBytes()), lut.image,
-               true);
+    writePages(85 + 48 * (lutNumber - 1), static_cast<quint32>(lut.image->size() / pageSizeInBytes()),
+               lut.image, true);
     return lut.name;
 }
 
@@ -56,12 +56,12 @@ bool EEPROMAccessCxp12M::dumpToFile(QString name)
 // The map lies on pages 67 to 82 and is always written whole.
 void EEPROMAccessCxp12M::readBadPixelMap(std::vector<PixelCoordinate>& map)
 {
-    readMarkedBadPixelPages(67, 16, QStringLiteral("Reading EEPROM ... Bad pixel count ... Page %1 of %2").arg(1).arg(16),
-                            map);
+    readMarkedBadPixelPages(
+        67, 16, QStringLiteral("Reading EEPROM ... Bad pixel count ... Page %1 of %2").arg(1).arg(16), map);
 }
 
-void EEPROMAccessCxp12M::writeBadPixelMap(const std::vector<PixelCoordinate>& map, const std::set<std::uint32_t>*,
-                          const std::set<std::uint32_t>*)
+void EEPROMAccessCxp12M::writeBadPixelMap(const std::vector<PixelCoordinate>& map,
+                                          const std::set<std::uint32_t>*, const std::set<std::uint32_t>*)
 {
     writeMarkedBadPixelMap(map, 67, 16, nullptr, nullptr);
 }

@@ -29,8 +29,8 @@ void EEPROMAccessSdi::readBadPixelMap(std::vector<PixelCoordinate>& map)
     readCountedBadPixelMap(map);
 }
 
-void EEPROMAccessSdi::writeBadPixelMap(const std::vector<PixelCoordinate>& map, const std::set<std::uint32_t>*,
-                          const std::set<std::uint32_t>*)
+void EEPROMAccessSdi::writeBadPixelMap(const std::vector<PixelCoordinate>& map,
+                                       const std::set<std::uint32_t>*, const std::set<std::uint32_t>*)
 {
     writeCountedBadPixelMap(map, true);
 }

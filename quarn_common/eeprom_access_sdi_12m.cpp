@@ -42,9 +42,10 @@ void EEPROMAccessSdi12M::writeLutPages(quint32 firstPage, const BufferPtr& image
 {
     for (unsigned p = 0; p < lutImagePages; ++p) {
         showStatus(status.arg(QString::number(p * 100.0 / lutImagePages, 'f', 0)));
-        writePage(firstPage + p,
-                  std::make_shared<Common::Buffer>(image->dataAt(size_t(p) * pageSizeInBytes()), pageSizeInBytes()),
-                  true);
+        writePage(
+            firstPage + p,
+            std::make_shared<Common::Buffer>(image->dataAt(size_t(p) * pageSizeInBytes()), pageSizeInBytes()),
+            true);
     }
 }
 
@@ -86,8 +87,8 @@ QString EEPROMAccessSdi12M::loadRgbLutFile(QString fileName, unsigned lutNumber)
         const QString text = in.readLine();
         if (text.isEmpty())
             continue;
-        const QStringList fields = text.split(text.contains(QLatin1Char(',')) ? QLatin1Char(',') : QLatin1Char(' '),
-                                              Qt::KeepEmptyParts);
+        const QStringList fields = text.split(
+            text.contains(QLatin1Char(',')) ? QLatin1Char(',') : QLatin1Char(' '), Qt::KeepEmptyParts);
         if (fields.size() != 3) {
             failure = QStringLiteral("Invalid number of parameters on line %1").arg(line);
             break;
@@ -119,31 +120,34 @@ QString EEPROMAccessSdi12M::loadRgbLutFile(QString fileName, unsigned lutNumber)
     }
     file.close();
     if (!failure.isEmpty())
-        COMMON_THROW(failure + QStringLiteral(
-                                   " An RGB lut file must contain at least 2 lines. The first line must contain the "
-                                   "name of the lut. The remaining lines contain input/output mappings and are in "
-                                   "the format ... plane, input, output ... where plane is R or G or B and all "
-                                   "input/output values lie between 0 and 1023. It is not necessary to provide an "
-                                   "output value for every input value."));
+        COMMON_THROW(
+            failure +
+            QStringLiteral(" An RGB lut file must contain at least 2 lines. The first line must contain the "
+                           "name of the lut. The remaining lines contain input/output mappings and are in "
+                           "the format ... plane, input, output ... where plane is R or G or B and all "
+                           "input/output values lie between 0 and 1023. It is not necessary to provide an "
+                           "output value for every input value."));
     if (name.size() > maxLutNameLength)
         COMMON_THROW(lutNameTooLong("RGB lut ", lutNumber));
 
-    writeLutPages(432 + lutImagePages * lutNumber, image, QStringLiteral("Updating RGB Lut %1 (%2%)").arg(lutNumber));
+    writeLutPages(432 + lutImagePages * lutNumber, image,
+                  QStringLiteral("Updating RGB Lut %1 (%2%)").arg(lutNumber));
     writeRgbLutName(lutNumber - 1, name);
     return name;
 }
 
 void EEPROMAccessSdi12M::writeFullGammaTables()
 {
-    const std::pair<double, const char*> tables[] = {{1.25, "1.25"}, {1.5, "1.5"}, {1.75, "1.75"}, {2.0, "2"},
-                                                     {2.2, "2.2"}};
+    const std::pair<double, const char*> tables[] = {
+        {1.25, "1.25"}, {1.5, "1.5"}, {1.75, "1.75"}, {2.0, "2"}, {2.2, "2.2"}};
     const quint32 pagesPerTable = 2048 / pageSizeInBytes();
     quint32 page = firstFullGammaPage;
     const auto writeTable = [&](const BufferPtr& table, const QString& status) {
         for (quint32 j = 0; j < pagesPerTable; ++j) {
             showStatus(status.arg(QString::number(j * 6.25, 'f', 0)));
             writePage(page++,
-                      std::make_shared<Common::Buffer>(table->dataAt(size_t(j) * pageSizeInBytes()), pageSizeInBytes()),
+                      std::make_shared<Common::Buffer>(table->dataAt(size_t(j) * pageSizeInBytes()),
+                                                       pageSizeInBytes()),
                       false);
         }
     };
@@ -155,9 +159,9 @@ void EEPROMAccessSdi12M::writeFullGammaTables()
 
 void EEPROMAccessSdi12M::writeBlackGammaTables()
 {
-    const std::pair<double, const char*> tables[] = {{0.5, "1/2.0"},  {4.0 / 7.0, "1/1.75"}, {2.0 / 3.0, "1/1.5"},
-                                                     {0.8, "1/1.25"}, {1.25, "1.25"},        {1.5, "1.5"},
-                                                     {1.75, "1.75"},  {2.0, "2"}};
+    const std::pair<double, const char*> tables[] = {
+        {0.5, "1/2.0"}, {4.0 / 7.0, "1/1.75"}, {2.0 / 3.0, "1/1.5"}, {0.8, "1/1.25"},
+        {1.25, "1.25"}, {1.5, "1.5"},          {1.75, "1.75"},       {2.0, "2"}};
     const quint32 pagesPerTable = 1024 / pageSizeInBytes();
     quint32 page = firstBlackGammaPage;
     for (const auto& [gamma, name] : tables) {
@@ -166,7 +170,8 @@ void EEPROMAccessSdi12M::writeBlackGammaTables()
             showStatus(QStringLiteral("Writing EEPROM ... Black gamma table %1 (%2%)")
                            .arg(QLatin1String(name), QString::number(j * 12.5, 'f', 0)));
             writePage(page++,
-                      std::make_shared<Common::Buffer>(table->dataAt(size_t(j) * pageSizeInBytes()), pageSizeInBytes()),
+                      std::make_shared<Common::Buffer>(table->dataAt(size_t(j) * pageSizeInBytes()),
+                                                       pageSizeInBytes()),
                       false);
         }
     }
@@ -187,8 +192,8 @@ void EEPROMAccessSdi12M::writeRgbLutName(unsigned index, QString name)
     writeNamePage(104, index, name, "RGB lut ", QStringLiteral("Writing EEPROM ... RGB lut %1 name"));
 }
 
-void EEPROMAccessSdi12M::writeNamePage(quint32 basePage, unsigned index, const QString& name, const char* label,
-                                       const QString& status)
+void EEPROMAccessSdi12M::writeNamePage(quint32 basePage, unsigned index, const QString& name,
+                                       const char* label, const QString& status)
 {
     if (name.size() > maxLutNameLength)
         COMMON_THROW(lutNameTooLong(label, index + 1));
@@ -216,8 +221,8 @@ void EEPROMAccessSdi12M::readBadPixelMap(std::vector<PixelCoordinate>& map)
     readMarkedBadPixelPages(75, 16, QStringLiteral("Reading EEPROM ... Bad pixel map"), map);
 }
 
-void EEPROMAccessSdi12M::writeBadPixelMap(const std::vector<PixelCoordinate>& map, const std::set<std::uint32_t>*,
-                          const std::set<std::uint32_t>*)
+void EEPROMAccessSdi12M::writeBadPixelMap(const std::vector<PixelCoordinate>& map,
+                                          const std::set<std::uint32_t>*, const std::set<std::uint32_t>*)
 {
     // Only the pages that the entries and one end marker need.
     const quint64 pages = ((quint64(map.size()) + 1) * 4 + pageSizeInBytes() - 1) / pageSizeInBytes();

@@ -75,7 +75,8 @@ void rawLutImage(benchmark::State& state)
     auto access = QuarnCommon::EEPROMAccess::create(rig.port, CameraClass::Sdi12M, nullptr);
     for (auto _ : state)
         benchmark::DoNotOptimize(access->loadRawLutFile(path, 1));
-    state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * 48, benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(double(state.iterations()) * 48, benchmark::Counter::kIsRate);
 }
 
 // The dump of a whole 12M EEPROM: 1024 single-page reads and 1025 lines.
@@ -88,7 +89,8 @@ void dump12M(benchmark::State& state)
     access->setSaveFileDialog([&](QWidget*, const QString&, const QString&, const QString&) { return path; });
     for (auto _ : state)
         benchmark::DoNotOptimize(access->dumpToFile(QStringLiteral("bench")));
-    state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * 1024, benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(double(state.iterations()) * 1024, benchmark::Counter::kIsRate);
 }
 
 } // namespace

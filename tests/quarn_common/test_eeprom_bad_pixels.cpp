@@ -48,12 +48,6 @@ const Target targets[] = {
     {"CameraLink12MVersion2", CameraClass::CameraLink12M, false, "2", false, 67, 16, 512},
 };
 
-uint32_t wordOf(const std::vector<uint8_t>& bytes, size_t index)
-{
-    return uint32_t(bytes[4 * index]) | uint32_t(bytes[4 * index + 1]) << 8 | uint32_t(bytes[4 * index + 2]) << 16 |
-           uint32_t(bytes[4 * index + 3]) << 24;
-}
-
 uint32_t wordOf(const PixelCoordinate& p)
 {
     return (p.row - 1) << 16 | (p.column - 1);
@@ -254,7 +248,8 @@ TEST(CountedBadPixels, FailedListWriteLeavesTheCountAlone)
         const auto countPage = rig.eeprom->page(128);
         const auto listPage = rig.eeprom->page(129);
         rig.eeprom->refuseStoreOf(130);
-        EXPECT_NE(failureText([&] { rig.access->writeBadPixelMap(mapOf(9), nullptr, nullptr); }), "(no failure)")
+        EXPECT_NE(failureText([&] { rig.access->writeBadPixelMap(mapOf(9), nullptr, nullptr); }),
+                  "(no failure)")
             << t.name;
         EXPECT_EQ(rig.eeprom->page(128), countPage) << t.name;
         EXPECT_EQ(rig.eeprom->writeCount(128), 1u) << t.name;
@@ -301,10 +296,14 @@ TEST(CameraLink12MBadPixels, DefectiveRowsAndColumnsAreLeftOut)
 
         // Order is checked over the whole map, left-out entries included.
         const unsigned before = rig.eeprom->totalWriteCount();
-        EXPECT_EQ(failureText([&] { rig.access->writeBadPixelMap({{5, 3}, {4, 9}}, nullptr, &rows); }),
+        EXPECT_EQ(failureText([&] {
+                      rig.access->writeBadPixelMap({{5, 3}, {4, 9}}, nullptr, &rows);
+                  }),
                   "Bad pixel map is not sorted by row/col");
         const Set four{4};
-        EXPECT_EQ(failureText([&] { rig.access->writeBadPixelMap({{5, 3}, {4, 9}}, nullptr, &four); }),
+        EXPECT_EQ(failureText([&] {
+                      rig.access->writeBadPixelMap({{5, 3}, {4, 9}}, nullptr, &four);
+                  }),
                   "Bad pixel map is not sorted by row/col");
         EXPECT_EQ(rig.eeprom->totalWriteCount(), before) << hardware;
     }

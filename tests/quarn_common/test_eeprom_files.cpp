@@ -52,7 +52,8 @@ struct DialogCall
 // The dialog answers `answer` and records how it was asked.
 EEPROMAccess::SaveFileDialog dialogAnswering(const QString& answer, std::vector<DialogCall>& calls)
 {
-    return [answer, &calls](QWidget* parent, const QString& caption, const QString& proposed, const QString& filter) {
+    return [answer, &calls](QWidget* parent, const QString& caption, const QString& proposed,
+                            const QString& filter) {
         EXPECT_EQ(parent, nullptr);
         calls.push_back({caption, proposed, filter});
         return answer;
@@ -107,7 +108,8 @@ TEST(EepromDump, EightWordFamilyLineForLine)
     // 256 shows 0. The status bar signals a text only when it changes, so
     // each percent from 0 to 100 shows up once.
     ASSERT_EQ(texts.size(), 101u);
-    const QString prefix = QStringLiteral("Dumping EEPROM contents to file ") + path + QStringLiteral(" ... ");
+    const QString prefix =
+        QStringLiteral("Dumping EEPROM contents to file ") + path + QStringLiteral(" ... ");
     for (int percent = 0; percent <= 100; ++percent)
         EXPECT_EQ(texts[size_t(percent)], prefix + QStringLiteral("%1% complete").arg(percent));
     EXPECT_EQ(texts.back(), prefix + QStringLiteral("100% complete"));
@@ -142,8 +144,8 @@ TEST(EepromDump, ThirtyTwoWordFamilyLineForLine)
     std::string expected = "1024:";
     for (size_t k = 0; k < 32; ++k) {
         char word[10];
-        std::snprintf(word, sizeof word, " %02X%02X%02X%02X", last[4 * k + 3], last[4 * k + 2], last[4 * k + 1],
-                      last[4 * k]);
+        std::snprintf(word, sizeof word, " %02X%02X%02X%02X", last[4 * k + 3], last[4 * k + 2],
+                      last[4 * k + 1], last[4 * k]);
         expected += word;
     }
     EXPECT_EQ(lines[1024], expected);
@@ -169,7 +171,8 @@ TEST(EepromDump, CancelFailureAndAReadFailingHalfway)
     QFile probe(unmakeable);
     EXPECT_FALSE(probe.open(QIODevice::WriteOnly));
     rig.access->setSaveFileDialog(dialogAnswering(unmakeable, calls));
-    EXPECT_EQ(failureText([&] { rig.access->dumpToFile(QStringLiteral("a")); }), probe.errorString().toStdString());
+    EXPECT_EQ(failureText([&] { rig.access->dumpToFile(QStringLiteral("a")); }),
+              probe.errorString().toStdString());
     EXPECT_EQ(log.records().back().level, 7);
     EXPECT_NE(log.records().back().file.find("eeprom_access_camera_link.cpp"), std::string::npos);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -204,7 +207,8 @@ TEST(EepromDataFile, PagesWrittenAndVerifiedEachRefusalWritingNothing)
 {
     QTemporaryDir folder;
     for (const auto& [cameraClass, registers] :
-         {std::pair<CameraClass, bool>{CameraClass::CameraLink12M, false}, {CameraClass::Cxp12M, true},
+         {std::pair<CameraClass, bool>{CameraClass::CameraLink12M, false},
+          {CameraClass::Cxp12M, true},
           {CameraClass::Cxp12M, false}}) {
         FamilyRig rig(cameraClass, registers);
         const auto pages = patternBytes(3 * 128, 8);
@@ -214,7 +218,8 @@ TEST(EepromDataFile, PagesWrittenAndVerifiedEachRefusalWritingNothing)
 
         // Verified: a page stored wrongly is caught.
         rig.eeprom->corruptPageOnStore(1022);
-        EXPECT_EQ(failureText([&] { rig.access->writeDataFile(folder.filePath(QStringLiteral("three.bin")), 1021); }),
+        EXPECT_EQ(failureText(
+                      [&] { rig.access->writeDataFile(folder.filePath(QStringLiteral("three.bin")), 1021); }),
                   "Writing EEPROM pages 1021 to 1023 failed. Write not confirmed");
         rig.eeprom->clearFaults();
 
@@ -232,7 +237,10 @@ TEST(EepromDataFile, PagesWrittenAndVerifiedEachRefusalWritingNothing)
              "Failed to open EEPROM data file \"" + missing.toStdString() + "\"."},
             {[&] { rig.access->writeDataFile(writeFile(folder, QStringLiteral("one.bin"), {1}), 0); },
              "EEPROM data file does not contain an integral number of pages"},
-            {[&] { rig.access->writeDataFile(writeFile(folder, QStringLiteral("odd.bin"), patternBytes(129, 1)), 0); },
+            {[&] {
+                 rig.access->writeDataFile(writeFile(folder, QStringLiteral("odd.bin"), patternBytes(129, 1)),
+                                           0);
+             },
              "EEPROM data file does not contain an integral number of pages"},
             {[&] { rig.access->writeDataFile(folder.filePath(QStringLiteral("three.bin")), 1022); },
              "Writing EEPROM pages failed. Start page (1022) + page count (3) is out of range"},
@@ -250,7 +258,8 @@ TEST(EepromDataFile, PagesWrittenAndVerifiedEachRefusalWritingNothing)
     }
 
     // The families without data files do nothing, even for a missing file.
-    for (CameraClass cameraClass : {CameraClass::Sdi, CameraClass::Sdi12M, CameraClass::Cxp, CameraClass::CameraLink}) {
+    for (CameraClass cameraClass :
+         {CameraClass::Sdi, CameraClass::Sdi12M, CameraClass::Cxp, CameraClass::CameraLink}) {
         FamilyRig rig(cameraClass, cameraClass == CameraClass::Cxp);
         rig.access->writeDataFile(folder.filePath(QStringLiteral("none.bin")), 0);
         rig.access->writeDataFile(folder.filePath(QStringLiteral("three.bin")), 0);

@@ -50,12 +50,6 @@ unsigned valueAt(const std::vector<uint8_t>& image, size_t m)
     return (pair >> (bit % 8)) & 0xFFF;
 }
 
-uint32_t wordOf(const std::vector<uint8_t>& bytes, size_t index)
-{
-    return uint32_t(bytes[4 * index]) | uint32_t(bytes[4 * index + 1]) << 8 | uint32_t(bytes[4 * index + 2]) << 16 |
-           uint32_t(bytes[4 * index + 3]) << 24;
-}
-
 class LutFolder
 {
 public:
@@ -85,8 +79,10 @@ private:
 
 const std::string rgbFormatText =
     " An RGB lut file must contain at least 2 lines. The first line must contain the name of the lut. The "
-    "remaining lines contain input/output mappings and are in the format ... plane, input, output ... where plane "
-    "is R or G or B and all input/output values lie between 0 and 1023. It is not necessary to provide an output "
+    "remaining lines contain input/output mappings and are in the format ... plane, input, output ... where "
+    "plane "
+    "is R or G or B and all input/output values lie between 0 and 1023. It is not necessary to provide an "
+    "output "
     "value for every input value.";
 
 } // namespace
@@ -196,20 +192,24 @@ TEST(EepromLuts, RawFilesAreCheckedWholeBeforeAnythingIsWritten)
         {"lut 0", {}, 0, "Invalid lut number (0)"},
         {"lut 5", {}, 5, "Invalid lut number (5)"},
         {"no file", {}, 1, "Failed to open Lut data file \"" + missing.toStdString() + "\"."},
-        {"comma in name", rawLut("a,b", identity()), 1, "The first line in the file does not contain a valid lut name"},
-        {"empty name", rawLut("", identity()), 1, "The first line in the file does not contain a valid lut name"},
+        {"comma in name", rawLut("a,b", identity()), 1,
+         "The first line in the file does not contain a valid lut name"},
+        {"empty name", rawLut("", identity()), 1,
+         "The first line in the file does not contain a valid lut name"},
         {"1024", withLine(2, "0,1024"), 1, "Invalid entry \"1024\" on line 2" + entryText},
         {"letters", withLine(5, "3,abc"), 1, "Invalid entry \"abc\" on line 5" + entryText},
         {"number then letter", withLine(7, "5, 12x"), 1, "Invalid entry \" 12x\" on line 7" + entryText},
         {"empty output", withLine(9, "7,"), 1, "Invalid entry \"\" on line 9" + entryText},
         {"above 16 bits", withLine(3, "1,65536"), 1, "Invalid entry \"65536\" on line 3" + entryText},
         {"three fields", withLine(4, "1,2,3"), 1,
-         "Invalid number of parameters on line 4. Each line must consist of an input value and an output value "
+         "Invalid number of parameters on line 4. Each line must consist of an input value and an output "
+         "value "
          "separated by a comma."},
         {"1023 lines", rawLut("Name", short1023), 1, countText},
         {"1025 lines", rawLut("Name", long1025), 1, countText},
         {"empty line after the data", rawLut("Name", identity()) + "\n", 1,
-         "Invalid number of parameters on line 1026. Each line must consist of an input value and an output value "
+         "Invalid number of parameters on line 1026. Each line must consist of an input value and an output "
+         "value "
          "separated by a comma."},
     };
     for (const auto& [cameraClass, registers, source] :
@@ -219,7 +219,8 @@ TEST(EepromLuts, RawFilesAreCheckedWholeBeforeAnythingIsWritten)
         FamilyRig rig(cameraClass, registers);
         LogCapture log;
         for (const Case& c : cases) {
-            const QString path = c.file.isEmpty() ? missing : folder.write(QStringLiteral("case.lut"), c.file);
+            const QString path =
+                c.file.isEmpty() ? missing : folder.write(QStringLiteral("case.lut"), c.file);
             EXPECT_EQ(failureText([&] { rig.access->loadRawLutFile(path, c.lut); }), c.text) << c.label;
             EXPECT_NE(log.records().back().file.find(source), std::string::npos) << c.label;
         }
@@ -240,7 +241,8 @@ TEST(EepromLuts, RawFilesAreCheckedWholeBeforeAnythingIsWritten)
 
     // A name the name page cannot hold is refused before the image is written.
     FamilyRig sdi(CameraClass::Sdi12M, false);
-    const QString longName = folder.write(QStringLiteral("long.lut"), rawLut(QByteArray(33, 'n'), identity()));
+    const QString longName =
+        folder.write(QStringLiteral("long.lut"), rawLut(QByteArray(33, 'n'), identity()));
     EXPECT_EQ(failureText([&] { sdi.access->loadRawLutFile(longName, 3); }),
               "Lut 3 name is too long (max length is 32 characters)");
     EXPECT_EQ(sdi.eeprom->totalWriteCount(), 0u);
@@ -264,14 +266,16 @@ TEST(EepromLuts, RgbFilesOnTheSdi12M)
         {"input not a number", "B,x,5\n", "Invalid input value \"x\" on line 1." + rgbFormatText},
         {"output not a number", "B,5, 7y\n", "Invalid output value \" 7y\" on line 1." + rgbFormatText},
         {"input above 16 bits", "B,70000,5\n", "Invalid input value \"70000\" on line 1." + rgbFormatText},
-        {"empty lines not counted", "R,1,2\n\n\nG,1,2000\n", "Invalid output value \"2000\" on line 2." + rgbFormatText},
+        {"empty lines not counted", "R,1,2\n\n\nG,1,2000\n",
+         "Invalid output value \"2000\" on line 2." + rgbFormatText},
         {"blank plane", " R,1,2\n", "Invalid plane \" R\" on line 1." + rgbFormatText},
     };
     for (const Case& c : refusals) {
         const QString path = folder.write(QStringLiteral("case.lut"), "Name\n" + c.body);
         EXPECT_EQ(failureText([&] { rig.access->loadRgbLutFile(path, 1); }), c.text) << c.label;
     }
-    const QString valid = folder.write(QStringLiteral("valid.lut"), "A, name\nR 5 10\nG,5,11\nB, 1023 ,0\nR,5,12\n");
+    const QString valid =
+        folder.write(QStringLiteral("valid.lut"), "A, name\nR 5 10\nG,5,11\nB, 1023 ,0\nR,5,12\n");
     for (unsigned lut : {0u, 12u})
         EXPECT_EQ(failureText([&] { rig.access->loadRgbLutFile(valid, lut); }),
                   "Invalid lut number (" + std::to_string(lut) + ")");
@@ -301,7 +305,6 @@ TEST(EepromLuts, RgbFilesOnTheSdi12M)
     EXPECT_EQ(rig.eeprom->totalWriteCount(), 49u);
     EXPECT_EQ(rig.eeprom->writeCount(479), 0u);
     EXPECT_EQ(rig.eeprom->writeCount(528), 0u);
-
 }
 
 TEST(EepromLuts, NamePagesRefuseLongNames)
@@ -328,7 +331,8 @@ TEST(EepromLuts, InitializeLutsFromTheLutFolder)
     const std::string missing2 = "The initialization file for lut 2 was not found in the current folder";
 
     FamilyRig sdi(CameraClass::Sdi12M, false);
-    EXPECT_EQ(failureText([&] { dynamic_cast<EEPROMAccessSdi12M&>(*sdi.access).initializeLuts(); }), missing2);
+    EXPECT_EQ(failureText([&] { dynamic_cast<EEPROMAccessSdi12M&>(*sdi.access).initializeLuts(); }),
+              missing2);
     EXPECT_EQ(sdi.eeprom->page(100), textPage("One", 128));
     EXPECT_EQ(sdi.eeprom->writeCount(128), 1u);
     EXPECT_EQ(sdi.eeprom->writeCount(176), 0u);
@@ -363,12 +367,14 @@ TEST(EepromLuts, GammaTablesOnTheSdi12M)
     sdi.writeBlackGammaTables();
     const double full[] = {1.25, 1.5, 1.75, 2.0, 2.2};
     for (unsigned t = 0; t < 5; ++t)
-        EXPECT_EQ(rig.eeprom->pages(320 + 16 * t, 16), bytesOf(*QuarnCommon::createFullGammaTable(full[t], 2048)))
+        EXPECT_EQ(rig.eeprom->pages(320 + 16 * t, 16),
+                  bytesOf(*QuarnCommon::createFullGammaTable(full[t], 2048)))
             << full[t];
     EXPECT_EQ(rig.eeprom->pages(400, 16), bytesOf(*QuarnCommon::loadLut(4, nullptr)));
     const double black[] = {0.5, 4.0 / 7.0, 2.0 / 3.0, 0.8, 1.25, 1.5, 1.75, 2.0};
     for (unsigned t = 0; t < 8; ++t)
-        EXPECT_EQ(rig.eeprom->pages(416 + 8 * t, 8), bytesOf(*QuarnCommon::createBlackGammaTable(black[t], 1024)))
+        EXPECT_EQ(rig.eeprom->pages(416 + 8 * t, 8),
+                  bytesOf(*QuarnCommon::createBlackGammaTable(black[t], 1024)))
             << black[t];
     // Known entries: full gamma 2 at 1 and 512, black gamma 2 at 256.
     const auto gamma2 = rig.eeprom->pages(368, 16);

@@ -20,7 +20,7 @@ TEST(SettingsTables, CalibrationRecordCountByModeAndHardwareVersion)
     {
         const char* name;
         unsigned atVersion1;
-    } modes[] = {{"2 x 8/10-bit", 8}, {"3 x 8-bit", 4},      {"4 x 8/10-bit", 8}, {"8 x 8/10-bit", 8},
+    } modes[] = {{"2 x 8/10-bit", 8}, {"3 x 8-bit", 4},     {"4 x 8/10-bit", 8}, {"8 x 8/10-bit", 8},
                  {"10 x 8-bit", 8},   {"16 x 8/10-bit", 5}, {"20 x 8-bit", 4}};
     for (unsigned mode = 0; mode < 7; ++mode) {
         EXPECT_EQ(EEPROMAccess::cameraLinkModeName(mode).toStdString(), modes[mode].name);
@@ -51,9 +51,9 @@ TEST(SettingsTables, ConfigurationRegionsWithoutLinkFieldThree)
     // The refusals inside isCxpConfigRegion are logged too.
     EXPECT_TRUE(log.anyTextContains("Invalid config region (6)"));
     const std::pair<unsigned, const char*> names[] = {
-        {0, "8,x1,150,16"}, {5, "10,x3,150,16"}, {16, "8,x1,300,32"}, {17, "10,x1,150,64"},
-        {20, "8,x2,300,32"}, {25, "10,x1,300,64"}, {28, "8,x2,600,32"}, {29, "10,x2,300,64"},
-        {37, "10,x3,600,64"}};
+        {0, "8,x1,150,16"},   {5, "10,x3,150,16"},  {16, "8,x1,300,32"},
+        {17, "10,x1,150,64"}, {20, "8,x2,300,32"},  {25, "10,x1,300,64"},
+        {28, "8,x2,600,32"},  {29, "10,x2,300,64"}, {37, "10,x3,600,64"}};
     for (const auto& [region, name] : names)
         EXPECT_EQ(EEPROMAccess::cxpConfigRegionName(region).toStdString(), name) << region;
 }
@@ -98,7 +98,8 @@ TEST(SettingsValues, ACopySharesNothingWithItsSource)
     EXPECT_FALSE(fresh.valid);
     EXPECT_TRUE(fresh.cameraLink12M.page0Flag8);
     EXPECT_TRUE(fresh.cameraLink12M.page0Flag12);
-    EXPECT_TRUE(fresh.userSetNames.isEmpty() && fresh.badPixelMap.empty() && fresh.cxp12M.localXmlFileName.isEmpty());
+    EXPECT_TRUE(fresh.userSetNames.isEmpty() && fresh.badPixelMap.empty() &&
+                fresh.cxp12M.localXmlFileName.isEmpty());
 
     EEPROMSettings source;
     source.valid = true;

@@ -190,6 +190,12 @@ std::vector<uint8_t> bytesOf(const Common::Buffer& buffer)
     return std::vector<uint8_t>(data, data + b.size());
 }
 
+uint32_t wordOf(const std::vector<uint8_t>& bytes, size_t index)
+{
+    return uint32_t(bytes.at(4 * index)) | uint32_t(bytes.at(4 * index + 1)) << 8 |
+           uint32_t(bytes.at(4 * index + 2)) << 16 | uint32_t(bytes.at(4 * index + 3)) << 24;
+}
+
 std::shared_ptr<Common::Buffer> bufferOf(const std::vector<uint8_t>& bytes)
 {
     auto buffer = std::make_shared<Common::Buffer>(bytes.size());

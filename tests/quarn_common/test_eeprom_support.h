@@ -107,6 +107,8 @@ std::vector<uint8_t> pageZero(size_t pageSize, uint32_t serial, uint8_t versionB
 std::vector<uint8_t> textPage(const std::string& text, size_t size);
 
 std::vector<uint8_t> bytesOf(const Common::Buffer& buffer);
+// Word `index` of page bytes: least significant byte first.
+uint32_t wordOf(const std::vector<uint8_t>& bytes, size_t index);
 std::shared_ptr<Common::Buffer> bufferOf(const std::vector<uint8_t>& bytes);
 // Bytes that differ from page to page and word to word, so a misplaced word shows.
 std::vector<uint8_t> patternBytes(size_t size, uint32_t seed);
