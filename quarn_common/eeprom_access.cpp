@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 namespace QuarnCommon {
 
@@ -71,22 +70,6 @@ std::shared_ptr<Common::Buffer> zeroedBuffer(quint64 size)
     return buffer;
 }
 
-// The wait cursor belongs to the GUI thread: an object used on a worker
-// thread (the firmware writer's) or in a process without a GUI shows none.
-class BusyCursor
-{
-public:
-    BusyCursor()
-    {
-        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-        if (app && QThread::currentThread() == app->thread())
-            cursor.emplace(Qt::WaitCursor);
-    }
-
-private:
-    std::optional<WaitCursor> cursor;
-};
-
 constexpr quint32 badPixelEndMarker = 0xFFFFFFFFu;
 constexpr quint32 badPixelCountPage = 128;
 constexpr quint32 badPixelListPage = 129;
@@ -125,6 +108,17 @@ std::shared_ptr<EEPROMAccess> EEPROMAccess::create(CameraPort::Handle port, Came
     }
 }
 
+// The wait cursor belongs to the GUI thread: an object used on a worker
+// thread (the firmware writer's) or in a process without a GUI shows none.
+EEPROMAccess::BusyCursor::BusyCursor()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (app && QThread::currentThread() == app->thread())
+        cursor = std::make_unique<WaitCursor>(Qt::WaitCursor);
+}
+
+EEPROMAccess::BusyCursor::~BusyCursor() = default;
+
 EEPROMAccess::EEPROMAccess(CameraPort::Handle port, QStatusBar* statusBar)
     : port(std::move(port)), statusBar(statusBar)
 {
@@ -152,17 +146,7 @@ void EEPROMAccess::resetSerialNumber(QString serialNumber)
 {
     showStatus(QStringLiteral("Updating EEPROM ... Reseting serial number"));
     const BufferPtr page = readPage(0);
-    quint32 word = 0xFFFFFFFFu;
-    if (!serialNumber.isEmpty()) {
-        bool ok = false;
-        const qulonglong value = serialNumber.toULongLong(&ok, 16);
-        // A number wider than the word would be stored cut to its last eight
-        // digits, a different serial number from the one asked for.
-        if (!ok || value > 0xFFFFFFFFull)
-            COMMON_THROW(QStringLiteral("Invalid serial number \"%1\"").arg(serialNumber));
-        word = static_cast<quint32>(value);
-    }
-    putWord(*page, 0, word);
+    putWord(*page, 0, serialNumber.isEmpty() ? 0xFFFFFFFFu : serialNumberWord(serialNumber));
     writePage(0, page, false);
 }
 
@@ -997,6 +981,108 @@ void EEPROMAccess::initializeLutsFromFolder(bool announce, Origin origin)
         loadRawLutFile(found->filePath(), n);
     }
     showStatus(QStringLiteral("Ready"));
+}
+
+// --- pieces of the page maps ------------------------------------------------
+
+quint32 EEPROMAccess::pageWord(Common::Buffer& page, size_t index)
+{
+    return wordAt(page, index);
+}
+
+void EEPROMAccess::setPageWord(Common::Buffer& page, size_t index, quint32 word)
+{
+    putWord(page, index, word);
+}
+
+EEPROMAccess::BufferPtr EEPROMAccess::zeroedPage() const
+{
+    return zeroedBuffer(pageSizeInBytes());
+}
+
+quint32 EEPROMAccess::serialNumberWord(const QString& serialNumber)
+{
+    bool ok = false;
+    const qulonglong value = serialNumber.toULongLong(&ok, 16);
+    // A number wider than the word would be stored cut to its last eight
+    // digits, a different serial number from the one asked for.
+    if (!ok || value > 0xFFFFFFFFull)
+        COMMON_THROW(QStringLiteral("Invalid serial number \"%1\"").arg(serialNumber));
+    return static_cast<quint32>(value);
+}
+
+void EEPROMAccess::requireEntries(qsizetype have, qsizetype need, const QString& field)
+{
+    if (have < need)
+        COMMON_THROW(QStringLiteral("Invalid settings record: %1 holds %2 entries, %3 needed")
+                         .arg(field)
+                         .arg(have)
+                         .arg(need));
+}
+
+void EEPROMAccess::requireFieldValue(qint64 value, qint64 maximum, const QString& field)
+{
+    if (value < 0 || value > maximum)
+        COMMON_THROW(QStringLiteral("Invalid settings record: %1 is %2, outside 0 to %3")
+                         .arg(field)
+                         .arg(value)
+                         .arg(maximum));
+}
+
+void EEPROMAccess::requireNameLength(const QString& name, int maximum, const char* label, quint32 number)
+{
+    if (name.size() > maximum)
+        COMMON_THROW(QStringLiteral("%1%2 name is too long (max length is %3 characters)")
+                         .arg(QLatin1String(label))
+                         .arg(number)
+                         .arg(maximum));
+}
+
+void EEPROMAccess::takeSerialNumberAndVersion(Common::Buffer& page0, unsigned versionOffset,
+                                              EEPROMSettings& settings)
+{
+    settings.serialNumber = QStringLiteral("%1").arg(wordAt(page0, 0), 8, 16, QLatin1Char('0')).toUpper();
+    settings.version = int(*page0.dataAt(versionOffset)) + 1;
+}
+
+QString EEPROMAccess::readTextPage(quint32 page)
+{
+    const BufferPtr buffer = readPage(page);
+    const char* bytes = reinterpret_cast<const char*>(buffer->data());
+    const auto size = static_cast<qsizetype>(buffer->size());
+    return QString::fromLatin1(bytes, static_cast<qsizetype>(std::find(bytes, bytes + size, '\0') - bytes));
+}
+
+void EEPROMAccess::writeTextPage(quint32 page, const QString& text, bool verify)
+{
+    const BufferPtr buffer = zeroedBuffer(pageSizeInBytes());
+    const QByteArray bytes = text.toLatin1();
+    std::memcpy(buffer->data(), bytes.constData(), std::min<size_t>(size_t(bytes.size()), buffer->size()));
+    writePage(page, buffer, verify);
+}
+
+void EEPROMAccess::readPowerUpSet(quint32 page, EEPROMSettings& settings)
+{
+    const quint32 word = wordAt(*readPage(page), 0);
+    settings.powerUpFactoryDefault = word == 0 || word > 8;
+    settings.powerUpSet = static_cast<int>(word & 0xFu);
+}
+
+void EEPROMAccess::writePowerUpSet(quint32 page, const EEPROMSettings& settings)
+{
+    const BufferPtr buffer = zeroedBuffer(pageSizeInBytes());
+    putWord(*buffer, 0, settings.powerUpFactoryDefault ? 15u : static_cast<quint32>(settings.powerUpSet));
+    writePage(page, buffer, false);
+}
+
+bool EEPROMAccess::powerUpDiffers(const EEPROMSettings& a, const EEPROMSettings& b)
+{
+    return a.powerUpFactoryDefault != b.powerUpFactoryDefault || a.powerUpSet != b.powerUpSet;
+}
+
+bool EEPROMAccess::nameDiffers(const QStringList& a, const QStringList& b, int index)
+{
+    return index >= a.size() || index >= b.size() || a[index] != b[index];
 }
 
 } // namespace QuarnCommon

@@ -17,6 +17,7 @@
 
 class QStatusBar;
 class QWidget;
+class WaitCursor;
 
 namespace QuarnCommon {
 
@@ -244,6 +245,19 @@ public:
 protected:
     EEPROMAccess(CameraPort::Handle port, QStatusBar* statusBar);
 
+    // Holds the wait cursor for a long operation, on the GUI thread only.
+    class BusyCursor
+    {
+    public:
+        BusyCursor();
+        ~BusyCursor();
+        BusyCursor(const BusyCursor&) = delete;
+        BusyCursor& operator=(const BusyCursor&) = delete;
+
+    private:
+        std::unique_ptr<WaitCursor> cursor;
+    };
+
     // Page transfers over the hidden EEPROM mode, with the range and size
     // checks reported from the calling family's source.
     BufferPtr commandReadPage(quint32 page, Origin origin);
@@ -293,6 +307,31 @@ protected:
     // The dump and the data file, reported from the calling family's source.
     bool dumpPages(const QString& name, Origin origin);
     void writeDataPages(const QString& fileName, quint32 startPage, Origin origin);
+
+    // Pieces of the families' page maps (readSettings, writeSettings).
+    static quint32 pageWord(Common::Buffer& page, size_t index);
+    static void setPageWord(Common::Buffer& page, size_t index, quint32 word);
+    BufferPtr zeroedPage() const;
+    bool writesEverything(bool force) const { return force || !cachedSettings.valid; }
+    // Page 0's serial number word and version byte (at `versionOffset`).
+    void takeSerialNumberAndVersion(Common::Buffer& page0, unsigned versionOffset, EEPROMSettings& settings);
+    // Latin-1 text from byte 0 of a page up to its first zero byte.
+    QString readTextPage(quint32 page);
+    void writeTextPage(quint32 page, const QString& text, bool verify);
+    void readPowerUpSet(quint32 page, EEPROMSettings& settings);
+    void writePowerUpSet(quint32 page, const EEPROMSettings& settings);
+    static bool powerUpDiffers(const EEPROMSettings& a, const EEPROMSettings& b);
+    // True when name `index` of the two lists differs (or one list lacks it).
+    static bool nameDiffers(const QStringList& a, const QStringList& b, int index);
+
+    // Checks made on a whole record before its first page is written.
+    static quint32 serialNumberWord(const QString& serialNumber);
+    static void requireEntries(qsizetype have, qsizetype need, const QString& field);
+    // The value must lie in 0 to `maximum` (its bit field).
+    static void requireFieldValue(qint64 value, qint64 maximum, const QString& field);
+    // "<label><number> name is too long (max length is <maximum> characters)"
+    // for a longer name.
+    static void requireNameLength(const QString& name, int maximum, const char* label, quint32 number);
 
     // The layout version byte of page 0 plus one.
     quint8 readVersionByte(unsigned offset);

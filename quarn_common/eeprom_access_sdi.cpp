@@ -1,6 +1,11 @@
 #include "quarn_common/eeprom_access_sdi.h"
 
+#include "Common/common/general_exception.h"
+#include "Common/common/log.h"
+
+#include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 namespace QuarnCommon {
 
@@ -33,6 +38,182 @@ void EEPROMAccessSdi::writeBadPixelMap(const std::vector<PixelCoordinate>& map,
                                        const std::set<std::uint32_t>*, const std::set<std::uint32_t>*)
 {
     writeCountedBadPixelMap(map, true);
+}
+
+// --- page map ---------------------------------------------------------------
+
+namespace {
+
+constexpr quint32 powerUpPage = 15;
+constexpr quint32 indoorMatrixPage = 4;
+constexpr quint32 outdoorMatrixPage = 5;
+constexpr int adcWordCount = 11; // 8 on page 1, 3 on page 2
+constexpr quint32 page0Marker = 0x1234;
+constexpr quint32 negativeBit = 1u << 12;
+constexpr int maxNameLength = 32; // one page
+
+} // namespace
+
+void EEPROMAccessSdi::readSettings(EEPROMSettings& settings)
+{
+    BusyCursor busy;
+    settings.cameraClass = CameraClass::Sdi;
+    showStatus(QStringLiteral("Reading EEPROM ... Serial number"));
+    const BufferPtr page0 = readPage(0);
+    takeSerialNumberAndVersion(*page0, 8, settings);
+    // The marker shares bit 12 with the sign: a page 0 with the marker
+    // reads negative, as the cameras have always read it.
+    const quint32 word1 = pageWord(*page0, 1);
+    settings.sdi.page0Marker = (word1 & 0xFFFFu) == page0Marker;
+    const int magnitude = static_cast<int>((word1 >> 16) & 0xFFu);
+    settings.sdi.page0Value = (word1 & negativeBit) ? -magnitude : magnitude;
+
+    settings.sdi.adcByte0.clear();
+    settings.sdi.adcByte1.clear();
+    settings.sdi.adcByte2.clear();
+    showStatus(QStringLiteral("Reading EEPROM ... ADC settings"));
+    for (const auto& [page, words] : {std::pair<quint32, int>{1, 8}, {2, 3}}) {
+        const BufferPtr buffer = readPage(page);
+        for (int i = 0; i < words; ++i) {
+            const quint32 word = pageWord(*buffer, size_t(i));
+            settings.sdi.adcByte0.append(int(word & 0xFF));
+            settings.sdi.adcByte1.append(int((word >> 8) & 0xFF));
+            settings.sdi.adcByte2.append(int((word >> 16) & 0xFF));
+        }
+    }
+
+    const auto readMatrix = [&](quint32 page, ColorMatrix& matrix, int& saturation) {
+        const BufferPtr buffer = readPage(page);
+        for (int row = 0; row < 3; ++row) {
+            const quint32 word = pageWord(*buffer, size_t(row));
+            for (int k = 0; k < 3; ++k)
+                matrix[size_t(3 * row + k)] = static_cast<int>((word >> (20 - 10 * k)) & 0x3FF);
+        }
+        saturation = static_cast<int>(pageWord(*buffer, 3));
+    };
+    showStatus(QStringLiteral("Reading EEPROM ... Indoor color matrix/saturation"));
+    readMatrix(indoorMatrixPage, settings.sdi.indoorColorMatrix, settings.sdi.indoorSaturation);
+    showStatus(QStringLiteral("Reading EEPROM ... Outdoor color matrix/saturation"));
+    readMatrix(outdoorMatrixPage, settings.sdi.outdoorColorMatrix, settings.sdi.outdoorSaturation);
+
+    showStatus(QStringLiteral("Reading EEPROM ... Power-up set"));
+    readPowerUpSet(powerUpPage, settings);
+    settings.userSetNames.clear();
+    for (quint32 n = 1; n <= userSetNameCount(); ++n) {
+        showStatus(QStringLiteral("Reading EEPROM ... User set %1 name").arg(n));
+        settings.userSetNames.append(readTextPage(111 + n));
+    }
+    settings.lutNames.clear();
+    for (quint32 n = 1; n <= lutCount(); ++n) {
+        showStatus(QStringLiteral("Reading EEPROM ... User LUT %1 name").arg(n));
+        settings.lutNames.append(readTextPage(119 + n));
+    }
+    readBadPixelMap(settings.badPixelMap);
+    settings.valid = true;
+    showStatus(QStringLiteral("Ready"));
+}
+
+void EEPROMAccessSdi::checkRecord(const EEPROMSettings& settings) const
+{
+    serialNumberWord(settings.serialNumber);
+    requireFieldValue(std::abs(qint64(settings.sdi.page0Value)), 255, QStringLiteral("sdi.page0Value magnitude"));
+    const std::pair<const QList<int>*, const char*> adc[] = {{&settings.sdi.adcByte0, "sdi.adcByte0"},
+                                                             {&settings.sdi.adcByte1, "sdi.adcByte1"},
+                                                             {&settings.sdi.adcByte2, "sdi.adcByte2"}};
+    for (const auto& [list, name] : adc) {
+        requireEntries(list->size(), adcWordCount, QLatin1String(name));
+        for (int k = 0; k < adcWordCount; ++k)
+            requireFieldValue((*list)[k], 255, QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(k));
+    }
+    for (const auto& [matrix, name] : {std::pair<const ColorMatrix*, const char*>{&settings.sdi.indoorColorMatrix,
+                                                                                  "sdi.indoorColorMatrix"},
+                                       {&settings.sdi.outdoorColorMatrix, "sdi.outdoorColorMatrix"}}) {
+        for (size_t k = 0; k < matrix->size(); ++k)
+            requireFieldValue((*matrix)[k], 1023, QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(k));
+    }
+    if (!settings.powerUpFactoryDefault)
+        requireFieldValue(settings.powerUpSet, 15, QStringLiteral("powerUpSet"));
+    requireEntries(settings.userSetNames.size(), userSetNameCount(), QStringLiteral("userSetNames"));
+    requireEntries(settings.lutNames.size(), lutCount(), QStringLiteral("lutNames"));
+    for (quint32 i = 0; i < userSetNameCount(); ++i)
+        requireNameLength(settings.userSetNames[int(i)], maxNameLength, "User set ", i + 1);
+    for (quint32 i = 0; i < lutCount(); ++i)
+        requireNameLength(settings.lutNames[int(i)], maxNameLength, "Lut ", i + 1);
+    checkBadPixelMapForWriting(settings.badPixelMap);
+}
+
+void EEPROMAccessSdi::writeSettings(const EEPROMSettings& settings, bool force)
+{
+    BusyCursor busy;
+    checkRecord(settings);
+    const bool all = writesEverything(force);
+    const EEPROMSettings& cached = cachedSettings;
+
+    if (all || settings.serialNumber != cached.serialNumber || settings.sdi.page0Marker != cached.sdi.page0Marker ||
+        settings.sdi.page0Value != cached.sdi.page0Value) {
+        showStatus(QStringLiteral("Writing EEPROM ... Serial number"));
+        const BufferPtr page = zeroedPage();
+        setPageWord(*page, 0, serialNumberWord(settings.serialNumber));
+        const int value = settings.sdi.page0Value;
+        setPageWord(*page, 1,
+                    (settings.sdi.page0Marker ? page0Marker : 0u) | quint32(std::abs(value)) << 16 |
+                        (value < 0 ? negativeBit : 0u));
+        setPageWord(*page, 2, familyCode() - 1);
+        writePage(0, page, false);
+    }
+    if (all || settings.sdi.adcByte0 != cached.sdi.adcByte0 || settings.sdi.adcByte1 != cached.sdi.adcByte1 ||
+        settings.sdi.adcByte2 != cached.sdi.adcByte2) {
+        showStatus(QStringLiteral("Writing EEPROM ... ADC settings"));
+        for (const auto& [page, first, words] : {std::tuple<quint32, int, int>{1, 0, 8}, {2, 8, 3}}) {
+            const BufferPtr buffer = zeroedPage();
+            for (int i = 0; i < words; ++i) {
+                const int k = first + i;
+                setPageWord(*buffer, size_t(i),
+                            quint32(settings.sdi.adcByte0[k]) | quint32(settings.sdi.adcByte1[k]) << 8 |
+                                quint32(settings.sdi.adcByte2[k]) << 16);
+            }
+            writePage(page, buffer, false);
+        }
+    }
+    const auto writeMatrix = [&](quint32 page, const ColorMatrix& matrix, int saturation) {
+        const BufferPtr buffer = zeroedPage();
+        for (int row = 0; row < 3; ++row)
+            setPageWord(*buffer, size_t(row),
+                        quint32(matrix[size_t(3 * row)]) << 20 | quint32(matrix[size_t(3 * row + 1)]) << 10 |
+                            quint32(matrix[size_t(3 * row + 2)]));
+        setPageWord(*buffer, 3, static_cast<quint32>(saturation));
+        writePage(page, buffer, false);
+    };
+    if (all || colorMatrixDiffers(settings.sdi.indoorColorMatrix, cached.sdi.indoorColorMatrix) ||
+        settings.sdi.indoorSaturation != cached.sdi.indoorSaturation) {
+        showStatus(QStringLiteral("Writing EEPROM ... Indoor color matrix/saturation"));
+        writeMatrix(indoorMatrixPage, settings.sdi.indoorColorMatrix, settings.sdi.indoorSaturation);
+    }
+    if (all || colorMatrixDiffers(settings.sdi.outdoorColorMatrix, cached.sdi.outdoorColorMatrix) ||
+        settings.sdi.outdoorSaturation != cached.sdi.outdoorSaturation) {
+        showStatus(QStringLiteral("Writing EEPROM ... Outdoor color matrix/saturation"));
+        writeMatrix(outdoorMatrixPage, settings.sdi.outdoorColorMatrix, settings.sdi.outdoorSaturation);
+    }
+    if (all || powerUpDiffers(settings, cached)) {
+        showStatus(QStringLiteral("Writing EEPROM ... Power-up set"));
+        writePowerUpSet(powerUpPage, settings);
+    }
+    if (all || settings.userSetNames != cached.userSetNames) {
+        for (quint32 n = 1; n <= userSetNameCount(); ++n) {
+            showStatus(QStringLiteral("Writing EEPROM ... User set %1 name").arg(n));
+            writeTextPage(111 + n, settings.userSetNames[int(n - 1)], true);
+        }
+    }
+    for (quint32 i = 0; i < lutCount(); ++i) {
+        if (all || nameDiffers(settings.lutNames, cached.lutNames, int(i))) {
+            showStatus(QStringLiteral("Writing EEPROM ... User lut %1 name").arg(i + 1));
+            writeTextPage(120 + i, settings.lutNames[int(i)], true);
+        }
+    }
+    if (all || settings.badPixelMap != cached.badPixelMap)
+        writeBadPixelMap(settings.badPixelMap, nullptr, nullptr);
+    cachedSettings = settings;
+    showStatus(QStringLiteral("Ready"));
 }
 
 quint32 EEPROMAccessSdi::familyCode()

@@ -30,12 +30,6 @@ constexpr quint32 firstRawLutPage = 128;
 constexpr quint32 firstFullGammaPage = 320;
 constexpr quint32 firstBlackGammaPage = 416;
 
-QString lutNameTooLong(const char* label, unsigned number)
-{
-    return QString::fromLatin1(label) + QString::number(number) +
-           QStringLiteral(" name is too long (max length is 32 characters)");
-}
-
 } // namespace
 
 void EEPROMAccessSdi12M::writeLutPages(quint32 firstPage, const BufferPtr& image, const QString& status)
@@ -53,8 +47,7 @@ QString EEPROMAccessSdi12M::loadRawLutFile(QString fileName, unsigned lutNumber)
 {
     const RawLutImage lut = readRawLutImage(fileName, lutNumber, true, EEPROM_ORIGIN);
     // A name the name page cannot hold is refused before the image is written.
-    if (lut.name.size() > maxLutNameLength)
-        COMMON_THROW(lutNameTooLong("Lut ", lutNumber));
+    requireNameLength(lut.name, maxLutNameLength, "Lut ", lutNumber);
     writeLutPages(firstRawLutPage + lutImagePages * (lutNumber - 1), lut.image,
                   QStringLiteral("Updating RAW Lut %1 (%2%)").arg(lutNumber));
     writeCustomLutName(lutNumber - 1, lut.name);
@@ -127,8 +120,7 @@ QString EEPROMAccessSdi12M::loadRgbLutFile(QString fileName, unsigned lutNumber)
                            "the format ... plane, input, output ... where plane is R or G or B and all "
                            "input/output values lie between 0 and 1023. It is not necessary to provide an "
                            "output value for every input value."));
-    if (name.size() > maxLutNameLength)
-        COMMON_THROW(lutNameTooLong("RGB lut ", lutNumber));
+    requireNameLength(name, maxLutNameLength, "RGB lut ", lutNumber);
 
     writeLutPages(432 + lutImagePages * lutNumber, image,
                   QStringLiteral("Updating RGB Lut %1 (%2%)").arg(lutNumber));
@@ -195,14 +187,143 @@ void EEPROMAccessSdi12M::writeRgbLutName(unsigned index, QString name)
 void EEPROMAccessSdi12M::writeNamePage(quint32 basePage, unsigned index, const QString& name,
                                        const char* label, const QString& status)
 {
-    if (name.size() > maxLutNameLength)
-        COMMON_THROW(lutNameTooLong(label, index + 1));
+    requireNameLength(name, maxLutNameLength, label, index + 1);
     showStatus(status.arg(index + 1));
     const BufferPtr page = std::make_shared<Common::Buffer>(pageSizeInBytes());
     page->zero(0);
     const QByteArray bytes = name.toLatin1();
     std::memcpy(page->data(), bytes.constData(), size_t(bytes.size()));
     writePage(basePage + index, page, false);
+}
+
+// --- page map ---------------------------------------------------------------
+
+namespace {
+
+constexpr quint32 calibrationPage = 1;
+constexpr quint32 powerUpPage = 17;
+constexpr int sdi12MRecordCount = 5;
+
+// Record value k: its word (0 to 3), first bit and width on the calibration page.
+struct CalibrationField
+{
+    unsigned word;
+    unsigned shift;
+    unsigned bits;
+};
+const CalibrationField calibrationFields[CalibrationRecord::valueCount] = {
+    {0, 0, 8}, {0, 8, 8}, {0, 16, 8}, {1, 0, 12}, {1, 12, 12}, {2, 0, 7}, {2, 16, 10}, {3, 0, 12},
+};
+
+} // namespace
+
+void EEPROMAccessSdi12M::readSettings(EEPROMSettings& settings)
+{
+    BusyCursor busy;
+    settings.cameraClass = CameraClass::Sdi12M;
+    showStatus(QStringLiteral("Reading EEPROM ... Serial number"));
+    takeSerialNumberAndVersion(*readPage(0), 4, settings);
+
+    showStatus(QStringLiteral("Reading EEPROM ... Calibration Data"));
+    const BufferPtr calibration = readPage(calibrationPage);
+    settings.sdi12M.calibrationRecords.clear();
+    for (int k = 0; k < sdi12MRecordCount; ++k) {
+        CalibrationRecord record;
+        for (int v = 0; v < CalibrationRecord::valueCount; ++v) {
+            const CalibrationField& f = calibrationFields[v];
+            const quint32 word = pageWord(*calibration, size_t(4 * k) + f.word);
+            record.setValue(v, static_cast<qint32>((word >> f.shift) & ((1u << f.bits) - 1)));
+        }
+        settings.sdi12M.calibrationRecords.append(record);
+    }
+
+    showStatus(QStringLiteral("Reading EEPROM ... Power-up set"));
+    readPowerUpSet(powerUpPage, settings);
+    readBadPixelMap(settings.badPixelMap);
+
+    settings.userSetNames.clear();
+    for (quint32 n = 1; n <= userSetNameCount(); ++n) {
+        showStatus(QStringLiteral("Reading EEPROM ... User set %1 name").arg(n));
+        settings.userSetNames.append(readTextPage(91 + n));
+    }
+    settings.lutNames.clear();
+    for (quint32 n = 1; n <= lutCount(); ++n) {
+        showStatus(QStringLiteral("Reading EEPROM ... Custom Lut %1 name").arg(n));
+        settings.lutNames.append(readTextPage(99 + n));
+    }
+    settings.valid = true;
+    showStatus(QStringLiteral("Ready"));
+}
+
+void EEPROMAccessSdi12M::checkRecord(const EEPROMSettings& settings) const
+{
+    serialNumberWord(settings.serialNumber);
+    if (!settings.powerUpFactoryDefault)
+        requireFieldValue(settings.powerUpSet, 15, QStringLiteral("powerUpSet"));
+    const auto& records = settings.sdi12M.calibrationRecords;
+    requireEntries(records.size(), sdi12MRecordCount, QStringLiteral("sdi12M.calibrationRecords"));
+    for (int k = 0; k < sdi12MRecordCount; ++k) {
+        for (int v = 0; v < CalibrationRecord::valueCount; ++v)
+            requireFieldValue(records[k].value(v), (qint64(1) << calibrationFields[v].bits) - 1,
+                              QStringLiteral("sdi12M.calibrationRecords[%1] value %2").arg(k).arg(v));
+    }
+    checkBadPixelMapForWriting(settings.badPixelMap);
+    requireEntries(settings.userSetNames.size(), userSetNameCount(), QStringLiteral("userSetNames"));
+    requireEntries(settings.lutNames.size(), lutCount(), QStringLiteral("lutNames"));
+    for (quint32 i = 0; i < userSetNameCount(); ++i)
+        requireNameLength(settings.userSetNames[int(i)], maxLutNameLength, "User set ", i + 1);
+    for (quint32 i = 0; i < lutCount(); ++i)
+        requireNameLength(settings.lutNames[int(i)], maxLutNameLength, "Lut ", i + 1);
+}
+
+void EEPROMAccessSdi12M::writeSettings(const EEPROMSettings& settings, bool force)
+{
+    BusyCursor busy;
+    checkRecord(settings);
+    const bool all = writesEverything(force);
+    const EEPROMSettings& cached = cachedSettings;
+
+    if (all || settings.serialNumber != cached.serialNumber) {
+        showStatus(QStringLiteral("Writing EEPROM ... Serial number"));
+        const BufferPtr page = zeroedPage();
+        setPageWord(*page, 0, serialNumberWord(settings.serialNumber));
+        writePage(0, page, true);
+    }
+    if (all || settings.sdi12M.calibrationRecords != cached.sdi12M.calibrationRecords) {
+        showStatus(QStringLiteral("Writing EEPROM ... Calibration Data"));
+        const BufferPtr page = zeroedPage();
+        for (int k = 0; k < sdi12MRecordCount; ++k) {
+            for (int v = 0; v < CalibrationRecord::valueCount; ++v) {
+                const CalibrationField& f = calibrationFields[v];
+                const size_t index = size_t(4 * k) + f.word;
+                setPageWord(*page, index,
+                            pageWord(*page, index) |
+                                static_cast<quint32>(settings.sdi12M.calibrationRecords[k].value(v)) << f.shift);
+            }
+        }
+        writePage(calibrationPage, page, false);
+    }
+    if (all || powerUpDiffers(settings, cached)) {
+        showStatus(QStringLiteral("Writing EEPROM ... Power-up set"));
+        writePowerUpSet(powerUpPage, settings);
+    }
+    if (all || settings.badPixelMap != cached.badPixelMap)
+        writeBadPixelMap(settings.badPixelMap, nullptr, nullptr);
+    for (quint32 i = 0; i < userSetNameCount(); ++i) {
+        if (all || nameDiffers(settings.userSetNames, cached.userSetNames, int(i)))
+            writeUserSetName(i, settings.userSetNames[int(i)]);
+    }
+    for (quint32 i = 0; i < lutCount(); ++i) {
+        if (all || nameDiffers(settings.lutNames, cached.lutNames, int(i)))
+            writeCustomLutName(i, settings.lutNames[int(i)]);
+    }
+    cachedSettings = settings;
+    showStatus(QStringLiteral("Ready"));
+}
+
+void EEPROMAccessSdi12M::writeUserSetName(unsigned index, QString name)
+{
+    writeNamePage(92, index, name, "User set ", QStringLiteral("Writing EEPROM ... User Set %1 name"));
 }
 
 quint8 EEPROMAccessSdi12M::readVersion()

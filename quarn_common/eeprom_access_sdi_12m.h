@@ -13,6 +13,8 @@ public:
     QString loadRawLutFile(QString fileName, unsigned lutNumber) override;
     QString loadRgbLutFile(QString fileName, unsigned lutNumber) override;
     quint8 readVersion() override;
+    void readSettings(EEPROMSettings& settings) override;
+    void writeSettings(const EEPROMSettings& settings, bool force) override;
     bool dumpToFile(QString name) override;
     void readBadPixelMap(std::vector<PixelCoordinate>& map) override;
     void writeBadPixelMap(const std::vector<PixelCoordinate>& map,
@@ -35,8 +37,12 @@ public:
     // Name pages of user LUT and RGB LUT `index` + 1; at most 32 characters.
     void writeCustomLutName(unsigned index, QString name);
     void writeRgbLutName(unsigned index, QString name);
+    // Name page of user set `index` + 1 (pages 92 to 99); at most 32 characters.
+    void writeUserSetName(unsigned index, QString name);
 
 private:
+    // Refuses a record the page map has no room for, before anything is written.
+    void checkRecord(const EEPROMSettings& settings) const;
     void writeNamePage(quint32 basePage, unsigned index, const QString& name, const char* label,
                        const QString& status);
     // 48 pages one at a time, each read back, with the percentage shown before each.
