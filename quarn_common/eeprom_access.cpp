@@ -23,6 +23,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace QuarnCommon {
@@ -1061,18 +1062,36 @@ void EEPROMAccess::writeTextPage(quint32 page, const QString& text, bool verify)
     writePage(page, buffer, verify);
 }
 
-void EEPROMAccess::readPowerUpSet(quint32 page, EEPROMSettings& settings)
+void EEPROMAccess::readPowerUpSet(quint32 page, EEPROMSettings& settings, bool onlyZeroIsFactory)
 {
     const quint32 word = wordAt(*readPage(page), 0);
-    settings.powerUpFactoryDefault = word == 0 || word > 8;
+    settings.powerUpFactoryDefault = word == 0 || (!onlyZeroIsFactory && word > 8);
     settings.powerUpSet = static_cast<int>(word & 0xFu);
 }
 
-void EEPROMAccess::writePowerUpSet(quint32 page, const EEPROMSettings& settings)
+void EEPROMAccess::writePowerUpSet(quint32 page, const EEPROMSettings& settings, quint32 factoryWord)
 {
     const BufferPtr buffer = zeroedBuffer(pageSizeInBytes());
-    putWord(*buffer, 0, settings.powerUpFactoryDefault ? 15u : static_cast<quint32>(settings.powerUpSet));
+    putWord(*buffer, 0, settings.powerUpFactoryDefault ? factoryWord : static_cast<quint32>(settings.powerUpSet));
     writePage(page, buffer, false);
+}
+
+namespace {
+constexpr quint32 page0MarkerValue = 0x1234;
+constexpr quint32 page0NegativeBit = 1u << 12;
+} // namespace
+
+void EEPROMAccess::takePage0Value(quint32 word1, bool& marker, int& value)
+{
+    marker = (word1 & 0xFFFFu) == page0MarkerValue;
+    const int magnitude = static_cast<int>((word1 >> 16) & 0xFFu);
+    value = (word1 & page0NegativeBit) ? -magnitude : magnitude;
+}
+
+quint32 EEPROMAccess::page0ValueWord(bool marker, int value)
+{
+    return (marker ? page0MarkerValue : 0u) | static_cast<quint32>(std::abs(value)) << 16 |
+           (value < 0 ? page0NegativeBit : 0u);
 }
 
 bool EEPROMAccess::powerUpDiffers(const EEPROMSettings& a, const EEPROMSettings& b)

@@ -318,8 +318,16 @@ protected:
     // Latin-1 text from byte 0 of a page up to its first zero byte.
     QString readTextPage(quint32 page);
     void writeTextPage(quint32 page, const QString& text, bool verify);
-    void readPowerUpSet(quint32 page, EEPROMSettings& settings);
-    void writePowerUpSet(quint32 page, const EEPROMSettings& settings);
+    // The power-up set word: factory default when it is 0 or above 8 (when
+    // it is 0 alone with `onlyZeroIsFactory`); written as `factoryWord` then.
+    void readPowerUpSet(quint32 page, EEPROMSettings& settings, bool onlyZeroIsFactory = false);
+    void writePowerUpSet(quint32 page, const EEPROMSettings& settings, quint32 factoryWord = 15);
+    // Word 1 of page 0 of the SDI, Camera Link and CoaXPress families: the
+    // 0x1234 marker in bits 0-15, the value's magnitude in bits 16-23 and
+    // bit 12 for its sign. The marker shares bit 12 with the sign, so a page
+    // with the marker reads negative, as the cameras have always read it.
+    static void takePage0Value(quint32 word1, bool& marker, int& value);
+    static quint32 page0ValueWord(bool marker, int value);
     static bool powerUpDiffers(const EEPROMSettings& a, const EEPROMSettings& b);
     // True when name `index` of the two lists differs (or one list lacks it).
     static bool nameDiffers(const QStringList& a, const QStringList& b, int index);

@@ -11,6 +11,8 @@ class EEPROMAccessCameraLink : public EEPROMAccess
 public:
     EEPROMAccessCameraLink(CameraPort::Handle port, QStatusBar* statusBar);
 
+    void readSettings(EEPROMSettings& settings) override;
+    void writeSettings(const EEPROMSettings& settings, bool force) override;
     bool dumpToFile(QString name) override;
     void readBadPixelMap(std::vector<PixelCoordinate>& map) override;
     void writeBadPixelMap(const std::vector<PixelCoordinate>& map,
@@ -22,6 +24,10 @@ public:
     BufferPtr readPages(quint32 startPage, quint32 count) override;
     void writePage(quint32 page, BufferPtr data, bool verify) override;
     void writePages(quint32 startPage, quint32 count, BufferPtr data, bool verify) override;
+
+private:
+    // Refuses a record the page map has no room for, before anything is written.
+    void checkRecord(const EEPROMSettings& settings) const;
 };
 
 } // namespace QuarnCommon

@@ -13,6 +13,8 @@ public:
     EEPROMAccessCameraLink12M(CameraPort::Handle port, QStatusBar* statusBar);
 
     quint8 readVersion() override;
+    void readSettings(EEPROMSettings& settings) override;
+    void writeSettings(const EEPROMSettings& settings, bool force) override;
     quint32 defectiveRowCapacity() override;
     quint32 defectiveColumnCapacity() override;
     QString loadRawLutFile(QString fileName, unsigned lutNumber) override;
@@ -32,6 +34,10 @@ public:
     // User LUTs 1 to 4 from the LUT folder's "<n>_*.lut" files.
     void initializeLuts();
 
+    // The defective column and row lists on page 83, at most 8 of each.
+    void readDefectiveRowColumnList(std::set<std::uint32_t>& columns, std::set<std::uint32_t>& rows);
+    void writeDefectiveRowColumnList(const std::set<std::uint32_t>& columns, const std::set<std::uint32_t>& rows);
+
     quint32 hardwareVersion() const { return hardwareVersion_; }
     quint32 badPixelStartPage() const { return badPixelStartPage_; }
     // False when the camera did not give its hardware version as a number:
@@ -43,6 +49,9 @@ public:
     void requireHardwareVersion(const QString& operation) const;
 
 private:
+    // Refuses a record the page map has no room for, before anything is written.
+    void checkRecord(const EEPROMSettings& settings) const;
+
     quint32 hardwareVersion_ = 1;
     quint32 badPixelStartPage_ = 75;
     bool hardwareVersionRead_ = false;

@@ -48,8 +48,6 @@ constexpr quint32 powerUpPage = 15;
 constexpr quint32 indoorMatrixPage = 4;
 constexpr quint32 outdoorMatrixPage = 5;
 constexpr int adcWordCount = 11; // 8 on page 1, 3 on page 2
-constexpr quint32 page0Marker = 0x1234;
-constexpr quint32 negativeBit = 1u << 12;
 constexpr int maxNameLength = 32; // one page
 
 } // namespace
@@ -61,12 +59,7 @@ void EEPROMAccessSdi::readSettings(EEPROMSettings& settings)
     showStatus(QStringLiteral("Reading EEPROM ... Serial number"));
     const BufferPtr page0 = readPage(0);
     takeSerialNumberAndVersion(*page0, 8, settings);
-    // The marker shares bit 12 with the sign: a page 0 with the marker
-    // reads negative, as the cameras have always read it.
-    const quint32 word1 = pageWord(*page0, 1);
-    settings.sdi.page0Marker = (word1 & 0xFFFFu) == page0Marker;
-    const int magnitude = static_cast<int>((word1 >> 16) & 0xFFu);
-    settings.sdi.page0Value = (word1 & negativeBit) ? -magnitude : magnitude;
+    takePage0Value(pageWord(*page0, 1), settings.sdi.page0Marker, settings.sdi.page0Value);
 
     settings.sdi.adcByte0.clear();
     settings.sdi.adcByte1.clear();
@@ -154,10 +147,7 @@ void EEPROMAccessSdi::writeSettings(const EEPROMSettings& settings, bool force)
         showStatus(QStringLiteral("Writing EEPROM ... Serial number"));
         const BufferPtr page = zeroedPage();
         setPageWord(*page, 0, serialNumberWord(settings.serialNumber));
-        const int value = settings.sdi.page0Value;
-        setPageWord(*page, 1,
-                    (settings.sdi.page0Marker ? page0Marker : 0u) | quint32(std::abs(value)) << 16 |
-                        (value < 0 ? negativeBit : 0u));
+        setPageWord(*page, 1, page0ValueWord(settings.sdi.page0Marker, settings.sdi.page0Value));
         setPageWord(*page, 2, familyCode() - 1);
         writePage(0, page, false);
     }

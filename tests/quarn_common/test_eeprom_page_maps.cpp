@@ -4,6 +4,7 @@
 
 #include "Common/common/general_exception.h"
 #include "quarn_common/eeprom_access.h"
+#include "quarn_common/eeprom_access_camera_link_12m.h"
 #include "tests/quarn_common/qt_application.h"
 #include "tests/quarn_common/test_eeprom_support.h"
 
@@ -11,6 +12,7 @@
 
 #include <QStatusBar>
 
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -71,6 +73,36 @@ EEPROMSettings sdi12MRecord()
             record.setValue(v, (maxima[v] - k * 3 - v) & maxima[v]);
         s.sdi12M.calibrationRecords << record;
     }
+    return s;
+}
+
+EEPROMSettings cameraLinkRecord()
+{
+    EEPROMSettings s = commonRecord();
+    s.cameraLink.page0Value = 200;
+    s.cameraLink.adcWord0 = {1, -2, 0x12345678, 4};
+    s.cameraLink.adcWord1 = {5, 6, 7, int(0x80000000u)};
+    return s;
+}
+
+EEPROMSettings cameraLink12MRecord(unsigned hardwareVersion)
+{
+    EEPROMSettings s = commonRecord();
+    s.userSetNames[0] = QString(128, QLatin1Char('u'));
+    s.powerUpFactoryDefault = true;
+    s.powerUpSet = 0;
+    s.cameraLink12M.page0Flag8 = false;
+    s.cameraLink12M.page0Flag12 = true;
+    for (unsigned mode = 0; mode < 7; ++mode) {
+        QList<QuarnCommon::CalibrationEntry> entries;
+        for (unsigned j = 0; j < EEPROMAccess::calibrationRecordCount(mode, hardwareVersion); ++j)
+            entries << QuarnCommon::CalibrationEntry(
+                QList<int>{int(mode), int(j), 255, 4095, int(mode * 100 + j), 127, 65535 - int(j)});
+        s.cameraLink12M.calibrationData << entries;
+    }
+    s.cameraLink12M.defectiveColumns = {7, 4096};
+    s.cameraLink12M.defectiveRows = {1, 2000, 3072};
+    s.badPixelMap = {{1, 5}, {2, 7}, {3, 8}};
     return s;
 }
 
@@ -332,16 +364,166 @@ TEST(PageMapChecks, BrokenRecordsWriteNothing)
          "Invalid settings record: sdi12M.calibrationRecords[0] value 6 is 1024, outside 0 to 1023"},
         {CameraClass::Sdi12M, [](EEPROMSettings& s) { s.badPixelMap = {{0, 3}}; },
          "Bad pixel map holds an invalid pixel (row 0, col 3)"},
+        {CameraClass::CameraLink, [](EEPROMSettings& s) { s.cameraLink.adcWord0.removeLast(); },
+         "Invalid settings record: cameraLink.adcWord0 holds 3 entries, 4 needed"},
+        {CameraClass::CameraLink, [](EEPROMSettings& s) { s.serialNumber = QStringLiteral("1C0FFEE11"); },
+         "Invalid serial number \"1C0FFEE11\""},
+        {CameraClass::CameraLink12M, [](EEPROMSettings& s) { s.cameraLink12M.calibrationData[6].removeLast(); },
+         "Invalid settings record: cameraLink12M.calibrationData[6] holds 3 entries, 4 needed"},
+        {CameraClass::CameraLink12M, [](EEPROMSettings& s) { s.cameraLink12M.calibrationData.removeLast(); },
+         "Invalid settings record: cameraLink12M.calibrationData holds 6 entries, 7 needed"},
+        {CameraClass::CameraLink12M, [](EEPROMSettings& s) { s.cameraLink12M.calibrationData[0][1].values[6] = 65536; },
+         "Invalid settings record: cameraLink12M.calibrationData[0][1] value 6 is 65536, outside 0 to 65535"},
+        {CameraClass::CameraLink12M, [](EEPROMSettings& s) { s.cameraLink12M.defectiveRows.insert(0); },
+         "Invalid settings record: cameraLink12M.defectiveRows holds 0, outside 1 to 4096"},
+        {CameraClass::CameraLink12M, [](EEPROMSettings& s) { s.cameraLink12M.defectiveColumns.insert(4097); },
+         "Invalid settings record: cameraLink12M.defectiveColumns holds 4097, outside 1 to 4096"},
+        {CameraClass::CameraLink12M, [](EEPROMSettings& s) { s.userSetNames[2] = QString(129, QLatin1Char('u')); },
+         "User set 3 name is too long (max length is 128 characters)"},
     };
-    FamilyRig sdi(CameraClass::Sdi, false);
-    FamilyRig sdi12M(CameraClass::Sdi12M, false);
+    std::map<CameraClass, std::unique_ptr<FamilyRig>> rigs;
+    for (CameraClass family : {CameraClass::Sdi, CameraClass::Sdi12M, CameraClass::CameraLink, CameraClass::CameraLink12M})
+        rigs[family] = std::make_unique<FamilyRig>(family, false);
+    const std::map<CameraClass, std::function<EEPROMSettings()>> records = {
+        {CameraClass::Sdi, sdiRecord},
+        {CameraClass::Sdi12M, sdi12MRecord},
+        {CameraClass::CameraLink, cameraLinkRecord},
+        {CameraClass::CameraLink12M, [] { return cameraLink12MRecord(1); }},
+    };
     for (const Case& c : cases) {
-        FamilyRig& rig = c.family == CameraClass::Sdi ? sdi : sdi12M;
-        EEPROMSettings record = c.family == CameraClass::Sdi ? sdiRecord() : sdi12MRecord();
+        EEPROMSettings record = records.at(c.family)();
         c.change(record);
-        EXPECT_EQ(failureText([&] { rig.access->writeSettings(record, true); }), c.text);
+        EXPECT_EQ(failureText([&] { rigs[c.family]->access->writeSettings(record, true); }), c.text);
     }
-    EXPECT_EQ(sdi.eeprom->totalWriteCount(), 0u);
-    EXPECT_EQ(sdi12M.eeprom->totalWriteCount(), 0u);
-    EXPECT_FALSE(sdi.access->cachedSettings.valid);
+    for (const auto& [family, rig] : rigs) {
+        EXPECT_EQ(rig->eeprom->totalWriteCount(), 0u) << int(family);
+        EXPECT_FALSE(rig->access->cachedSettings.valid) << int(family);
+    }
+
+    // A Camera Link 12M camera whose hardware version is not known: its
+    // calibration pages and bad-pixel region are not known either.
+    FamilyRig unknown(CameraClass::CameraLink12M, false, "zz");
+    EXPECT_NE(failureText([&] { unknown.access->writeSettings(cameraLink12MRecord(0), true); }), "(no failure)");
+    EXPECT_EQ(unknown.eeprom->totalWriteCount(), 0u);
+}
+
+
+TEST(CameraLinkPageMap, WrittenReadBackAndChangedClockByClock)
+{
+    TestSupport::qtApplication();
+    FamilyRig rig(CameraClass::CameraLink, false);
+    QStatusBar bar;
+    auto access = EEPROMAccess::create(rig.port, CameraClass::CameraLink, &bar);
+    std::vector<QString> texts;
+    QObject::connect(&bar, &QStatusBar::messageChanged, [&](const QString& text) { texts.push_back(text); });
+    WriteWatch watch(*rig.eeprom);
+    EEPROMSettings record = cameraLinkRecord();
+    access->writeSettings(record, false);
+    EXPECT_EQ(watch.take(), (std::vector<unsigned>{0, 1, 3, 5, 7, 15, 112, 113, 114, 115, 116, 117, 118, 119, 120,
+                                                   121, 122, 123, 128, 129}));
+    const auto page0 = rig.eeprom->page(0);
+    EXPECT_EQ(wordOf(page0, 1), 200u << 16);
+    EXPECT_EQ(wordOf(page0, 2), 6u);
+    // 30, 36, 40, 48 MHz on pages 5, 7, 1, 3.
+    EXPECT_EQ(wordOf(rig.eeprom->page(1), 0), 0x12345678u);
+    EXPECT_EQ(wordOf(rig.eeprom->page(3), 1), 0x80000000u);
+    EXPECT_EQ(wordOf(rig.eeprom->page(7), 0), 0xFFFFFFFEu);
+
+    EEPROMSettings back;
+    access->readSettings(back);
+    EXPECT_EQ(back.cameraClass, CameraClass::CameraLink);
+    EXPECT_EQ(back.version, 7);
+    expectSameFields(back, record, CameraClass::CameraLink);
+    EXPECT_EQ(back.cameraLink.page0Value, 200);
+    EXPECT_EQ(back.cameraLink.adcWord0, record.cameraLink.adcWord0);
+    EXPECT_EQ(back.cameraLink.adcWord1, record.cameraLink.adcWord1);
+
+    record.cameraLink.adcWord1[2] = 70;
+    texts.clear();
+    access->writeSettings(record, false);
+    EXPECT_EQ(watch.take(), (std::vector<unsigned>{1}));
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], QStringLiteral("Writing EEPROM ... 40 MHz ADC Settings"));
+    record.lutNames[1] = QStringLiteral("other");
+    access->writeSettings(record, false);
+    EXPECT_EQ(watch.take(), (std::vector<unsigned>{120, 121, 122, 123}));
+}
+
+TEST(CameraLink12MPageMap, WrittenAndReadBackAtBothHardwareVersions)
+{
+    for (const char* hardware : {"1", "2"}) {
+        const unsigned version = hardware[0] == '1' ? 1 : 2;
+        FamilyRig rig(CameraClass::CameraLink12M, false, hardware);
+        WriteWatch watch(*rig.eeprom);
+        EEPROMSettings record = cameraLink12MRecord(version);
+        rig.access->writeSettings(record, true);
+        const auto page0 = rig.eeprom->page(0);
+        EXPECT_EQ(wordOf(page0, 1), 1u);
+        EXPECT_EQ(wordOf(page0, 2), 0u);
+        EXPECT_EQ(wordOf(page0, 3), 1u);
+        EXPECT_EQ(wordOf(rig.eeprom->page(17), 0), 0u); // factory default
+        // Mode 2's record 1: bytes, two 12-bit fields, word 2 and word 3 whole.
+        const auto mode2 = rig.eeprom->page(3);
+        EXPECT_EQ(wordOf(mode2, 4), 2u | 1u << 8 | 255u << 16);
+        EXPECT_EQ(wordOf(mode2, 5), 4095u | 201u << 12);
+        EXPECT_EQ(wordOf(mode2, 6), 127u);
+        EXPECT_EQ(wordOf(mode2, 7), 65534u);
+        const auto defects = rig.eeprom->page(83);
+        EXPECT_EQ(wordOf(defects, 0), 6u);
+        EXPECT_EQ(wordOf(defects, 1), 4095u);
+        EXPECT_EQ(wordOf(defects, 2), 0xFFFFFFFFu);
+        EXPECT_EQ(wordOf(defects, 8), 0u);
+        EXPECT_EQ(wordOf(defects, 9), 1999u);
+        EXPECT_EQ(wordOf(defects, 31), 0xFFFFFFFFu);
+
+        EEPROMSettings back;
+        rig.access->readSettings(back);
+        EXPECT_EQ(back.version, 2) << hardware;
+        // The pixels on defective row 1 and column 7 are left out of the stored map.
+        EEPROMSettings stored = record;
+        stored.badPixelMap = {{3, 8}};
+        expectSameFields(back, stored, CameraClass::CameraLink12M);
+        EXPECT_EQ(back.cameraLink12M.calibrationData, record.cameraLink12M.calibrationData) << hardware;
+        EXPECT_EQ(back.cameraLink12M.defectiveColumns, record.cameraLink12M.defectiveColumns) << hardware;
+        // Row 2000 has bit 10 set in its stored word: it reads back as written.
+        EXPECT_EQ(back.cameraLink12M.defectiveRows, record.cameraLink12M.defectiveRows) << hardware;
+        EXPECT_EQ(back.cameraLink12M.page0Flag8, false);
+        EXPECT_EQ(back.cameraLink12M.page0Flag12, true);
+
+        // Same record again: only the defect list page; then one mode.
+        watch.take();
+        rig.access->writeSettings(record, false);
+        EXPECT_EQ(watch.take(), (std::vector<unsigned>{83}));
+        record.cameraLink12M.calibrationData[3][0].values[0] = 9;
+        rig.access->writeSettings(record, false);
+        EXPECT_EQ(watch.take(), (std::vector<unsigned>{4, 83}));
+    }
+}
+
+TEST(CameraLink12MPageMap, DefectListReadingAndItsLimits)
+{
+    FamilyRig rig(CameraClass::CameraLink12M, false);
+    auto& cl = dynamic_cast<QuarnCommon::EEPROMAccessCameraLink12M&>(*rig.access);
+    std::vector<uint8_t> page(128, 0xFF);
+    const uint32_t words[] = {9, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0, 0, 5, 0xFFFFFFFF};
+    std::memcpy(page.data(), words, sizeof words);
+    std::memset(&page[8], 0xFF, 24);
+    std::memset(&page[32], 0, 4);
+    std::memcpy(&page[36], &words[9], 8);
+    rig.eeprom->setPage(83, page);
+    std::set<std::uint32_t> columns{99};
+    std::set<std::uint32_t> rows;
+    cl.readDefectiveRowColumnList(columns, rows);
+    EXPECT_EQ(columns, (std::set<std::uint32_t>{10}));
+    EXPECT_EQ(rows, (std::set<std::uint32_t>{1, 6}));
+
+    // Ten columns: the eight smallest, no end marker.
+    std::set<std::uint32_t> ten;
+    for (std::uint32_t c = 100; c > 90; --c)
+        ten.insert(c);
+    cl.writeDefectiveRowColumnList(ten, {});
+    cl.readDefectiveRowColumnList(columns, rows);
+    EXPECT_EQ(columns, (std::set<std::uint32_t>{91, 92, 93, 94, 95, 96, 97, 98}));
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(wordOf(rig.eeprom->page(83), 7), 97u);
 }
