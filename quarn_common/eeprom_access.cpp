@@ -1046,20 +1046,29 @@ void EEPROMAccess::takeSerialNumberAndVersion(Common::Buffer& page0, unsigned ve
     settings.version = int(*page0.dataAt(versionOffset)) + 1;
 }
 
+QString EEPROMAccess::textOf(Common::Buffer& space)
+{
+    const char* bytes = reinterpret_cast<const char*>(space.data());
+    const auto size = static_cast<qsizetype>(space.size());
+    return QString::fromLatin1(bytes, static_cast<qsizetype>(std::find(bytes, bytes + size, '\0') - bytes));
+}
+
 QString EEPROMAccess::readTextPage(quint32 page)
 {
-    const BufferPtr buffer = readPage(page);
-    const char* bytes = reinterpret_cast<const char*>(buffer->data());
-    const auto size = static_cast<qsizetype>(buffer->size());
-    return QString::fromLatin1(bytes, static_cast<qsizetype>(std::find(bytes, bytes + size, '\0') - bytes));
+    return textOf(*readPage(page));
+}
+
+EEPROMAccess::BufferPtr EEPROMAccess::textBuffer(const QString& text, quint64 size)
+{
+    const BufferPtr buffer = zeroedBuffer(size);
+    const QByteArray bytes = text.toLatin1();
+    std::memcpy(buffer->data(), bytes.constData(), std::min<size_t>(size_t(bytes.size()), buffer->size()));
+    return buffer;
 }
 
 void EEPROMAccess::writeTextPage(quint32 page, const QString& text, bool verify)
 {
-    const BufferPtr buffer = zeroedBuffer(pageSizeInBytes());
-    const QByteArray bytes = text.toLatin1();
-    std::memcpy(buffer->data(), bytes.constData(), std::min<size_t>(size_t(bytes.size()), buffer->size()));
-    writePage(page, buffer, verify);
+    writePage(page, textBuffer(text, pageSizeInBytes()), verify);
 }
 
 void EEPROMAccess::readPowerUpSet(quint32 page, EEPROMSettings& settings, bool onlyZeroIsFactory)

@@ -317,6 +317,9 @@ protected:
     void takeSerialNumberAndVersion(Common::Buffer& page0, unsigned versionOffset, EEPROMSettings& settings);
     // Latin-1 text from byte 0 of a page up to its first zero byte.
     QString readTextPage(quint32 page);
+    static QString textOf(Common::Buffer& space);
+    // The text's Latin-1 bytes from byte 0 of a zeroed buffer of `size` bytes.
+    static BufferPtr textBuffer(const QString& text, quint64 size);
     void writeTextPage(quint32 page, const QString& text, bool verify);
     // The power-up set word: factory default when it is 0 or above 8 (when
     // it is 0 alone with `onlyZeroIsFactory`); written as `factoryWord` then.

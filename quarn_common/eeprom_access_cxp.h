@@ -12,6 +12,8 @@ public:
     EEPROMAccessCxp(CameraPort::Handle port, QStatusBar* statusBar);
 
     void writeLocalXmlFileName(QString location) override;
+    void readSettings(EEPROMSettings& settings) override;
+    void writeSettings(const EEPROMSettings& settings, bool force) override;
     bool dumpToFile(QString name) override;
     void readBadPixelMap(std::vector<PixelCoordinate>& map) override;
     void writeBadPixelMap(const std::vector<PixelCoordinate>& map,
@@ -29,6 +31,9 @@ public:
     bool isEepromAccessEnabled() const { return eepromAccessEnabled; }
 
 private:
+    // Refuses a record the page map has no room for, before anything is written.
+    void checkRecord(const EEPROMSettings& settings) const;
+
     bool eepromAccessEnabled = false;
 };
 

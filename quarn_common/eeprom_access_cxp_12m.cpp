@@ -1,5 +1,8 @@
 #include "quarn_common/eeprom_access_cxp_12m.h"
 
+#include "Common/common/general_exception.h"
+#include "Common/common/log.h"
+
 namespace QuarnCommon {
 
 EEPROMAccessCxp12M::EEPROMAccessCxp12M(CameraPort::Handle port, QStatusBar* statusBar)
@@ -16,6 +19,166 @@ EEPROMAccessCxp12M::EEPROMAccessCxp12M(CameraPort::Handle port, QStatusBar* stat
 void EEPROMAccessCxp12M::writeLocalXmlFileName(QString location)
 {
     writeLocalXmlRegion(location, EEPROM_ORIGIN);
+}
+
+// --- page map ---------------------------------------------------------------
+
+namespace {
+
+constexpr quint32 calibrationPage = 1;
+constexpr quint32 calibrationPages = 5;
+constexpr unsigned regionSlots = 40;
+constexpr quint32 powerUpPage = 17;
+constexpr quint32 deviceUserIdPage = 322;
+constexpr int maxNameLength = 128; // one page
+
+// Record value k (1 to 7): its word, first bit and width in a region slot.
+struct SlotField
+{
+    unsigned word;
+    unsigned shift;
+    unsigned bits;
+};
+const SlotField slotFields[CalibrationRecord::valueCount] = {
+    {0, 0, 0}, {0, 0, 8}, {0, 8, 8}, {0, 16, 8}, {1, 0, 12}, {1, 12, 12}, {2, 0, 7}, {3, 0, 12},
+};
+
+} // namespace
+
+void EEPROMAccessCxp12M::readSettings(EEPROMSettings& settings)
+{
+    BusyCursor busy;
+    settings.cameraClass = CameraClass::Cxp12M;
+    showStatus(QStringLiteral("Reading EEPROM ... Serial number"));
+    takeSerialNumberAndVersion(*readPage(0), 4, settings);
+
+    showStatus(QStringLiteral("Reading EEPROM ... Calibration Data"));
+    const BufferPtr regionRun = readPages(calibrationPage, calibrationPages);
+    settings.cxp12M.calibrationRecords.clear();
+    for (unsigned region = 0; region < regionSlots; ++region) {
+        if (!isCxpConfigRegion(region))
+            continue;
+        CalibrationRecord record;
+        record.setValue(0, static_cast<qint32>(region));
+        for (int v = 1; v < CalibrationRecord::valueCount; ++v) {
+            const SlotField& f = slotFields[v];
+            const quint32 word = pageWord(*regionRun, 4 * region + f.word);
+            record.setValue(v, static_cast<qint32>((word >> f.shift) & ((1u << f.bits) - 1)));
+        }
+        settings.cxp12M.calibrationRecords.append(record);
+    }
+    showStatus(QStringLiteral("Reading EEPROM ... Power-up set"));
+    readPowerUpSet(powerUpPage, settings, true);
+    readBadPixelMap(settings.badPixelMap);
+    settings.userSetNames.clear();
+    for (quint32 n = 1; n <= userSetNameCount(); ++n) {
+        showStatus(QStringLiteral("Reading EEPROM ... User set %1 name").arg(n));
+        settings.userSetNames.append(readTextPage(276 + n));
+    }
+    settings.lutNames.clear();
+    for (quint32 n = 1; n <= lutCount(); ++n) {
+        showStatus(QStringLiteral("Reading EEPROM ... User LUT %1 name").arg(n));
+        settings.lutNames.append(readTextPage(284 + n));
+    }
+    showStatus(QStringLiteral("Reading EEPROM ... Local XML file name string"));
+    settings.cxp12M.localXmlFileName = textOf(*readPages(localXmlStartPage_, localXmlPageCount_));
+    showStatus(QStringLiteral("Reading EEPROM ... DeviceUserID"));
+    settings.cxp12M.deviceUserId = readTextPage(deviceUserIdPage);
+    settings.valid = true;
+    showStatus(QStringLiteral("Ready"));
+}
+
+void EEPROMAccessCxp12M::checkRecord(const EEPROMSettings& settings) const
+{
+    serialNumberWord(settings.serialNumber);
+    const auto& records = settings.cxp12M.calibrationRecords;
+    for (int k = 0; k < records.size(); ++k) {
+        requireFieldValue(records[k].value(0), regionSlots - 1,
+                          QStringLiteral("cxp12M.calibrationRecords[%1] region").arg(k));
+        for (int v = 1; v < CalibrationRecord::valueCount; ++v)
+            requireFieldValue(records[k].value(v), (qint64(1) << slotFields[v].bits) - 1,
+                              QStringLiteral("cxp12M.calibrationRecords[%1] value %2").arg(k).arg(v));
+    }
+    if (!settings.powerUpFactoryDefault)
+        requireFieldValue(settings.powerUpSet, 15, QStringLiteral("powerUpSet"));
+    requireEntries(settings.userSetNames.size(), userSetNameCount(), QStringLiteral("userSetNames"));
+    requireEntries(settings.lutNames.size(), lutCount(), QStringLiteral("lutNames"));
+    for (quint32 i = 0; i < userSetNameCount(); ++i)
+        requireNameLength(settings.userSetNames[int(i)], maxNameLength, "User set ", i + 1);
+    for (quint32 i = 0; i < lutCount(); ++i)
+        requireNameLength(settings.lutNames[int(i)], maxNameLength, "Lut ", i + 1);
+    checkBadPixelMapForWriting(settings.badPixelMap);
+    const qsizetype xmlSpace = qsizetype(localXmlPageCount_) * pageSizeInBytes();
+    if (settings.cxp12M.localXmlFileName.size() > xmlSpace)
+        COMMON_THROW(QStringLiteral("The local XML file string is too big. Maxiumum size: %1. Current size: %2.")
+                         .arg(xmlSpace)
+                         .arg(settings.cxp12M.localXmlFileName.size()));
+    if (settings.cxp12M.deviceUserId.size() >= qsizetype(pageSizeInBytes()))
+        COMMON_THROW(QStringLiteral("The DeviceUserID string is too large. Maxiumum size: %1. Current size: %2.")
+                         .arg(pageSizeInBytes())
+                         .arg(settings.cxp12M.deviceUserId.size()));
+}
+
+void EEPROMAccessCxp12M::writeSettings(const EEPROMSettings& settings, bool force)
+{
+    BusyCursor busy;
+    checkRecord(settings);
+    const bool all = writesEverything(force);
+    const EEPROMSettings& cached = cachedSettings;
+    const auto& part = settings.cxp12M;
+
+    if (all || settings.serialNumber != cached.serialNumber) {
+        showStatus(QStringLiteral("Writing EEPROM ... Serial number"));
+        const BufferPtr page = zeroedPage();
+        setPageWord(*page, 0, serialNumberWord(settings.serialNumber));
+        writePage(0, page, true);
+    }
+    if (all || part.calibrationRecords != cached.cxp12M.calibrationRecords) {
+        showStatus(QStringLiteral("Writing EEPROM ... Calibration Data"));
+        // Slots without a record keep 0xFF bytes.
+        const BufferPtr regionRun = std::make_shared<Common::Buffer>(quint64(calibrationPages) * pageSizeInBytes());
+        regionRun->fillChar(static_cast<char>(0xFF), 0);
+        for (const CalibrationRecord& record : part.calibrationRecords) {
+            const size_t first = 4 * size_t(record.value(0));
+            for (size_t w = 0; w < 4; ++w)
+                setPageWord(*regionRun, first + w, 0);
+            for (int v = 1; v < CalibrationRecord::valueCount; ++v) {
+                const SlotField& f = slotFields[v];
+                setPageWord(*regionRun, first + f.word,
+                            pageWord(*regionRun, first + f.word) | static_cast<quint32>(record.value(v)) << f.shift);
+            }
+        }
+        writePages(calibrationPage, calibrationPages, regionRun, true);
+    }
+    if (all || powerUpDiffers(settings, cached)) {
+        showStatus(QStringLiteral("Writing EEPROM ... Power-up set"));
+        writePowerUpSet(powerUpPage, settings, 0);
+    }
+    if (all || settings.badPixelMap != cached.badPixelMap)
+        writeBadPixelMap(settings.badPixelMap, nullptr, nullptr);
+    if (all || settings.userSetNames != cached.userSetNames) {
+        for (quint32 n = 1; n <= userSetNameCount(); ++n) {
+            showStatus(QStringLiteral("Writing EEPROM ... User set %1 name").arg(n));
+            writeTextPage(276 + n, settings.userSetNames[int(n - 1)], true);
+        }
+    }
+    if (all || settings.lutNames != cached.lutNames) {
+        for (quint32 n = 1; n <= lutCount(); ++n) {
+            showStatus(QStringLiteral("Writing EEPROM ... User lut %1 name").arg(n));
+            writeTextPage(284 + n, settings.lutNames[int(n - 1)], true);
+        }
+    }
+    if (all || part.localXmlFileName != cached.cxp12M.localXmlFileName) {
+        showStatus(QStringLiteral("Writing EEPROM ... Local XML file name string"));
+        writePages(localXmlStartPage_, localXmlPageCount_,
+                   textBuffer(part.localXmlFileName, quint64(localXmlPageCount_) * pageSizeInBytes()), true);
+    }
+    if (all || part.deviceUserId != cached.cxp12M.deviceUserId) {
+        showStatus(QStringLiteral("Writing EEPROM ... Writing DeviceUserID"));
+        writeTextPage(deviceUserIdPage, part.deviceUserId, true);
+    }
+    cachedSettings = settings;
+    showStatus(QStringLiteral("Ready"));
 }
 
 void EEPROMAccessCxp12M::setEepromAccessEnabled(bool enable)

@@ -13,6 +13,8 @@ public:
 
     void writeLocalXmlFileName(QString location) override;
     quint8 readVersion() override;
+    void readSettings(EEPROMSettings& settings) override;
+    void writeSettings(const EEPROMSettings& settings, bool force) override;
     QString loadRawLutFile(QString fileName, unsigned lutNumber) override;
     void writeDataFile(QString fileName, quint32 startPage) override;
     bool dumpToFile(QString name) override;
@@ -35,6 +37,9 @@ public:
     bool isEepromAccessEnabled() const { return eepromAccessEnabled; }
 
 private:
+    // Refuses a record the page map has no room for, before anything is written.
+    void checkRecord(const EEPROMSettings& settings) const;
+
     bool eepromAccessEnabled = false;
 };
 

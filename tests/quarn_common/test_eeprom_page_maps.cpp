@@ -527,3 +527,119 @@ TEST(CameraLink12MPageMap, DefectListReadingAndItsLimits)
     EXPECT_TRUE(rows.empty());
     EXPECT_EQ(wordOf(rig.eeprom->page(83), 7), 97u);
 }
+
+TEST(Cxp12MPageMap, RegionSlotsStringsAndTheirLimits)
+{
+    FamilyRig rig(CameraClass::Cxp12M, true);
+    WriteWatch watch(*rig.eeprom);
+    EEPROMSettings record = commonRecord();
+    CalibrationRecord nine;
+    const int values[] = {9, 1, 2, 255, 4095, 7, 127, 4095};
+    for (int v = 0; v < 8; ++v)
+        nine.setValue(v, values[v]);
+    record.cxp12M.calibrationRecords = {nine};
+    record.cxp12M.localXmlFileName = QString(256, QLatin1Char('x'));
+    record.cxp12M.deviceUserId = QString(127, QLatin1Char('d'));
+    record.powerUpFactoryDefault = true; // stored as 0, read back as set 0
+    record.powerUpSet = 0;
+    rig.access->writeSettings(record, false);
+    std::vector<unsigned> all{0, 1, 2, 3, 4, 5, 17};
+    for (unsigned p = 67; p <= 82; ++p) // the whole bad-pixel region
+        all.push_back(p);
+    for (unsigned p = 277; p <= 288; ++p)
+        all.push_back(p);
+    all.insert(all.end(), {320, 321, 322});
+    EXPECT_EQ(watch.take(), all);
+    std::vector<uint8_t> run(640, 0xFF);
+    const uint8_t slot9[] = {1, 2, 255, 0, 0xFF, 0x7F, 0, 0, 127, 0, 0, 0, 0xFF, 0x0F, 0, 0};
+    std::copy(std::begin(slot9), std::end(slot9), run.begin() + 144);
+    EXPECT_EQ(rig.eeprom->pages(1, 5), run);
+    EXPECT_EQ(wordOf(rig.eeprom->page(17), 0), 0u);
+    EXPECT_EQ(rig.eeprom->pages(320, 2), std::vector<uint8_t>(256, 'x'));
+
+    LogCapture log;
+    EEPROMSettings back;
+    rig.access->readSettings(back);
+    EXPECT_EQ(back.version, 1);
+    expectSameFields(back, record, CameraClass::Cxp12M);
+    EXPECT_EQ(back.cxp12M.localXmlFileName, record.cxp12M.localXmlFileName);
+    EXPECT_EQ(back.cxp12M.deviceUserId, record.cxp12M.deviceUserId);
+    ASSERT_EQ(back.cxp12M.calibrationRecords.size(), 30);
+    std::vector<int> regions;
+    for (const CalibrationRecord& r : back.cxp12M.calibrationRecords)
+        regions.push_back(r.value(0));
+    EXPECT_EQ(regions, (std::vector<int>{0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 21,
+                                         24, 25, 26, 27, 28, 29, 32, 33, 34, 35, 36, 37}));
+    EXPECT_EQ(back.cxp12M.calibrationRecords[7], nine);
+    int invalid = 0;
+    for (const auto& r : log.records())
+        invalid += r.text.rfind("Invalid config region (", 0) == 0;
+    EXPECT_EQ(invalid, 10);
+
+    // Strings at their limits, region numbers beyond the slots: refused unwritten.
+    const std::pair<std::function<void(EEPROMSettings&)>, std::string> refusals[] = {
+        {[](EEPROMSettings& s) { s.cxp12M.localXmlFileName += QLatin1Char('x'); },
+         "The local XML file string is too big. Maxiumum size: 256. Current size: 257."},
+        {[](EEPROMSettings& s) { s.cxp12M.deviceUserId += QLatin1Char('d'); },
+         "The DeviceUserID string is too large. Maxiumum size: 128. Current size: 128."},
+        {[](EEPROMSettings& s) { s.cxp12M.calibrationRecords[0].setValue(0, 40); },
+         "Invalid settings record: cxp12M.calibrationRecords[0] region is 40, outside 0 to 39"},
+        {[](EEPROMSettings& s) { s.cxp12M.calibrationRecords[0].setValue(6, 128); },
+         "Invalid settings record: cxp12M.calibrationRecords[0] value 6 is 128, outside 0 to 127"},
+    };
+    watch.take();
+    for (const auto& [change, text] : refusals) {
+        EEPROMSettings broken = record;
+        change(broken);
+        broken.serialNumber = QStringLiteral("1");
+        EXPECT_EQ(failureText([&] { rig.access->writeSettings(broken, false); }), text);
+    }
+    EXPECT_TRUE(watch.take().empty());
+}
+
+TEST(CxpPageMap, WrittenReadBackAndVerified)
+{
+    FamilyRig rig(CameraClass::Cxp, true);
+    WriteWatch watch(*rig.eeprom);
+    EEPROMSettings record = commonRecord();
+    record.cxp.page0Marker = true;
+    record.cxp.page0Value = -3;
+    record.cxp.adcByte0 = {1, 2, 3, 4, 5, 255};
+    record.cxp.adcByte1 = {0, 9, 8, 7, 6, 5};
+    record.cxp.localXmlFileName = QStringLiteral("Local:a.xml;60000000;1f40?SchemaVersion=1.0.0");
+    record.cxp.deviceUserId = QString(15, QLatin1Char('d'));
+    record.powerUpFactoryDefault = true; // stored as 15, read back as set 15
+    record.powerUpSet = 15;
+    rig.access->writeSettings(record, false);
+    EXPECT_EQ(watch.take(), (std::vector<unsigned>{0, 1, 15, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122,
+                                                   123, 128, 129, 193, 194, 195, 196, 197, 198, 199, 200, 201}));
+    EXPECT_EQ(wordOf(rig.eeprom->page(0), 1), 0x1234u | 3u << 16);
+    EXPECT_EQ(wordOf(rig.eeprom->page(0), 2), 0u);
+    EXPECT_EQ(wordOf(rig.eeprom->page(1), 5), 255u | 5u << 8);
+    EXPECT_EQ(wordOf(rig.eeprom->page(15), 0), 15u);
+
+    EEPROMSettings back;
+    rig.access->readSettings(back);
+    EXPECT_EQ(back.version, 1);
+    expectSameFields(back, record, CameraClass::Cxp);
+    EXPECT_EQ(back.cxp.adcByte0, record.cxp.adcByte0);
+    EXPECT_EQ(back.cxp.adcByte1, record.cxp.adcByte1);
+    EXPECT_EQ(back.cxp.localXmlFileName, record.cxp.localXmlFileName);
+    EXPECT_EQ(back.cxp.deviceUserId, record.cxp.deviceUserId);
+    EXPECT_TRUE(back.cxp.page0Marker);
+
+    record.lutNames[1] = QStringLiteral("Two");
+    rig.access->writeSettings(record, false);
+    EXPECT_EQ(watch.take(), (std::vector<unsigned>{121}));
+    EEPROMSettings tooLong = record;
+    tooLong.cxp.deviceUserId += QLatin1Char('d');
+    EXPECT_EQ(failureText([&] { rig.access->writeSettings(tooLong, true); }),
+              "The Device User Id string is too big. Maxiumum size: 16. Current size: 16.");
+    EXPECT_TRUE(watch.take().empty());
+
+    // The location string is written unverified, then read back and compared.
+    record.cxp.localXmlFileName = QStringLiteral("Local:b.xml");
+    rig.eeprom->corruptPageOnStore(193);
+    EXPECT_EQ(failureText([&] { rig.access->writeSettings(record, false); }),
+              "Writing local xml file string failed verification");
+}
