@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTextStream>
 #include <QThread>
@@ -111,11 +112,11 @@ std::shared_ptr<EEPROMAccess> EEPROMAccess::create(CameraPort::Handle port, Came
 
 // The wait cursor belongs to the GUI thread: an object used on a worker
 // thread (the firmware writer's) or in a process without a GUI shows none.
-EEPROMAccess::BusyCursor::BusyCursor()
+EEPROMAccess::BusyCursor::BusyCursor(Qt::CursorShape shape)
 {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (app && QThread::currentThread() == app->thread())
-        cursor = std::make_unique<WaitCursor>(Qt::WaitCursor);
+        cursor = std::make_unique<WaitCursor>(shape);
 }
 
 EEPROMAccess::BusyCursor::~BusyCursor() = default;
@@ -124,6 +125,7 @@ EEPROMAccess::EEPROMAccess(CameraPort::Handle port, QStatusBar* statusBar)
     : port(std::move(port)), statusBar(statusBar)
 {
     setSaveFileDialog(nullptr);
+    setWarningBox(nullptr);
 }
 
 EEPROMAccess::~EEPROMAccess() = default;
@@ -186,22 +188,6 @@ quint32 EEPROMAccess::defectiveRowCapacity()
 quint32 EEPROMAccess::defectiveColumnCapacity()
 {
     return 0;
-}
-
-// The families' page maps and initialisation are still to come.
-void EEPROMAccess::initializeDefaults()
-{
-    COMMON_THROW(QStringLiteral("Function not implemented"));
-}
-
-void EEPROMAccess::readSettings(EEPROMSettings&)
-{
-    COMMON_THROW(QStringLiteral("Function not implemented"));
-}
-
-void EEPROMAccess::writeSettings(const EEPROMSettings&, bool)
-{
-    COMMON_THROW(QStringLiteral("Function not implemented"));
 }
 
 QString EEPROMAccess::loadRawLutFile(QString, unsigned)
@@ -810,6 +796,34 @@ void EEPROMAccess::setSaveFileDialog(SaveFileDialog dialog)
             return QFileDialog::getSaveFileName(parent, caption, proposedFile, filter);
         };
     saveFileDialog = std::move(dialog);
+}
+
+void EEPROMAccess::setWarningBox(WarningBox box)
+{
+    if (!box)
+        box = [](const QString& title, const QString& text) {
+            QMessageBox::warning(nullptr, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+        };
+    warningBox = std::move(box);
+}
+
+// --- family initialisation ---------------------------------------------------
+
+void EEPROMAccess::saveUserSets(const std::function<QString(unsigned userSet)>& prepare)
+{
+    for (unsigned n = 1; n <= 8; ++n) {
+        showStatus(QStringLiteral("Writing EEPROM ... User set %1").arg(n));
+        port->sendCommand(prepare(n), nullptr, true);
+        port->sendCommand(QStringLiteral("sav %1").arg(n), nullptr, true);
+    }
+}
+
+void EEPROMAccess::showCxpUserSetWarning()
+{
+    // The arrow over any wait cursor the caller holds, while the box is up.
+    BusyCursor arrow(Qt::ArrowCursor);
+    warningBox(QCoreApplication::applicationName(),
+               QStringLiteral("Initialization of user sets for CoaXPress cameras has been temporarily disabled"));
 }
 
 bool EEPROMAccess::dumpPages(const QString& name, Origin origin)

@@ -152,13 +152,17 @@ public:
     // Shows the save-file dialog of a dump; tests put their own in its place.
     using SaveFileDialog = std::function<QString(QWidget* parent, const QString& caption,
                                                  const QString& proposedFile, const QString& filter)>;
+    // Shows a modal warning box (title, text); tests put their own in its place.
+    using WarningBox = std::function<void(const QString& title, const QString& text)>;
 
     EEPROMAccess(const EEPROMAccess&) = delete;
     EEPROMAccess& operator=(const EEPROMAccess&) = delete;
     virtual ~EEPROMAccess();
 
-    // Brings the camera's user sets (and LUTs) to their defaults.
-    virtual void initializeDefaults();
+    // Brings the camera's user sets (and in the 12M families its LUTs and
+    // gamma tables) to their defaults. The model name, serial number and
+    // firmware version are the camera's; only the SDI family uses them.
+    virtual void initializeDefaults(QString model, QString serialNumber, int firmwareVersion) = 0;
     virtual QString readSerialNumber();
     virtual void resetSerialNumber(QString serialNumber);
     // LUT files into the 12M families' EEPROM; other families answer an
@@ -175,8 +179,12 @@ public:
     virtual void resetUserSetNames();
     virtual quint32 defectiveRowCapacity();
     virtual quint32 defectiveColumnCapacity();
-    virtual void readSettings(EEPROMSettings& settings);
-    virtual void writeSettings(const EEPROMSettings& settings, bool force);
+    // The family's page map: readSettings fills the common part and the
+    // family's own; writeSettings checks the whole record first, then writes
+    // the sections that differ from cachedSettings (all when forced or when
+    // the cache is not valid) and replaces the cache after the last one.
+    virtual void readSettings(EEPROMSettings& settings) = 0;
+    virtual void writeSettings(const EEPROMSettings& settings, bool force) = 0;
     // Every page as a line of hexadecimal words in a file the user picks;
     // false when the user cancels the dialog.
     virtual bool dumpToFile(QString name) = 0;
@@ -238,6 +246,7 @@ public:
     static void checkBadPixelMapForWriting(const std::vector<PixelCoordinate>& map);
 
     void setSaveFileDialog(SaveFileDialog dialog);
+    void setWarningBox(WarningBox box);
 
     // The record the last successful writeSettings stored.
     EEPROMSettings cachedSettings;
@@ -245,11 +254,12 @@ public:
 protected:
     EEPROMAccess(CameraPort::Handle port, QStatusBar* statusBar);
 
-    // Holds the wait cursor for a long operation, on the GUI thread only.
+    // Holds the wait cursor (or another shape) for a long operation, on the
+    // GUI thread only.
     class BusyCursor
     {
     public:
-        BusyCursor();
+        explicit BusyCursor(Qt::CursorShape shape = Qt::WaitCursor);
         ~BusyCursor();
         BusyCursor(const BusyCursor&) = delete;
         BusyCursor& operator=(const BusyCursor&) = delete;
@@ -308,6 +318,12 @@ protected:
     bool dumpPages(const QString& name, Origin origin);
     void writeDataPages(const QString& fileName, quint32 startPage, Origin origin);
 
+    // Prepares user sets 1 to 8 with the command `prepare` gives for each
+    // and stores each with "sav <n>".
+    void saveUserSets(const std::function<QString(unsigned userSet)>& prepare);
+    // The CoaXPress families' box: user sets are not initialised there.
+    void showCxpUserSetWarning();
+
     // Pieces of the families' page maps (readSettings, writeSettings).
     static quint32 pageWord(Common::Buffer& page, size_t index);
     static void setPageWord(Common::Buffer& page, size_t index, quint32 word);
@@ -360,6 +376,7 @@ protected:
     CameraPort::Handle port;
     QStatusBar* statusBar = nullptr;
     SaveFileDialog saveFileDialog;
+    WarningBox warningBox;
 
 private:
     enum class Path

@@ -178,4 +178,16 @@ void EEPROMAccessCameraLink::writePages(quint32 startPage, quint32 count, Buffer
     commandWritePages(startPage, count, data, verify, EEPROM_ORIGIN);
 }
 
+// --- initialisation ---------------------------------------------------------
+
+void EEPROMAccessCameraLink::initializeDefaults(QString, QString, int)
+{
+    initializeCameraLinkUserSets();
+}
+
+void EEPROMAccessCameraLink::initializeCameraLinkUserSets()
+{
+    saveUserSets([](unsigned n) { return QStringLiteral("clf %1").arg(n - 1); });
+}
+
 } // namespace QuarnCommon

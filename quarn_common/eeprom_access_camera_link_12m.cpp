@@ -329,4 +329,17 @@ void EEPROMAccessCameraLink12M::writePages(quint32 startPage, quint32 count, Buf
     commandWritePages(startPage, count, data, verify, EEPROM_ORIGIN);
 }
 
+// --- initialisation ---------------------------------------------------------
+
+void EEPROMAccessCameraLink12M::initializeDefaults(QString, QString, int)
+{
+    initializeCameraLinkUserSets();
+    initializeLuts();
+}
+
+void EEPROMAccessCameraLink12M::initializeCameraLinkUserSets()
+{
+    saveUserSets([](unsigned n) { return QStringLiteral("clf %1").arg(n - 1); });
+}
+
 } // namespace QuarnCommon

@@ -12,6 +12,7 @@ class EEPROMAccessCameraLink12M : public EEPROMAccess
 public:
     EEPROMAccessCameraLink12M(CameraPort::Handle port, QStatusBar* statusBar);
 
+    void initializeDefaults(QString model, QString serialNumber, int firmwareVersion) override;
     quint8 readVersion() override;
     void readSettings(EEPROMSettings& settings) override;
     void writeSettings(const EEPROMSettings& settings, bool force) override;
@@ -30,6 +31,9 @@ public:
     BufferPtr readPages(quint32 startPage, quint32 count) override;
     void writePage(quint32 page, BufferPtr data, bool verify) override;
     void writePages(quint32 startPage, quint32 count, BufferPtr data, bool verify) override;
+
+    // User set n prepared with "clf <n - 1>" and stored with "sav <n>".
+    void initializeCameraLinkUserSets();
 
     // User LUTs 1 to 4 from the LUT folder's "<n>_*.lut" files.
     void initializeLuts();

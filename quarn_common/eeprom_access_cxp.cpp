@@ -209,4 +209,11 @@ void EEPROMAccessCxp::writePages(quint32 startPage, quint32 count, BufferPtr dat
     registerWritePages(startPage, count, data, verify, eepromAccessEnabled, EEPROM_ORIGIN);
 }
 
+// --- initialisation ---------------------------------------------------------
+
+void EEPROMAccessCxp::initializeDefaults(QString, QString, int)
+{
+    showCxpUserSetWarning();
+}
+
 } // namespace QuarnCommon

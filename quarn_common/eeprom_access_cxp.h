@@ -11,6 +11,7 @@ class EEPROMAccessCxp : public EEPROMAccess
 public:
     EEPROMAccessCxp(CameraPort::Handle port, QStatusBar* statusBar);
 
+    void initializeDefaults(QString model, QString serialNumber, int firmwareVersion) override;
     void writeLocalXmlFileName(QString location) override;
     void readSettings(EEPROMSettings& settings) override;
     void writeSettings(const EEPROMSettings& settings, bool force) override;

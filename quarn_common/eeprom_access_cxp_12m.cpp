@@ -259,4 +259,12 @@ void EEPROMAccessCxp12M::writePages(quint32 startPage, quint32 count, BufferPtr 
     registerWritePages(startPage, count, data, verify, eepromAccessEnabled, EEPROM_ORIGIN);
 }
 
+// --- initialisation ---------------------------------------------------------
+
+void EEPROMAccessCxp12M::initializeDefaults(QString, QString, int)
+{
+    showCxpUserSetWarning();
+    initializeLuts();
+}
+
 } // namespace QuarnCommon

@@ -11,6 +11,7 @@ class EEPROMAccessCxp12M : public EEPROMAccess
 public:
     EEPROMAccessCxp12M(CameraPort::Handle port, QStatusBar* statusBar);
 
+    void initializeDefaults(QString model, QString serialNumber, int firmwareVersion) override;
     void writeLocalXmlFileName(QString location) override;
     quint8 readVersion() override;
     void readSettings(EEPROMSettings& settings) override;

@@ -2,6 +2,7 @@
 
 #include "Common/common/general_exception.h"
 #include "Common/common/log.h"
+#include "quarn_common/quarn_models.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -234,6 +235,24 @@ void EEPROMAccessSdi::writePage(quint32 page, BufferPtr data, bool verify)
 void EEPROMAccessSdi::writePages(quint32 startPage, quint32 count, BufferPtr data, bool verify)
 {
     commandWritePages(startPage, count, data, verify, EEPROM_ORIGIN);
+}
+
+// --- initialisation ---------------------------------------------------------
+
+void EEPROMAccessSdi::initializeDefaults(QString model, QString serialNumber, int firmwareVersion)
+{
+    initializeSdiUserSets(model, serialNumber, firmwareVersion);
+}
+
+void EEPROMAccessSdi::initializeSdiUserSets(const QString& model, const QString& serialNumber, int firmwareVersion)
+{
+    static const char* const newer[] = {"vid 08", "vid 0b", "vid 0e", "vid 10",
+                                        "vid 13", "vid 18", "vid 1d", "vid 22"};
+    static const char* const older[] = {"vid 02", "vid 04", "vid 05", "vid 07",
+                                        "vid 0a", "vid 0c", "vid 0d", "vid 0f"};
+    const char* const* table =
+        isNewSdiModel(model, serialNumber, static_cast<unsigned>(firmwareVersion)) ? newer : older;
+    saveUserSets([table](unsigned n) { return QString::fromLatin1(table[n - 1]); });
 }
 
 } // namespace QuarnCommon

@@ -11,6 +11,7 @@ class EEPROMAccessSdi : public EEPROMAccess
 public:
     EEPROMAccessSdi(CameraPort::Handle port, QStatusBar* statusBar);
 
+    void initializeDefaults(QString model, QString serialNumber, int firmwareVersion) override;
     void setFirmwareUpdateFlag() override;
     void readSettings(EEPROMSettings& settings) override;
     void writeSettings(const EEPROMSettings& settings, bool force) override;
@@ -25,6 +26,9 @@ public:
     BufferPtr readPages(quint32 startPage, quint32 count) override;
     void writePage(quint32 page, BufferPtr data, bool verify) override;
     void writePages(quint32 startPage, quint32 count, BufferPtr data, bool verify) override;
+
+    // Each user set with its video format ("vid"), stored with "sav <n>".
+    void initializeSdiUserSets(const QString& model, const QString& serialNumber, int firmwareVersion);
 
 private:
     // Refuses a record the page map has no room for, before anything is written.

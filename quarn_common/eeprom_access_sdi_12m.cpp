@@ -380,4 +380,13 @@ void EEPROMAccessSdi12M::writePages(quint32 startPage, quint32 count, BufferPtr 
     commandWritePages(startPage, count, data, verify, EEPROM_ORIGIN);
 }
 
+// --- initialisation ---------------------------------------------------------
+
+void EEPROMAccessSdi12M::initializeDefaults(QString, QString, int)
+{
+    initializeLuts();
+    writeFullGammaTables();
+    writeBlackGammaTables();
+}
+
 } // namespace QuarnCommon

@@ -10,6 +10,7 @@ class EEPROMAccessSdi12M : public EEPROMAccess
 public:
     EEPROMAccessSdi12M(CameraPort::Handle port, QStatusBar* statusBar);
 
+    void initializeDefaults(QString model, QString serialNumber, int firmwareVersion) override;
     QString loadRawLutFile(QString fileName, unsigned lutNumber) override;
     QString loadRgbLutFile(QString fileName, unsigned lutNumber) override;
     quint8 readVersion() override;
