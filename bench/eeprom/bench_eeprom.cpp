@@ -93,8 +93,39 @@ void dump12M(benchmark::State& state)
         benchmark::Counter(double(state.iterations()) * 1024, benchmark::Counter::kIsRate);
 }
 
+// readSettings (state.range(1) 0) or a forced writeSettings (1) of one family
+// (state.range(0), the camera class) over the pseudo-terminal, starting from
+// what an erased EEPROM reads as, with short names and no DeviceUserID.
+void settings(benchmark::State& state)
+{
+    const auto family = static_cast<CameraClass>(state.range(0));
+    EepromTest::FamilyRig rig(family, false);
+    QuarnCommon::EEPROMSettings record;
+    rig.access->readSettings(record);
+    for (QString& name : record.userSetNames)
+        name = QStringLiteral("Set");
+    for (QString& name : record.lutNames)
+        name = QStringLiteral("Lut");
+    record.cxp.deviceUserId.clear();
+    record.cxp12M.deviceUserId.clear();
+    for (auto _ : state) {
+        if (state.range(1) != 0) {
+            rig.access->writeSettings(record, true);
+        } else {
+            QuarnCommon::EEPROMSettings back;
+            rig.access->readSettings(back);
+        }
+    }
+}
+
 } // namespace
 
+BENCHMARK(settings)
+    ->ArgNames({"class", "write"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK(rawLutImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(dump12M)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(readPages)
