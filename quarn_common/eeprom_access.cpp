@@ -822,8 +822,9 @@ void EEPROMAccess::showCxpUserSetWarning()
 {
     // The arrow over any wait cursor the caller holds, while the box is up.
     BusyCursor arrow(Qt::ArrowCursor);
-    warningBox(QCoreApplication::applicationName(),
-               QStringLiteral("Initialization of user sets for CoaXPress cameras has been temporarily disabled"));
+    warningBox(
+        QCoreApplication::applicationName(),
+        QStringLiteral("Initialization of user sets for CoaXPress cameras has been temporarily disabled"));
 }
 
 bool EEPROMAccess::dumpPages(const QString& name, Origin origin)
@@ -1095,7 +1096,8 @@ void EEPROMAccess::readPowerUpSet(quint32 page, EEPROMSettings& settings, bool o
 void EEPROMAccess::writePowerUpSet(quint32 page, const EEPROMSettings& settings, quint32 factoryWord)
 {
     const BufferPtr buffer = zeroedBuffer(pageSizeInBytes());
-    putWord(*buffer, 0, settings.powerUpFactoryDefault ? factoryWord : static_cast<quint32>(settings.powerUpSet));
+    putWord(*buffer, 0,
+            settings.powerUpFactoryDefault ? factoryWord : static_cast<quint32>(settings.powerUpSet));
     writePage(page, buffer, false);
 }
 

@@ -90,7 +90,8 @@ void EEPROMAccessCameraLink::writeSettings(const EEPROMSettings& settings, bool 
     const EEPROMSettings& cached = cachedSettings;
     const auto& part = settings.cameraLink;
 
-    if (all || settings.serialNumber != cached.serialNumber || part.page0Marker != cached.cameraLink.page0Marker ||
+    if (all || settings.serialNumber != cached.serialNumber ||
+        part.page0Marker != cached.cameraLink.page0Marker ||
         part.page0Value != cached.cameraLink.page0Value) {
         showStatus(QStringLiteral("Writing EEPROM ... Serial number"));
         const BufferPtr page = zeroedPage();
@@ -101,8 +102,8 @@ void EEPROMAccessCameraLink::writeSettings(const EEPROMSettings& settings, bool 
     }
     for (int i = 0; i < clockCount; ++i) {
         const auto& old = cached.cameraLink;
-        if (all || i >= old.adcWord0.size() || i >= old.adcWord1.size() || part.adcWord0[i] != old.adcWord0[i] ||
-            part.adcWord1[i] != old.adcWord1[i]) {
+        if (all || i >= old.adcWord0.size() || i >= old.adcWord1.size() ||
+            part.adcWord0[i] != old.adcWord0[i] || part.adcWord1[i] != old.adcWord1[i]) {
             showStatus(QStringLiteral("Writing EEPROM ... %1 MHz ADC Settings").arg(clocks[i].megahertz));
             const BufferPtr page = zeroedPage();
             setPageWord(*page, 0, static_cast<quint32>(part.adcWord0[i]));

@@ -86,7 +86,8 @@ void EEPROMAccessCameraLink12M::readSettings(EEPROMSettings& settings)
         for (unsigned j = 0; j < calibrationRecordCount(mode, hardwareVersion_); ++j) {
             QList<int> values;
             for (const EntryField& f : entryFields)
-                values << static_cast<int>((pageWord(*page, 4 * j + f.word) >> f.shift) & ((1u << f.bits) - 1));
+                values << static_cast<int>((pageWord(*page, 4 * j + f.word) >> f.shift) &
+                                           ((1u << f.bits) - 1));
             entries << CalibrationEntry(values);
         }
         settings.cameraLink12M.calibrationData << entries;
@@ -138,7 +139,8 @@ void EEPROMAccessCameraLink12M::writeDefectiveRowColumnList(const std::set<std::
     const BufferPtr page = std::make_shared<Common::Buffer>(pageSizeInBytes());
     page->fillChar(static_cast<char>(0xFF), 0);
     // The 8 smallest of each set, in ascending order.
-    for (const auto& [first, set] : {std::pair<size_t, const std::set<std::uint32_t>*>{0, &columns}, {8, &rows}}) {
+    for (const auto& [first, set] :
+         {std::pair<size_t, const std::set<std::uint32_t>*>{0, &columns}, {8, &rows}}) {
         size_t i = first;
         for (auto it = set->begin(); it != set->end() && i < first + defectListLength; ++it)
             setPageWord(*page, i++, *it - 1);
@@ -156,20 +158,20 @@ void EEPROMAccessCameraLink12M::checkRecord(const EEPROMSettings& settings) cons
     requireEntries(data.size(), cameraLinkModeCount, QStringLiteral("cameraLink12M.calibrationData"));
     for (unsigned mode = 0; mode < cameraLinkModeCount; ++mode) {
         const unsigned count = calibrationRecordCount(mode, hardwareVersion_);
-        requireEntries(data[int(mode)].size(), count, QStringLiteral("cameraLink12M.calibrationData[%1]").arg(mode));
+        requireEntries(data[int(mode)].size(), count,
+                       QStringLiteral("cameraLink12M.calibrationData[%1]").arg(mode));
         for (unsigned j = 0; j < count; ++j) {
             for (int k = 0; k < CalibrationEntry::valueCount; ++k)
-                requireFieldValue(data[int(mode)][int(j)].values[size_t(k)], (qint64(1) << entryFields[k].bits) - 1,
-                                  QStringLiteral("cameraLink12M.calibrationData[%1][%2] value %3")
-                                      .arg(mode)
-                                      .arg(j)
-                                      .arg(k));
+                requireFieldValue(
+                    data[int(mode)][int(j)].values[size_t(k)], (qint64(1) << entryFields[k].bits) - 1,
+                    QStringLiteral("cameraLink12M.calibrationData[%1][%2] value %3").arg(mode).arg(j).arg(k));
         }
     }
     // A 0 would be stored as the list's end; above 4096 it would not read back.
-    for (const auto& [set, name] : {std::pair<const std::set<std::uint32_t>*, const char*>{
-                                        &settings.cameraLink12M.defectiveColumns, "cameraLink12M.defectiveColumns"},
-                                    {&settings.cameraLink12M.defectiveRows, "cameraLink12M.defectiveRows"}}) {
+    for (const auto& [set, name] :
+         {std::pair<const std::set<std::uint32_t>*, const char*>{&settings.cameraLink12M.defectiveColumns,
+                                                                 "cameraLink12M.defectiveColumns"},
+          {&settings.cameraLink12M.defectiveRows, "cameraLink12M.defectiveRows"}}) {
         for (std::uint32_t value : *set) {
             if (value < 1 || value > 4096)
                 COMMON_THROW(QStringLiteral("Invalid settings record: %1 holds %2, outside 1 to 4096")
@@ -196,7 +198,8 @@ void EEPROMAccessCameraLink12M::writeSettings(const EEPROMSettings& settings, bo
     const EEPROMSettings& cached = cachedSettings;
     const auto& part = settings.cameraLink12M;
 
-    if (all || settings.serialNumber != cached.serialNumber || part.page0Flag8 != cached.cameraLink12M.page0Flag8 ||
+    if (all || settings.serialNumber != cached.serialNumber ||
+        part.page0Flag8 != cached.cameraLink12M.page0Flag8 ||
         part.page0Flag12 != cached.cameraLink12M.page0Flag12) {
         showStatus(QStringLiteral("Writing EEPROM ... Serial number"));
         const BufferPtr page = zeroedPage();

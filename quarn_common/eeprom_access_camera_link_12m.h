@@ -40,7 +40,8 @@ public:
 
     // The defective column and row lists on page 83, at most 8 of each.
     void readDefectiveRowColumnList(std::set<std::uint32_t>& columns, std::set<std::uint32_t>& rows);
-    void writeDefectiveRowColumnList(const std::set<std::uint32_t>& columns, const std::set<std::uint32_t>& rows);
+    void writeDefectiveRowColumnList(const std::set<std::uint32_t>& columns,
+                                     const std::set<std::uint32_t>& rows);
 
     quint32 hardwareVersion() const { return hardwareVersion_; }
     quint32 badPixelStartPage() const { return badPixelStartPage_; }

@@ -27,8 +27,8 @@ constexpr quint32 adcPage = 1;
 constexpr quint32 powerUpPage = 15;
 constexpr quint32 deviceUserIdPage = 201;
 constexpr int adcWordCount = 6;
-constexpr int maxNameLength = 32;         // one page
-constexpr int deviceUserIdSpace = 16;     // shorter than the page, as the camera has it
+constexpr int maxNameLength = 32;     // one page
+constexpr int deviceUserIdSpace = 16; // shorter than the page, as the camera has it
 
 } // namespace
 
@@ -73,9 +73,11 @@ void EEPROMAccessCxp::readSettings(EEPROMSettings& settings)
 void EEPROMAccessCxp::checkRecord(const EEPROMSettings& settings) const
 {
     serialNumberWord(settings.serialNumber);
-    requireFieldValue(std::abs(qint64(settings.cxp.page0Value)), 255, QStringLiteral("cxp.page0Value magnitude"));
-    for (const auto& [list, name] : {std::pair<const QList<int>*, const char*>{&settings.cxp.adcByte0, "cxp.adcByte0"},
-                                     {&settings.cxp.adcByte1, "cxp.adcByte1"}}) {
+    requireFieldValue(std::abs(qint64(settings.cxp.page0Value)), 255,
+                      QStringLiteral("cxp.page0Value magnitude"));
+    for (const auto& [list, name] :
+         {std::pair<const QList<int>*, const char*>{&settings.cxp.adcByte0, "cxp.adcByte0"},
+          {&settings.cxp.adcByte1, "cxp.adcByte1"}}) {
         requireEntries(list->size(), adcWordCount, QLatin1String(name));
         for (int k = 0; k < adcWordCount; ++k)
             requireFieldValue((*list)[k], 255, QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(k));
@@ -91,13 +93,15 @@ void EEPROMAccessCxp::checkRecord(const EEPROMSettings& settings) const
     checkBadPixelMapForWriting(settings.badPixelMap);
     const qsizetype xmlSpace = qsizetype(localXmlPageCount_) * pageSizeInBytes();
     if (settings.cxp.localXmlFileName.size() > xmlSpace)
-        COMMON_THROW(QStringLiteral("The local xml file string is too big. Maxiumum size: %1. Current size: %2.")
-                         .arg(xmlSpace)
-                         .arg(settings.cxp.localXmlFileName.size()));
+        COMMON_THROW(
+            QStringLiteral("The local xml file string is too big. Maxiumum size: %1. Current size: %2.")
+                .arg(xmlSpace)
+                .arg(settings.cxp.localXmlFileName.size()));
     if (settings.cxp.deviceUserId.size() >= deviceUserIdSpace)
-        COMMON_THROW(QStringLiteral("The Device User Id string is too big. Maxiumum size: %1. Current size: %2.")
-                         .arg(deviceUserIdSpace)
-                         .arg(settings.cxp.deviceUserId.size()));
+        COMMON_THROW(
+            QStringLiteral("The Device User Id string is too big. Maxiumum size: %1. Current size: %2.")
+                .arg(deviceUserIdSpace)
+                .arg(settings.cxp.deviceUserId.size()));
 }
 
 void EEPROMAccessCxp::writeSettings(const EEPROMSettings& settings, bool force)

@@ -110,13 +110,15 @@ void EEPROMAccessCxp12M::checkRecord(const EEPROMSettings& settings) const
     checkBadPixelMapForWriting(settings.badPixelMap);
     const qsizetype xmlSpace = qsizetype(localXmlPageCount_) * pageSizeInBytes();
     if (settings.cxp12M.localXmlFileName.size() > xmlSpace)
-        COMMON_THROW(QStringLiteral("The local XML file string is too big. Maxiumum size: %1. Current size: %2.")
-                         .arg(xmlSpace)
-                         .arg(settings.cxp12M.localXmlFileName.size()));
+        COMMON_THROW(
+            QStringLiteral("The local XML file string is too big. Maxiumum size: %1. Current size: %2.")
+                .arg(xmlSpace)
+                .arg(settings.cxp12M.localXmlFileName.size()));
     if (settings.cxp12M.deviceUserId.size() >= qsizetype(pageSizeInBytes()))
-        COMMON_THROW(QStringLiteral("The DeviceUserID string is too large. Maxiumum size: %1. Current size: %2.")
-                         .arg(pageSizeInBytes())
-                         .arg(settings.cxp12M.deviceUserId.size()));
+        COMMON_THROW(
+            QStringLiteral("The DeviceUserID string is too large. Maxiumum size: %1. Current size: %2.")
+                .arg(pageSizeInBytes())
+                .arg(settings.cxp12M.deviceUserId.size()));
 }
 
 void EEPROMAccessCxp12M::writeSettings(const EEPROMSettings& settings, bool force)
@@ -136,7 +138,8 @@ void EEPROMAccessCxp12M::writeSettings(const EEPROMSettings& settings, bool forc
     if (all || part.calibrationRecords != cached.cxp12M.calibrationRecords) {
         showStatus(QStringLiteral("Writing EEPROM ... Calibration Data"));
         // Slots without a record keep 0xFF bytes.
-        const BufferPtr regionRun = std::make_shared<Common::Buffer>(quint64(calibrationPages) * pageSizeInBytes());
+        const BufferPtr regionRun =
+            std::make_shared<Common::Buffer>(quint64(calibrationPages) * pageSizeInBytes());
         regionRun->fillChar(static_cast<char>(0xFF), 0);
         for (const CalibrationRecord& record : part.calibrationRecords) {
             const size_t first = 4 * size_t(record.value(0));
@@ -145,7 +148,8 @@ void EEPROMAccessCxp12M::writeSettings(const EEPROMSettings& settings, bool forc
             for (int v = 1; v < CalibrationRecord::valueCount; ++v) {
                 const SlotField& f = slotFields[v];
                 setPageWord(*regionRun, first + f.word,
-                            pageWord(*regionRun, first + f.word) | static_cast<quint32>(record.value(v)) << f.shift);
+                            pageWord(*regionRun, first + f.word) | static_cast<quint32>(record.value(v))
+                                                                       << f.shift);
             }
         }
         writePages(calibrationPage, calibrationPages, regionRun, true);

@@ -48,7 +48,7 @@ namespace {
 constexpr quint32 powerUpPage = 15;
 constexpr quint32 indoorMatrixPage = 4;
 constexpr quint32 outdoorMatrixPage = 5;
-constexpr int adcWordCount = 11; // 8 on page 1, 3 on page 2
+constexpr int adcWordCount = 11;  // 8 on page 1, 3 on page 2
 constexpr int maxNameLength = 32; // one page
 
 } // namespace
@@ -110,7 +110,8 @@ void EEPROMAccessSdi::readSettings(EEPROMSettings& settings)
 void EEPROMAccessSdi::checkRecord(const EEPROMSettings& settings) const
 {
     serialNumberWord(settings.serialNumber);
-    requireFieldValue(std::abs(qint64(settings.sdi.page0Value)), 255, QStringLiteral("sdi.page0Value magnitude"));
+    requireFieldValue(std::abs(qint64(settings.sdi.page0Value)), 255,
+                      QStringLiteral("sdi.page0Value magnitude"));
     const std::pair<const QList<int>*, const char*> adc[] = {{&settings.sdi.adcByte0, "sdi.adcByte0"},
                                                              {&settings.sdi.adcByte1, "sdi.adcByte1"},
                                                              {&settings.sdi.adcByte2, "sdi.adcByte2"}};
@@ -119,8 +120,8 @@ void EEPROMAccessSdi::checkRecord(const EEPROMSettings& settings) const
         for (int k = 0; k < adcWordCount; ++k)
             requireFieldValue((*list)[k], 255, QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(k));
     }
-    for (const auto& [matrix, name] : {std::pair<const ColorMatrix*, const char*>{&settings.sdi.indoorColorMatrix,
-                                                                                  "sdi.indoorColorMatrix"},
+    for (const auto& [matrix, name] : {std::pair<const ColorMatrix*, const char*>{
+                                           &settings.sdi.indoorColorMatrix, "sdi.indoorColorMatrix"},
                                        {&settings.sdi.outdoorColorMatrix, "sdi.outdoorColorMatrix"}}) {
         for (size_t k = 0; k < matrix->size(); ++k)
             requireFieldValue((*matrix)[k], 1023, QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(k));
@@ -143,7 +144,8 @@ void EEPROMAccessSdi::writeSettings(const EEPROMSettings& settings, bool force)
     const bool all = writesEverything(force);
     const EEPROMSettings& cached = cachedSettings;
 
-    if (all || settings.serialNumber != cached.serialNumber || settings.sdi.page0Marker != cached.sdi.page0Marker ||
+    if (all || settings.serialNumber != cached.serialNumber ||
+        settings.sdi.page0Marker != cached.sdi.page0Marker ||
         settings.sdi.page0Value != cached.sdi.page0Value) {
         showStatus(QStringLiteral("Writing EEPROM ... Serial number"));
         const BufferPtr page = zeroedPage();
@@ -244,7 +246,8 @@ void EEPROMAccessSdi::initializeDefaults(QString model, QString serialNumber, in
     initializeSdiUserSets(model, serialNumber, firmwareVersion);
 }
 
-void EEPROMAccessSdi::initializeSdiUserSets(const QString& model, const QString& serialNumber, int firmwareVersion)
+void EEPROMAccessSdi::initializeSdiUserSets(const QString& model, const QString& serialNumber,
+                                            int firmwareVersion)
 {
     static const char* const newer[] = {"vid 08", "vid 0b", "vid 0e", "vid 10",
                                         "vid 13", "vid 18", "vid 1d", "vid 22"};

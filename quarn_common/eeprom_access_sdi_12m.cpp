@@ -298,7 +298,8 @@ void EEPROMAccessSdi12M::writeSettings(const EEPROMSettings& settings, bool forc
                 const size_t index = size_t(4 * k) + f.word;
                 setPageWord(*page, index,
                             pageWord(*page, index) |
-                                static_cast<quint32>(settings.sdi12M.calibrationRecords[k].value(v)) << f.shift);
+                                static_cast<quint32>(settings.sdi12M.calibrationRecords[k].value(v))
+                                    << f.shift);
             }
         }
         writePage(calibrationPage, page, false);

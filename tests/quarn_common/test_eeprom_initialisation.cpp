@@ -26,7 +26,9 @@ namespace {
 class NoLutFolder
 {
 public:
-    NoLutFolder() : previous(QDir::currentPath()), variable(qgetenv("QUARN_PATH_X64")), hadVariable(qEnvironmentVariableIsSet("QUARN_PATH_X64"))
+    NoLutFolder()
+        : previous(QDir::currentPath()), variable(qgetenv("QUARN_PATH_X64")),
+          hadVariable(qEnvironmentVariableIsSet("QUARN_PATH_X64"))
     {
         QDir(scratch.path()).mkpath(QStringLiteral("a/b"));
         QDir::setCurrent(QDir(scratch.path()).filePath(QStringLiteral("a/b")));
@@ -64,8 +66,10 @@ TEST(FamilyInitialisation, UserSetCommandsOfEachFamily)
 {
     NoLutFolder folder;
     using namespace QuarnCommon::Constants;
-    const Trace newer = userSetTrace({"vid 08", "vid 0b", "vid 0e", "vid 10", "vid 13", "vid 18", "vid 1d", "vid 22"});
-    const Trace older = userSetTrace({"vid 02", "vid 04", "vid 05", "vid 07", "vid 0a", "vid 0c", "vid 0d", "vid 0f"});
+    const Trace newer =
+        userSetTrace({"vid 08", "vid 0b", "vid 0e", "vid 10", "vid 13", "vid 18", "vid 1d", "vid 22"});
+    const Trace older =
+        userSetTrace({"vid 02", "vid 04", "vid 05", "vid 07", "vid 0a", "vid 0c", "vid 0d", "vid 0f"});
     const Trace cameraLink =
         userSetTrace({"clf 0", "clf 1", "clf 2", "clf 3", "clf 4", "clf 5", "clf 6", "clf 7"});
     struct Case
@@ -92,8 +96,8 @@ TEST(FamilyInitialisation, UserSetCommandsOfEachFamily)
         auto& sets = CamSim::userSetsOf(*rig.serial->camera);
         rig.serial->camera->clearCommandLog();
         EXPECT_EQ(failureText([&] {
-                      rig.access->initializeDefaults(QString::fromLatin1(c.model), QString::fromLatin1(c.serial),
-                                                     c.firmware);
+                      rig.access->initializeDefaults(QString::fromLatin1(c.model),
+                                                     QString::fromLatin1(c.serial), c.firmware);
                   }),
                   c.failure)
             << c.label;
@@ -118,7 +122,8 @@ TEST(FamilyInitialisation, RejectedSaveStopsTheRun)
     rig.serial->camera->updateFaults([](CamSim::Faults& f) { f.rejectNth = 6; }); // sav 3
     const std::string text = failureText([&] { rig.access->initializeDefaults(QString(), QString(), 0); });
     EXPECT_EQ(text, rig.port->getPortName().toStdString() + " : Camera rejected command \"sav 3\"");
-    EXPECT_EQ(rig.serial->camera->commandLog(), (Trace{"clf 0", "sav 1", "clf 1", "sav 2", "clf 2", "sav 3"}));
+    EXPECT_EQ(rig.serial->camera->commandLog(),
+              (Trace{"clf 0", "sav 1", "clf 1", "sav 2", "clf 2", "sav 3"}));
     EXPECT_EQ(sets.sets().size(), 2u);
 }
 
@@ -134,7 +139,7 @@ TEST(FamilyInitialisation, CoaXPressCamerasShowTheWarningInstead)
         std::vector<std::pair<QString, Qt::CursorShape>> boxes;
         rig.access->setWarningBox([&](const QString&, const QString& text) {
             boxes.emplace_back(text, QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
-                                                                      : Qt::BlankCursor);
+                                                                    : Qt::BlankCursor);
         });
         QApplication::setOverrideCursor(Qt::WaitCursor);
         for (int call = 0; call < 2; ++call) {
@@ -145,7 +150,8 @@ TEST(FamilyInitialisation, CoaXPressCamerasShowTheWarningInstead)
         QApplication::restoreOverrideCursor();
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[0].first,
-                  QStringLiteral("Initialization of user sets for CoaXPress cameras has been temporarily disabled"));
+                  QStringLiteral(
+                      "Initialization of user sets for CoaXPress cameras has been temporarily disabled"));
         EXPECT_EQ(boxes[0].second, Qt::ArrowCursor);
         EXPECT_TRUE(rig.serial->camera->commandLog().empty());
     }

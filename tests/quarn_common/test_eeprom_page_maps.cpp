@@ -238,8 +238,8 @@ TEST(SdiPageMap, SectionsWrittenOnlyWhenTheyChange)
 
     // A fresh object writes every section, forced or not.
     access->writeSettings(record, false);
-    EXPECT_EQ(watch.take(), (std::vector<unsigned>{0, 1, 2, 4, 5, 15, 112, 113, 114, 115, 116, 117, 118, 119, 120,
-                                                   121, 122, 123, 128, 129}));
+    EXPECT_EQ(watch.take(), (std::vector<unsigned>{0,   1,   2,   4,   5,   15,  112, 113, 114, 115,
+                                                   116, 117, 118, 119, 120, 121, 122, 123, 128, 129}));
     bar.clearMessage();
     access->writeSettings(record, false);
     EXPECT_TRUE(watch.take().empty());
@@ -288,7 +288,8 @@ TEST(Sdi12MPageMap, WrittenReadBackAndChangedNameByName)
     WriteWatch watch(*rig.eeprom);
     EEPROMSettings record = sdi12MRecord();
     rig.access->writeSettings(record, false);
-    EXPECT_EQ(watch.take(), (std::vector<unsigned>{0, 1, 17, 75, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103}));
+    EXPECT_EQ(watch.take(),
+              (std::vector<unsigned>{0, 1, 17, 75, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103}));
 
     // Page 0: the serial number alone, so the version reads 1.
     std::vector<uint8_t> page0(128, 0);
@@ -333,7 +334,8 @@ TEST(PageMapChecks, BrokenRecordsWriteNothing)
     const Case cases[] = {
         {CameraClass::Sdi, [](EEPROMSettings& s) { s.serialNumber = QStringLiteral("xyz"); },
          "Invalid serial number \"xyz\""},
-        {CameraClass::Sdi12M, [](EEPROMSettings& s) { s.serialNumber = QString(); }, "Invalid serial number \"\""},
+        {CameraClass::Sdi12M, [](EEPROMSettings& s) { s.serialNumber = QString(); },
+         "Invalid serial number \"\""},
         {CameraClass::Sdi, [](EEPROMSettings& s) { s.sdi.adcByte1.removeLast(); },
          "Invalid settings record: sdi.adcByte1 holds 10 entries, 11 needed"},
         {CameraClass::Sdi, [](EEPROMSettings& s) { s.sdi.adcByte0[4] = 256; },
@@ -348,7 +350,10 @@ TEST(PageMapChecks, BrokenRecordsWriteNothing)
          "Lut 4 name is too long (max length is 32 characters)"},
         {CameraClass::Sdi, [](EEPROMSettings& s) { s.userSetNames.removeLast(); },
          "Invalid settings record: userSetNames holds 7 entries, 8 needed"},
-        {CameraClass::Sdi, [](EEPROMSettings& s) { s.badPixelMap = {{5, 3}, {4, 9}}; },
+        {CameraClass::Sdi,
+         [](EEPROMSettings& s) {
+             s.badPixelMap = {{5, 3}, {4, 9}};
+         },
          "Bad pixel map is not sorted by row/col"},
         {CameraClass::Sdi, [](EEPROMSettings& s) { s.powerUpSet = 16; },
          "Invalid settings record: powerUpSet is 16, outside 0 to 15"},
@@ -362,27 +367,34 @@ TEST(PageMapChecks, BrokenRecordsWriteNothing)
          "Invalid settings record: sdi12M.calibrationRecords[2] value 5 is 128, outside 0 to 127"},
         {CameraClass::Sdi12M, [](EEPROMSettings& s) { s.sdi12M.calibrationRecords[0].setValue(6, 1024); },
          "Invalid settings record: sdi12M.calibrationRecords[0] value 6 is 1024, outside 0 to 1023"},
-        {CameraClass::Sdi12M, [](EEPROMSettings& s) { s.badPixelMap = {{0, 3}}; },
+        {CameraClass::Sdi12M,
+         [](EEPROMSettings& s) {
+             s.badPixelMap = {{0, 3}};
+         },
          "Bad pixel map holds an invalid pixel (row 0, col 3)"},
         {CameraClass::CameraLink, [](EEPROMSettings& s) { s.cameraLink.adcWord0.removeLast(); },
          "Invalid settings record: cameraLink.adcWord0 holds 3 entries, 4 needed"},
         {CameraClass::CameraLink, [](EEPROMSettings& s) { s.serialNumber = QStringLiteral("1C0FFEE11"); },
          "Invalid serial number \"1C0FFEE11\""},
-        {CameraClass::CameraLink12M, [](EEPROMSettings& s) { s.cameraLink12M.calibrationData[6].removeLast(); },
+        {CameraClass::CameraLink12M,
+         [](EEPROMSettings& s) { s.cameraLink12M.calibrationData[6].removeLast(); },
          "Invalid settings record: cameraLink12M.calibrationData[6] holds 3 entries, 4 needed"},
         {CameraClass::CameraLink12M, [](EEPROMSettings& s) { s.cameraLink12M.calibrationData.removeLast(); },
          "Invalid settings record: cameraLink12M.calibrationData holds 6 entries, 7 needed"},
-        {CameraClass::CameraLink12M, [](EEPROMSettings& s) { s.cameraLink12M.calibrationData[0][1].values[6] = 65536; },
+        {CameraClass::CameraLink12M,
+         [](EEPROMSettings& s) { s.cameraLink12M.calibrationData[0][1].values[6] = 65536; },
          "Invalid settings record: cameraLink12M.calibrationData[0][1] value 6 is 65536, outside 0 to 65535"},
         {CameraClass::CameraLink12M, [](EEPROMSettings& s) { s.cameraLink12M.defectiveRows.insert(0); },
          "Invalid settings record: cameraLink12M.defectiveRows holds 0, outside 1 to 4096"},
         {CameraClass::CameraLink12M, [](EEPROMSettings& s) { s.cameraLink12M.defectiveColumns.insert(4097); },
          "Invalid settings record: cameraLink12M.defectiveColumns holds 4097, outside 1 to 4096"},
-        {CameraClass::CameraLink12M, [](EEPROMSettings& s) { s.userSetNames[2] = QString(129, QLatin1Char('u')); },
+        {CameraClass::CameraLink12M,
+         [](EEPROMSettings& s) { s.userSetNames[2] = QString(129, QLatin1Char('u')); },
          "User set 3 name is too long (max length is 128 characters)"},
     };
     std::map<CameraClass, std::unique_ptr<FamilyRig>> rigs;
-    for (CameraClass family : {CameraClass::Sdi, CameraClass::Sdi12M, CameraClass::CameraLink, CameraClass::CameraLink12M})
+    for (CameraClass family :
+         {CameraClass::Sdi, CameraClass::Sdi12M, CameraClass::CameraLink, CameraClass::CameraLink12M})
         rigs[family] = std::make_unique<FamilyRig>(family, false);
     const std::map<CameraClass, std::function<EEPROMSettings()>> records = {
         {CameraClass::Sdi, sdiRecord},
@@ -403,10 +415,10 @@ TEST(PageMapChecks, BrokenRecordsWriteNothing)
     // A Camera Link 12M camera whose hardware version is not known: its
     // calibration pages and bad-pixel region are not known either.
     FamilyRig unknown(CameraClass::CameraLink12M, false, "zz");
-    EXPECT_NE(failureText([&] { unknown.access->writeSettings(cameraLink12MRecord(0), true); }), "(no failure)");
+    EXPECT_NE(failureText([&] { unknown.access->writeSettings(cameraLink12MRecord(0), true); }),
+              "(no failure)");
     EXPECT_EQ(unknown.eeprom->totalWriteCount(), 0u);
 }
-
 
 TEST(CameraLinkPageMap, WrittenReadBackAndChangedClockByClock)
 {
@@ -419,8 +431,8 @@ TEST(CameraLinkPageMap, WrittenReadBackAndChangedClockByClock)
     WriteWatch watch(*rig.eeprom);
     EEPROMSettings record = cameraLinkRecord();
     access->writeSettings(record, false);
-    EXPECT_EQ(watch.take(), (std::vector<unsigned>{0, 1, 3, 5, 7, 15, 112, 113, 114, 115, 116, 117, 118, 119, 120,
-                                                   121, 122, 123, 128, 129}));
+    EXPECT_EQ(watch.take(), (std::vector<unsigned>{0,   1,   3,   5,   7,   15,  112, 113, 114, 115,
+                                                   116, 117, 118, 119, 120, 121, 122, 123, 128, 129}));
     const auto page0 = rig.eeprom->page(0);
     EXPECT_EQ(wordOf(page0, 1), 200u << 16);
     EXPECT_EQ(wordOf(page0, 2), 6u);
@@ -568,8 +580,8 @@ TEST(Cxp12MPageMap, RegionSlotsStringsAndTheirLimits)
     std::vector<int> regions;
     for (const CalibrationRecord& r : back.cxp12M.calibrationRecords)
         regions.push_back(r.value(0));
-    EXPECT_EQ(regions, (std::vector<int>{0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 21,
-                                         24, 25, 26, 27, 28, 29, 32, 33, 34, 35, 36, 37}));
+    EXPECT_EQ(regions, (std::vector<int>{0,  1,  2,  3,  4,  5,  8,  9,  10, 11, 12, 13, 16, 17, 18,
+                                         19, 20, 21, 24, 25, 26, 27, 28, 29, 32, 33, 34, 35, 36, 37}));
     EXPECT_EQ(back.cxp12M.calibrationRecords[7], nine);
     int invalid = 0;
     for (const auto& r : log.records())
@@ -611,8 +623,9 @@ TEST(CxpPageMap, WrittenReadBackAndVerified)
     record.powerUpFactoryDefault = true; // stored as 15, read back as set 15
     record.powerUpSet = 15;
     rig.access->writeSettings(record, false);
-    EXPECT_EQ(watch.take(), (std::vector<unsigned>{0, 1, 15, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122,
-                                                   123, 128, 129, 193, 194, 195, 196, 197, 198, 199, 200, 201}));
+    EXPECT_EQ(watch.take(),
+              (std::vector<unsigned>{0,   1,   15,  112, 113, 114, 115, 116, 117, 118, 119, 120, 121,
+                                     122, 123, 128, 129, 193, 194, 195, 196, 197, 198, 199, 200, 201}));
     EXPECT_EQ(wordOf(rig.eeprom->page(0), 1), 0x1234u | 3u << 16);
     EXPECT_EQ(wordOf(rig.eeprom->page(0), 2), 0u);
     EXPECT_EQ(wordOf(rig.eeprom->page(1), 5), 255u | 5u << 8);

@@ -36,17 +36,17 @@ Answer currentSetting(Camera& camera, const Command& command)
     return Answer::ack(value);
 }
 
-const bool registered = registerCommand("vid", currentSetting) && registerCommand("clf", currentSetting) &&
-                        registerCommand("sav", [](Camera& camera, const Command& command) {
-                            if (command.argument.size() != 1 || command.argument[0] < '1' ||
-                                command.argument[0] > '8')
-                                return Answer::nak();
-                            SimUserSets::Settings settings;
-                            for (const char* key : userSetKeys)
-                                settings[key] = camera.settingLocked(key);
-                            camera.state<SimUserSets>().store(command.argument[0] - '0', settings);
-                            return Answer::ack();
-                        });
+const bool registered =
+    registerCommand("vid", currentSetting) && registerCommand("clf", currentSetting) &&
+    registerCommand("sav", [](Camera& camera, const Command& command) {
+        if (command.argument.size() != 1 || command.argument[0] < '1' || command.argument[0] > '8')
+            return Answer::nak();
+        SimUserSets::Settings settings;
+        for (const char* key : userSetKeys)
+            settings[key] = camera.settingLocked(key);
+        camera.state<SimUserSets>().store(command.argument[0] - '0', settings);
+        return Answer::ack();
+    });
 
 } // namespace
 
