@@ -1119,6 +1119,60 @@ quint32 EEPROMAccess::page0ValueWord(bool marker, int value)
            (value < 0 ? page0NegativeBit : 0u);
 }
 
+void EEPROMAccess::readNamePages(EEPROMSettings& settings, quint32 userSetPage, quint32 lutPage,
+                                 const char* lutLabel)
+{
+    settings.userSetNames.clear();
+    for (quint32 n = 1; n <= userSetNameCount(); ++n) {
+        showStatus(QStringLiteral("Reading EEPROM ... User set %1 name").arg(n));
+        settings.userSetNames.append(readTextPage(userSetPage + n - 1));
+    }
+    settings.lutNames.clear();
+    for (quint32 n = 1; n <= lutCount(); ++n) {
+        showStatus(QStringLiteral("Reading EEPROM ... %1 %2 name").arg(QLatin1String(lutLabel)).arg(n));
+        settings.lutNames.append(readTextPage(lutPage + n - 1));
+    }
+}
+
+void EEPROMAccess::writeUserSetNamePages(const EEPROMSettings& settings, bool all, quint32 firstPage)
+{
+    if (!all && settings.userSetNames == cachedSettings.userSetNames)
+        return;
+    for (quint32 n = 1; n <= userSetNameCount(); ++n) {
+        showStatus(QStringLiteral("Writing EEPROM ... User set %1 name").arg(n));
+        writeTextPage(firstPage + n - 1, settings.userSetNames[int(n - 1)], true);
+    }
+}
+
+void EEPROMAccess::writeLutNamePages(const EEPROMSettings& settings, bool all, quint32 firstPage,
+                                     const char* label, bool wholeList)
+{
+    const bool listChanged = all || settings.lutNames != cachedSettings.lutNames;
+    for (quint32 n = 1; n <= lutCount(); ++n) {
+        const bool write = wholeList
+                               ? listChanged
+                               : all || nameDiffers(settings.lutNames, cachedSettings.lutNames, int(n - 1));
+        if (!write)
+            continue;
+        showStatus(QStringLiteral("Writing EEPROM ... %1 %2 name").arg(QLatin1String(label)).arg(n));
+        writeTextPage(firstPage + n - 1, settings.lutNames[int(n - 1)], true);
+    }
+}
+
+void EEPROMAccess::checkCommonRecord(const EEPROMSettings& settings, int maxNameLength) const
+{
+    serialNumberWord(settings.serialNumber);
+    if (!settings.powerUpFactoryDefault)
+        requireFieldValue(settings.powerUpSet, 15, QStringLiteral("powerUpSet"));
+    requireEntries(settings.userSetNames.size(), userSetNameCount(), QStringLiteral("userSetNames"));
+    requireEntries(settings.lutNames.size(), lutCount(), QStringLiteral("lutNames"));
+    for (quint32 i = 0; i < userSetNameCount(); ++i)
+        requireNameLength(settings.userSetNames[int(i)], maxNameLength, "User set ", i + 1);
+    for (quint32 i = 0; i < lutCount(); ++i)
+        requireNameLength(settings.lutNames[int(i)], maxNameLength, "Lut ", i + 1);
+    checkBadPixelMapForWriting(settings.badPixelMap);
+}
+
 bool EEPROMAccess::powerUpDiffers(const EEPROMSettings& a, const EEPROMSettings& b)
 {
     return a.powerUpFactoryDefault != b.powerUpFactoryDefault || a.powerUpSet != b.powerUpSet;

@@ -325,6 +325,18 @@ protected:
     void showCxpUserSetWarning();
 
     // Pieces of the families' page maps (readSettings, writeSettings).
+    // User-set names 1 to 8 from `userSetPage` and LUT names 1 to 4 from
+    // `lutPage`, one a page; `lutLabel` names a LUT in the status texts.
+    void readNamePages(EEPROMSettings& settings, quint32 userSetPage, quint32 lutPage, const char* lutLabel);
+    // All eight user-set names, each read back, when forced or when any differs.
+    void writeUserSetNamePages(const EEPROMSettings& settings, bool all, quint32 firstPage);
+    // The LUT names, each read back: all four when any differs (`wholeList`),
+    // else name by name.
+    void writeLutNamePages(const EEPROMSettings& settings, bool all, quint32 firstPage, const char* label,
+                           bool wholeList);
+    // What every family checks: the serial number, the power-up set, the
+    // name lists and lengths, the bad-pixel map.
+    void checkCommonRecord(const EEPROMSettings& settings, int maxNameLength) const;
     static quint32 pageWord(Common::Buffer& page, size_t index);
     static void setPageWord(Common::Buffer& page, size_t index, quint32 word);
     BufferPtr zeroedPage() const;

@@ -49,16 +49,7 @@ void EEPROMAccessCameraLink::readSettings(EEPROMSettings& settings)
     }
     showStatus(QStringLiteral("Reading EEPROM ... Power-up set"));
     readPowerUpSet(powerUpPage, settings);
-    settings.userSetNames.clear();
-    for (quint32 n = 1; n <= userSetNameCount(); ++n) {
-        showStatus(QStringLiteral("Reading EEPROM ... User set %1 name").arg(n));
-        settings.userSetNames.append(readTextPage(111 + n));
-    }
-    settings.lutNames.clear();
-    for (quint32 n = 1; n <= lutCount(); ++n) {
-        showStatus(QStringLiteral("Reading EEPROM ... User LUT %1 name").arg(n));
-        settings.lutNames.append(readTextPage(119 + n));
-    }
+    readNamePages(settings, 112, 120, "User LUT");
     readBadPixelMap(settings.badPixelMap);
     settings.valid = true;
     showStatus(QStringLiteral("Ready"));
@@ -66,20 +57,11 @@ void EEPROMAccessCameraLink::readSettings(EEPROMSettings& settings)
 
 void EEPROMAccessCameraLink::checkRecord(const EEPROMSettings& settings) const
 {
-    serialNumberWord(settings.serialNumber);
     requireFieldValue(std::abs(qint64(settings.cameraLink.page0Value)), 255,
                       QStringLiteral("cameraLink.page0Value magnitude"));
     requireEntries(settings.cameraLink.adcWord0.size(), clockCount, QStringLiteral("cameraLink.adcWord0"));
     requireEntries(settings.cameraLink.adcWord1.size(), clockCount, QStringLiteral("cameraLink.adcWord1"));
-    if (!settings.powerUpFactoryDefault)
-        requireFieldValue(settings.powerUpSet, 15, QStringLiteral("powerUpSet"));
-    requireEntries(settings.userSetNames.size(), userSetNameCount(), QStringLiteral("userSetNames"));
-    requireEntries(settings.lutNames.size(), lutCount(), QStringLiteral("lutNames"));
-    for (quint32 i = 0; i < userSetNameCount(); ++i)
-        requireNameLength(settings.userSetNames[int(i)], maxNameLength, "User set ", i + 1);
-    for (quint32 i = 0; i < lutCount(); ++i)
-        requireNameLength(settings.lutNames[int(i)], maxNameLength, "Lut ", i + 1);
-    checkBadPixelMapForWriting(settings.badPixelMap);
+    checkCommonRecord(settings, maxNameLength);
 }
 
 void EEPROMAccessCameraLink::writeSettings(const EEPROMSettings& settings, bool force)
@@ -115,18 +97,8 @@ void EEPROMAccessCameraLink::writeSettings(const EEPROMSettings& settings, bool 
         showStatus(QStringLiteral("Writing EEPROM ... Power-up set"));
         writePowerUpSet(powerUpPage, settings);
     }
-    if (all || settings.userSetNames != cached.userSetNames) {
-        for (quint32 n = 1; n <= userSetNameCount(); ++n) {
-            showStatus(QStringLiteral("Writing EEPROM ... User set %1 name").arg(n));
-            writeTextPage(111 + n, settings.userSetNames[int(n - 1)], true);
-        }
-    }
-    if (all || settings.lutNames != cached.lutNames) {
-        for (quint32 n = 1; n <= lutCount(); ++n) {
-            showStatus(QStringLiteral("Writing EEPROM ... User LUT %1 name").arg(n));
-            writeTextPage(119 + n, settings.lutNames[int(n - 1)], true);
-        }
-    }
+    writeUserSetNamePages(settings, all, 112);
+    writeLutNamePages(settings, all, 120, "User LUT", true);
     if (all || settings.badPixelMap != cached.badPixelMap)
         writeBadPixelMap(settings.badPixelMap, nullptr, nullptr);
     cachedSettings = settings;

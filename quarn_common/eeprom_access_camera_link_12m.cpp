@@ -96,16 +96,7 @@ void EEPROMAccessCameraLink12M::readSettings(EEPROMSettings& settings)
     readPowerUpSet(powerUpPage, settings, true);
     readBadPixelMap(settings.badPixelMap);
     readDefectiveRowColumnList(settings.cameraLink12M.defectiveColumns, settings.cameraLink12M.defectiveRows);
-    settings.userSetNames.clear();
-    for (quint32 n = 1; n <= userSetNameCount(); ++n) {
-        showStatus(QStringLiteral("Reading EEPROM ... User set %1 name").arg(n));
-        settings.userSetNames.append(readTextPage(276 + n));
-    }
-    settings.lutNames.clear();
-    for (quint32 n = 1; n <= lutCount(); ++n) {
-        showStatus(QStringLiteral("Reading EEPROM ... User LUT %1 name").arg(n));
-        settings.lutNames.append(readTextPage(284 + n));
-    }
+    readNamePages(settings, 277, 285, "User LUT");
     settings.valid = true;
     showStatus(QStringLiteral("Ready"));
 }
@@ -153,7 +144,6 @@ void EEPROMAccessCameraLink12M::checkRecord(const EEPROMSettings& settings) cons
 {
     // The number of calibration records and the bad-pixel region follow it.
     requireHardwareVersion(QStringLiteral("Writing the settings"));
-    serialNumberWord(settings.serialNumber);
     const auto& data = settings.cameraLink12M.calibrationData;
     requireEntries(data.size(), cameraLinkModeCount, QStringLiteral("cameraLink12M.calibrationData"));
     for (unsigned mode = 0; mode < cameraLinkModeCount; ++mode) {
@@ -179,15 +169,7 @@ void EEPROMAccessCameraLink12M::checkRecord(const EEPROMSettings& settings) cons
                                  .arg(value));
         }
     }
-    if (!settings.powerUpFactoryDefault)
-        requireFieldValue(settings.powerUpSet, 15, QStringLiteral("powerUpSet"));
-    requireEntries(settings.userSetNames.size(), userSetNameCount(), QStringLiteral("userSetNames"));
-    requireEntries(settings.lutNames.size(), lutCount(), QStringLiteral("lutNames"));
-    for (quint32 i = 0; i < userSetNameCount(); ++i)
-        requireNameLength(settings.userSetNames[int(i)], maxNameLength, "User set ", i + 1);
-    for (quint32 i = 0; i < lutCount(); ++i)
-        requireNameLength(settings.lutNames[int(i)], maxNameLength, "Lut ", i + 1);
-    checkBadPixelMapForWriting(settings.badPixelMap);
+    checkCommonRecord(settings, maxNameLength);
 }
 
 void EEPROMAccessCameraLink12M::writeSettings(const EEPROMSettings& settings, bool force)
@@ -237,18 +219,8 @@ void EEPROMAccessCameraLink12M::writeSettings(const EEPROMSettings& settings, bo
         writeBadPixelMap(settings.badPixelMap, &part.defectiveColumns, &part.defectiveRows);
     // Written on every call, changed or not.
     writeDefectiveRowColumnList(part.defectiveColumns, part.defectiveRows);
-    if (all || settings.userSetNames != cached.userSetNames) {
-        for (quint32 n = 1; n <= userSetNameCount(); ++n) {
-            showStatus(QStringLiteral("Writing EEPROM ... User set %1 name").arg(n));
-            writeTextPage(276 + n, settings.userSetNames[int(n - 1)], true);
-        }
-    }
-    if (all || settings.lutNames != cached.lutNames) {
-        for (quint32 n = 1; n <= lutCount(); ++n) {
-            showStatus(QStringLiteral("Writing EEPROM ... User lut %1 name").arg(n));
-            writeTextPage(284 + n, settings.lutNames[int(n - 1)], true);
-        }
-    }
+    writeUserSetNamePages(settings, all, 277);
+    writeLutNamePages(settings, all, 285, "User lut", true);
     cachedSettings = settings;
     showStatus(QStringLiteral("Ready"));
 }

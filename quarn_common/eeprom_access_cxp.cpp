@@ -51,16 +51,7 @@ void EEPROMAccessCxp::readSettings(EEPROMSettings& settings)
     }
     showStatus(QStringLiteral("Reading EEPROM ... Power-up set"));
     readPowerUpSet(powerUpPage, settings);
-    settings.userSetNames.clear();
-    for (quint32 n = 1; n <= userSetNameCount(); ++n) {
-        showStatus(QStringLiteral("Reading EEPROM ... User set %1 name").arg(n));
-        settings.userSetNames.append(readTextPage(111 + n));
-    }
-    settings.lutNames.clear();
-    for (quint32 n = 1; n <= lutCount(); ++n) {
-        showStatus(QStringLiteral("Reading EEPROM ... User LUT %1 name").arg(n));
-        settings.lutNames.append(readTextPage(119 + n));
-    }
+    readNamePages(settings, 112, 120, "User LUT");
     readBadPixelMap(settings.badPixelMap);
     showStatus(QStringLiteral("Reading EEPROM ... Local XML file name string"));
     settings.cxp.localXmlFileName = textOf(*readPages(localXmlStartPage_, localXmlPageCount_));
@@ -72,7 +63,6 @@ void EEPROMAccessCxp::readSettings(EEPROMSettings& settings)
 
 void EEPROMAccessCxp::checkRecord(const EEPROMSettings& settings) const
 {
-    serialNumberWord(settings.serialNumber);
     requireFieldValue(std::abs(qint64(settings.cxp.page0Value)), 255,
                       QStringLiteral("cxp.page0Value magnitude"));
     for (const auto& [list, name] :
@@ -82,15 +72,7 @@ void EEPROMAccessCxp::checkRecord(const EEPROMSettings& settings) const
         for (int k = 0; k < adcWordCount; ++k)
             requireFieldValue((*list)[k], 255, QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(k));
     }
-    if (!settings.powerUpFactoryDefault)
-        requireFieldValue(settings.powerUpSet, 15, QStringLiteral("powerUpSet"));
-    requireEntries(settings.userSetNames.size(), userSetNameCount(), QStringLiteral("userSetNames"));
-    requireEntries(settings.lutNames.size(), lutCount(), QStringLiteral("lutNames"));
-    for (quint32 i = 0; i < userSetNameCount(); ++i)
-        requireNameLength(settings.userSetNames[int(i)], maxNameLength, "User set ", i + 1);
-    for (quint32 i = 0; i < lutCount(); ++i)
-        requireNameLength(settings.lutNames[int(i)], maxNameLength, "Lut ", i + 1);
-    checkBadPixelMapForWriting(settings.badPixelMap);
+    checkCommonRecord(settings, maxNameLength);
     const qsizetype xmlSpace = qsizetype(localXmlPageCount_) * pageSizeInBytes();
     if (settings.cxp.localXmlFileName.size() > xmlSpace)
         COMMON_THROW(
@@ -132,18 +114,8 @@ void EEPROMAccessCxp::writeSettings(const EEPROMSettings& settings, bool force)
         showStatus(QStringLiteral("Writing EEPROM ... Power-up set"));
         writePowerUpSet(powerUpPage, settings);
     }
-    if (all || settings.userSetNames != cached.userSetNames) {
-        for (quint32 n = 1; n <= userSetNameCount(); ++n) {
-            showStatus(QStringLiteral("Writing EEPROM ... User set %1 name").arg(n));
-            writeTextPage(111 + n, settings.userSetNames[int(n - 1)], true);
-        }
-    }
-    for (quint32 i = 0; i < lutCount(); ++i) {
-        if (all || nameDiffers(settings.lutNames, cached.lutNames, int(i))) {
-            showStatus(QStringLiteral("Writing EEPROM ... User lut %1 name").arg(i + 1));
-            writeTextPage(120 + i, settings.lutNames[int(i)], true);
-        }
-    }
+    writeUserSetNamePages(settings, all, 112);
+    writeLutNamePages(settings, all, 120, "User lut", false);
     if (all || settings.badPixelMap != cached.badPixelMap)
         writeBadPixelMap(settings.badPixelMap, nullptr, nullptr);
     if (all || part.localXmlFileName != cached.cxp.localXmlFileName) {

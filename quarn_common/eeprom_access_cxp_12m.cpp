@@ -70,16 +70,7 @@ void EEPROMAccessCxp12M::readSettings(EEPROMSettings& settings)
     showStatus(QStringLiteral("Reading EEPROM ... Power-up set"));
     readPowerUpSet(powerUpPage, settings, true);
     readBadPixelMap(settings.badPixelMap);
-    settings.userSetNames.clear();
-    for (quint32 n = 1; n <= userSetNameCount(); ++n) {
-        showStatus(QStringLiteral("Reading EEPROM ... User set %1 name").arg(n));
-        settings.userSetNames.append(readTextPage(276 + n));
-    }
-    settings.lutNames.clear();
-    for (quint32 n = 1; n <= lutCount(); ++n) {
-        showStatus(QStringLiteral("Reading EEPROM ... User LUT %1 name").arg(n));
-        settings.lutNames.append(readTextPage(284 + n));
-    }
+    readNamePages(settings, 277, 285, "User LUT");
     showStatus(QStringLiteral("Reading EEPROM ... Local XML file name string"));
     settings.cxp12M.localXmlFileName = textOf(*readPages(localXmlStartPage_, localXmlPageCount_));
     showStatus(QStringLiteral("Reading EEPROM ... DeviceUserID"));
@@ -90,7 +81,6 @@ void EEPROMAccessCxp12M::readSettings(EEPROMSettings& settings)
 
 void EEPROMAccessCxp12M::checkRecord(const EEPROMSettings& settings) const
 {
-    serialNumberWord(settings.serialNumber);
     const auto& records = settings.cxp12M.calibrationRecords;
     for (int k = 0; k < records.size(); ++k) {
         requireFieldValue(records[k].value(0), regionSlots - 1,
@@ -99,15 +89,7 @@ void EEPROMAccessCxp12M::checkRecord(const EEPROMSettings& settings) const
             requireFieldValue(records[k].value(v), (qint64(1) << slotFields[v].bits) - 1,
                               QStringLiteral("cxp12M.calibrationRecords[%1] value %2").arg(k).arg(v));
     }
-    if (!settings.powerUpFactoryDefault)
-        requireFieldValue(settings.powerUpSet, 15, QStringLiteral("powerUpSet"));
-    requireEntries(settings.userSetNames.size(), userSetNameCount(), QStringLiteral("userSetNames"));
-    requireEntries(settings.lutNames.size(), lutCount(), QStringLiteral("lutNames"));
-    for (quint32 i = 0; i < userSetNameCount(); ++i)
-        requireNameLength(settings.userSetNames[int(i)], maxNameLength, "User set ", i + 1);
-    for (quint32 i = 0; i < lutCount(); ++i)
-        requireNameLength(settings.lutNames[int(i)], maxNameLength, "Lut ", i + 1);
-    checkBadPixelMapForWriting(settings.badPixelMap);
+    checkCommonRecord(settings, maxNameLength);
     const qsizetype xmlSpace = qsizetype(localXmlPageCount_) * pageSizeInBytes();
     if (settings.cxp12M.localXmlFileName.size() > xmlSpace)
         COMMON_THROW(
@@ -160,18 +142,8 @@ void EEPROMAccessCxp12M::writeSettings(const EEPROMSettings& settings, bool forc
     }
     if (all || settings.badPixelMap != cached.badPixelMap)
         writeBadPixelMap(settings.badPixelMap, nullptr, nullptr);
-    if (all || settings.userSetNames != cached.userSetNames) {
-        for (quint32 n = 1; n <= userSetNameCount(); ++n) {
-            showStatus(QStringLiteral("Writing EEPROM ... User set %1 name").arg(n));
-            writeTextPage(276 + n, settings.userSetNames[int(n - 1)], true);
-        }
-    }
-    if (all || settings.lutNames != cached.lutNames) {
-        for (quint32 n = 1; n <= lutCount(); ++n) {
-            showStatus(QStringLiteral("Writing EEPROM ... User lut %1 name").arg(n));
-            writeTextPage(284 + n, settings.lutNames[int(n - 1)], true);
-        }
-    }
+    writeUserSetNamePages(settings, all, 277);
+    writeLutNamePages(settings, all, 285, "User lut", true);
     if (all || part.localXmlFileName != cached.cxp12M.localXmlFileName) {
         showStatus(QStringLiteral("Writing EEPROM ... Local XML file name string"));
         writePages(localXmlStartPage_, localXmlPageCount_,

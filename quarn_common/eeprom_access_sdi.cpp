@@ -92,16 +92,7 @@ void EEPROMAccessSdi::readSettings(EEPROMSettings& settings)
 
     showStatus(QStringLiteral("Reading EEPROM ... Power-up set"));
     readPowerUpSet(powerUpPage, settings);
-    settings.userSetNames.clear();
-    for (quint32 n = 1; n <= userSetNameCount(); ++n) {
-        showStatus(QStringLiteral("Reading EEPROM ... User set %1 name").arg(n));
-        settings.userSetNames.append(readTextPage(111 + n));
-    }
-    settings.lutNames.clear();
-    for (quint32 n = 1; n <= lutCount(); ++n) {
-        showStatus(QStringLiteral("Reading EEPROM ... User LUT %1 name").arg(n));
-        settings.lutNames.append(readTextPage(119 + n));
-    }
+    readNamePages(settings, 112, 120, "User LUT");
     readBadPixelMap(settings.badPixelMap);
     settings.valid = true;
     showStatus(QStringLiteral("Ready"));
@@ -109,7 +100,6 @@ void EEPROMAccessSdi::readSettings(EEPROMSettings& settings)
 
 void EEPROMAccessSdi::checkRecord(const EEPROMSettings& settings) const
 {
-    serialNumberWord(settings.serialNumber);
     requireFieldValue(std::abs(qint64(settings.sdi.page0Value)), 255,
                       QStringLiteral("sdi.page0Value magnitude"));
     const std::pair<const QList<int>*, const char*> adc[] = {{&settings.sdi.adcByte0, "sdi.adcByte0"},
@@ -126,15 +116,7 @@ void EEPROMAccessSdi::checkRecord(const EEPROMSettings& settings) const
         for (size_t k = 0; k < matrix->size(); ++k)
             requireFieldValue((*matrix)[k], 1023, QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(k));
     }
-    if (!settings.powerUpFactoryDefault)
-        requireFieldValue(settings.powerUpSet, 15, QStringLiteral("powerUpSet"));
-    requireEntries(settings.userSetNames.size(), userSetNameCount(), QStringLiteral("userSetNames"));
-    requireEntries(settings.lutNames.size(), lutCount(), QStringLiteral("lutNames"));
-    for (quint32 i = 0; i < userSetNameCount(); ++i)
-        requireNameLength(settings.userSetNames[int(i)], maxNameLength, "User set ", i + 1);
-    for (quint32 i = 0; i < lutCount(); ++i)
-        requireNameLength(settings.lutNames[int(i)], maxNameLength, "Lut ", i + 1);
-    checkBadPixelMapForWriting(settings.badPixelMap);
+    checkCommonRecord(settings, maxNameLength);
 }
 
 void EEPROMAccessSdi::writeSettings(const EEPROMSettings& settings, bool force)
@@ -191,18 +173,8 @@ void EEPROMAccessSdi::writeSettings(const EEPROMSettings& settings, bool force)
         showStatus(QStringLiteral("Writing EEPROM ... Power-up set"));
         writePowerUpSet(powerUpPage, settings);
     }
-    if (all || settings.userSetNames != cached.userSetNames) {
-        for (quint32 n = 1; n <= userSetNameCount(); ++n) {
-            showStatus(QStringLiteral("Writing EEPROM ... User set %1 name").arg(n));
-            writeTextPage(111 + n, settings.userSetNames[int(n - 1)], true);
-        }
-    }
-    for (quint32 i = 0; i < lutCount(); ++i) {
-        if (all || nameDiffers(settings.lutNames, cached.lutNames, int(i))) {
-            showStatus(QStringLiteral("Writing EEPROM ... User lut %1 name").arg(i + 1));
-            writeTextPage(120 + i, settings.lutNames[int(i)], true);
-        }
-    }
+    writeUserSetNamePages(settings, all, 112);
+    writeLutNamePages(settings, all, 120, "User lut", false);
     if (all || settings.badPixelMap != cached.badPixelMap)
         writeBadPixelMap(settings.badPixelMap, nullptr, nullptr);
     cachedSettings = settings;

@@ -241,25 +241,14 @@ void EEPROMAccessSdi12M::readSettings(EEPROMSettings& settings)
     readPowerUpSet(powerUpPage, settings);
     readBadPixelMap(settings.badPixelMap);
 
-    settings.userSetNames.clear();
-    for (quint32 n = 1; n <= userSetNameCount(); ++n) {
-        showStatus(QStringLiteral("Reading EEPROM ... User set %1 name").arg(n));
-        settings.userSetNames.append(readTextPage(91 + n));
-    }
-    settings.lutNames.clear();
-    for (quint32 n = 1; n <= lutCount(); ++n) {
-        showStatus(QStringLiteral("Reading EEPROM ... Custom Lut %1 name").arg(n));
-        settings.lutNames.append(readTextPage(99 + n));
-    }
+    readNamePages(settings, 92, 100, "Custom Lut");
     settings.valid = true;
     showStatus(QStringLiteral("Ready"));
 }
 
 void EEPROMAccessSdi12M::checkRecord(const EEPROMSettings& settings) const
 {
-    serialNumberWord(settings.serialNumber);
-    if (!settings.powerUpFactoryDefault)
-        requireFieldValue(settings.powerUpSet, 15, QStringLiteral("powerUpSet"));
+    checkCommonRecord(settings, maxLutNameLength);
     const auto& records = settings.sdi12M.calibrationRecords;
     requireEntries(records.size(), sdi12MRecordCount, QStringLiteral("sdi12M.calibrationRecords"));
     for (int k = 0; k < sdi12MRecordCount; ++k) {
@@ -267,13 +256,6 @@ void EEPROMAccessSdi12M::checkRecord(const EEPROMSettings& settings) const
             requireFieldValue(records[k].value(v), (qint64(1) << calibrationFields[v].bits) - 1,
                               QStringLiteral("sdi12M.calibrationRecords[%1] value %2").arg(k).arg(v));
     }
-    checkBadPixelMapForWriting(settings.badPixelMap);
-    requireEntries(settings.userSetNames.size(), userSetNameCount(), QStringLiteral("userSetNames"));
-    requireEntries(settings.lutNames.size(), lutCount(), QStringLiteral("lutNames"));
-    for (quint32 i = 0; i < userSetNameCount(); ++i)
-        requireNameLength(settings.userSetNames[int(i)], maxLutNameLength, "User set ", i + 1);
-    for (quint32 i = 0; i < lutCount(); ++i)
-        requireNameLength(settings.lutNames[int(i)], maxLutNameLength, "Lut ", i + 1);
 }
 
 void EEPROMAccessSdi12M::writeSettings(const EEPROMSettings& settings, bool force)
