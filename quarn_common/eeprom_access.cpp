@@ -999,7 +999,7 @@ void EEPROMAccess::initializeLutsFromFolder(bool announce, Origin origin)
     showStatus(QStringLiteral("Ready"));
 }
 
-// --- pieces of the page maps ------------------------------------------------
+// --- shared steps of the page maps -------------------------------------------
 
 quint32 EEPROMAccess::pageWord(Common::Buffer& page, size_t index)
 {

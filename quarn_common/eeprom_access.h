@@ -61,9 +61,10 @@ using ColorMatrix = std::array<int, 9>;
 bool colorMatrixDiffers(const ColorMatrix& a, const ColorMatrix& b);
 
 // Everything one family's readSettings reads from the EEPROM and its
-// writeSettings writes back: a common part and one part per family. A
-// family fills the common part and its own part; the others keep what they
-// held. A plain value: a copy shares nothing with its source.
+// writeSettings writes back: fields common to all families and one group
+// per family. A family fills the common fields and its own group; the other
+// groups keep what they held. A plain value: a copy shares nothing with its
+// source.
 struct EEPROMSettings
 {
     bool valid = false;
@@ -179,7 +180,7 @@ public:
     virtual void resetUserSetNames();
     virtual quint32 defectiveRowCapacity();
     virtual quint32 defectiveColumnCapacity();
-    // The family's page map: readSettings fills the common part and the
+    // The family's page map: readSettings fills the common fields and the
     // family's own; writeSettings checks the whole record first, then writes
     // the sections that differ from cachedSettings (all when forced or when
     // the cache is not valid) and replaces the cache after the last one.
@@ -324,7 +325,7 @@ protected:
     // The CoaXPress families' box: user sets are not initialised there.
     void showCxpUserSetWarning();
 
-    // Pieces of the families' page maps (readSettings, writeSettings).
+    // Shared steps of the families' page maps (readSettings, writeSettings).
     // User-set names 1 to 8 from `userSetPage` and LUT names 1 to 4 from
     // `lutPage`, one a page; `lutLabel` names a LUT in the status texts.
     void readNamePages(EEPROMSettings& settings, quint32 userSetPage, quint32 lutPage, const char* lutLabel);

@@ -70,26 +70,26 @@ void EEPROMAccessCameraLink::writeSettings(const EEPROMSettings& settings, bool 
     checkRecord(settings);
     const bool all = writesEverything(force);
     const EEPROMSettings& cached = cachedSettings;
-    const auto& part = settings.cameraLink;
+    const auto& own = settings.cameraLink;
 
     if (all || settings.serialNumber != cached.serialNumber ||
-        part.page0Marker != cached.cameraLink.page0Marker ||
-        part.page0Value != cached.cameraLink.page0Value) {
+        own.page0Marker != cached.cameraLink.page0Marker ||
+        own.page0Value != cached.cameraLink.page0Value) {
         showStatus(QStringLiteral("Writing EEPROM ... Serial number"));
         const BufferPtr page = zeroedPage();
         setPageWord(*page, 0, serialNumberWord(settings.serialNumber));
-        setPageWord(*page, 1, page0ValueWord(part.page0Marker, part.page0Value));
+        setPageWord(*page, 1, page0ValueWord(own.page0Marker, own.page0Value));
         setPageWord(*page, 2, familyCode() - 1);
         writePage(0, page, false);
     }
     for (int i = 0; i < clockCount; ++i) {
         const auto& old = cached.cameraLink;
         if (all || i >= old.adcWord0.size() || i >= old.adcWord1.size() ||
-            part.adcWord0[i] != old.adcWord0[i] || part.adcWord1[i] != old.adcWord1[i]) {
+            own.adcWord0[i] != old.adcWord0[i] || own.adcWord1[i] != old.adcWord1[i]) {
             showStatus(QStringLiteral("Writing EEPROM ... %1 MHz ADC Settings").arg(clocks[i].megahertz));
             const BufferPtr page = zeroedPage();
-            setPageWord(*page, 0, static_cast<quint32>(part.adcWord0[i]));
-            setPageWord(*page, 1, static_cast<quint32>(part.adcWord1[i]));
+            setPageWord(*page, 0, static_cast<quint32>(own.adcWord0[i]));
+            setPageWord(*page, 1, static_cast<quint32>(own.adcWord1[i]));
             writePage(clocks[i].page, page, false);
         }
     }

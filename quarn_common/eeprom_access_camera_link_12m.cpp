@@ -178,21 +178,21 @@ void EEPROMAccessCameraLink12M::writeSettings(const EEPROMSettings& settings, bo
     checkRecord(settings);
     const bool all = writesEverything(force);
     const EEPROMSettings& cached = cachedSettings;
-    const auto& part = settings.cameraLink12M;
+    const auto& own = settings.cameraLink12M;
 
     if (all || settings.serialNumber != cached.serialNumber ||
-        part.page0Flag8 != cached.cameraLink12M.page0Flag8 ||
-        part.page0Flag12 != cached.cameraLink12M.page0Flag12) {
+        own.page0Flag8 != cached.cameraLink12M.page0Flag8 ||
+        own.page0Flag12 != cached.cameraLink12M.page0Flag12) {
         showStatus(QStringLiteral("Writing EEPROM ... Serial number"));
         const BufferPtr page = zeroedPage();
         setPageWord(*page, 0, serialNumberWord(settings.serialNumber));
         setPageWord(*page, 1, familyCode() - 1);
-        setPageWord(*page, 2, part.page0Flag8 ? 1u : 0u);
-        setPageWord(*page, 3, part.page0Flag12 ? 1u : 0u);
+        setPageWord(*page, 2, own.page0Flag8 ? 1u : 0u);
+        setPageWord(*page, 3, own.page0Flag12 ? 1u : 0u);
         writePage(0, page, false);
     }
     for (unsigned mode = 0; mode < cameraLinkModeCount; ++mode) {
-        const auto& entries = part.calibrationData[int(mode)];
+        const auto& entries = own.calibrationData[int(mode)];
         const auto& old = cached.cameraLink12M.calibrationData;
         if (!all && int(mode) < old.size() && old[int(mode)] == entries)
             continue;
@@ -214,11 +214,11 @@ void EEPROMAccessCameraLink12M::writeSettings(const EEPROMSettings& settings, bo
         writePowerUpSet(powerUpPage, settings, 0);
     }
     if (all || settings.badPixelMap != cached.badPixelMap ||
-        part.defectiveColumns != cached.cameraLink12M.defectiveColumns ||
-        part.defectiveRows != cached.cameraLink12M.defectiveRows)
-        writeBadPixelMap(settings.badPixelMap, &part.defectiveColumns, &part.defectiveRows);
+        own.defectiveColumns != cached.cameraLink12M.defectiveColumns ||
+        own.defectiveRows != cached.cameraLink12M.defectiveRows)
+        writeBadPixelMap(settings.badPixelMap, &own.defectiveColumns, &own.defectiveRows);
     // Written on every call, changed or not.
-    writeDefectiveRowColumnList(part.defectiveColumns, part.defectiveRows);
+    writeDefectiveRowColumnList(own.defectiveColumns, own.defectiveRows);
     writeUserSetNamePages(settings, all, 277);
     writeLutNamePages(settings, all, 285, "User lut", true);
     cachedSettings = settings;

@@ -92,22 +92,22 @@ void EEPROMAccessCxp::writeSettings(const EEPROMSettings& settings, bool force)
     checkRecord(settings);
     const bool all = writesEverything(force);
     const EEPROMSettings& cached = cachedSettings;
-    const auto& part = settings.cxp;
+    const auto& own = settings.cxp;
 
-    if (all || settings.serialNumber != cached.serialNumber || part.page0Marker != cached.cxp.page0Marker ||
-        part.page0Value != cached.cxp.page0Value) {
+    if (all || settings.serialNumber != cached.serialNumber || own.page0Marker != cached.cxp.page0Marker ||
+        own.page0Value != cached.cxp.page0Value) {
         showStatus(QStringLiteral("Writing EEPROM ... Serial number"));
         const BufferPtr page = zeroedPage();
         setPageWord(*page, 0, serialNumberWord(settings.serialNumber));
-        setPageWord(*page, 1, page0ValueWord(part.page0Marker, part.page0Value));
+        setPageWord(*page, 1, page0ValueWord(own.page0Marker, own.page0Value));
         setPageWord(*page, 2, familyCode() - 1);
         writePage(0, page, false);
     }
-    if (all || part.adcByte0 != cached.cxp.adcByte0 || part.adcByte1 != cached.cxp.adcByte1) {
+    if (all || own.adcByte0 != cached.cxp.adcByte0 || own.adcByte1 != cached.cxp.adcByte1) {
         showStatus(QStringLiteral("Writing EEPROM ... ADC settings"));
         const BufferPtr page = zeroedPage();
         for (int k = 0; k < adcWordCount; ++k)
-            setPageWord(*page, size_t(k), quint32(part.adcByte0[k]) | quint32(part.adcByte1[k]) << 8);
+            setPageWord(*page, size_t(k), quint32(own.adcByte0[k]) | quint32(own.adcByte1[k]) << 8);
         writePage(adcPage, page, false);
     }
     if (all || powerUpDiffers(settings, cached)) {
@@ -118,17 +118,17 @@ void EEPROMAccessCxp::writeSettings(const EEPROMSettings& settings, bool force)
     writeLutNamePages(settings, all, 120, "User lut", false);
     if (all || settings.badPixelMap != cached.badPixelMap)
         writeBadPixelMap(settings.badPixelMap, nullptr, nullptr);
-    if (all || part.localXmlFileName != cached.cxp.localXmlFileName) {
+    if (all || own.localXmlFileName != cached.cxp.localXmlFileName) {
         showStatus(QStringLiteral("Writing EEPROM ... Local XML file name string"));
         const BufferPtr region =
-            textBuffer(part.localXmlFileName, quint64(localXmlPageCount_) * pageSizeInBytes());
+            textBuffer(own.localXmlFileName, quint64(localXmlPageCount_) * pageSizeInBytes());
         writePages(localXmlStartPage_, localXmlPageCount_, region, false);
         if (region->compare(readPages(localXmlStartPage_, localXmlPageCount_)) != 0)
             COMMON_THROW(QStringLiteral("Writing local xml file string failed verification"));
     }
-    if (all || part.deviceUserId != cached.cxp.deviceUserId) {
+    if (all || own.deviceUserId != cached.cxp.deviceUserId) {
         showStatus(QStringLiteral("Writing EEPROM ... Clearing DeviceUserID"));
-        writeTextPage(deviceUserIdPage, part.deviceUserId, true);
+        writeTextPage(deviceUserIdPage, own.deviceUserId, true);
     }
     cachedSettings = settings;
     showStatus(QStringLiteral("Ready"));

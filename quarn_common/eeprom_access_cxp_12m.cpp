@@ -109,7 +109,7 @@ void EEPROMAccessCxp12M::writeSettings(const EEPROMSettings& settings, bool forc
     checkRecord(settings);
     const bool all = writesEverything(force);
     const EEPROMSettings& cached = cachedSettings;
-    const auto& part = settings.cxp12M;
+    const auto& own = settings.cxp12M;
 
     if (all || settings.serialNumber != cached.serialNumber) {
         showStatus(QStringLiteral("Writing EEPROM ... Serial number"));
@@ -117,13 +117,13 @@ void EEPROMAccessCxp12M::writeSettings(const EEPROMSettings& settings, bool forc
         setPageWord(*page, 0, serialNumberWord(settings.serialNumber));
         writePage(0, page, true);
     }
-    if (all || part.calibrationRecords != cached.cxp12M.calibrationRecords) {
+    if (all || own.calibrationRecords != cached.cxp12M.calibrationRecords) {
         showStatus(QStringLiteral("Writing EEPROM ... Calibration Data"));
         // Slots without a record keep 0xFF bytes.
         const BufferPtr regionRun =
             std::make_shared<Common::Buffer>(quint64(calibrationPages) * pageSizeInBytes());
         regionRun->fillChar(static_cast<char>(0xFF), 0);
-        for (const CalibrationRecord& record : part.calibrationRecords) {
+        for (const CalibrationRecord& record : own.calibrationRecords) {
             const size_t first = 4 * size_t(record.value(0));
             for (size_t w = 0; w < 4; ++w)
                 setPageWord(*regionRun, first + w, 0);
@@ -144,14 +144,14 @@ void EEPROMAccessCxp12M::writeSettings(const EEPROMSettings& settings, bool forc
         writeBadPixelMap(settings.badPixelMap, nullptr, nullptr);
     writeUserSetNamePages(settings, all, 277);
     writeLutNamePages(settings, all, 285, "User lut", true);
-    if (all || part.localXmlFileName != cached.cxp12M.localXmlFileName) {
+    if (all || own.localXmlFileName != cached.cxp12M.localXmlFileName) {
         showStatus(QStringLiteral("Writing EEPROM ... Local XML file name string"));
         writePages(localXmlStartPage_, localXmlPageCount_,
-                   textBuffer(part.localXmlFileName, quint64(localXmlPageCount_) * pageSizeInBytes()), true);
+                   textBuffer(own.localXmlFileName, quint64(localXmlPageCount_) * pageSizeInBytes()), true);
     }
-    if (all || part.deviceUserId != cached.cxp12M.deviceUserId) {
+    if (all || own.deviceUserId != cached.cxp12M.deviceUserId) {
         showStatus(QStringLiteral("Writing EEPROM ... Writing DeviceUserID"));
-        writeTextPage(deviceUserIdPage, part.deviceUserId, true);
+        writeTextPage(deviceUserIdPage, own.deviceUserId, true);
     }
     cachedSettings = settings;
     showStatus(QStringLiteral("Ready"));
