@@ -1,6 +1,24 @@
 # Common settings for every target built from our own sources.
 function(quarn_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # Source files in log records and exceptions are named from the source
+  # tree's root ("quarn_isp/main_window.cpp"), the same on every machine,
+  # never with the builder's own folders.
+  # A compiler launcher such as ccache with a base folder hands the compiler
+  # relative paths, from the folder the build tool compiles in.
+  target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    file(RELATIVE_PATH fromBuild ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  else()
+    file(RELATIVE_PATH fromBuild ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  endif()
+  string(REGEX REPLACE "/+$" "" fromBuild "${fromBuild}")
+  if(fromBuild)
+    target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${fromBuild}/=")
+  endif()
+  # ccache leaves the prefix maps out of its direct-mode key; this definition
+  # keeps objects compiled before them from being taken from the cache.
+  target_compile_definitions(${target} PRIVATE QUARN_SOURCE_NAMES_FROM_ROOT=1)
   if(QUARN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

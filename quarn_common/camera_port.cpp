@@ -39,6 +39,9 @@ constexpr unsigned kDefaultTimeoutMs = 2000;
 
 constexpr unsigned kSyncAttempts = 10;
 constexpr unsigned kSyncTimeoutMs = 500;
+// Bound on the bytes read after a wake-up: ten answers to a bare CR are a
+// few bytes each.
+constexpr unsigned kMaxOwedBytes = 1024;
 
 struct ErrorBit
 {
@@ -89,17 +92,50 @@ void CameraPort::reservedAction() {}
 
 void CameraPort::discardReceived() {}
 
-bool CameraPort::synchronize()
+bool CameraPort::wakeCommandInterpreter()
 {
-    for (unsigned attempt = 0; attempt < kSyncAttempts; ++attempt) {
-        discardReceived();
+    // Only what arrived before the exchange is stale. A camera may answer a
+    // bare CR with several bytes (an echoed CR LF, then ACK); the following
+    // attempts read the rest of that answer one byte at a time.
+    discardReceived();
+    for (unsigned attempt = 1; attempt <= kSyncAttempts; ++attempt) {
         flush();
         writeString(QStringLiteral("\r"));
         const char byte = static_cast<char>(*read(1, kSyncTimeoutMs, 0)->data());
-        if (byte == kACK || byte == kNAK)
+        if (byte == kACK || byte == kNAK) {
+            takeOwedAnswers(attempt - 1);
             return true;
+        }
     }
-    fail(portName + QStringLiteral(" : No camera found"));
+    return false;
+}
+
+void CameraPort::takeOwedAnswers(unsigned owed)
+{
+    // Each attempt after the first sent one more CR whose answer may still be
+    // on its way. Read those answers here, up to their ACK or NAK, so that
+    // the next command does not take one of them for its own; a camera that
+    // answered every CR with one byte owes nothing and ends this after one
+    // quiet wait.
+    unsigned taken = 0;
+    try {
+        while (owed > 0 && taken < kMaxOwedBytes) {
+            const char byte = static_cast<char>(*read(1, kNextByteTimeoutMs, 0)->data());
+            ++taken;
+            if (byte == kACK || byte == kNAK)
+                --owed;
+        }
+    } catch (const Common::GeneralException&) {
+        // Quiet line: nothing more is owed. A broken line shows on the next
+        // exchange, which reads it with its own time-out.
+    }
+}
+
+bool CameraPort::synchronize()
+{
+    if (!wakeCommandInterpreter())
+        fail(portName + QStringLiteral(" : No camera found"));
+    return true;
 }
 
 bool CameraPort::sendCommand(const QString& command, QString* reply, bool dropCR)
@@ -138,6 +174,24 @@ unsigned CameraPort::commandTimeout(const QString& command)
             return rule.timeoutMs;
     }
     return kDefaultTimeoutMs;
+}
+
+void CameraPort::logRecord(int level, const QString& text)
+{
+    COMMON_LOG(level, text);
+}
+
+void CameraPort::readSerialNumberVersionAndStatus()
+{
+    QString reply;
+    sendCommand(QStringLiteral("ser"), &reply, true);
+    serialNumber = reply.toUpper();
+    sendCommand(QStringLiteral("ver"), &reply, true);
+    bool ok = false;
+    const unsigned version = reply.toUInt(&ok, 16);
+    firmwareVersion = ok ? version : 0;
+    readErrorStatus();
+    logErrorStatus();
 }
 
 void CameraPort::readErrorStatus()

@@ -148,6 +148,14 @@ public:
     virtual void flush() = 0;
     virtual void readErrorStatus();
 
+    // Drops received bytes still waiting, so that a late answer to an earlier
+    // exchange is never taken for the next one. Called once before every
+    // exchange: a command, a resynchronisation, a flash page frame. Never
+    // between the attempts of one exchange, whose later attempts read the
+    // rest of an earlier attempt's answer. Transports without a receive
+    // queue of their own keep the default, which does nothing.
+    virtual void discardReceived();
+
     QString getPortName() const { return portName; }
     QString getModelName() const { return modelName; }
     QString getSerialNumber() const { return serialNumber; }
@@ -164,14 +172,23 @@ public:
 protected:
     CameraPort();
 
-    // Drops received bytes still waiting, so that a late answer to an earlier
-    // command is never taken for the next one. Called at the start of every
-    // command exchange and resynchronisation attempt; transports without a
-    // receive queue of their own keep the default, which does nothing.
-    virtual void discardReceived();
+    // Sends a bare CR up to ten times until the camera answers ACK or NAK,
+    // reading one byte per attempt; false when ten bytes came and none was
+    // either. A silent line ends it with the read's own time-out.
+    bool wakeCommandInterpreter();
 
     // Throws a port failure: not logged, code 1, this source file.
     [[noreturn]] static void fail(const QString& text);
+
+    // Logs a record of the port under this source file, the file every
+    // transport's records name.
+    static void logRecord(int level, const QString& text);
+
+    // The steps of identifying a camera that follow its model name on the
+    // serial transports: serial number (kept in upper case), firmware
+    // version (0 when the reply is not hexadecimal), then the error status
+    // word, read and logged.
+    void readSerialNumberVersionAndStatus();
 
     QString portName;
     QString modelName;
@@ -179,6 +196,11 @@ protected:
     unsigned firmwareVersion = 0;
     std::atomic<std::uint32_t> errorStatus{kErrorStatusUnread};
     Mutex mutex;
+
+private:
+    // Reads the answers to the extra CRs of a wake-up that needed more than
+    // one attempt.
+    void takeOwedAnswers(unsigned owed);
 };
 
 } // namespace QuarnCommon

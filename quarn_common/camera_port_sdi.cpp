@@ -7,13 +7,6 @@
 
 namespace QuarnCommon {
 
-namespace {
-
-constexpr unsigned kWakeAttempts = 10;
-constexpr unsigned kWakeTimeoutMs = 500;
-
-} // namespace
-
 CameraPortSDI::CameraPortSDI(const QString& portName)
     : serialPort(std::make_shared<Platform::SerialPort>(portName.toStdString()))
 {
@@ -28,15 +21,7 @@ CameraPortSDI::~CameraPortSDI() = default;
 
 void CameraPortSDI::identifyCamera()
 {
-    bool awake = false;
-    for (unsigned attempt = 0; attempt < kWakeAttempts && !awake; ++attempt) {
-        discardReceived();
-        flush();
-        writeString(QStringLiteral("\r"));
-        const char byte = static_cast<char>(*read(1, kWakeTimeoutMs, 0)->data());
-        awake = byte == kACK || byte == kNAK;
-    }
-    if (!awake)
+    if (!wakeCommandInterpreter())
         fail(portName + QStringLiteral(" : Failed to reset port (probably because no camera is present)."));
 
     QString reply;
@@ -45,16 +30,7 @@ void CameraPortSDI::identifyCamera()
     if (!isSdiModel(modelName))
         fail(QStringLiteral("%1 : Ignoring %2 found on COM port.").arg(portName, modelName));
 
-    sendCommand(QStringLiteral("ser"), &reply, true);
-    serialNumber = reply.toUpper();
-
-    sendCommand(QStringLiteral("ver"), &reply, true);
-    bool ok = false;
-    const unsigned version = reply.toUInt(&ok, 16);
-    firmwareVersion = ok ? version : 0;
-
-    readErrorStatus();
-    logErrorStatus();
+    readSerialNumberVersionAndStatus();
 }
 
 OutputFormatList CameraPortSDI::getOutputFormats()

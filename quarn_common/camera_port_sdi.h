@@ -29,8 +29,6 @@ public:
     InterfaceType getInterfaceType() override;
     void setBaudRate(int baudRate) override;
     void flush() override;
-
-protected:
     void discardReceived() override;
 
 private:

@@ -51,6 +51,30 @@ QString hiddenWord(int digit, quint32 argument)
     return hiddenWord(digit) + QLatin1Char(' ') + QStringLiteral("%1").arg(argument, 8, 16, QLatin1Char('0'));
 }
 
+// The data word of a "...9" reply: exactly 1 to 8 hexadecimal digits. Blanks,
+// a sign or a "0x" prefix mean the reply is not what the camera sends.
+bool parseDataWord(const QString& reply, quint32* word)
+{
+    if (reply.isEmpty() || reply.size() > 8)
+        return false;
+    quint32 value = 0;
+    for (const QChar c : reply) {
+        const char16_t u = c.unicode();
+        quint32 digit = 0;
+        if (u >= '0' && u <= '9')
+            digit = u - '0';
+        else if (u >= 'a' && u <= 'f')
+            digit = u - 'a' + 10;
+        else if (u >= 'A' && u <= 'F')
+            digit = u - 'A' + 10;
+        else
+            return false;
+        value = value << 4 | digit;
+    }
+    *word = value;
+    return true;
+}
+
 // Word `index` of a buffer: bytes 4i to 4i + 3, least significant first (host order).
 quint32 wordAt(Common::Buffer& buffer, size_t index)
 {
@@ -294,9 +318,8 @@ void EEPROMAccess::readDword(quint32* word)
     *word = 0;
     QString reply;
     sendHidden(hiddenWord(9), &reply);
-    bool ok = false;
-    const quint32 value = reply.toUInt(&ok, 16);
-    if (!ok) {
+    quint32 value = 0;
+    if (!parseDataWord(reply, &value)) {
         // Taking a garbled word as 0 would pass bad data on as EEPROM contents.
         const int shown = 32;
         COMMON_THROW(QStringLiteral("Reading EEPROM failed. The data word \"%1\" sent by the camera is not a "

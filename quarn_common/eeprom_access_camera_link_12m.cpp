@@ -12,6 +12,14 @@ EEPROMAccessCameraLink12M::EEPROMAccessCameraLink12M(CameraPort::Handle port, QS
     dwordsPerPage_ = 32;
     firstUserSetPage_ = 277;
 
+    // Any failure of the query, whatever its type, counts as the first
+    // hardware version; the camera is still usable with that layout.
+    const auto takeVersionOne = [this](const QString& why) {
+        hardwareVersion_ = 1;
+        hardwareVersionRead_ = false;
+        COMMON_LOG(6, QStringLiteral("%1: Could not read the hardware version; taking version 1. %2")
+                          .arg(this->port->getDescription(), why));
+    };
     QString reply;
     try {
         this->port->sendCommand(QStringLiteral("hvr"), &reply, true);
@@ -23,9 +31,11 @@ EEPROMAccessCameraLink12M::EEPROMAccessCameraLink12M(CameraPort::Handle port, QS
             COMMON_LOG(6, QStringLiteral("%1: The hardware version \"%2\" is not a number; taking version 0")
                               .arg(this->port->getDescription(), reply.left(32)));
     } catch (const Common::GeneralException& e) {
-        hardwareVersion_ = 1;
-        COMMON_LOG(6, QStringLiteral("%1: Could not read the hardware version; taking version 1. %2")
-                          .arg(this->port->getDescription(), QString::fromUtf8(e.message())));
+        takeVersionOne(QString::fromUtf8(e.message()));
+    } catch (const std::exception& e) {
+        takeVersionOne(QString::fromUtf8(e.what()));
+    } catch (...) {
+        takeVersionOne(QStringLiteral("Unknown exception."));
     }
     badPixelPages_ = hardwareVersion_ == 1 ? 8 : 16;
     badPixelStartPage_ = hardwareVersion_ == 1 ? 75 : 67;

@@ -4,31 +4,15 @@
 #include "Common/common/log.h"
 #include "platform/serial_port_list.h"
 #include "quarn_common/camera_port_sdi.h"
-
-#include <QThread>
+#include "quarn_common/discovery_workers.h"
 
 #include <exception>
 
 namespace QuarnCommon {
 
-namespace {
-
-void registerDiscoveryTypes()
-{
-    // Reports cross threads in queued calls, which need the types by name.
-    static const bool registered = [] {
-        qRegisterMetaType<CameraPort::Handle>("QuarnCommon::CameraPort::Handle");
-        qRegisterMetaType<CameraClass>("QuarnCommon::CameraClass");
-        return true;
-    }();
-    (void)registered;
-}
-
-} // namespace
-
 FindSDICameras::FindSDICameras(bool threaded) : threaded(threaded)
 {
-    registerDiscoveryTypes();
+    Discovery::registerTypes();
 }
 
 FindSDICameras::~FindSDICameras() = default;
@@ -44,21 +28,11 @@ void FindSDICameras::find()
 
     for (const QString& portName : ports) {
         if (threaded) {
-            auto* worker = new FindSDICamera(portName);
-            auto* thread = new QThread;
-            thread->setObjectName(QStringLiteral("FindSDICamera: ") + portName);
-            connect(worker, &FindSDICamera::sigCameraFound, this, &FindSDICameras::onCameraFound);
-            connect(worker, &FindSDICamera::sigFinished, thread, &QThread::quit);
-            connect(worker, &FindSDICamera::sigFinished, worker, &QObject::deleteLater);
-            connect(thread, &QThread::started, worker, &FindSDICamera::find);
-            connect(thread, &QThread::finished, this, &FindSDICameras::onThreadFinished);
-            connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-            worker->moveToThread(thread);
-            thread->start(QThread::InheritPriority);
+            Discovery::startOnOwnThread(this, new FindSDICamera(portName),
+                                        QStringLiteral("FindSDICamera: ") + portName);
         } else {
             FindSDICamera worker(portName);
-            connect(&worker, &FindSDICamera::sigCameraFound, this, &FindSDICameras::onCameraFound);
-            worker.find();
+            Discovery::runHere(this, worker);
         }
     }
 

@@ -13,12 +13,19 @@ namespace QuarnCommon {
 // Folders that both programs share. None of them keeps state: each call
 // looks again.
 
-// The user's documents folder, or a fixed fallback folder when there is none.
+// The user's documents folder or, when there is none, "<temp>/kav" made as
+// a folder of the user's own; empty when that name is taken by anything else.
 QString getDocumentsFolder();
 
 // "Norvale/Quarn/Logs" under the documents folder, made when missing; the
-// path is returned even when it could not be made.
+// path is returned even when it could not be made. Empty without a
+// documents folder.
 QString getLogFolder();
+
+// "Norvale/Quarn/Config" under the documents folder, beside the logs: the
+// control program's camera configuration files. Made when missing; the path
+// is returned even when it could not be made.
+QString configFolder();
 
 // The LUT files' folder: "../lut" when it exists, else "Lut" under the
 // installation folder named by QUARN_PATH_X64. Fails only when mustExist.

@@ -162,6 +162,17 @@ bool is12MFamilyModel(const QString& model)
     return contains(model, kMarker12M) || contains(model, kMarker4KSdi);
 }
 
+bool is4KModel(const QString& model)
+{
+    return contains(model, kMarker4KSdi) || contains(model, kMarker4KSdiVariant2) ||
+           contains(model, kMarker4KSdiVariant3);
+}
+
+bool isSdiOrCcModel(const QString& model)
+{
+    return upperContains(model, kMarkerSdi) || contains(model, kMarkerCc);
+}
+
 bool isCoaXPressModelId(int modelId)
 {
     switch (modelId) {

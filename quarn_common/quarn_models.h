@@ -34,6 +34,10 @@ bool isSdiModel(const QString& model);
 bool is2MModel(const QString& model);
 bool is4MModel(const QString& model);
 bool is12MFamilyModel(const QString& model);
+// The 4K SDI model and its two variants (case-sensitive markers).
+bool is4KModel(const QString& model);
+// Every SDI model, and the Camera Link and CoaXPress variant named "CC".
+bool isSdiOrCcModel(const QString& model);
 bool isCoaXPressModelId(int modelId);
 bool is12MFamilyModelId(int modelId);
 bool isNewSdiModelId(int modelId);

@@ -9,8 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <new>
+#include <vector>
 
 namespace {
 
@@ -107,12 +106,12 @@ const FirmwareChecksumTable& firmwareChecksumTableB()
     return checksumTables().b;
 }
 
-FirmwareChecksums firmwareChecksums(const uchar* data, quint64 size)
+FirmwareChecksums firmwareChecksums(const uchar* data, quint64 size, FirmwareChecksums start)
 {
     const FirmwareChecksumTable& tableA = firmwareChecksumTableA();
     const FirmwareChecksumTable& tableB = firmwareChecksumTableB();
-    quint32 a = 0xFFFFFFFF;
-    quint32 b = 0xFFFFFFFF;
+    quint32 a = start.a;
+    quint32 b = start.b;
     for (quint64 i = 0; i < size; ++i) {
         a = tableA[(a ^ data[i]) & 0xFF] ^ (a >> 8);
         b = tableB[(b ^ data[i]) & 0xFF] ^ (b >> 8);
@@ -131,42 +130,118 @@ std::optional<quint64> findFirmwareTrailer(const uchar* data, quint64 size)
 
 int verifyFirmwareFile(const QByteArray& path)
 {
-    if (path.isEmpty())
-        return FirmwareFileUnreadable;
-    const QFileInfo info(QString::fromUtf8(path));
-    if (!info.exists() || info.isDir())
-        return FirmwareFileNoAttributes;
-    const qint64 size = info.size();
-    if (size < firmwareFileMinimumSize || size > firmwareFileMaximumSize)
-        return FirmwareFileUnreadable;
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return FirmwareFileUnreadable;
-    return verifyFirmwareData(file, size);
+    return readFirmwareFile(QString::fromUtf8(path)).check;
 }
 
 int verifyFirmwareData(QFile& file, qint64 size)
 {
-    if (size < 0)
-        return FirmwareFileUnreadable;
-    std::unique_ptr<uchar[]> data(new (std::nothrow) uchar[size_t(std::max<qint64>(size, 1))]);
-    if (!data)
-        return FirmwareFileNoMemory;
+    return scanFirmwareData(file, size).check;
+}
+
+namespace {
+
+// Reads exactly `size` bytes at `offset`.
+bool readAt(QFile& file, qint64 offset, uchar* data, qint64 size)
+{
+    if (!file.seek(offset))
+        return false;
     qint64 done = 0;
     while (done < size) {
-        const qint64 n = file.read(reinterpret_cast<char*>(data.get()) + done, size - done);
+        const qint64 n = file.read(reinterpret_cast<char*>(data) + done, size - done);
         if (n <= 0)
-            return FirmwareFileUnreadable;
+            return false;
         done += n;
     }
-    const std::optional<quint64> trailer = findFirmwareTrailer(data.get(), quint64(size));
-    if (!trailer)
-        return FirmwareFileBadChecksum;
-    const FirmwareChecksums sums = firmwareChecksums(data.get(), *trailer);
-    const uchar* stored = data.get() + *trailer;
+    return true;
+}
+
+} // namespace
+
+FirmwareFileContents scanFirmwareData(QFile& file, qint64 size)
+{
+    FirmwareFileContents contents;
+    if (size < 0)
+        return contents;
+    // The trailer stands 16 or 32 bytes from the end: find it first, so that
+    // the checksums can be taken over what precedes it in one pass.
+    uchar end[32];
+    const qint64 endSize = std::min<qint64>(size, sizeof end);
+    if (!readAt(file, size - endSize, end, endSize))
+        return contents;
+    const std::optional<quint64> trailerInEnd = findFirmwareTrailer(end, quint64(endSize));
+    if (!trailerInEnd) {
+        contents.check = FirmwareFileBadChecksum;
+        return contents;
+    }
+    const quint64 trailer = quint64(size - endSize) + *trailerInEnd;
+    contents.trailerOffset = trailer;
+    contents.size = quint64(size);
+
+    // Stream the bytes before the trailer in blocks of constant size,
+    // keeping the header and, for a CoaXPress model, the bytes after the
+    // page records when they are few enough for any camera to take.
+    constexpr qint64 blockSize = 64 * 1024;
+    std::vector<uchar> block(blockSize);
+    FirmwareChecksums sums;
+    quint64 keepFrom = trailer;
+    bool keeping = false;
+    if (!file.seek(0))
+        return contents;
+    for (quint64 done = 0; done < trailer;) {
+        const qint64 want = qint64(std::min<quint64>(quint64(blockSize), trailer - done));
+        const qint64 n = file.read(reinterpret_cast<char*>(block.data()), want);
+        if (n <= 0)
+            return contents;
+        const uchar* data = block.data();
+        sums = firmwareChecksums(data, quint64(n), sums);
+        const quint64 blockEnd = done + quint64(n);
+        if (done < quint64(firmwareHeaderSize)) {
+            const quint64 headerPart = std::min<quint64>(blockEnd, firmwareHeaderSize) - done;
+            contents.headerBytes.append(reinterpret_cast<const char*>(data), int(headerPart));
+            if (contents.headerBytes.size() == firmwareHeaderSize) {
+                const FirmwareFileHeader header = FirmwareFileHeader::fromBytes(
+                    reinterpret_cast<const uchar*>(contents.headerBytes.constData()));
+                const quint64 pagesEnd = firmwarePagesEnd(header);
+                keeping = QuarnCommon::isCoaXPressModelId(int(header.brandModel())) && pagesEnd <= trailer &&
+                          trailer - pagesEnd <= firmwareXmlMaximumSize + localXmlLocationMaximum;
+                keepFrom = pagesEnd;
+                contents.afterPagesKept = keeping;
+            }
+        }
+        if (keeping && blockEnd > keepFrom) {
+            const quint64 from = std::max(done, keepFrom);
+            contents.afterPages.append(reinterpret_cast<const char*>(data + (from - done)),
+                                       int(blockEnd - from));
+        }
+        done = blockEnd;
+    }
+    const uchar* stored = end + *trailerInEnd;
     const bool valid = qFromLittleEndian<quint32>(stored + 8) == quint32(~sums.a) &&
                        qFromLittleEndian<quint32>(stored + 12) == quint32(~sums.b);
-    return valid ? FirmwareFileValid : FirmwareFileBadChecksum;
+    contents.check = valid ? FirmwareFileValid : FirmwareFileBadChecksum;
+    return contents;
+}
+
+FirmwareFileContents readFirmwareFile(const QString& path)
+{
+    FirmwareFileContents contents;
+    if (path.isEmpty())
+        return contents;
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) {
+        contents.check = FirmwareFileNoAttributes;
+        return contents;
+    }
+    const qint64 size = info.size();
+    if (size < firmwareFileMinimumSize || size > firmwareFileMaximumSize)
+        return contents;
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return contents;
+    contents.opened = true;
+    FirmwareFileContents scanned = scanFirmwareData(file, size);
+    scanned.opened = true;
+    return scanned;
 }
 
 quint32 firmwarePageRecordSize(quint32 model)
@@ -192,13 +267,33 @@ std::optional<FirmwareImageLayout> splitFirmwareImage(const uchar* data, quint64
         return refuse("the file is too short for its header and trailer");
 
     const FirmwareFileHeader header = FirmwareFileHeader::fromBytes(data);
+    const quint64 pagesEnd = firmwarePagesEnd(header);
+    return splitFirmwareParts(header, pagesEnd <= trailerOffset ? data + pagesEnd : nullptr, trailerOffset,
+                              reason);
+}
+
+quint64 firmwarePagesEnd(const FirmwareFileHeader& header)
+{
+    // At most 2^32 records of at most 536 bytes: the product fits 64 bits.
+    return quint64(firmwareHeaderSize) +
+           quint64(header.fpgaPageCount()) * firmwarePageRecordSize(header.brandModel());
+}
+
+std::optional<FirmwareImageLayout> splitFirmwareParts(const FirmwareFileHeader& header,
+                                                      const uchar* afterPages, quint64 trailerOffset,
+                                                      QString* reason)
+{
+    auto refuse = [reason](const QString& why) -> std::optional<FirmwareImageLayout> {
+        if (reason)
+            *reason = why;
+        return std::nullopt;
+    };
     FirmwareImageLayout layout;
     layout.model = header.brandModel();
     layout.pageCount = header.fpgaPageCount();
     layout.recordSize = firmwarePageRecordSize(layout.model);
 
-    // At most 2^32 records of at most 536 bytes: the product fits 64 bits.
-    const quint64 pagesEnd = layout.fpgaOffset + quint64(layout.pageCount) * layout.recordSize;
+    const quint64 pagesEnd = firmwarePagesEnd(header);
     if (pagesEnd > trailerOffset)
         return refuse(QString("%1 page records of %2 bytes do not fit before the trailer at %3")
                           .arg(layout.pageCount)
@@ -208,22 +303,25 @@ std::optional<FirmwareImageLayout> splitFirmwareImage(const uchar* data, quint64
     if (!QuarnCommon::isCoaXPressModelId(int(layout.model)))
         return layout;
 
+    if (!afterPages)
+        return refuse("the XML description and its name are longer than any camera's flash takes");
     // The description ends after the last end marker between the page
     // records and the trailer; nothing outside that span is looked at.
-    const uchar* first = data + pagesEnd;
-    const uchar* last = data + trailerOffset;
-    const uchar* marker = std::find_end(first, last, xmlEndMarker, xmlEndMarker + xmlEndMarkerSize);
+    // Offsets below count from the end of the page records.
+    const quint64 span = trailerOffset - pagesEnd;
+    const uchar* last = afterPages + span;
+    const uchar* marker = std::find_end(afterPages, last, xmlEndMarker, xmlEndMarker + xmlEndMarkerSize);
     if (marker == last)
         return refuse("the XML description has no end marker before the trailer");
-    quint64 end = quint64(marker - data) + xmlEndMarkerSize;
-    while (end < trailerOffset && isXmlTrailingByte(data[end]))
+    quint64 end = quint64(marker - afterPages) + xmlEndMarkerSize;
+    while (end < span && isXmlTrailingByte(afterPages[end]))
         ++end;
     layout.xmlOffset = pagesEnd;
-    layout.xmlSize = end - pagesEnd;
+    layout.xmlSize = end;
 
     // The name ends where the trailer begins, wherever the trailer stands.
-    const uchar* name = data + end;
-    const quint64 nameSize = trailerOffset - end;
+    const uchar* name = afterPages + end;
+    const quint64 nameSize = span - end;
     if (nameSize == 0)
         return refuse("the XML file name is empty");
     if (std::any_of(name, name + nameSize, isForbiddenNameByte))

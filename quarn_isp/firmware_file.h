@@ -58,16 +58,41 @@ const FirmwareChecksumTable& firmwareChecksumTableA();
 const FirmwareChecksumTable& firmwareChecksumTableB();
 
 // Checksum pair over the bytes, before the trailer stores their complements.
+// A sum over several blocks passes each block's result on as `start`.
 struct FirmwareChecksums
 {
-    quint32 a;
-    quint32 b;
+    quint32 a = 0xFFFFFFFF;
+    quint32 b = 0xFFFFFFFF;
 };
-FirmwareChecksums firmwareChecksums(const uchar* data, quint64 size);
+FirmwareChecksums firmwareChecksums(const uchar* data, quint64 size, FirmwareChecksums start = {});
 
-// Whole-file check: size limits, trailer at S - 16 or S - 32, both checksums.
+// The largest XML description a camera's flash takes (256 pages of 528
+// bytes); with its name, the most a writable file holds after its records.
+constexpr quint64 firmwareXmlMaximumSize = 256 * 528;
+
+// What one pass over a firmware file gives: the whole-file check, and what
+// the window needs afterwards.
+struct FirmwareFileContents
+{
+    bool opened = false;
+    int check = FirmwareFileUnreadable;
+    quint64 size = 0;
+    quint64 trailerOffset = 0;
+    QByteArray headerBytes; // the first 40 bytes
+    // For a CoaXPress model: the bytes between the page records and the
+    // trailer (XML description and name), kept only when no longer than any
+    // camera takes.
+    bool afterPagesKept = false;
+    QByteArray afterPages;
+};
+
+// Whole-file check: size limits, trailer at S - 16 or S - 32, both
+// checksums. The file is read once, in blocks of constant size, whatever
+// its length.
 int verifyFirmwareFile(const QByteArray& path);
 int verifyFirmwareData(QFile& file, qint64 size);
+FirmwareFileContents readFirmwareFile(const QString& path);
+FirmwareFileContents scanFirmwareData(QFile& file, qint64 size);
 
 // Offset of the trailer in a whole file image, when its magic value stands at
 // one of the two accepted places.
@@ -94,6 +119,16 @@ struct FirmwareImageLayout
 // separator or control byte. On refusal returns nothing and, when reason is
 // given, says why (for the log).
 std::optional<FirmwareImageLayout> splitFirmwareImage(const uchar* data, quint64 size, quint64 trailerOffset,
+                                                      QString* reason = nullptr);
+
+// Where the page records end: the header and pageCount records.
+quint64 firmwarePagesEnd(const FirmwareFileHeader& header);
+
+// The same split from the header and the bytes between the page records and
+// the trailer (null when the records do not fit, or when the span is longer
+// than any camera takes).
+std::optional<FirmwareImageLayout> splitFirmwareParts(const FirmwareFileHeader& header,
+                                                      const uchar* afterPages, quint64 trailerOffset,
                                                       QString* reason = nullptr);
 
 // The GenICam location a CoaXPress camera keeps for its XML description.

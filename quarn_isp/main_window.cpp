@@ -516,12 +516,15 @@ QString MainWindow::firmwareFolder()
 bool MainWindow::checkFirmwareFile(const QString& path)
 {
     try {
+        // One pass over the file: its check, its header and the part after
+        // the page records, in constant memory however long the file is.
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             COMMON_THROW("The selected file cannot be opened!");
-        if (verifyFirmwareFile(path.toUtf8()) != FirmwareFileValid)
+        const FirmwareFileContents contents = readFirmwareFile(path);
+        if (contents.check != FirmwareFileValid)
             COMMON_THROW("The selected file is not a valid Quarn firmware file!");
-        const QByteArray headerBytes = file.read(firmwareHeaderSize);
+        const QByteArray& headerBytes = contents.headerBytes;
         if (headerBytes.size() != firmwareHeaderSize)
             COMMON_THROW("The file brand could not be read!");
         const FirmwareFileHeader header =
@@ -537,12 +540,11 @@ bool MainWindow::checkFirmwareFile(const QString& path)
         // The update run trusts the page count, the XML part and its name;
         // they must lie inside the file before the trailer, and the name must
         // fit the camera's XML location, before the file is accepted.
-        file.seek(0);
-        const QByteArray image = file.readAll();
-        const auto* data = reinterpret_cast<const uchar*>(image.constData());
-        const std::optional<quint64> trailer = findFirmwareTrailer(data, quint64(image.size()));
+        const auto* afterPages = contents.afterPagesKept
+                                     ? reinterpret_cast<const uchar*>(contents.afterPages.constData())
+                                     : nullptr;
         QString reason;
-        if (!trailer || !splitFirmwareImage(data, quint64(image.size()), *trailer, &reason)) {
+        if (!splitFirmwareParts(header, afterPages, contents.trailerOffset, &reason)) {
             if (!reason.isEmpty())
                 COMMON_LOG(7, path + ": " + reason);
             COMMON_THROW("The selected file is not a valid Quarn firmware file!");

@@ -26,11 +26,6 @@ namespace {
 
 const char* const applicationName = "Quarn Firmware Updater";
 
-void logLine(const QString& text)
-{
-    COMMON_LOG(5, text);
-}
-
 } // namespace
 
 void setDllDirectoryFromEnvironment()
@@ -49,7 +44,10 @@ void registerDiscoveryMetaTypes()
 
 QString programLogFilePath()
 {
-    return QuarnCommon::getLogFolder() + "/quarn_isp_log.txt";
+    const QString folder = QuarnCommon::getLogFolder();
+    // Without a logs folder there is no log file; the file output reports
+    // that once on standard error.
+    return folder.isEmpty() ? QString() : folder + "/quarn_isp_log.txt";
 }
 
 int runFirmwareUpdater(int& argc, char** argv, const std::function<void(MainWindow&)>& beforeShow)
@@ -59,7 +57,7 @@ int runFirmwareUpdater(int& argc, char** argv, const std::function<void(MainWind
     Common::Log::setInstance(log);
     log->addOutput(new Common::LogFile(logPath.toUtf8().constData(), 0x100000, false, true));
     log->addOutput(new Common::LogDebugOutput(0));
-    logLine(QString(applicationName) + " started. ");
+    COMMON_LOG(5, QString(applicationName) + " started. ");
 
     initResources();
     std::unique_ptr<QApplication> ownApplication;
@@ -93,7 +91,7 @@ int runFirmwareUpdater(int& argc, char** argv, const std::function<void(MainWind
         window.show();
         window.startFind();
         result = QApplication::exec();
-        logLine(QString(applicationName) + " stopped.");
+        COMMON_LOG(5, QString(applicationName) + " stopped.");
     }
     return result;
 }

@@ -120,6 +120,28 @@ void drawWarning(QPainter& p)
     p.drawPoint(QPointF(16, 25));
 }
 
+void drawError(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 40, 40));
+    p.drawEllipse(QRectF(2, 2, 28, 28));
+    p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(10, 10), QPointF(22, 22));
+    p.drawLine(QPointF(22, 10), QPointF(10, 22));
+}
+
+void drawSpinArrow(QPainter& p, bool up)
+{
+    QPolygonF triangle;
+    if (up)
+        triangle << QPointF(16, 6) << QPointF(29, 26) << QPointF(3, 26);
+    else
+        triangle << QPointF(3, 6) << QPointF(29, 6) << QPointF(16, 26);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 40, 40));
+    p.drawPolygon(triangle);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -139,5 +161,13 @@ int main(int argc, char** argv)
              [frame](QPainter& p) { drawSpinner(p, frame); });
     save(isp + "status_good.png", drawGood);
     save(isp + "status_warning.png", drawWarning);
+    const QString sdi = root + "/camera_control/quarn_sdi_gui/icons/";
+    save(sdi + "app.png", drawCamera);
+    save(sdi + "refresh.png", [](QPainter& p) { drawCircularArrow(p, QColor(30, 100, 200)); });
+    save(sdi + "log.png", drawLog);
+    save(sdi + "status_good.png", drawGood);
+    save(sdi + "status_error.png", drawError);
+    save(sdi + "spin_up.png", [](QPainter& p) { drawSpinArrow(p, true); });
+    save(sdi + "spin_down.png", [](QPainter& p) { drawSpinArrow(p, false); });
     return 0;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Saves pictures of quarn_isp's main window (with simulated cameras and a
-# generated firmware file) and of its log page into the folder given as the
-# argument, running the program under a virtual X server.
+# generated firmware file) and of its log page, and of quarn_sdi_ctrl's main
+# window and log page (on the cameras of tests/sim/sdi_ctrl_cameras.conf),
+# into the folder given as the argument, running the programs under a virtual
+# X server.
 #   scripts/screenshots.sh /tmp/quarn_shots
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +13,8 @@ if [ $# -ne 1 ]; then
 fi
 out=$(mkdir -p "$1" && cd "$1" && pwd)
 build_dir=${QUARN_BUILD_DIR:-build}
-if [ ! -x "$build_dir/tests/quarn_isp/quarn_isp_screenshots" ]; then
+if [ ! -x "$build_dir/tests/quarn_isp/quarn_isp_screenshots" ] ||
+   [ ! -x "$build_dir/tests/quarn_sdi_gui/quarn_sdi_ctrl_screenshots" ]; then
   ./scripts/install-deps.sh
   ./scripts/build.sh
 fi
@@ -20,4 +23,6 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" "$build_dir/tests/quarn_isp/quarn_isp_screenshots" "$out"
+HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$build_dir/tests/quarn_sdi_gui/quarn_sdi_ctrl_screenshots" "$out"
 ls -l "$out"/*.png

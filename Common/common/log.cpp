@@ -187,7 +187,11 @@ std::string escapeLogText(const char* text)
     escaped.reserve(std::strlen(text));
     for (const char* p = text; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '\r') {
+        if (c == '\\') {
+            // Escaped itself, so that a text holding a backslash and an "n"
+            // never reads back as an escaped line feed.
+            escaped += "\\\\";
+        } else if (c == '\r') {
             escaped += "\\r";
         } else if (c == '\n') {
             escaped += "\\n";

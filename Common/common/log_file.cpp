@@ -1,13 +1,14 @@
 #include "Common/common/log_file.h"
 
 #include "Common/common/general_exception.h"
+#include "platform/append_file.h"
 
 #include <QString>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -41,16 +42,44 @@ const char* lastComponent(const char* path)
 struct LogFile::Impl
 {
     fs::path path;
-    std::ofstream stream;
+    Platform::AppendFile file;
     int maxBytes = 0;
     bool withSource = false;
     bool archive = true;
+    // The file ends inside a line that could not be cut back off after a
+    // failed write: the next record starts on a line of its own.
+    bool partialLine = false;
 
     void open()
     {
-        stream.close();
-        stream.clear();
-        stream.open(path, std::ios::out | std::ios::app);
+        std::error_code error;
+        // A file that cannot be opened stays closed; the next record tries again.
+        if (!file.open(path.string(), error))
+            return;
+        std::uint64_t size = 0;
+        if (file.size(size, error) && size == 0)
+            partialLine = false;
+    }
+
+    // Appends one whole line or, when the file system takes only part of it
+    // (a full disk), cuts the file back to where the line began, so that no
+    // record is ever half in the file and none is written twice.
+    void append(std::string line)
+    {
+        std::error_code error;
+        std::uint64_t end = 0;
+        if (!file.size(end, error))
+            throw fs::filesystem_error("Could not write the log file", path, error);
+        if (partialLine)
+            line.insert(0, 1, '\n');
+        if (file.append(line.data(), line.size(), error)) {
+            partialLine = false;
+            return;
+        }
+        std::error_code cutError;
+        if (!file.truncate(end, cutError))
+            partialLine = true;
+        throw fs::filesystem_error("Could not write the log file", path, error);
     }
 
     // The folder, the stem S and the extension E of "F/S.E".
@@ -96,7 +125,7 @@ struct LogFile::Impl
 
     void rollOver()
     {
-        stream.close();
+        file.close();
         try {
             moveAway();
         } catch (...) {
@@ -137,9 +166,9 @@ void LogFile::write(const Log::Message& message)
 
     // A file removed or renamed behind our back would swallow every line.
     std::error_code error;
-    if (!d->stream.is_open() || !d->stream.good() || !fs::exists(d->path, error))
+    if (!d->file.isOpen() || !fs::exists(d->path, error))
         d->open();
-    if (!d->stream.is_open())
+    if (!d->file.isOpen())
         throw fs::filesystem_error("Could not open the log file", d->path,
                                    std::make_error_code(std::errc::io_error));
 
@@ -154,11 +183,7 @@ void LogFile::write(const Log::Message& message)
         line += ":" + std::to_string(message.line) + ")";
     }
     line += "\n";
-    d->stream << line;
-    d->stream.flush();
-    if (!d->stream.good())
-        throw fs::filesystem_error("Could not write the log file", d->path,
-                                   std::make_error_code(std::errc::io_error));
+    d->append(std::move(line));
 
     if (d->maxBytes == 0)
         return;

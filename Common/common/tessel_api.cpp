@@ -1,5 +1,6 @@
 #include "Common/common/tessel_api.h"
 
+#include <boost/archive/iterators/dataflow_exception.hpp>
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/archive/text_oarchive.hpp>
 #include <boost/archive/xml_iarchive.hpp>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <list>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace TesselApi {
@@ -35,10 +37,6 @@ constexpr int kMaxArchivedCharacters = 16 * 1024 * 1024;
 struct String::Impl
 {
     std::string text;
-    // Set once a String owns an object that an archive made. The archive
-    // hands the same object out again for a repeated (tracked) pointer; the
-    // second String then copies it instead of owning it twice.
-    bool adopted = false;
 
     template <class Archive> void save(Archive& archive, unsigned int) const
     {
@@ -62,13 +60,73 @@ struct String::Impl
         if (count > 0) {
             auto block =
                 boost::serialization::make_binary_object(characters.data(), static_cast<std::size_t>(count));
-            archive >> boost::serialization::make_nvp("characters", block);
+            try {
+                archive >> boost::serialization::make_nvp("characters", block);
+            } catch (const boost::archive::iterators::dataflow_exception&) {
+                // Damaged base64: one kind of failure for every damaged archive.
+                throw boost::archive::archive_exception(
+                    boost::archive::archive_exception::input_stream_error);
+            }
         }
         text.assign(characters.data());
     }
 
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 };
+
+namespace {
+
+// The archive form is one tracked object per text. Archives track objects by
+// address, so the form must never depend on where a String's own state
+// lives: a String saved, destroyed, and another made at the same address
+// would be written as a back-reference to the first text. Each save
+// therefore writes a copy that lives as long as the archive, whose address
+// no later text can take.
+struct SavedTexts
+{
+    std::vector<std::unique_ptr<String::Impl>> copies;
+};
+
+// Every text object an archive makes while loading belongs to the archive
+// until it is destroyed, including one whose loading failed half-way; a
+// String only copies the characters out. A later record that refers back
+// to an object so finds it alive, and nothing is freed twice or leaked.
+struct LoadedTexts
+{
+    std::vector<std::unique_ptr<String::Impl>> objects;
+    std::unordered_set<const String::Impl*> addresses;
+};
+
+// Keys of the two helpers in an archive's helper collection.
+char savedTextsKey;
+char loadedTextsKey;
+
+} // namespace
+
+} // namespace TesselApi
+
+namespace boost::serialization {
+
+// Called by the archive with the memory of a text object it is about to
+// load: construct it and hand it to the archive's own list at once.
+template <class Archive>
+void load_construct_data(Archive& archive, TesselApi::String::Impl* impl, const unsigned int)
+{
+    ::new (impl) TesselApi::String::Impl();
+    try {
+        auto& loaded = archive.template get_helper<TesselApi::LoadedTexts>(&TesselApi::loadedTextsKey);
+        loaded.objects.reserve(loaded.objects.size() + 1);
+        loaded.addresses.insert(impl);
+        loaded.objects.emplace_back(impl);
+    } catch (...) {
+        delete impl;
+        throw;
+    }
+}
+
+} // namespace boost::serialization
+
+namespace TesselApi {
 
 String::String() : d(std::make_unique<Impl>()) {}
 
@@ -117,7 +175,9 @@ bool String::operator==(const String& other) const
 
 template <class Archive> void String::save(Archive& archive, unsigned int) const
 {
-    const Impl* impl = d.get();
+    auto& saved = archive.template get_helper<SavedTexts>(&savedTextsKey);
+    saved.copies.push_back(std::make_unique<Impl>(*d));
+    const Impl* impl = saved.copies.back().get();
     archive << boost::serialization::make_nvp("scoped_ptr", impl);
 }
 
@@ -126,14 +186,16 @@ template <class Archive> void String::load(Archive& archive, unsigned int)
     Impl* impl = nullptr;
     archive >> boost::serialization::make_nvp("scoped_ptr", impl);
     if (!impl) {
-        d = std::make_unique<Impl>();
-    } else if (impl->adopted) {
-        d = std::make_unique<Impl>();
-        d->text = impl->text;
-    } else {
-        impl->adopted = true;
-        d.reset(impl);
+        d->text.clear();
+        return;
     }
+    // A damaged archive may refer back to an object that is no text of this
+    // archive.
+    const auto& loaded = archive.template get_helper<LoadedTexts>(&loadedTextsKey);
+    if (loaded.addresses.count(impl) == 0)
+        throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error);
+    std::string text = impl->text;
+    d->text.swap(text);
 }
 
 template <class Archive> void String::serialize(Archive& archive, unsigned int version)

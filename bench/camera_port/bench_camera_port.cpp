@@ -1,26 +1,52 @@
-// How fast the SDI port exchanges commands with a camera over a
-// pseudo-terminal, and what a long wait on a silent camera costs the CPU
-// (the wait must block in poll(), not spin).
+// How fast a camera port exchanges commands with a simulated camera, and what
+// a long wait on a camera that sends nothing costs the CPU: the SDI port over
+// a pseudo-terminal (its wait must block in poll(), not spin), and the Camera
+// Link port through the stand-in serial library loaded by the real lazy
+// loader (it polls the library, but must pause between polls).
 
+#include "quarn_common/camera_port_cl.h"
 #include "quarn_common/camera_port_sdi.h"
 
 #include "Common/common/general_exception.h"
+#include "platform/cl_serial.h"
 #include "platform/clock.h"
 #include "tests/sim/sim_pty.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
-struct Rig
+struct SdiRig
 {
     std::shared_ptr<CamSim::Camera> camera = std::make_shared<CamSim::Camera>();
     CamSim::PtyFrontEnd pty{camera};
-    std::shared_ptr<QuarnCommon::CameraPortSDI> port =
+    std::shared_ptr<QuarnCommon::CameraPort> port =
         std::make_shared<QuarnCommon::CameraPortSDI>(QString::fromStdString(pty.devicePath()));
+};
+
+// One Camera Link camera behind the stand-in library, opened at 460800.
+struct CameraLinkRig
+{
+    CameraLinkRig()
+    {
+        const auto file = std::filesystem::temp_directory_path() /
+                          ("quarn-bench-cl-" + std::to_string(::getpid()) + ".conf");
+        std::ofstream(file) << "[camera]\ninterface = cameralink\nmodel = Quarn CL-2M\nserial = CLB00001\n";
+        ::setenv("QUARN_SIM_CONFIG", file.c_str(), 1);
+        Platform::setLibrarySearchFolder(CAMSIM_CLSERIAL_FOLDER);
+        Platform::LazyFunction<const char*()>(Platform::clSerialLibrary(), "camsimClReload")();
+        port = std::make_shared<QuarnCommon::CameraPortCL>(0, 460800);
+        std::filesystem::remove(file);
+    }
+
+    std::shared_ptr<QuarnCommon::CameraPort> port;
 };
 
 double threadCpuSeconds()
@@ -28,7 +54,7 @@ double threadCpuSeconds()
     return static_cast<double>(Platform::threadCpuTime()) * 1e-7;
 }
 
-void BM_CommandRoundTrip(benchmark::State& state)
+template <class Rig> void BM_CommandRoundTrip(benchmark::State& state)
 {
     Rig rig;
     QString reply;
@@ -39,12 +65,13 @@ void BM_CommandRoundTrip(benchmark::State& state)
     state.counters["round_trips_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CommandRoundTrip)->UseRealTime()->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_CommandRoundTrip, SdiRig)->UseRealTime()->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_CommandRoundTrip, CameraLinkRig)->UseRealTime()->MinTime(2.0);
 
-void BM_SilentCameraWait2s(benchmark::State& state)
+// Nothing was asked, so nothing comes: the read waits its whole time-out.
+template <class Rig> void BM_SilentCameraWait2s(benchmark::State& state)
 {
     Rig rig;
-    rig.camera->updateFaults([](CamSim::Faults& f) { f.silent = true; });
     double cpu = 0;
     double wall = 0;
     for (auto _ : state) {
@@ -60,7 +87,14 @@ void BM_SilentCameraWait2s(benchmark::State& state)
     }
     state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
 }
-BENCHMARK(BM_SilentCameraWait2s)->UseRealTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SilentCameraWait2s, SdiRig)
+    ->UseRealTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SilentCameraWait2s, CameraLinkRig)
+    ->UseRealTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -34,6 +34,8 @@ TEST(GeneralException, ThrowLogsErrorWithTheThrowSite)
     } catch (const GeneralException& e) {
         EXPECT_STREQ(e.message(), "Flash page 7 rejected");
         EXPECT_STREQ(e.file().c_str(), __FILE__);
+        // Named from the source tree's root, the same on every machine.
+        EXPECT_STREQ(e.file().c_str(), "tests/common/test_general_exception.cpp");
         EXPECT_EQ(e.line(), line);
         EXPECT_EQ(e.code(), 0);
         const auto records = scope.capture->taken();

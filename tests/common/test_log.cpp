@@ -264,4 +264,9 @@ TEST(LogText, EscapesControlCharacters)
                                     "e\x7f"),
               "a\\rb\\nc\\x02d\\x1Be\\x7F");
     EXPECT_EQ(Common::escapeLogText("caf\xC3\xA9"), "caf\xC3\xA9");
+    // A literal backslash is escaped too, so that the texts "\n" and a line
+    // feed never give the same line.
+    EXPECT_EQ(Common::escapeLogText("a\\nb\\"), "a\\\\nb\\\\");
+    EXPECT_NE(Common::escapeLogText("\\n"), Common::escapeLogText("\n"));
+    EXPECT_NE(Common::escapeLogText("\\x02"), Common::escapeLogText("\x02"));
 }

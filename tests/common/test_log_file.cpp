@@ -8,10 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 using Common::Log;
@@ -243,4 +249,69 @@ TEST(LogFileThreads, ConcurrentWritersGiveWholeOrderedLines)
         EXPECT_NE(line.find(" of a line long enough to tear (test_log_file.cpp:"), std::string::npos) << line;
     }
     EXPECT_EQ(count, kThreads * kRecords);
+}
+
+TEST(LogFileThreads, FullDiskLeavesOnlyWholeLinesEachWrittenOnce)
+{
+    // The file size limit makes the log file a small full disk: the write
+    // that crosses it comes up short, the following ones fail. Several
+    // threads log before, during and after it.
+    QTemporaryDir dir;
+    const fs::path path = fs::path(dir.path().toStdString()) / "full.txt";
+    std::string errors;
+    Platform::setErrorOutputHook([&](const std::string& text) { errors += text; });
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previousLimit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+
+    Log log;
+    log.addOutput(new LogFile(path.c_str(), 0, false, true));
+    constexpr int kThreads = 4;
+    constexpr int kRecords = 50;
+    auto logPhase = [&](char phase) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&log, phase, t] {
+                for (int i = 0; i < kRecords; ++i) {
+                    const std::string text = std::string("phase ") + phase + " thread " + std::to_string(t) +
+                                             " record " + std::to_string(i) +
+                                             " of a line long enough to tear";
+                    Log::Message m;
+                    m.level = 5;
+                    m.text.assign(text.c_str());
+                    log.write(m);
+                }
+            });
+        for (auto& thread : threads)
+            thread.join();
+    };
+    logPhase('A');
+    rlimit full = previousLimit;
+    full.rlim_cur = fs::file_size(path) + 250; // room for two lines and part of a third
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    logPhase('B');
+    setrlimit(RLIMIT_FSIZE, &previousLimit);
+    logPhase('C');
+    std::signal(SIGXFSZ, previousSignal);
+    Platform::setErrorOutputHook(nullptr);
+    EXPECT_FALSE(errors.empty()) << "the full disk was reported";
+
+    const std::string written = readFile(path);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), '\n');
+    std::istringstream lines(written);
+    std::string line;
+    std::set<std::string> texts;
+    std::map<char, int> perPhase;
+    const std::regex whole("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{6} \x02INFORMATION \x02"
+                           "phase [ABC] thread \\d record \\d+ of a line long enough to tear");
+    while (std::getline(lines, line)) {
+        ASSERT_TRUE(std::regex_match(line, whole)) << "broken line: " << line;
+        const std::string text = line.substr(41);
+        EXPECT_TRUE(texts.insert(text).second) << "written twice: " << line;
+        ++perPhase[text[6]];
+    }
+    EXPECT_EQ(perPhase['A'], kThreads * kRecords);
+    EXPECT_EQ(perPhase['C'], kThreads * kRecords);
+    EXPECT_LE(perPhase['B'], 2);
 }

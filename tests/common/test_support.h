@@ -91,6 +91,15 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return records;
     }
+    // The texts of the records at `level`, in order.
+    std::vector<std::string> texts(int level)
+    {
+        std::vector<std::string> found;
+        for (const Record& record : taken())
+            if (record.level == level)
+                found.push_back(record.text);
+        return found;
+    }
 
     std::mutex mutex;
     std::vector<Record> records;

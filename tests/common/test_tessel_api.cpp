@@ -5,11 +5,15 @@
 #include <boost/archive/text_oarchive.hpp>
 #include <boost/archive/xml_iarchive.hpp>
 #include <boost/archive/xml_oarchive.hpp>
+#include <boost/serialization/binary_object.hpp>
 #include <boost/serialization/nvp.hpp>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using TesselApi::String;
 
@@ -144,4 +148,163 @@ TEST(TesselString, RepeatedTextInOneArchiveLoadsIntoIndependentStrings)
     second.assign("changed");
     EXPECT_STREQ(first.c_str(), "abc");
     EXPECT_STREQ(second.c_str(), "changed");
+}
+
+namespace {
+
+// Writes texts the way the archive form has always laid them out: the
+// characters as one tracked object behind "scoped_ptr", so that one object
+// saved twice is written as a back-reference the second time. Archives of
+// that shape must load, and damaged ones must fail cleanly.
+struct TrackedCharacters
+{
+    std::string text;
+    template <class Archive> void serialize(Archive& archive, unsigned int)
+    {
+        int count = static_cast<int>(text.size());
+        archive& boost::serialization::make_nvp("count", count);
+        if (count > 0) {
+            auto block = boost::serialization::make_binary_object(text.data(), text.size());
+            archive& boost::serialization::make_nvp("characters", block);
+        }
+    }
+};
+
+struct TrackedText
+{
+    TrackedCharacters* characters = nullptr;
+    template <class Archive> void serialize(Archive& archive, unsigned int)
+    {
+        archive& boost::serialization::make_nvp("scoped_ptr", characters);
+    }
+};
+
+// Some other tracked object an archive may hold before a text.
+struct Other
+{
+    int value = 5;
+    template <class Archive> void serialize(Archive& archive, unsigned int)
+    {
+        archive& boost::serialization::make_nvp("value", value);
+    }
+};
+
+template <class OArchive> std::string trackedArchive(const std::vector<TrackedText>& texts)
+{
+    std::stringstream stream;
+    {
+        OArchive archive(stream);
+        for (const TrackedText& text : texts)
+            archive << boost::serialization::make_nvp("text", text);
+    }
+    return stream.str();
+}
+
+} // namespace
+
+// Saves three texts from loop temporaries, then the same three through one
+// String that is assigned each in turn, and loads all six back.
+template <class OArchive, class IArchive> void expectTextsSavedWhole()
+{
+    const std::vector<std::string> names = {"Width", "Height", "Stride"};
+    std::stringstream stream;
+    {
+        OArchive archive(stream);
+        for (const std::string& name : names) {
+            const String temporary(name.c_str());
+            archive << boost::serialization::make_nvp("text", temporary);
+        }
+        String reused;
+        for (const std::string& name : names) {
+            reused.assign(name.c_str());
+            archive << boost::serialization::make_nvp("text", reused);
+        }
+    }
+    IArchive archive(stream);
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& name : names) {
+            String loaded;
+            archive >> boost::serialization::make_nvp("text", loaded);
+            EXPECT_EQ(loaded.c_str(), name) << "round " << round;
+        }
+    }
+}
+
+TEST(TesselString, TextsSavedFromTemporariesLoadBackWhole)
+{
+    // A destroyed String's state is often reallocated at the same address
+    // for the next one, and assign() keeps it where it is: neither may turn
+    // a later text into a back-reference to an earlier one.
+    expectTextsSavedWhole<boost::archive::text_oarchive, boost::archive::text_iarchive>();
+    expectTextsSavedWhole<boost::archive::xml_oarchive, boost::archive::xml_iarchive>();
+}
+
+TEST(TesselString, BackReferencesLoadIntoShortLivedAndReloadedStrings)
+{
+    // Archives of the tracked form: the second and third texts refer back to
+    // the first. Run under AddressSanitizer, this shows a String that adopts
+    // the archive's object: freed with the first String, then read or freed
+    // again through the reference.
+    TrackedCharacters shared{"abc"};
+    const std::string text = trackedArchive<boost::archive::text_oarchive>(
+        {TrackedText{&shared}, TrackedText{&shared}, TrackedText{&shared}});
+    std::stringstream stream(text);
+    boost::archive::text_iarchive archive(stream);
+    {
+        String shortLived;
+        archive >> shortLived;
+        EXPECT_STREQ(shortLived.c_str(), "abc");
+    }
+    String reloaded;
+    archive >> reloaded;
+    archive >> reloaded; // the same String loaded again from the same object
+    EXPECT_STREQ(reloaded.c_str(), "abc");
+}
+
+TEST(TesselString, DamagedArchivesGiveTheArchiveExceptionOnly)
+{
+    // Another tracked object (object 0), then two texts of the tracked form
+    // (object 1, then a reference back to it). Under AddressSanitizer a
+    // refused element that keeps or frees the wrong object shows as a leak,
+    // a double free or a read of freed memory.
+    TrackedCharacters shared{"abc"};
+    std::stringstream written;
+    {
+        boost::archive::text_oarchive archive(written);
+        const Other* other = new Other;
+        archive << other;
+        const TrackedText text{&shared};
+        archive << text << text;
+        delete other;
+    }
+    const std::string good = written.str();
+    ASSERT_EQ(good.substr(good.size() - 4), "2 1\n") << good; // the back-reference: class 2, object 1
+
+    struct Case
+    {
+        const char* damage;
+        std::string archive;
+    };
+    const Case cases[] = {
+        {"back-reference to an object that is no text", good.substr(0, good.size() - 4) + "2 0\n"},
+        {"characters cut short", good.substr(0, good.rfind("YWJj")) + "YW"},
+        {"count beyond the limit", good.substr(0, good.rfind(" 3\n")) + " 2000000000\n\nYWJj\n2 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        std::stringstream stream(c.archive);
+        boost::archive::text_iarchive archive(stream);
+        std::unique_ptr<Other> other;
+        {
+            Other* loaded = nullptr;
+            archive >> loaded;
+            other.reset(loaded);
+        }
+        String first, second;
+        try {
+            archive >> first >> second;
+            ADD_FAILURE() << "no failure";
+        } catch (const boost::archive::archive_exception&) {
+        }
+    }
 }

@@ -330,6 +330,25 @@ TEST_F(SdiPortTest, WakesAfterTenAttemptsButNotEleven)
               path.toStdString() + " : Failed to reset port (probably because no camera is present).");
 }
 
+TEST_F(SdiPortTest, CameraThatEchoesIsWokenAndResynchronised)
+{
+    // CR LF, then ACK or NAK, for every bare CR: the later attempts read the
+    // rest of the first answer, and the answers to the extra CRs are never
+    // taken for the next command's.
+    faults([](CamSim::Faults& f) { f.echoEmptyLine = true; });
+    auto port = open();
+    EXPECT_EQ(port->getModelName(), QStringLiteral("Quarn SDI-2K"));
+    EXPECT_EQ(port->getSerialNumber(), QStringLiteral("22A0B1"));
+    EXPECT_EQ(camera->commandLog(), (std::vector<std::string>{"cam", "ser", "ver", "err"}));
+    for (const char end : {CamSim::kACK, CamSim::kNAK}) {
+        faults([&](CamSim::Faults& f) { f.emptyLineAnswer = end; });
+        EXPECT_TRUE(port->synchronize());
+        QString reply;
+        EXPECT_TRUE(port->sendCommand(QStringLiteral("ver"), &reply, true));
+        EXPECT_EQ(reply, QStringLiteral("4f"));
+    }
+}
+
 TEST_F(SdiPortTest, RefusesOtherModelsBeforeAskingTheSerialNumber)
 {
     camera->swapCamera({Constants::kModelCameraLink2M, "1", "1", "0", "1"});
@@ -466,6 +485,26 @@ TEST_F(SdiPortTest, BaudRateChangesTheLineAtOnce)
     EXPECT_TRUE(port->sendCommand(QStringLiteral("cam")));
     EXPECT_EQ(failureText([&] { port->setBaudRate(1234); }),
               path.toStdString() + " : Serial port failure: Unsupported baud rate 1234");
+}
+
+TEST_F(SdiPortTest, FourKCameraSwitchesRateAfterAcknowledging)
+{
+    // The firmware update's fast rate: "sbd 1" is acknowledged at 115200,
+    // then camera and port run at 460800 until "sbd 0" takes them back.
+    camera->swapCamera({Constants::kModelSdi4K, "C6A00004", "12", "0", "1"});
+    auto port = open();
+    EXPECT_TRUE(port->sendCommand(QStringLiteral("sbd 1")));
+    EXPECT_EQ(camera->baudRate(), 460800);
+    port->setBaudRate(460800);
+    QString reply;
+    EXPECT_TRUE(port->sendCommand(QStringLiteral("ser"), &reply, true));
+    EXPECT_EQ(reply, QStringLiteral("C6A00004"));
+    EXPECT_TRUE(port->sendCommand(QStringLiteral("sbd 0")));
+    port->setBaudRate(115200);
+    EXPECT_TRUE(port->sendCommand(QStringLiteral("ser")));
+    EXPECT_EQ(failureText([&] { port->sendCommand(QStringLiteral("sbd 2")); }),
+              path.toStdString() + " : Camera rejected command \"sbd 2\"");
+    EXPECT_EQ(camera->baudRate(), 115200);
 }
 
 TEST_F(SdiPortTest, TwoThreadsNeverInterleave)

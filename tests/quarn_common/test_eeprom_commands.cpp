@@ -262,10 +262,14 @@ TEST_P(EveryFamily, FaultSwitchesGiveTheirTextAndLeaveThePortUsable)
     EXPECT_EQ(rig->eeprom.commandTrace().front(), enterLine());
     EXPECT_EQ(rig->eeprom.pages(2, 3), run);
 
-    // A data word that is not hexadecimal fails the read instead of reading 0.
-    rig->eeprom.replaceDataReply("zz", 2);
-    EXPECT_EQ(failureText([&] { access->readPage(2); }),
-              "Reading EEPROM failed. The data word \"zz\" sent by the camera is not a hexadecimal number");
+    // A data word that is not 1 to 8 hexadecimal digits fails the read
+    // instead of reading 0 or a number a lenient parser made of it.
+    for (const char* word : {"zz", " 8742e3f", "8742e3f ", "+8742e3f", "-1", "0x12", "123456789", ""}) {
+        rig->eeprom.replaceDataReply(word, 2);
+        EXPECT_EQ(failureText([&] { access->readPage(2); }),
+                  std::string("Reading EEPROM failed. The data word \"") + word +
+                      "\" sent by the camera is not a hexadecimal number");
+    }
     EXPECT_EQ(bytesOf(*access->readPage(2)), std::vector<uint8_t>(run.begin(), run.begin() + pageSize));
 
     // A page stored wrongly is caught by the read-back.
@@ -448,6 +452,42 @@ TEST(HardwareVersion, CameraLink12MLayoutFollowsTheHvrAnswer)
                   }) == "(no failure)",
                   c.read)
             << label;
+    }
+}
+
+TEST(HardwareVersion, AnyFailureOfTheQueryCountsAsVersionOne)
+{
+    // Failures that are not the port's own exception type: an allocation
+    // failure, a standard error, and something that is no exception class.
+    struct FailingQueryPort : EepromTest::RegisterPort
+    {
+        using RegisterPort::RegisterPort;
+        std::function<void()> failure;
+        bool sendCommand(const QString&, QString*, bool) override
+        {
+            failure();
+            return true;
+        }
+    };
+    const std::pair<const char*, std::function<void()>> failures[] = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }},
+        {"runtime_error", [] { throw std::runtime_error("line lost"); }},
+        {"int", [] { throw 7; }},
+    };
+    CamSim::SimEeprom eeprom;
+    for (const auto& [name, failure] : failures) {
+        auto port = std::make_shared<FailingQueryPort>(eeprom, QuarnCommon::InterfaceType::CameraLink);
+        port->failure = failure;
+        LogCapture log;
+        std::shared_ptr<EEPROMAccess> access;
+        ASSERT_NO_THROW(access = EEPROMAccess::create(port, CameraClass::CameraLink12M, nullptr)) << name;
+        auto& cl = dynamic_cast<QuarnCommon::EEPROMAccessCameraLink12M&>(*access);
+        EXPECT_EQ(cl.hardwareVersion(), 1u) << name;
+        EXPECT_EQ(cl.badPixelStartPage(), 75u) << name;
+        EXPECT_FALSE(cl.hardwareVersionRead()) << name;
+        const auto records = log.records();
+        ASSERT_EQ(records.size(), 1u) << name;
+        EXPECT_EQ(records[0].level, 6) << name;
     }
 }
 

@@ -1,13 +1,15 @@
 // initializeDefaults of the six families: the user-set commands each camera
 // receives, the CoaXPress warning box, and the 12M families' LUT steps after
-// them, with the simulated camera's user sets and command log.
+// them, with the simulated camera's stored user sets and command log. The
+// camera is an SDI model on the pseudo-terminal; for the Camera Link
+// families its settings store takes "clf".
 
 #include "Common/common/general_exception.h"
 #include "quarn_common/eeprom_access.h"
 #include "quarn_common/quarn_constants.h"
 #include "tests/quarn_common/qt_application.h"
 #include "tests/quarn_common/test_eeprom_support.h"
-#include "tests/sim/sim_user_sets.h"
+#include "tests/sim/sim_sdi_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +95,7 @@ TEST(FamilyInitialisation, UserSetCommandsOfEachFamily)
     };
     for (const Case& c : cases) {
         FamilyRig rig(c.family, false);
-        auto& sets = CamSim::userSetsOf(*rig.serial->camera);
+        rig.serial->camera->setSetting("clf", "0");
         rig.serial->camera->clearCommandLog();
         EXPECT_EQ(failureText([&] {
                       rig.access->initializeDefaults(QString::fromLatin1(c.model),
@@ -102,29 +104,33 @@ TEST(FamilyInitialisation, UserSetCommandsOfEachFamily)
                   c.failure)
             << c.label;
         EXPECT_EQ(rig.serial->camera->commandLog(), c.commands) << c.label;
-        if (!c.commands.empty()) {
-            // Each set holds what it was prepared with.
-            const auto stored = sets.sets();
-            ASSERT_EQ(stored.size(), 8u) << c.label;
-            const char* key = c.family == CameraClass::Sdi ? "vid" : "clf";
-            EXPECT_EQ("vid " + stored.at(1).at("vid"), c.family == CameraClass::Sdi ? c.commands[0] : "vid ")
-                << c.label;
-            EXPECT_EQ(std::string(key) + " " + stored.at(8).at(key), c.commands[14]) << c.label;
+        if (c.family == CameraClass::Sdi) {
+            // Each user set holds the video format it was prepared with.
+            for (int n : {1, 8}) {
+                const auto format = CamSim::profileValue(*rig.serial->camera, n, "vid");
+                ASSERT_TRUE(format.has_value()) << c.label;
+                EXPECT_EQ(c.commands[size_t(2 * (n - 1))],
+                          QStringLiteral("vid %1").arg(*format, 2, 16, QLatin1Char('0')).toStdString())
+                    << c.label;
+            }
         }
     }
 }
 
 TEST(FamilyInitialisation, RejectedSaveStopsTheRun)
 {
-    FamilyRig rig(CameraClass::CameraLink, false);
-    auto& sets = CamSim::userSetsOf(*rig.serial->camera);
+    FamilyRig rig(CameraClass::Sdi, false);
     rig.serial->camera->clearCommandLog();
     rig.serial->camera->updateFaults([](CamSim::Faults& f) { f.rejectNth = 6; }); // sav 3
-    const std::string text = failureText([&] { rig.access->initializeDefaults(QString(), QString(), 0); });
+    const std::string text = failureText([&] {
+        rig.access->initializeDefaults(QString::fromLatin1(QuarnCommon::Constants::kModelSdi2KOld),
+                                       QStringLiteral("1"), 0);
+    });
     EXPECT_EQ(text, rig.port->getPortName().toStdString() + " : Camera rejected command \"sav 3\"");
     EXPECT_EQ(rig.serial->camera->commandLog(),
-              (Trace{"clf 0", "sav 1", "clf 1", "sav 2", "clf 2", "sav 3"}));
-    EXPECT_EQ(sets.sets().size(), 2u);
+              (Trace{"vid 02", "sav 1", "vid 04", "sav 2", "vid 05", "sav 3"}));
+    EXPECT_TRUE(CamSim::profileValue(*rig.serial->camera, 2, "vid").has_value());
+    EXPECT_FALSE(CamSim::profileValue(*rig.serial->camera, 3, "vid").has_value());
 }
 
 // No command to a CoaXPress camera; the box on every call, with the arrow

@@ -8,13 +8,12 @@
 #include "quarn_common/find_sdi_cameras.h"
 #include "quarn_common/quarn_constants.h"
 #include "tests/common/test_support.h"
+#include "tests/quarn_common/discovery_reports.h"
 #include "tests/quarn_common/qt_application.h"
 #include "tests/sim/sim_pty.h"
 
-#include <QEventLoop>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -30,23 +29,7 @@ QStringList noSystemPorts()
     return {};
 }
 
-// What one search reported, in order: serial numbers, then "finished <class>".
-struct Reports
-{
-    std::vector<std::string> events;
-    int finished = 0;
-
-    void watch(FindSDICameras& search)
-    {
-        QObject::connect(&search, &FindSDICameras::sigCameraFound, [this](CameraPort::Handle port) {
-            events.push_back(port->getSerialNumber().toStdString());
-        });
-        QObject::connect(&search, &FindSDICameras::sigFinished, [this](CameraClass c) {
-            ++finished;
-            events.push_back("finished " + std::to_string(int(c)));
-        });
-    }
-};
+using TestSupport::Reports;
 
 class SdiDiscovery : public ::testing::Test
 {
@@ -89,40 +72,16 @@ protected:
     {
         sdi[0] = addCamera(Constants::kModelSdi2K, "22A00001");
         silent = addCamera(Constants::kModelSdi2K, "22A00009", [](CamSim::Faults& f) { f.silent = true; });
-        sdi[1] = addCamera(Constants::kModelSdi2KC, "23A00002");
+        // Answers a bare CR with CR LF before its ACK, as interpreters that echo do.
+        sdi[1] =
+            addCamera(Constants::kModelSdi2KC, "23A00002", [](CamSim::Faults& f) { f.echoEmptyLine = true; });
         coaxpress = addCamera(Constants::kModelCxp2M, "CXP00003");
         noise = addCamera(Constants::kModelSdi2K, "22A00008", [](CamSim::Faults& f) { f.garbage = true; });
         sdi[2] = addCamera(Constants::kModelSdi4K, "C6A00004");
         missing = addPort(QStringLiteral("/dev/quarn-no-such-port"));
     }
 
-    // Runs the event loop until the search has ended (or a guard time passed).
-    static void waitForEnd(Reports& reports)
-    {
-        if (reports.finished)
-            return;
-        QEventLoop loop;
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-        guard.start(20000);
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (reports.finished)
-                loop.quit();
-        });
-        poll.start(5);
-        loop.exec();
-    }
-
-    std::vector<std::string> lines(int level)
-    {
-        std::vector<std::string> texts;
-        for (const auto& record : log.capture->taken())
-            if (record.level == level)
-                texts.push_back(record.text);
-        return texts;
-    }
+    std::vector<std::string> lines(int level) { return log.capture->texts(level); }
 
     bool logged(int level, const QString& text)
     {
@@ -176,7 +135,7 @@ TEST_F(SdiDiscovery, ThreadedSearchFindsEveryCameraOnceAndEndsOnce)
     Reports reports;
     reports.watch(*search);
     search->find();
-    waitForEnd(reports);
+    reports.waitForEnd();
     ASSERT_EQ(reports.finished, 1);
     ASSERT_EQ(reports.events.size(), 4u);
     EXPECT_EQ(reports.events.back(), "finished 1") << "the end comes after every camera";
@@ -256,7 +215,7 @@ TEST_F(SdiDiscovery, SearchOnItsOwnThreadReportsAcrossThreads)
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     QPointer<QThread> running(thread);
     thread->start(QThread::InheritPriority);
-    waitForEnd(reports);
+    reports.waitForEnd();
     if (running)
         running->wait(5000);
 

@@ -2,12 +2,14 @@
 // model XML description file found in the latter.
 
 #include "Common/common/general_exception.h"
+#include "platform/folders.h"
 #include "quarn_common/quarn_common.h"
 #include "quarn_common/quarn_constants.h"
 #include "quarn_common/quarn_models.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -142,11 +144,62 @@ TEST_F(Folders, LogFolderIsMadeUnderTheDocumentsFolder)
     EXPECT_EQ(logs, documents + "/Norvale/Quarn/Logs");
     EXPECT_TRUE(QDir(logs).exists());
     EXPECT_EQ(getLogFolder(), logs) << "an existing folder is simply returned";
+    const QString configs = configFolder();
+    EXPECT_EQ(configs, documents + "/Norvale/Quarn/Config");
+    EXPECT_TRUE(QDir(configs).exists());
+    EXPECT_EQ(configFolder(), configs);
 
     if (previousConfig.isNull())
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", previousConfig);
+}
+
+TEST_F(Folders, WithoutDocumentsFolderLogsGoToAPrivateTempFolderOrNowhere)
+{
+    // No documents folder; the temporary folder is the scratch tree.
+    Platform::setDocumentsFolderSource([] { return std::string(); });
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    const QString temp = make("temp");
+    qputenv("TMPDIR", temp.toUtf8());
+    const QString kav = temp + "/kav";
+
+    EXPECT_EQ(getDocumentsFolder(), kav);
+    EXPECT_EQ(QFileInfo(kav).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+    EXPECT_EQ(getLogFolder(), kav + "/Norvale/Quarn/Logs");
+
+    // Another user's folder of that name, or a link planted there, is not
+    // taken: there is then no log folder, and nothing is made elsewhere.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"writable by everyone",
+         [&] {
+             QDir(temp).mkdir("kav");
+             QFile::setPermissions(kav, QFile::Permissions(0x7777));
+         }},
+        {"symbolic link", [&] { QFile::link(make("elsewhere"), kav); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(kav).removeRecursively();
+        QFile::remove(kav);
+        c.plant();
+        EXPECT_EQ(getDocumentsFolder(), QString());
+        EXPECT_EQ(getLogFolder(), QString());
+        EXPECT_FALSE(QDir(root.filePath("elsewhere/Norvale")).exists());
+    }
+
+    Platform::setDocumentsFolderSource(nullptr);
+    if (previousTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previousTemp);
 }
 
 TEST_F(Folders, ModelXmlFileIsFoundByItsNamePrefix)

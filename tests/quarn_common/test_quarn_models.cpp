@@ -173,6 +173,33 @@ TEST(QuarnModels, ClassRulesAndCaseSensitiveMarkers)
     EXPECT_TRUE(isSdiModel(QStringLiteral("x sDi y")));
 }
 
+TEST(QuarnModels, ControlProgramModelTests)
+{
+    struct Case
+    {
+        QString model;
+        bool is4K;
+        bool sdiOrCc;
+    };
+    const Case cases[] = {
+        {kModelSdi4K, true, true},
+        {QStringLiteral("Quarn SDI-UHD"), true, true},
+        {QStringLiteral("Quarn SDI-DCI"), true, true},
+        {QString::fromLatin1(kModelSdi4K).toLower(), false, true}, // 4K markers are case-sensitive
+        {kModelSdi2KNew, false, true},
+        {QStringLiteral("x sdi y"), false, true}, // SDI in any case
+        {kModelCameraLink2MCC, false, true},
+        {kModelCxp4MCC, false, true},
+        {QString::fromLatin1(kModelCxp4MCC).toLower(), false, false}, // the CC marker is case-sensitive
+        {kModelCxp12M, false, false},
+        {kModelCameraLink2MC, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is4KModel(c.model), c.is4K) << c.model.toStdString();
+        EXPECT_EQ(isSdiOrCcModel(c.model), c.sdiOrCc) << c.model.toStdString();
+    }
+}
+
 TEST(QuarnModels, SdiBaseNameSeriesFromSerialThenFirmware)
 {
     struct Case

@@ -5,6 +5,11 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <array>
+
+#include <sys/resource.h>
+
 namespace FirmwareFixture {
 
 namespace {
@@ -105,6 +110,68 @@ QByteArray build(const FileRecipe& recipe)
     if (tailSize)
         file.append(recipe.tail.left(16).leftJustified(16, '\0'));
     return file;
+}
+
+namespace {
+
+// Continues a file checksum over more bytes, eight bits at a time through a
+// table made from the bitwise rule above.
+quint32 continueCrc(quint32 crc, const char* data, qint64 size, quint32 polynomial)
+{
+    std::array<quint32, 256> table;
+    for (quint32 i = 0; i < 256; ++i) {
+        quint32 v = i;
+        for (int bit = 0; bit < 8; ++bit)
+            v = ((v & 1) ? v ^ polynomial : v) >> 1;
+        table[i] = v;
+    }
+    for (qint64 i = 0; i < size; ++i)
+        crc = table[(crc ^ uchar(data[i])) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+} // namespace
+
+QString writeLargeFile(const QString& path, const FileRecipe& recipe)
+{
+    FileRecipe small = recipe;
+    small.pageCount = 0;
+    small.headerPageCount = recipe.pageCount;
+    const QByteArray parts = build(small);
+    const qint64 trailerSize = 16 + (recipe.trailerDistance == 32 ? 16 : 0);
+    const QByteArray header = parts.left(40);
+    const QByteArray rest = parts.mid(40, parts.size() - 40 - trailerSize);
+    const qint64 holeSize = qint64(recipe.pageCount) * (pageSize(recipe.model) + 8);
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(header) != header.size() ||
+        !file.resize(40 + holeSize) || !file.seek(40 + holeSize) || file.write(rest) != rest.size())
+        qFatal("cannot write %s", qPrintable(path));
+    quint32 sums[2] = {0xFFFFFFFF, 0xFFFFFFFF};
+    const quint32 polynomials[2] = {QuarnCommon::Constants::kFirmwareChecksumPolynomialA,
+                                    QuarnCommon::Constants::kFirmwareChecksumPolynomialB};
+    const QByteArray zeros(1 << 20, '\0');
+    for (int i = 0; i < 2; ++i) {
+        sums[i] = continueCrc(sums[i], header.constData(), header.size(), polynomials[i]);
+        for (qint64 done = 0; done < holeSize; done += zeros.size())
+            sums[i] = continueCrc(sums[i], zeros.constData(), std::min<qint64>(zeros.size(), holeSize - done),
+                                  polynomials[i]);
+        sums[i] = continueCrc(sums[i], rest.constData(), rest.size(), polynomials[i]);
+    }
+    QByteArray trailer;
+    putLittle(trailer, recipe.magic, 8);
+    putLittle(trailer, ~sums[0], 4);
+    putLittle(trailer, ~sums[1], 4);
+    if (file.write(trailer) != trailer.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+long peakMemoryKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 QString writeFile(const QString& path, const QByteArray& bytes)

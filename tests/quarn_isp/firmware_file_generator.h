@@ -44,6 +44,15 @@ bool isCoaXPress(quint32 model);
 // One of the file's checksums computed bit by bit (before its complement is stored).
 quint32 reflectedCrc(const QByteArray& bytes, quint32 polynomial);
 
+// Writes the file of the recipe with its page records all zero and left as
+// a hole in a sparse file, so that a file of hundreds of megabytes costs
+// neither memory nor disk; the checksums are taken block by block. Returns
+// the path.
+QString writeLargeFile(const QString& path, const FileRecipe& recipe);
+
+// The process's peak resident memory so far, in KiB.
+long peakMemoryKiB();
+
 // Writes bytes to a file, returning its path.
 QString writeFile(const QString& path, const QByteArray& bytes);
 

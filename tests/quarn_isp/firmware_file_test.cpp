@@ -94,6 +94,42 @@ TEST_F(FirmwareFileTest, WholeFileCheckResults)
     EXPECT_EQ(verifyFirmwareFile(dir.filePath("missing.fpf").toUtf8()), FirmwareFileNoAttributes);
 }
 
+TEST_F(FirmwareFileTest, ChecksumsRunAcrossReadBlocks)
+{
+    // Records over more than one read block; a byte changed in a later
+    // block is caught as well as one in the first.
+    FileRecipe recipe = cxp("blocks.xml");
+    recipe.pageCount = 300;
+    const QByteArray valid = FirmwareFixture::build(recipe);
+    ASSERT_GT(valid.size(), 2 * 64 * 1024);
+    EXPECT_EQ(verify(valid), FirmwareFileValid);
+    for (qsizetype at : {qsizetype(100), qsizetype(64 * 1024 + 5), valid.size() - 40}) {
+        QByteArray changed = valid;
+        changed[at] = char(changed[at] ^ 0x01);
+        EXPECT_EQ(verify(changed), FirmwareFileBadChecksum) << at;
+    }
+}
+
+TEST_F(FirmwareFileTest, LargeFileIsReadOnceInConstantMemory)
+{
+    FileRecipe recipe = cxp("large.xml");
+    recipe.pageCount = 150000; // 80 MB of page records
+    const QString path = FirmwareFixture::writeLargeFile(dir.filePath("large.fpf"), recipe);
+    const long before = FirmwareFixture::peakMemoryKiB();
+    EXPECT_EQ(verifyFirmwareFile(path.toUtf8()), FirmwareFileValid);
+    const FirmwareFileContents contents = readFirmwareFile(path);
+    EXPECT_LT(FirmwareFixture::peakMemoryKiB() - before, 32 * 1024);
+    ASSERT_EQ(contents.check, FirmwareFileValid);
+    ASSERT_TRUE(contents.afterPagesKept);
+    const FirmwareFileHeader header =
+        FirmwareFileHeader::fromBytes(reinterpret_cast<const uchar*>(contents.headerBytes.constData()));
+    EXPECT_EQ(header.fpgaPageCount(), 150000u);
+    const auto layout = splitFirmwareParts(header, bytesOf(contents.afterPages), contents.trailerOffset);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->xmlFileName, "large.xml");
+    EXPECT_EQ(layout->xmlOffset, 40u + 150000u * 536u);
+}
+
 TEST(FirmwareImageSplit, LaysOutRecordsXmlAndNameByModel)
 {
     struct Case

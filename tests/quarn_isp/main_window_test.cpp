@@ -326,6 +326,9 @@ TEST_F(MainWindowTest, MalformedFilesAreRefusedAndTheChoiceStays)
     badName.xmlFileName = QByteArray("../escape.xml");
     FileRecipe noMarker = model(69);
     noMarker.xml = QByteArray("<RegisterDescription/>");
+    // An XML part longer than any camera's flash takes.
+    FileRecipe hugeXml = model(38);
+    hugeXml.xml = QByteArray(int(firmwareXmlMaximumSize) + 1000, ' ') + FirmwareFixture::defaultXml();
     std::vector<Case> cases{
         {"short.fpf", QByteArray(511, '\0'), invalid},
         {"checksum.fpf", FirmwareFixture::build(checksum), invalid},
@@ -335,6 +338,7 @@ TEST_F(MainWindowTest, MalformedFilesAreRefusedAndTheChoiceStays)
         {"pages.fpf", FirmwareFixture::build(pages), invalid},
         {"name.fpf", FirmwareFixture::build(badName), invalid},
         {"marker.fpf", FirmwareFixture::build(noMarker), invalid},
+        {"huge_xml.fpf", FirmwareFixture::build(hugeXml), invalid},
     };
     for (const Case& c : cases) {
         const QString path = FirmwareFixture::writeFile(dir.filePath(c.name), c.bytes);
@@ -354,6 +358,20 @@ TEST_F(MainWindowTest, MalformedFilesAreRefusedAndTheChoiceStays)
     // A cancelled dialog changes nothing.
     choose(QString(), false);
     EXPECT_EQ(fileLabel(), good);
+}
+
+TEST_F(MainWindowTest, LargeFileIsCheckedWithoutHoldingIt)
+{
+    // 80 MB of page records: the check streams the file once and keeps only
+    // its header and the part after the records.
+    FileRecipe recipe = model(38);
+    recipe.pageCount = 150000;
+    const QString path = FirmwareFixture::writeLargeFile(dir.filePath("large.fpf"), recipe);
+    const long before = FirmwareFixture::peakMemoryKiB();
+    choose(path, false);
+    EXPECT_LT(FirmwareFixture::peakMemoryKiB() - before, 32 * 1024);
+    EXPECT_EQ(fileLabel(), path);
+    EXPECT_EQ(window->chosenFirmwareHeader().fpgaPageCount(), 150000u);
 }
 
 TEST_F(MainWindowTest, DialogStartsInTheFirmwareFolderWhenThereIsOne)

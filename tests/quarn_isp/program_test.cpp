@@ -4,12 +4,14 @@
 #include "tests/gui/gui_test_support.h"
 
 #include "Common/gui/status_bar_widget.h"
+#include "platform/debug_output.h"
 #include "platform/lazy_library.h"
 
 #include <QFile>
 #include <QMetaType>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,36 @@ TEST_F(ProgramTest, RunsTheWindowLogsEverySwitchAndStopsWhenClosed)
         if (found >= 0)
             at = found;
     }
+}
+
+TEST_F(ProgramTest, StartAndStopLinesNameTheirOwnSourceLines)
+{
+    std::vector<std::string> debugLines;
+    Platform::setDebugOutputHook([&](const std::string& line) { debugLines.push_back(line); });
+    run({"-isdi", "-icxp", "-icl"}, [](MainWindow& window) {
+        window.statusWidget()->setClock([clock = 0.0]() mutable { return clock += 100; });
+        auto* closer = new QTimer(&window);
+        QObject::connect(closer, &QTimer::timeout, &window, [closer, &window] {
+            if (QThread::currentThread()->loopLevel() == 0)
+                return;
+            closer->stop();
+            window.close();
+        });
+        closer->start(5);
+    });
+    Platform::setDebugOutputHook(nullptr);
+    // The debugger output shows each record's source as "<file>(<line>): ".
+    auto sourceOf = [&](const std::string& text) {
+        for (const std::string& line : debugLines)
+            if (line.find(text) != std::string::npos)
+                return line.substr(0, line.find("): ") + 1);
+        return std::string("<no line>");
+    };
+    const std::string started = sourceOf("Quarn Firmware Updater started.");
+    const std::string stopped = sourceOf("Quarn Firmware Updater stopped.");
+    EXPECT_EQ(started.rfind("quarn_isp/program.cpp(", 0), 0u) << started;
+    EXPECT_EQ(stopped.rfind("quarn_isp/program.cpp(", 0), 0u) << stopped;
+    EXPECT_NE(started, stopped) << "each line names its own call site, not a helper's";
 }
 
 TEST(StartupRegistration, LibrarySearchFolderComesFromTheEnvironment)

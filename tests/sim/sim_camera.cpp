@@ -127,6 +127,10 @@ void Camera::handleLine(const std::string& line, std::vector<Output>& out)
             --faultSwitches.wakeNoise;
             byte.assign(1, '?');
         }
+        // Command interpreters that echo their input answer a bare CR with
+        // several bytes.
+        if (faultSwitches.echoEmptyLine)
+            byte.insert(0, "\r\n");
         out.push_back(
             Output{byte, faultSwitches.delayOnly.empty() ? faultSwitches.delay : std::chrono::milliseconds(0),
                    false});
@@ -289,6 +293,12 @@ void Camera::addCommand(const std::string& mnemonic, CommandHandler handler)
 {
     std::lock_guard<std::mutex> lock(mutex);
     ownCommands[mnemonic] = std::move(handler);
+}
+
+void Camera::withLock(const std::function<void(Camera&)>& action)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    action(*this);
 }
 
 } // namespace CamSim

@@ -99,6 +99,7 @@ struct Faults
     bool endless = false;        // answer text that never ends
     int wakeNoise = 0;           // the next n empty lines are answered with a noise byte
     char emptyLineAnswer = kACK; // answer to an empty line
+    bool echoEmptyLine = false;  // an empty line is answered CR LF, then its answer byte
 };
 
 class Camera;
@@ -144,10 +145,14 @@ public:
     int baudRate() const;
     void setBaudRate(int baudRate);
     void addCommand(const std::string& mnemonic, CommandHandler handler); // this camera only
+    // Runs `action` with the camera's lock held, as handlers run: tests use it
+    // to read or change per-protocol state while a front end serves the camera.
+    void withLock(const std::function<void(Camera&)>& action);
 
     // For handlers and hooks, which run with the lock held.
     Identity& identityLocked() { return ident; }
     std::string& settingLocked(const std::string& key) { return settings[key]; }
+    const std::map<std::string, std::string>& settingsLocked() const { return settings; }
     void setBaudRateLocked(int baudRate) { lineBaudRate = baudRate; }
     int baudRateLocked() const { return lineBaudRate; }
     template <class State> State& state()

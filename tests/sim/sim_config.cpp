@@ -86,6 +86,12 @@ void apply(CameraConfig& camera, int line, const std::string& key, const std::st
         camera.faults.endless = flag(line, value);
     } else if (key == "wake_noise") {
         camera.faults.wakeNoise = number(line, value);
+    } else if (key == "echo_empty_line") {
+        camera.faults.echoEmptyLine = flag(line, value);
+    } else if (key == "baud") {
+        camera.baudRate = number(line, value);
+    } else if (key.rfind("cl_", 0) == 0) {
+        camera.cameraLinkKeys[key] = value;
     } else {
         bad(line, "unknown key " + key);
     }
@@ -136,6 +142,8 @@ std::shared_ptr<Camera> makeCamera(const CameraConfig& config)
         camera->setSetting(key, value);
     const Faults faults = config.faults;
     camera->updateFaults([&](Faults& f) { f = faults; });
+    if (config.baudRate != 0)
+        camera->setBaudRate(config.baudRate);
     return camera;
 }
 

@@ -20,6 +20,10 @@ struct CameraConfig
     Identity identity;
     std::map<std::string, std::string> settings;
     Faults faults;
+    int baudRate = 0; // the camera's starting rate; 0: its front end's default
+    // Keys beginning "cl_": the Camera Link stand-in's own, read and checked
+    // by it (tests/sim/clserial).
+    std::map<std::string, std::string> cameraLinkKeys;
     int line = 0; // where the section starts, for messages
 };
 

@@ -44,21 +44,21 @@ const bool prefixRegistered = registerPrefix("zz", [](Camera&, const Command& co
 TEST(SimCamera, IdentitySettingsAndUnknownCommands)
 {
     Camera camera;
-    camera.setSetting("agn", "3");
+    camera.setSetting("zqv", "3");
     EXPECT_EQ(answer(camera, "\r"), "\x06");
     EXPECT_EQ(answer(camera, "cam\rser\r"), "Quarn SDI-2K\r\x06"
                                             "22A00001\r\x06");
     EXPECT_EQ(answer(camera, "ver\rerr\rhvr\r"), "40\r\x06"
                                                  "0\r\x06"
                                                  "1\r\x06");
-    EXPECT_EQ(answer(camera, "agn 5\ragn\r"), "\x06"
+    EXPECT_EQ(answer(camera, "zqv 5\rzqv\r"), "\x06"
                                               "5\r\x06");
     EXPECT_EQ(answer(camera, "abc\r"), "\x15");
     EXPECT_EQ(answer(camera, "zz9 a b\r"), "prefix zz9 [a b]\r\x06");
     EXPECT_EQ(answer(camera, "cam"), "") << "no answer before the CR";
     EXPECT_EQ(answer(camera, "\r"), "Quarn SDI-2K\r\x06");
-    EXPECT_EQ(camera.commandLog(), (std::vector<std::string>{"cam", "ser", "ver", "err", "hvr", "agn 5",
-                                                             "agn", "abc", "zz9 a b", "cam"}));
+    EXPECT_EQ(camera.commandLog(), (std::vector<std::string>{"cam", "ser", "ver", "err", "hvr", "zqv 5",
+                                                             "zqv", "abc", "zz9 a b", "cam"}));
 }
 
 TEST(SimCamera, FrameHooksSeeBinaryInputBeforeLines)
@@ -99,6 +99,11 @@ TEST(SimCamera, FaultSwitchesShapeTheAnswers)
     EXPECT_EQ(answer(camera, "\r\r\r\r"), "??\x15\x15");
     camera.updateFaults([](Faults& f) {
         f = Faults();
+        f.echoEmptyLine = true;
+    });
+    EXPECT_EQ(answer(camera, "\r\r"), "\r\n\x06\r\n\x06");
+    camera.updateFaults([](Faults& f) {
+        f = Faults();
         f.garbage = true;
     });
     const std::string garbage = answer(camera, "ver\r");
@@ -113,6 +118,37 @@ TEST(SimCamera, FaultSwitchesShapeTheAnswers)
     camera.setBaudRate(460800);
     EXPECT_EQ(answer(camera, "ver\r"), "") << "input at another rate is noise";
     EXPECT_EQ(camera.receive("ver\r", 460800).size(), 1u);
+}
+
+TEST(SimCamera, BaudRateSwitchTakesItsFamilysArguments)
+{
+    struct Case
+    {
+        const char* model;
+        const char* command;
+        char answer;
+        int rateAfter;
+    };
+    const Case cases[] = {
+        {"Quarn CL-2M", "sbd 0", kACK, 9600},    {"Quarn CL-12M-C", "sbd 1", kACK, 115200},
+        {"Quarn CL-4M", "sbd 2", kACK, 460800},  {"Quarn CL-2M", "sbd 3", kNAK, 115200},
+        {"Quarn CL-2M", "sbd", kNAK, 115200},    {"Quarn SDI-4K", "sbd 1", kACK, 460800},
+        {"Quarn SDI-4K", "sbd 0", kACK, 115200}, {"Quarn SDI-4K", "sbd 2", kNAK, 115200},
+        {"Quarn SDI-2K", "sbd 1", kNAK, 115200}, {"Quarn CXP-2M", "sbd 1", kNAK, 115200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.command);
+        Identity identity;
+        identity.model = c.model;
+        Camera camera(identity);
+        // Acknowledged at the old rate, then only the new rate is heard.
+        EXPECT_EQ(answer(camera, std::string(c.command) + "\r"), std::string(1, c.answer));
+        EXPECT_EQ(camera.baudRate(), c.rateAfter);
+        EXPECT_EQ(camera.receive("\r", c.rateAfter).size(), 1u);
+        if (c.rateAfter != kDefaultBaudRate) {
+            EXPECT_TRUE(camera.receive("\r", kDefaultBaudRate).empty());
+        }
+    }
 }
 
 TEST(SimLink, DelaysAndEndlessAnswers)
@@ -167,6 +203,9 @@ delay_ms = 20
 interface = cameralink
 model = Quarn CL-2M
 garbage = yes
+echo_empty_line = yes
+baud = 9600
+cl_rates = 0x11
 )");
     ASSERT_EQ(cameras.size(), 2u);
     EXPECT_EQ(cameras[0].identity.model, "Quarn SDI-4K");
@@ -176,6 +215,11 @@ garbage = yes
     EXPECT_EQ(cameras[0].faults.delay, std::chrono::milliseconds(20));
     EXPECT_EQ(cameras[1].interface, "cameralink");
     EXPECT_TRUE(cameras[1].faults.garbage);
+    EXPECT_TRUE(cameras[1].faults.echoEmptyLine);
+    EXPECT_EQ(cameras[1].cameraLinkKeys, (std::map<std::string, std::string>{{"cl_rates", "0x11"}}))
+        << "kept for the Camera Link stand-in, which checks them";
+    EXPECT_EQ(makeCamera(cameras[1])->baudRate(), 9600);
+    EXPECT_EQ(cameras[0].baudRate, 0);
     auto camera = makeCamera(cameras[0]);
     EXPECT_EQ(camera->setting("agn"), "7");
     EXPECT_EQ(camera->identity().serial, "2c0001");

@@ -1,0 +1,1243 @@
+#include "camera_control/quarn_sdi_gui/quarn_sdi_gui.h"
+
+#include "Common/common/general_exception.h"
+#include "Common/common/log.h"
+#include "Common/gui/wait_cursor.h"
+#include "camera_control/quarn_sdi_gui/ranged_value_widget.h"
+#include "quarn_common/find_sdi_cameras.h"
+#include "quarn_common/quarn_constants.h"
+#include "quarn_common/quarn_models.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHash>
+#include <QIcon>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QStatusBar>
+
+#include <cstdint>
+#include <exception>
+
+using QuarnCommon::SdiSettings;
+using QuarnCommon::SettingRange;
+
+namespace {
+
+struct PageButton
+{
+    int id;
+    const char* text;
+    const char* toolTip;
+};
+
+const PageButton pageButtons[] = {
+    {0, "General", "Manage general settings"},
+    {1, "Exp/Gain", "Manage exposure and gain settings"},
+    {2, "Color", "Manage color settings"},
+    {3, "Gamma/LUT", "Manage gamma and lookup table settings"},
+    {4, "Output", "Manage output settings"},
+    {5, "Sync", "Manage external sync settings"},
+    {6, "Overlays", "Manage overlays\n(requires version 5 or later firmware)"},
+    {7, "Window", "Manage sensor window\n(requires version 7 or later firmware)"},
+    {8, "Lens Control", "Canon EF lens control"},
+    {9, "Advanced", "Manage advanced settings"},
+};
+
+constexpr int kNormalBaudRate = 115200;
+constexpr int kPollIntervalMs = 1000;
+constexpr int kLongestName = 31;
+
+// A camera reply as the "gcp" lines are read: "(" and ")" removed, "," made
+// a blank, split at blanks. The reply itself is changed, so that messages
+// show it in that form.
+QStringList normalise(QString& reply)
+{
+    reply.remove('(');
+    reply.remove(')');
+    reply.replace(',', ' ');
+    return reply.split(' ', Qt::SkipEmptyParts);
+}
+
+// A token that is not a hexadecimal number counts as 0.
+std::uint32_t hexNumber(const QString& token)
+{
+    bool ok = false;
+    const std::uint32_t n = token.toUInt(&ok, 16);
+    return ok ? n : 0;
+}
+
+std::int32_t signedNumber(const QString& token)
+{
+    return static_cast<std::int32_t>(hexNumber(token));
+}
+
+QString slotArgument(int slot, int digits)
+{
+    return QString("%1").arg(slot, digits, 16, QChar('0'));
+}
+
+QString rejectedText(const QString& command)
+{
+    return QString("Command \"%1\" was rejected by the camera").arg(command);
+}
+
+// A serial number is letters and digits; anything else on the line is noise.
+bool isSerialNumberText(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c.unicode() > 0x7f || !c.isLetterOrNumber())
+            return false;
+    return true;
+}
+
+enum class KeyKind
+{
+    CheckedNumber, // a number below a limit; any other value ends the read
+    Number,
+    Flag,
+    Range,
+    MatrixElement,
+    Offset,
+    OffsetNot4K, // the older offset keys, not recognised on 4K models
+    PowerUp,
+};
+
+struct KeyRule
+{
+    KeyKind kind = KeyKind::Number;
+    SettingRange SdiSettings::*range = nullptr;
+    bool SdiSettings::*flag = nullptr;
+    std::uint32_t SdiSettings::*number = nullptr;
+    int index = 0;
+    std::uint32_t below = 0; // CheckedNumber: the limit, and on 4K models below4K
+    std::uint32_t below4K = 0;
+    const char* what = nullptr;
+};
+
+const QHash<QString, KeyRule>& replyKeys()
+{
+    static const QHash<QString, KeyRule> keys = [] {
+        QHash<QString, KeyRule> k;
+        k["vid"] = {KeyKind::CheckedNumber, nullptr, nullptr, &SdiSettings::vid, 0, 39, 18, "video format"};
+        k["aex"] = {KeyKind::CheckedNumber, nullptr, nullptr, &SdiSettings::aex, 0, 6, 6, "exposure mode"};
+        k["hdr"] = {KeyKind::CheckedNumber, nullptr, nullptr, &SdiSettings::hdr, 0, 4, 4, "hdr mode"};
+        k["aep"] = {KeyKind::Number, nullptr, nullptr, &SdiSettings::aep};
+        k["exd"] = {KeyKind::Number, nullptr, nullptr, &SdiSettings::exd};
+        k["itu"] = {KeyKind::Number, nullptr, nullptr, &SdiSettings::itu};
+        k["pup"] = {KeyKind::PowerUp};
+        const std::pair<const char*, bool SdiSettings::*> flags[] = {
+            {"raw", &SdiSettings::raw}, {"pin", &SdiSettings::pin}, {"hlc", &SdiSettings::hlc},
+            {"bpx", &SdiSettings::bpx}, {"bsc", &SdiSettings::bsc}, {"fpn", &SdiSettings::fpn},
+            {"rfn", &SdiSettings::rfn}, {"twb", &SdiSettings::twb}, {"abl", &SdiSettings::abl},
+        };
+        for (const auto& [key, field] : flags)
+            k[key] = {KeyKind::Flag, nullptr, field};
+        const std::pair<const char*, SettingRange SdiSettings::*> ranges[] = {
+            {"sat", &SdiSettings::sat}, {"agn", &SdiSettings::agn}, {"iso", &SdiSettings::agn},
+            {"dgn", &SdiSettings::dgn}, {"adc", &SdiSettings::adc}, {"rmp", &SdiSettings::rmp},
+            {"exp", &SdiSettings::exp}, {"ex1", &SdiSettings::exp}, {"aet", &SdiSettings::aet},
+            {"amn", &SdiSettings::amn}, {"amx", &SdiSettings::amx}, {"adn", &SdiSettings::adn},
+            {"adx", &SdiSettings::adx}, {"aan", &SdiSettings::aan}, {"aax", &SdiSettings::aax},
+            {"aea", &SdiSettings::aea}, {"aes", &SdiSettings::aes}, {"zpx", &SdiSettings::zpx},
+            {"zpy", &SdiSettings::zpy}, {"aza", &SdiSettings::aza}, {"fgm", &SdiSettings::fgm},
+            {"bgm", &SdiSettings::bgm}, {"bgl", &SdiSettings::bgl}, {"lut", &SdiSettings::lut},
+            {"rgl", &SdiSettings::rgl}, {"ovr", &SdiSettings::ovr}, {"ndr", &SdiSettings::ndr},
+            {"wht", &SdiSettings::wht}, {"blk", &SdiSettings::blk}, {"knl", &SdiSettings::knl},
+            {"kns", &SdiSettings::kns}, {"hrg", &SdiSettings::hrg}, {"tws", &SdiSettings::tws},
+            {"syn", &SdiSettings::syn}, {"bbl", &SdiSettings::bbl}, {"ex2", &SdiSettings::ex2},
+            {"pv2", &SdiSettings::pv2}, {"hst", &SdiSettings::hst}, {"ovl", &SdiSettings::ovl},
+            {"sys", &SdiSettings::sys}, {"spx", &SdiSettings::spx}, {"spy", &SdiSettings::spy},
+            {"ape", &SdiSettings::ape}, {"fst", &SdiSettings::fst}, {"exf", &SdiSettings::exf},
+            {"ef2", &SdiSettings::ef2}, {"fpk", &SdiSettings::fpk}, {"shp", &SdiSettings::shp},
+            {"feo", &SdiSettings::feo},
+        };
+        for (const auto& [key, field] : ranges)
+            k[key] = {KeyKind::Range, field};
+        const char* const matrix[] = {"crr", "crg", "crb", "cgr", "cgg", "cgb", "cbr", "cbg", "cbb"};
+        for (int i = 0; i < 9; ++i)
+            k[matrix[i]] = {KeyKind::MatrixElement, nullptr, nullptr, nullptr, i};
+        const char* const offsets[] = {"ofr", "ofg", "ofb"};
+        const char* const olderOffsets[] = {"rof", "gof", "bof"};
+        for (int i = 0; i < 3; ++i) {
+            k[offsets[i]] = {KeyKind::Offset, nullptr, nullptr, nullptr, i};
+            k[olderOffsets[i]] = {KeyKind::OffsetNot4K, nullptr, nullptr, nullptr, i};
+        }
+        return k;
+    }();
+    return keys;
+}
+
+const char* const colorMatrixKeys[] = {"crr", "crg", "crb", "cgr", "cgg", "cgb", "cbr", "cbg", "cbb"};
+
+QObject* wiredObject(QObject* object)
+{
+    return object;
+}
+
+QObject* wiredObject(const std::shared_ptr<QButtonGroup>& group)
+{
+    return group.get();
+}
+
+QObject* wiredObject(QTimer& timer)
+{
+    return &timer;
+}
+
+void logLine(int level, const QString& text)
+{
+    COMMON_LOG(level, text);
+}
+
+} // namespace
+
+CameraInfoLabel::CameraInfoLabel(const QString& description) : QLabel(nullptr)
+{
+    Q_UNUSED(description);
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignCenter);
+    setMargin(2);
+    setFrameStyle(QFrame::Box | QFrame::Sunken);
+    setObjectName("CameraInfoLabel");
+    setStyleSheet("QLabel#CameraInfoLabel { background-color: white }");
+    setFixedWidth(100);
+}
+
+void checkButtonById(QButtonGroup* group, int id)
+{
+    if (!group)
+        return;
+    if (QAbstractButton* button = group->button(id)) {
+        button->setChecked(true);
+        return;
+    }
+    // An exclusive group does not let its checked button go: lift the rule for a moment.
+    const bool exclusive = group->exclusive();
+    group->setExclusive(false);
+    for (QAbstractButton* button : group->buttons())
+        button->setChecked(false);
+    group->setExclusive(exclusive);
+}
+
+QuarnSdiGui::QuarnSdiGui(bool showRescanButton, QString serialNumber, int controlWidget,
+                         QStatusBar* statusBar)
+    : QWidget(nullptr), statusBar(statusBar)
+{
+    createUi(showRescanButton);
+    rescanCameras();
+    selectCameraBySerial(serialNumber, true);
+    connectSignals();
+    int page = controlWidget < 0 || controlWidget > 9 ? 0 : controlWidget;
+    if (!buttons->button(page))
+        page = 0;
+    buttons->button(page)->click();
+}
+
+QuarnSdiGui::~QuarnSdiGui()
+{
+    pollTimer.stop();
+}
+
+// ---------------------------------------------------------------------------
+// Frame
+
+const std::vector<QuarnSdiGui::WiringRow>& QuarnSdiGui::wiring()
+{
+    // Rows in the order the connections are made; each page adds its rows at
+    // its place. A row whose sender is not built is passed over.
+#define QUARN_WIRE(member, signal, slot)                                                                     \
+    WiringRow                                                                                                \
+    {                                                                                                        \
+        [](QuarnSdiGui& panel) { return wiredObject(panel.member); }, SIGNAL(signal), SLOT(slot), {}         \
+    }
+    static const std::vector<WiringRow> rows = {
+        QUARN_WIRE(buttons, idClicked(int), onButtonClicked_Buttons(int)),
+        QUARN_WIRE(cameraList, activated(int), onActivated_CameraList(int)),
+        QUARN_WIRE(powerUpProfileButton, clicked(), onClicked_PowerUpProfile()),
+        QUARN_WIRE(loadProfileButton, clicked(), onClicked_LoadProfile()),
+        QUARN_WIRE(saveProfileButton, clicked(), onClicked_SaveProfile()),
+        QUARN_WIRE(renameProfileButton, clicked(), onClicked_RenameProfile()),
+        QUARN_WIRE(formatCombo, activated(int), onActivated_Format(int)),
+        QUARN_WIRE(rawCheckBox, stateChanged(int), onStateChanged_Raw(int)),
+        QUARN_WIRE(interleaveCheckBox, stateChanged(int), onStateChanged_Interleave(int)),
+        QUARN_WIRE(resetCameraButton, clicked(), onClicked_ResetCamera()),
+        QUARN_WIRE(rampSlopeWidget, sigChanged(int), onChanged_AdcRampSlope(int)),
+        QUARN_WIRE(rampVoltageWidget, sigChanged(int), onChanged_AdcRampVoltage(int)),
+        QUARN_WIRE(resetSlopeButton, clicked(), onClicked_ResetSlope()),
+        QUARN_WIRE(resetVoltageButton, clicked(), onClicked_ResetVoltage()),
+        QUARN_WIRE(pollTimer, timeout(), onTimeout()),
+    };
+#undef QUARN_WIRE
+    return rows;
+}
+
+void QuarnSdiGui::connectSignals()
+{
+    if (!signalsConnected)
+        applyWiring(true);
+}
+
+void QuarnSdiGui::disconnectSignals()
+{
+    if (signalsConnected)
+        applyWiring(false);
+}
+
+void QuarnSdiGui::applyWiring(bool on)
+{
+    for (const WiringRow& row : wiring()) {
+        QObject* sender = row.sender(*this);
+        if (!sender)
+            continue;
+        if (!row.signal)
+            row.editorWiring(sender, on);
+        else if (on)
+            connect(sender, row.signal, this, row.slot);
+        else
+            disconnect(sender, row.signal, this, row.slot);
+    }
+    signalsConnected = on;
+}
+
+void QuarnSdiGui::createUi(bool showRescanButton)
+{
+    setToolTip(QApplication::applicationName());
+    auto* panelLayout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(2);
+    panelLayout->addLayout(top);
+
+    cameraList = new QComboBox;
+    cameraList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    cameraList->setToolTip("Select a camera from the list");
+    QFont listFont = font();
+    listFont.setPointSize(14);
+    cameraList->setFont(listFont);
+    top->addWidget(cameraList);
+    if (showRescanButton) {
+        rescanButton = new QPushButton(QIcon(":/images/icons/refresh.ico"), QString());
+        rescanButton->setToolTip("Rescan for cameras");
+        connect(rescanButton, &QPushButton::clicked, this, &QuarnSdiGui::onClicked_Refresh);
+        top->addWidget(rescanButton);
+    }
+
+    controlArea = new QWidget;
+    panelLayout->addWidget(controlArea);
+    auto* areaLayout = new QVBoxLayout(controlArea);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    areaLayout->setSpacing(0);
+    buttonColumn = new QWidget;
+    buttonColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    createControlWidgetButtons();
+    areaLayout->addWidget(buttonColumn);
+    areaLayout->addSpacing(5);
+
+    createGeneralPage();
+    createExpGainPage();
+    createColorPage();
+    createGammaLutPage();
+    createOutputPage();
+    createSyncPage();
+    createOverlaysPage();
+    createWindowPage();
+    createAdvancedPage();
+    createLensControlPage();
+    for (QWidget* page : controlWidgets)
+        areaLayout->addWidget(page);
+}
+
+QWidget* QuarnSdiGui::addControlWidget(int id)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QString("controlWidget%1").arg(id));
+    page->setToolTip(pageButtons[id].toolTip);
+    page->hide();
+    controlWidgets.insert(id, page);
+    return page;
+}
+
+// The pages' controls come with each page; until then a page is empty.
+void QuarnSdiGui::createGeneralPage()
+{
+    QWidget* page = addControlWidget(General);
+    page->setToolTip("General control");
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto* cameraGroup = new QGroupBox("Camera");
+    cameraGroup->setToolTip("Camera information");
+    cameraGroup->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    pageLayout->addWidget(cameraGroup);
+    cameraLayout = new QFormLayout(cameraGroup);
+    modelLabel = new CameraInfoLabel("Camera model");
+    serialNumberLabel = new CameraInfoLabel("Camera serial number");
+    firmwareLabel = new CameraInfoLabel("Camera firmware version");
+    noiseReductionLabel = new CameraInfoLabel("Noise reduction level");
+    cameraLayout->addRow("Model", modelLabel);
+    cameraLayout->addRow("Serial Number", serialNumberLabel);
+    cameraLayout->addRow("Firmware", firmwareLabel);
+    cameraLayout->addRow("Noise Reduction", noiseReductionLabel);
+
+    auto* profilesGroup = new QGroupBox("Stored Profiles");
+    profilesGroup->setToolTip("Manage stored user profiles");
+    profilesGroup->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* profilesLayout = new QFormLayout(profilesGroup);
+    profilesLayout->setLabelAlignment(Qt::AlignLeft);
+    pageLayout->addWidget(profilesGroup);
+    struct ProfileRow
+    {
+        const char* label;
+        QComboBox** combo;
+        const char* comboToolTip;
+        QPushButton** button;
+        const char* buttonText;
+        const char* buttonToolTip;
+    };
+    const ProfileRow rows[] = {
+        {"Power-up Using", &powerUpProfileCombo,
+         "Set the power-up profile to factory default or a stored user profile", &powerUpProfileButton, "Set",
+         "Press to set power-up profile"},
+        {"Load From Profile", &loadProfileCombo, "Load camera settings from a stored user profile",
+         &loadProfileButton, "Load", "Press to load profile"},
+        {"Save To Profile", &saveProfileCombo, "Save camera settings to a stored user profile",
+         &saveProfileButton, "Save", "Press to save profile"},
+        {"Rename Profile", &renameProfileCombo, "Rename a stored user profile", &renameProfileButton,
+         "Rename", "Press to rename profile"},
+    };
+    for (const ProfileRow& row : rows) {
+        auto* line = new QHBoxLayout;
+        line->setContentsMargins(0, 0, 0, 0);
+        *row.combo = new QComboBox;
+        (*row.combo)->setToolTip(row.comboToolTip);
+        (*row.combo)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        *row.button = new QPushButton(row.buttonText);
+        (*row.button)->setToolTip(row.buttonToolTip);
+        (*row.button)->setFixedWidth(50);
+        line->addWidget(*row.combo);
+        line->addWidget(*row.button);
+        profilesLayout->addRow(row.label, line);
+    }
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addLayout(bottom);
+    auto* formatGroup = new QGroupBox("Output Format");
+    formatGroup->setToolTip("Video output format");
+    auto* formatLayout = new QHBoxLayout(formatGroup);
+    formatLayout->setAlignment(Qt::AlignTop);
+    formatCombo = new QComboBox;
+    formatCombo->setToolTip("Video format");
+    formatCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QFont formatFont = font();
+    formatFont.setPointSize(12);
+    formatCombo->setFont(formatFont);
+    rawCheckBox = new QCheckBox("Raw");
+    rawCheckBox->setToolTip("Output raw pixel values");
+    interleaveCheckBox = new QCheckBox("Interleave");
+    interleaveCheckBox->setToolTip("Output interleaved values");
+    formatLayout->addWidget(formatCombo);
+    formatLayout->addWidget(rawCheckBox);
+    formatLayout->addWidget(interleaveCheckBox);
+    bottom->addWidget(formatGroup);
+    auto* resetGroup = new QGroupBox("Reset Camera");
+    resetGroup->setToolTip("Restore camera settings to power-up default");
+    auto* resetLayout = new QHBoxLayout(resetGroup);
+    resetLayout->setAlignment(Qt::AlignTop);
+    resetCameraButton = new QPushButton("Reset");
+    resetCameraButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    resetLayout->addWidget(resetCameraButton);
+    bottom->addWidget(resetGroup);
+    pageLayout->addStretch();
+}
+
+void QuarnSdiGui::createExpGainPage()
+{
+    addControlWidget(ExpGain);
+}
+
+void QuarnSdiGui::createColorPage()
+{
+    addControlWidget(Color);
+}
+
+void QuarnSdiGui::createGammaLutPage()
+{
+    addControlWidget(GammaLut);
+}
+
+void QuarnSdiGui::createOutputPage()
+{
+    addControlWidget(Output);
+}
+
+void QuarnSdiGui::createSyncPage()
+{
+    addControlWidget(Sync);
+}
+
+void QuarnSdiGui::createOverlaysPage()
+{
+    addControlWidget(Overlays);
+}
+
+void QuarnSdiGui::createWindowPage()
+{
+    addControlWidget(Window);
+}
+
+void QuarnSdiGui::createAdvancedPage()
+{
+    addControlWidget(Advanced);
+}
+
+void QuarnSdiGui::createLensControlPage()
+{
+    addControlWidget(LensControl);
+}
+
+bool QuarnSdiGui::isControlWidgetAvailable(int id) const
+{
+    if (!settings.connected)
+        return true;
+    const bool is4K = QuarnCommon::is4KModel(settings.model);
+    const unsigned firmware = settings.firmwareVersion;
+    switch (id) {
+    case Output:
+    case Sync:
+    case Advanced:
+        return !is4K;
+    case Overlays:
+        return !is4K && firmware >= 5;
+    case Window:
+        return !is4K && !QuarnCommon::isNewSdiModel(settings.model, settings.serialNumber, firmware) &&
+               firmware >= 7;
+    case LensControl:
+        return is4K || firmware >= 13;
+    default:
+        return true;
+    }
+}
+
+void QuarnSdiGui::createControlWidgetButtons()
+{
+    delete buttonColumn->layout();
+    int checked = -1;
+    if (buttons) {
+        checked = buttons->checkedId();
+        for (QAbstractButton* button : buttons->buttons())
+            delete button;
+    }
+    auto* grid = new QGridLayout(buttonColumn);
+    grid->setAlignment(Qt::AlignTop);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    buttons = std::make_shared<QButtonGroup>();
+    buttons->setExclusive(true);
+
+    const bool lutOnly =
+        settings.connected && QuarnCommon::is4KModel(settings.model) && settings.firmwareVersion < 2;
+    int row = 0;
+    int column = 0;
+    for (const PageButton& page : pageButtons) {
+        if (!isControlWidgetAvailable(page.id))
+            continue;
+        auto* button = new ControlWidgetButton(page.id == GammaLut && lutOnly ? "LUT" : page.text);
+        button->setToolTip(page.toolTip);
+        button->setCheckable(true);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setChecked(page.id == checked);
+        grid->addWidget(button, row, column);
+        buttons->addButton(button, page.id);
+        if (++column > 4) {
+            column = 0;
+            ++row;
+        }
+    }
+}
+
+void QuarnSdiGui::onButtonClicked_Buttons(int id)
+{
+    if (id < 0 || id > 9)
+        id = 0;
+    for (auto page = controlWidgets.cbegin(); page != controlWidgets.cend(); ++page)
+        page.value()->setVisible(page.key() == id);
+    // The Lens Control page reads the lens status here once it exists.
+    emit sigControlWidgetChanged();
+}
+
+unsigned QuarnSdiGui::currentControlWidget() const
+{
+    for (auto page = controlWidgets.cbegin(); page != controlWidgets.cend(); ++page)
+        if (page.value()->isVisible())
+            return static_cast<unsigned>(page.key());
+    return NoControlWidget;
+}
+
+bool QuarnSdiGui::is4KCamera() const
+{
+    return settings.connected && QuarnCommon::is4KModel(settings.model);
+}
+
+void QuarnSdiGui::showStatusMessage(const QString& text)
+{
+    if (statusBar)
+        statusBar->showMessage(text);
+}
+
+void QuarnSdiGui::clearStatusMessage()
+{
+    if (statusBar)
+        statusBar->clearMessage();
+}
+
+void QuarnSdiGui::clearLayout(QLayout* layout)
+{
+    if (!layout)
+        return;
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->setParent(nullptr);
+        else if (QLayout* inner = item->layout())
+            clearLayout(inner);
+        if (!item->layout())
+            delete item;
+    }
+    delete layout;
+}
+
+void QuarnSdiGui::clearCameraInfo()
+{
+    for (CameraInfoLabel* label : {modelLabel, serialNumberLabel, firmwareLabel, noiseReductionLabel})
+        if (label)
+            label->clear();
+    if (formatCombo)
+        formatCombo->setCurrentIndex(-1);
+}
+
+// ---------------------------------------------------------------------------
+// Camera connection and polling
+
+bool QuarnSdiGui::sendCommand(const QString& command, QString* reply, bool dropCR)
+{
+    if (!camera)
+        return false;
+    try {
+        return camera->sendCommand(command, reply, dropCR);
+    } catch (const Common::GeneralException& e) {
+        logLine(7, QString::fromUtf8(e.message()));
+        return false;
+    }
+}
+
+void QuarnSdiGui::rescanCameras()
+{
+    WaitCursor wait(Qt::WaitCursor);
+    setEnabled(false);
+    QCoreApplication::processEvents();
+    releaseCamera();
+    cameras.clear();
+    {
+        QuarnCommon::FindSDICameras search(false);
+        connect(&search, &QuarnCommon::FindSDICameras::sigCameraFound, this, &QuarnSdiGui::onCameraFound);
+        search.find();
+    }
+    cameraList->clear();
+    for (const auto& found : cameras) {
+        const bool good = found->getErrorStatus() == (QuarnCommon::is4KModel(found->getModelName()) ? 0 : 16);
+        cameraList->addItem(
+            QIcon(good ? ":/images/icons/status_good.ico" : ":/images/icons/status_error.ico"),
+            found->getModelName() + " " + found->getSerialNumber(), found->getSerialNumber());
+    }
+    setEnabled(!cameras.empty());
+}
+
+void QuarnSdiGui::onCameraFound(QuarnCommon::CameraPort::Handle found)
+{
+    QMutexLocker<QRecursiveMutex> lock(&mutex);
+    for (const auto& listed : cameras) {
+        if (listed->getSerialNumber() != found->getSerialNumber())
+            continue;
+        logLine(5, QString("Ignoring camera \"%1\" on port \"%2\"")
+                       .arg(found->getDescription(), found->getPortName()));
+        logLine(5, QString("This camera has already been found on port \"%1\"").arg(listed->getPortName()));
+        return;
+    }
+    cameras.push_back(found);
+}
+
+bool QuarnSdiGui::selectCamera(int baudRate, bool refresh)
+{
+    if (camera)
+        releaseCamera();
+    const int index = cameraList->currentIndex();
+    if (index < 0 || index >= static_cast<int>(cameras.size()))
+        return false;
+    camera = cameras[static_cast<std::size_t>(index)];
+    try {
+        camera->setBaudRate(baudRate);
+    } catch (const Common::GeneralException& e) {
+        logLine(7, QString::fromUtf8(e.message()));
+        return false;
+    }
+    if (!refresh)
+        return true;
+    if (!updateAll(true))
+        return false;
+    if (!QuarnCommon::is4KModel(settings.model))
+        pollTimer.start(kPollIntervalMs);
+    return true;
+}
+
+bool QuarnSdiGui::selectCameraBySerial(const QString& serialNumber, bool fallbackToFirst)
+{
+    controlArea->setEnabled(false);
+    clearCameraInfo();
+    QCoreApplication::processEvents();
+    const int found =
+        cameraList->findData(serialNumber, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    bool result = false;
+    if (found >= 0 || (fallbackToFirst && cameraList->count() > 0)) {
+        cameraList->setCurrentIndex(found >= 0 ? found : 0);
+        result = selectCamera(kNormalBaudRate, true);
+        controlArea->setEnabled(result);
+    }
+    emit sigCameraChanged();
+    return result;
+}
+
+void QuarnSdiGui::refresh()
+{
+    int page = buttons ? buttons->checkedId() : -1;
+    if (page < 0 || page > 9)
+        page = 0;
+    const QString serial = serialNumber();
+    rescanCameras();
+    clearCameraInfo();
+    if (!cameras.empty()) {
+        if (!serial.isEmpty())
+            selectCameraBySerial(serial, true);
+        if (!camera)
+            selectCameraBySerial(cameraList->itemData(0).toString(), true);
+    } else {
+        page = 0;
+    }
+    if (!buttons->button(page))
+        page = 0;
+    onButtonClicked_Buttons(page);
+    checkButtonById(buttons.get(), page);
+}
+
+bool QuarnSdiGui::pollCamera()
+{
+    QString reply;
+    if (!sendCommand("ser", &reply, true))
+        return false;
+    // An empty reply or line noise is no serial number: the camera did not
+    // answer properly, which is a failed poll and not another camera.
+    if (!isSerialNumberText(reply)) {
+        logLine(7, QString("Command \"ser\" returned an invalid serial number \"%1\"").arg(reply));
+        return false;
+    }
+    reply = reply.toUpper();
+    if (!settings.connected)
+        return false;
+    if (reply == settings.serialNumber)
+        return true;
+    if (cameraList->findData(reply, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        rescanCameras();
+    return selectCameraBySerial(reply, false);
+}
+
+void QuarnSdiGui::onTimeout()
+{
+    try {
+        if (!pollCamera()) {
+            setEnabled(false);
+            return;
+        }
+        setEnabled(true);
+        // The live values of the pages (sync and lens status, digital gain,
+        // tracked colour matrix) are read here with their pages.
+    } catch (const Common::GeneralException& e) {
+        logLine(7, QString::fromUtf8(e.message()));
+    } catch (const std::exception& e) {
+        // The poll runs again in a second; nothing may leave the timer's slot.
+        logLine(7, QString::fromUtf8(e.what()));
+    }
+}
+
+void QuarnSdiGui::releaseCamera()
+{
+    if (!camera)
+        return;
+    camera.reset();
+    pollTimer.stop();
+    if (QAbstractButton* syncButton = buttons ? buttons->button(Sync) : nullptr) {
+        syncButton->setIcon(QIcon());
+        syncButton->setToolTip("Manage external sync settings");
+    }
+    syncStatus = -1;
+    QCoreApplication::processEvents();
+}
+
+QString QuarnSdiGui::serialNumber() const
+{
+    return camera ? camera->getSerialNumber() : QString();
+}
+
+void QuarnSdiGui::onActivated_CameraList(int)
+{
+    selectCamera(kNormalBaudRate, true);
+    emit sigControlWidgetChanged();
+}
+
+void QuarnSdiGui::onClicked_Refresh()
+{
+    refresh();
+}
+
+// ---------------------------------------------------------------------------
+// Reading the camera
+
+bool QuarnSdiGui::storeReplyLine(const QStringList& tokens, bool is4K)
+{
+    const QString& key = tokens[0];
+    const auto rule = replyKeys().constFind(key);
+    if (rule == replyKeys().constEnd() || (rule->kind == KeyKind::OffsetNot4K && is4K))
+        return true;
+    const int needed = rule->kind == KeyKind::Range ? 3 : 1;
+    if (tokens.size() - 1 < needed) {
+        logLine(6, QString("(%1) Read incomplete setting \"%2\" from camera; line skipped.")
+                       .arg(key, tokens.join(' ')));
+        return true;
+    }
+    const std::uint32_t n1 = hexNumber(tokens[1]);
+    switch (rule->kind) {
+    case KeyKind::CheckedNumber:
+        if (n1 >= (is4K ? rule->below4K : rule->below)) {
+            logLine(5,
+                    QString("(%1) Read invalid %2 setting (%3) from camera.").arg(key, rule->what).arg(n1));
+            return false;
+        }
+        settings.*(rule->number) = n1;
+        break;
+    case KeyKind::Number:
+        settings.*(rule->number) = n1;
+        break;
+    case KeyKind::Flag:
+        settings.*(rule->flag) = n1 == 1;
+        break;
+    case KeyKind::Range: {
+        const SettingRange range(signedNumber(tokens[1]), signedNumber(tokens[2]), signedNumber(tokens[3]));
+        if (range.minimum > range.maximum) {
+            logLine(
+                6, QString("(%1) Read invalid range (minimum %2 above maximum %3) from camera; line skipped.")
+                       .arg(key)
+                       .arg(range.minimum)
+                       .arg(range.maximum));
+            return true;
+        }
+        settings.*(rule->range) = range;
+        break;
+    }
+    case KeyKind::MatrixElement:
+        settings.colorMatrix[rule->index] = static_cast<int>(n1);
+        break;
+    case KeyKind::Offset:
+    case KeyKind::OffsetNot4K:
+        settings.colorOffsets[rule->index] = static_cast<int>(n1);
+        break;
+    case KeyKind::PowerUp:
+        settings.pupFactoryDefault = is4K ? n1 == 0 : n1 > 8;
+        if (!settings.pupFactoryDefault)
+            settings.pup = n1;
+        break;
+    }
+    return true;
+}
+
+void QuarnSdiGui::readAllSettings()
+{
+    settings = SdiSettings();
+    if (!camera)
+        return;
+    settings.model = camera->getModelName();
+    settings.serialNumber = camera->getSerialNumber();
+    settings.firmwareVersion = camera->getFirmwareVersion();
+    const bool is4K = QuarnCommon::is4KModel(settings.model);
+    if (is4K)
+        settings.exd = 1; // microseconds, unless the reply says otherwise
+
+    QString reply;
+    if (!sendCommand("gcp", &reply, false))
+        return;
+    for (const QString& line : reply.split('\r')) {
+        QString normalised = line;
+        const QStringList tokens = normalise(normalised);
+        if (tokens.isEmpty())
+            continue;
+        if (!storeReplyLine(tokens, is4K))
+            return;
+    }
+
+    readStatusWord();
+    try {
+        readProfileNames();
+        readLutNames();
+        if (is4K)
+            readRgbLutNames();
+    } catch (const Common::GeneralException& e) {
+        logLine(7, QString::fromUtf8(e.message()));
+        return;
+    }
+    settings.connected = true;
+}
+
+void QuarnSdiGui::readStatusWord()
+{
+    // The camera list judges cameras by the status word read at identification;
+    // this query only keeps the camera's answer in the exchange.
+    QString reply;
+    sendCommand("err", &reply, true);
+}
+
+void QuarnSdiGui::readNames(int firstSlot, int lastSlot, QStringList& names)
+{
+    names.clear();
+    for (int slot = firstSlot; slot <= lastSlot; ++slot) {
+        const QString query = "rnm " + slotArgument(slot, settings.nameSlotDigits());
+        QString name;
+        if (!sendCommand(query, &name, true)) {
+            names.clear();
+            COMMON_THROW(rejectedText(query));
+        }
+        names << name;
+    }
+}
+
+void QuarnSdiGui::readProfileNames()
+{
+    readNames(1, 8, settings.profileNames);
+}
+
+void QuarnSdiGui::readLutNames()
+{
+    readNames(9, 12, settings.lutNames);
+}
+
+void QuarnSdiGui::readRgbLutNames()
+{
+    readNames(13, 18, settings.rgbLutNames);
+}
+
+bool QuarnSdiGui::writeName(int slot, const QString& name)
+{
+    if (!sendCommand("onm " + slotArgument(slot, settings.nameSlotDigits()), nullptr, false))
+        return false;
+    for (QChar c : name)
+        if (!sendCommand(QString("wnm ") + c, nullptr, false))
+            return false;
+    return sendCommand("snm", nullptr, false);
+}
+
+namespace {
+
+// A name goes to the camera one character a command: a control character
+// (a CR above all) would cut or corrupt its command line.
+bool isWritableName(const QString& name)
+{
+    if (name.size() > kLongestName)
+        return false;
+    for (QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool QuarnSdiGui::writeProfileName(int profile, const QString& name)
+{
+    if (profile < 1 || profile > settings.profileNames.size() || !isWritableName(name))
+        return false;
+    return writeName(profile, name);
+}
+
+bool QuarnSdiGui::writeLutName(int lut, const QString& name)
+{
+    WaitCursor wait(Qt::WaitCursor);
+    if (lut < 1 || lut > settings.lutNames.size() || !isWritableName(name))
+        return false;
+    if (!writeName(lut + 8, name))
+        return false;
+    settings.lutNames[lut - 1] = name;
+    return true;
+}
+
+bool QuarnSdiGui::writeRgbLutName(int lut, const QString& name)
+{
+    WaitCursor wait(Qt::WaitCursor);
+    if (lut < 1 || lut > settings.rgbLutNames.size() || !isWritableName(name))
+        return false;
+    if (!writeName(lut + 12, name))
+        return false;
+    settings.rgbLutNames[lut - 1] = name;
+    return true;
+}
+
+SettingRange QuarnSdiGui::queryRange(const QString& mnemonic, const QString& invalidText)
+{
+    QString reply;
+    if (!sendCommand(mnemonic, &reply, true))
+        COMMON_THROW_UNLOGGED(rejectedText(mnemonic));
+    const QStringList tokens = normalise(reply);
+    if (tokens.size() != 4)
+        COMMON_THROW_UNLOGGED(invalidText + "\"" + reply + "\"");
+    const SettingRange range(signedNumber(tokens[1]), signedNumber(tokens[2]), signedNumber(tokens[3]));
+    // A range that ends below its start is no answer an editor can show.
+    if (range.minimum > range.maximum)
+        COMMON_THROW_UNLOGGED(invalidText + "\"" + reply + "\"");
+    return range;
+}
+
+void QuarnSdiGui::readBlackLevel()
+{
+    settings.bbl = queryRange("bbl", "Command \"bbl\" returned invalid response ");
+    // The Advanced page's black level editor follows here once it exists.
+}
+
+void QuarnSdiGui::readAdcRampSlope()
+{
+    settings.adc = queryRange("adc", "Command \"adc\" command returned invalid response ");
+    if (rampSlopeWidget)
+        rampSlopeWidget->setRange(settings.adc);
+}
+
+void QuarnSdiGui::readAdcRampVoltage()
+{
+    settings.rmp = queryRange("rmp", "Command \"rmp\" returned an invalid response ");
+    if (rampVoltageWidget)
+        rampVoltageWidget->setRange(settings.rmp);
+}
+
+void QuarnSdiGui::readSaturation()
+{
+    if (!settings.connected || QuarnCommon::is4KModel(settings.model))
+        return;
+    settings.sat = queryRange("sat", "Command \"sat\" returned an invalid response ");
+    if (colorSaturationWidget)
+        colorSaturationWidget->setRange(settings.sat);
+}
+
+void QuarnSdiGui::readColorSettings()
+{
+    for (int index = 0; index < 9; ++index) {
+        const QString mnemonic = colorMatrixKeys[index];
+        const SettingRange element =
+            queryRange(mnemonic, QString("Command \"%1\" returned an invalid response ").arg(mnemonic));
+        settings.colorMatrix[index] = element.value;
+    }
+}
+
+void QuarnSdiGui::onChanged_AdcRampSlope(int value)
+{
+    if (value == settings.adc.value)
+        return;
+    if (sendCommand(QString("adc %1").arg(value, 2, 16, QChar('0')), nullptr, false))
+        settings.adc.value = value;
+    else
+        updateAll(true);
+}
+
+void QuarnSdiGui::onChanged_AdcRampVoltage(int value)
+{
+    if (value == settings.rmp.value)
+        return;
+    if (sendCommand(QString("rmp %1").arg(value, 2, 16, QChar('0')), nullptr, false))
+        settings.rmp.value = value;
+    else
+        updateAll(true);
+}
+
+void QuarnSdiGui::resetAdc(const QString& command, void (QuarnSdiGui::*read)())
+{
+    if (!sendCommand(command, nullptr, false)) {
+        logLine(7, rejectedText(command));
+        updateAll(true);
+        return;
+    }
+    try {
+        (this->*read)();
+    } catch (const Common::GeneralException&) {
+        // The re-read shows the camera's real state; the failure is in the log already.
+        updateAll(true);
+    }
+}
+
+void QuarnSdiGui::onClicked_ResetSlope()
+{
+    resetAdc("adc 00", &QuarnSdiGui::readAdcRampSlope);
+}
+
+void QuarnSdiGui::onClicked_ResetVoltage()
+{
+    resetAdc("rmp 00", &QuarnSdiGui::readAdcRampVoltage);
+}
+
+// ---------------------------------------------------------------------------
+// Video formats
+
+namespace {
+
+enum class Offered
+{
+    Always,
+    NotEnhanced,
+    Enhanced,
+    Firmware10, // interlaced formats, from firmware version 10
+    StopBelow9, // the 2048 formats follow only from firmware version 9
+};
+
+// The HD formats in the list's order: each interlaced format just before the
+// progressive one of its rate, each 4:4:4 format just after its 4:2:2 sibling.
+const std::pair<unsigned, Offered> hdFormats[] = {
+    {0, Offered::NotEnhanced}, {1, Offered::NotEnhanced}, {2, Offered::NotEnhanced},
+    {3, Offered::NotEnhanced}, {4, Offered::NotEnhanced}, {5, Offered::Always},
+    {6, Offered::Always},      {7, Offered::Always},      {8, Offered::Always},
+    {29, Offered::Enhanced},   {9, Offered::Always},      {30, Offered::Enhanced},
+    {10, Offered::Always},     {31, Offered::Enhanced},   {11, Offered::Always},
+    {32, Offered::Enhanced},   {12, Offered::Always},     {33, Offered::Enhanced},
+    {26, Offered::Firmware10}, {13, Offered::Always},     {27, Offered::Firmware10},
+    {14, Offered::Always},     {28, Offered::Firmware10}, {15, Offered::Always},
+    {0, Offered::StopBelow9},  {16, Offered::Always},     {34, Offered::Enhanced},
+    {17, Offered::Always},     {35, Offered::Enhanced},   {18, Offered::Always},
+    {36, Offered::Enhanced},   {19, Offered::Always},     {37, Offered::Enhanced},
+    {20, Offered::Always},     {38, Offered::Enhanced},   {21, Offered::Always},
+    {22, Offered::Always},     {23, Offered::Always},     {24, Offered::Always},
+    {25, Offered::Always},
+};
+
+constexpr unsigned kFormats4K = 18;
+
+} // namespace
+
+void QuarnSdiGui::fillVideoFormats()
+{
+    formatCombo->clear();
+    if (!settings.connected)
+        return;
+    if (QuarnCommon::is4KModel(settings.model)) {
+        for (unsigned format = 0; format < kFormats4K; ++format)
+            formatCombo->addItem(QuarnCommon::videoFormatName4K(format), format);
+        return;
+    }
+    const unsigned firmware = settings.firmwareVersion;
+    const bool enhanced = QuarnCommon::isNewSdiModel(settings.model, settings.serialNumber, firmware);
+    for (const auto& [format, offered] : hdFormats) {
+        if (offered == Offered::StopBelow9 && firmware < 9)
+            return;
+        const bool add = offered == Offered::Always || (offered == Offered::NotEnhanced && !enhanced) ||
+                         (offered == Offered::Enhanced && enhanced) ||
+                         (offered == Offered::Firmware10 && firmware >= 10);
+        if (add)
+            formatCombo->addItem(QuarnCommon::videoFormatName(static_cast<int>(format)), format);
+    }
+}
+
+bool QuarnSdiGui::is2KOr4KModel() const
+{
+    namespace K = QuarnCommon::Constants;
+    return settings.model.contains(QLatin1String(K::kMarker2K)) ||
+           settings.model.contains(QLatin1String(K::kMarker2KLower)) ||
+           settings.model.contains(QLatin1String(K::kMarker4KSdi));
+}
+
+// ---------------------------------------------------------------------------
+// Refresh
+
+namespace {
+
+// Refills a combo with `names` after `first` (when given), keeping the chosen position.
+void refillProfiles(QComboBox* combo, const QString& first, const QStringList& names)
+{
+    const int chosen = combo->currentIndex();
+    combo->clear();
+    if (!first.isNull())
+        combo->addItem(first);
+    combo->addItems(names);
+    if (chosen >= 0)
+        combo->setCurrentIndex(chosen);
+}
+
+} // namespace
+
+void QuarnSdiGui::refreshGeneralPage(bool is4K, bool enhanced)
+{
+    modelLabel->setText(settings.model);
+    serialNumberLabel->setText(settings.serialNumber.toUpper());
+    firmwareLabel->setText(QString("%1").arg(settings.firmwareVersion, 2, 16, QChar('0')).toUpper());
+    cameraLayout->labelForField(noiseReductionLabel)->setVisible(!is4K);
+    noiseReductionLabel->setVisible(!is4K);
+    noiseReductionLabel->setText(enhanced ? "Enhanced" : "Basic");
+
+    powerUpProfileCombo->clear();
+    powerUpProfileCombo->addItem("Factory Default Profile");
+    powerUpProfileCombo->addItems(settings.profileNames);
+    powerUpProfileCombo->setCurrentIndex(0);
+    // A profile number from the camera is never used as a position unless it is one.
+    if (!settings.pupFactoryDefault)
+        powerUpProfileCombo->setCurrentIndex(settings.pup <= 8 ? static_cast<int>(settings.pup) : -1);
+    refillProfiles(loadProfileCombo, "Factory Default Profile", settings.profileNames);
+    refillProfiles(saveProfileCombo, QString(), settings.profileNames);
+    refillProfiles(renameProfileCombo, QString(), settings.profileNames);
+
+    fillVideoFormats();
+    formatCombo->setCurrentIndex(formatCombo->findData(settings.vid));
+    const bool rawShown = settings.firmwareVersion >= 9 || is4K;
+    rawCheckBox->setVisible(rawShown);
+    if (rawShown)
+        rawCheckBox->setChecked(settings.raw);
+    interleaveCheckBox->setVisible(is4K);
+    if (is4K)
+        interleaveCheckBox->setChecked(settings.pin);
+}
+
+bool QuarnSdiGui::updateAll(bool force)
+{
+    WaitCursor wait(Qt::WaitCursor);
+    emit sigSetUpdatedEnabled(false);
+    disconnectSignals();
+    clearCameraInfo();
+    if (force || !settings.connected)
+        readAllSettings();
+    controlArea->setEnabled(settings.connected);
+    createControlWidgetButtons();
+    if (settings.connected) {
+        const bool is4K = QuarnCommon::is4KModel(settings.model);
+        const bool enhanced =
+            QuarnCommon::isNewSdiModel(settings.model, settings.serialNumber, settings.firmwareVersion);
+        // Each page sets its controls from the record here, in page order:
+        // General, Exp/Gain, Color, Gamma/LUT, Output and Sync (not on 4K
+        // models), Window, Lens Control, Advanced with the Overlays.
+        refreshGeneralPage(is4K, enhanced);
+        if (!is4K) {
+            // The Sync rows end with one poll cycle: it checks the camera's
+            // serial number and refreshes the live values.
+            onTimeout();
+        }
+    }
+    connectSignals();
+    emit sigSetUpdatedEnabled(true);
+    return settings.connected;
+}

@@ -1,0 +1,216 @@
+#pragma once
+
+#include "quarn_common/camera_port.h"
+#include "quarn_common/quarn_sdi_settings.h"
+
+#include <QLabel>
+#include <QMap>
+#include <QPushButton>
+#include <QRecursiveMutex>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLayout;
+class QStatusBar;
+class RangedValueWidget;
+
+// The class of the control panel's page buttons.
+class ControlWidgetButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+};
+
+// Read-only value of the General page (model, serial number, ...). Camera
+// texts show as plain text: a name from a camera is never markup.
+class CameraInfoLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit CameraInfoLabel(const QString& description);
+};
+
+// Checks the button of `group` whose id is `id`; when no button has that id,
+// no button of the group is checked (an exclusive group keeps one otherwise).
+void checkButtonById(QButtonGroup* group, int id);
+
+// The control panel of quarn_sdi_ctrl: the camera list, the page buttons and
+// the ten control pages, of which one is shown. It finds the SDI cameras on
+// the serial ports, keeps one as the current camera, reads all its settings
+// into `settings`, shows them, sends every user action as one camera command
+// and polls the camera once a second. Everything runs on the GUI thread;
+// `mutex` guards only `cameras` while the search adds a camera.
+class QuarnSdiGui : public QWidget
+{
+    Q_OBJECT
+public:
+    // Page ids; 10 means no page.
+    enum ControlWidgetId
+    {
+        General = 0,
+        ExpGain = 1,
+        Color = 2,
+        GammaLut = 3,
+        Output = 4,
+        Sync = 5,
+        Overlays = 6,
+        Window = 7,
+        LensControl = 8,
+        Advanced = 9,
+        NoControlWidget = 10,
+    };
+
+    QuarnSdiGui(bool showRescanButton, QString serialNumber, int controlWidget, QStatusBar* statusBar);
+    ~QuarnSdiGui() override;
+
+    bool isControlWidgetAvailable(int id) const;
+    unsigned currentControlWidget() const;
+    void connectSignals();
+    void disconnectSignals();
+    QuarnCommon::SdiSettings& getSettings() { return settings; }
+    bool is4KCamera() const;
+    void showStatusMessage(const QString& text);
+    void clearStatusMessage();
+    static void clearLayout(QLayout* layout);
+
+    // Camera connection and polling.
+    bool sendCommand(const QString& command, QString* reply, bool dropCR);
+    void rescanCameras();
+    bool selectCamera(int baudRate, bool refresh);
+    bool selectCameraBySerial(const QString& serialNumber, bool fallbackToFirst);
+    void refresh();
+    bool pollCamera();
+    void releaseCamera();
+    QString serialNumber() const;
+
+    // Reading the camera and showing what was read.
+    bool updateAll(bool force);
+    void readAllSettings();
+    void readStatusWord();
+    void readProfileNames();
+    void readLutNames();
+    void readRgbLutNames();
+    bool writeProfileName(int profile, const QString& name);
+    bool writeLutName(int lut, const QString& name);
+    bool writeRgbLutName(int lut, const QString& name);
+    void readBlackLevel();
+    void readAdcRampSlope();
+    void readAdcRampVoltage();
+    void readSaturation();
+    void readColorSettings();
+
+    // Video formats the camera offers, and the 2K/4K SDI model test.
+    void fillVideoFormats();
+    bool is2KOr4KModel() const;
+
+signals:
+    void sigCameraChanged();
+    void sigControlWidgetChanged();
+    void sigSetUpdatedEnabled(bool enabled);
+
+public slots:
+    void onActivated_CameraList(int index);
+    void onActivated_Format(int index);
+    void onButtonClicked_Buttons(int id);
+    void onCameraFound(QuarnCommon::CameraPort::Handle camera);
+    void onChanged_AdcRampSlope(int value);
+    void onChanged_AdcRampVoltage(int value);
+    void onClicked_LoadProfile();
+    void onClicked_PowerUpProfile();
+    void onClicked_Refresh();
+    void onClicked_RenameProfile();
+    void onClicked_ResetCamera();
+    void onClicked_ResetSlope();
+    void onClicked_ResetVoltage();
+    void onClicked_SaveProfile();
+    void onStateChanged_Interleave(int state);
+    void onStateChanged_Raw(int state);
+    void onTimeout();
+
+private:
+    // One row of the wiring: a sender's signal to a panel slot by name, or an
+    // editor widget whose own wiring follows the panel's.
+    struct WiringRow
+    {
+        std::function<QObject*(QuarnSdiGui&)> sender;
+        const char* signal = nullptr; // null: an editor row
+        const char* slot = nullptr;
+        std::function<void(QObject*, bool)> editorWiring;
+    };
+    static const std::vector<WiringRow>& wiring();
+    void applyWiring(bool on);
+
+    void createUi(bool showRescanButton);
+    void createControlWidgetButtons();
+    QWidget* addControlWidget(int id);
+    void createGeneralPage();
+    void createExpGainPage();
+    void createColorPage();
+    void createGammaLutPage();
+    void createOutputPage();
+    void createSyncPage();
+    void createOverlaysPage();
+    void createWindowPage();
+    void createAdvancedPage();
+    void createLensControlPage();
+    void clearCameraInfo();
+    void readNames(int firstSlot, int lastSlot, QStringList& names);
+    bool writeName(int slot, const QString& name);
+    QuarnCommon::SettingRange queryRange(const QString& mnemonic, const QString& invalidText);
+    void resetAdc(const QString& command, void (QuarnSdiGui::*read)());
+    bool storeReplyLine(const QStringList& tokens, bool is4K);
+    void refreshGeneralPage(bool is4K, bool enhanced);
+    void showInformation(const QString& text);
+    void switchOutput(const char* mnemonic, bool QuarnCommon::SdiSettings::*field, int state);
+
+    QStatusBar* statusBar = nullptr;
+    bool signalsConnected = false;
+    QComboBox* cameraList = nullptr;
+    QPushButton* rescanButton = nullptr;
+    QWidget* controlArea = nullptr;
+    QWidget* buttonColumn = nullptr;
+    std::shared_ptr<QButtonGroup> buttons;
+    QMap<int, QWidget*> controlWidgets;
+    std::vector<QuarnCommon::CameraPort::Handle> cameras;
+    QuarnCommon::CameraPort::Handle camera;
+    QuarnCommon::SdiSettings settings;
+    QRecursiveMutex mutex;
+    QTimer pollTimer;
+    int syncStatus = -1;
+    bool directLensControl = false;
+
+    // General page.
+    QFormLayout* cameraLayout = nullptr;
+    CameraInfoLabel* modelLabel = nullptr;
+    CameraInfoLabel* serialNumberLabel = nullptr;
+    CameraInfoLabel* firmwareLabel = nullptr;
+    CameraInfoLabel* noiseReductionLabel = nullptr;
+    QComboBox* powerUpProfileCombo = nullptr;
+    QPushButton* powerUpProfileButton = nullptr;
+    QComboBox* loadProfileCombo = nullptr;
+    QPushButton* loadProfileButton = nullptr;
+    QComboBox* saveProfileCombo = nullptr;
+    QPushButton* saveProfileButton = nullptr;
+    QComboBox* renameProfileCombo = nullptr;
+    QPushButton* renameProfileButton = nullptr;
+    QComboBox* formatCombo = nullptr;
+    QCheckBox* rawCheckBox = nullptr;
+    QCheckBox* interleaveCheckBox = nullptr;
+    QPushButton* resetCameraButton = nullptr;
+    // Color page.
+    RangedValueWidget* colorSaturationWidget = nullptr;
+    // Advanced page.
+    RangedValueWidget* rampSlopeWidget = nullptr;
+    RangedValueWidget* rampVoltageWidget = nullptr;
+    QPushButton* resetSlopeButton = nullptr;
+    QPushButton* resetVoltageButton = nullptr;
+};

@@ -1,0 +1,185 @@
+// Camera connection and the one-second poll, on simulated cameras found by
+// the real search: selection and reading, one camera on two ports, status
+// icons, a camera unplugged, plugged in, swapped or answering garbage, and
+// the 4K camera that is never polled.
+
+#include "camera_control/quarn_sdi_gui/main_window.h"
+#include "tests/quarn_sdi_gui/sdi_rig.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace SdiTest;
+
+namespace {
+
+std::vector<std::string> names(const char* prefix, int first, int last, int digits)
+{
+    std::vector<std::string> out;
+    for (int slot = first; slot <= last; ++slot)
+        out.push_back(prefix + QString("%1").arg(slot, digits, 16, QChar('0')).toStdString());
+    return out;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+QImage iconImage(const QIcon& icon)
+{
+    return icon.pixmap(16, 16).toImage();
+}
+
+} // namespace
+
+TEST(CameraConnection, SelectionReadsTheCameraThenPolls)
+{
+    Rig rig;
+    CamSim::Camera& hd = rig.add("Quarn SDI-2K", "21000001", "d");
+    CamSim::Camera& uhd = rig.add("Quarn SDI-4K", "40000002", "2", "0");
+    auto first = std::make_unique<QuarnSdiGui>(true, "40000002", 0, nullptr);
+    QuarnSdiGui& panel = *first;
+    EXPECT_EQ(panel.serialNumber(), "40000002") << "the remembered camera, not the first";
+    EXPECT_TRUE(panel.getSettings().connected);
+    // The 4K camera: its names with two-digit slots, RGB LUT names included, and no poll.
+    const std::vector<std::string> identify = {"cam", "ser", "ver", "err"};
+    EXPECT_EQ(commandsOf(uhd), (identify + std::vector<std::string>{"gcp", "err"} + names("rnm ", 1, 18, 2)));
+    uhd.clearCommandLog();
+    spin(1300);
+    EXPECT_TRUE(commandsOf(uhd).empty()) << "a 4K camera is never polled";
+    EXPECT_EQ(commandsOf(hd), identify);
+
+    panel.show();
+    QComboBox* list = cameraList(panel);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Up); // the user picks the first camera
+    ASSERT_EQ(list->currentIndex(), 0);
+    EXPECT_EQ(panel.serialNumber(), "21000001");
+    EXPECT_EQ(commandsOf(hd), (identify + std::vector<std::string>{"gcp", "err"} + names("rnm ", 1, 12, 1) +
+                               std::vector<std::string>{"ser"}))
+        << "the refresh ends with one poll cycle";
+    hd.clearCommandLog();
+    spin(1100);
+    EXPECT_GE(countOf(hd, "ser"), 1);
+
+    // A remembered camera that is gone: the first one is taken. (A port is
+    // open to one program at a time, so the first panel goes.)
+    first.reset();
+    QuarnSdiGui other(false, "99999999", 0, nullptr);
+    EXPECT_EQ(other.serialNumber(), "21000001");
+}
+
+TEST(CameraConnection, NoCameraLeavesThePanelDisabled)
+{
+    Rig rig;
+    QuarnSdiGui panel(false, "21000001", 0, nullptr);
+    EXPECT_EQ(cameraList(panel)->count(), 0);
+    EXPECT_FALSE(panel.isEnabled());
+    EXPECT_EQ(panel.serialNumber(), "");
+    EXPECT_FALSE(panel.selectCameraBySerial("21000001", true));
+}
+
+TEST(CameraConnection, OneCameraOnTwoPortsAndStatusIcons)
+{
+    auto capture = GuiTest::LogCapture::install();
+    Rig rig;
+    CamSim::Camera& twice = rig.add("Quarn SDI-2K", "21000001", "d", "10");
+    rig.addPort(rig.lines[0]->cameraHandle());
+    rig.add("Quarn SDI-2K", "21000002", "d", "11");
+    rig.add("Quarn SDI-4K", "40000003", "2", "0");
+    rig.add("Quarn SDI-4K", "40000004", "2", "10");
+    (void)twice;
+    QuarnSdiGui panel(false, QString(), 0, nullptr);
+    QComboBox* list = cameraList(panel);
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->itemText(0), "Quarn SDI-2K 21000001");
+    EXPECT_EQ(list->itemData(0).toString(), "21000001");
+    EXPECT_TRUE(capture->contains(
+        5, QString("Ignoring camera \"Quarn SDI-2K 21000001\" on port \"%1\"").arg(rig.path(1))));
+    EXPECT_TRUE(
+        capture->contains(5, QString("This camera has already been found on port \"%1\"").arg(rig.path(0))));
+
+    const QImage good = iconImage(QIcon(":/images/icons/status_good.ico"));
+    const QImage error = iconImage(QIcon(":/images/icons/status_error.ico"));
+    ASSERT_FALSE(good.isNull());
+    ASSERT_NE(good, error);
+    const QImage expected[] = {good, error, good, error};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(iconImage(list->itemIcon(i)), expected[i]) << list->itemText(i).toStdString();
+}
+
+TEST(CameraConnection, UnpluggedCameraGreysThePanelUntilItAnswersAgain)
+{
+    auto capture = GuiTest::LogCapture::install();
+    Rig rig;
+    CamSim::Camera& camera = rig.add("Quarn SDI-2K", "21000001", "d");
+    QuarnSdiGui panel(false, QString(), 0, nullptr);
+    ASSERT_TRUE(panel.isEnabled());
+    camera.updateFaults([](CamSim::Faults& f) { f.silent = true; });
+    const auto errorsBefore = capture->texts(7).size();
+    EXPECT_TRUE(spinUntil([&] { return !panel.isEnabled(); }, 1400)) << "greyed within a second";
+    spin(2000);
+    const auto errors = capture->texts(7).size() - errorsBefore;
+    EXPECT_GE(errors, 2);
+    EXPECT_LE(errors, 4) << "one record a second";
+    EXPECT_FALSE(panel.isEnabled());
+
+    camera.clearCommandLog();
+    camera.updateFaults([](CamSim::Faults& f) { f.silent = false; });
+    EXPECT_TRUE(spinUntil([&] { return panel.isEnabled(); }, 1400));
+    EXPECT_EQ(countOf(camera, "cam"), 0) << "no rescan";
+    EXPECT_EQ(panel.serialNumber(), "21000001");
+}
+
+TEST(CameraConnection, GarbageSerialNumberIsAFailedPoll)
+{
+    for (const std::string& garbage : {std::string(), std::string("#!*"), std::string("AB\x01")}) {
+        SCOPED_TRACE(garbage);
+        Rig rig;
+        CamSim::Camera& camera = rig.add("Quarn SDI-2K", "21000001", "d");
+        QuarnSdiGui panel(false, QString(), 0, nullptr);
+        ASSERT_TRUE(panel.isEnabled());
+        auto noisy = std::make_shared<std::atomic<bool>>(true);
+        camera.addCommand("ser", [noisy, garbage](CamSim::Camera& c, const CamSim::Command&) {
+            return CamSim::Answer::ack(*noisy ? garbage : c.identityLocked().serial);
+        });
+        camera.clearCommandLog();
+        EXPECT_TRUE(spinUntil([&] { return !panel.isEnabled(); }, 1400));
+        EXPECT_EQ(countOf(camera, "cam"), 0) << "no rescan for noise";
+        EXPECT_EQ(panel.serialNumber(), "21000001") << "the camera stays selected";
+        *noisy = false;
+        EXPECT_TRUE(spinUntil([&] { return panel.isEnabled(); }, 1400)) << "the next tick tries again";
+    }
+}
+
+TEST(CameraConnection, SwappedCameraIsSelectedAndRemembered)
+{
+    QTemporaryDir home;
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    QCoreApplication::setOrganizationName("Norvale Inc.");
+    {
+        Rig rig;
+        CamSim::Camera& camera = rig.add("Quarn SDI-2K", "21000001", "d");
+        QuarnCameraControl window(home.filePath("log.txt"));
+        window.show();
+        QuarnSdiGui* panel = window.controlPanel();
+        ASSERT_EQ(panel->serialNumber(), "21000001");
+
+        CamSim::Identity swapped = camera.identity();
+        swapped.serial = "2100000F";
+        camera.swapCamera(swapped);
+        EXPECT_TRUE(spinUntil([&] { return panel->serialNumber() == "2100000F"; }, 2500));
+        EXPECT_EQ(cameraList(*panel)->itemText(0), "Quarn SDI-2K 2100000F");
+        EXPECT_TRUE(panel->getSettings().connected);
+        EXPECT_EQ(panel->getSettings().serialNumber, "2100000F");
+        EXPECT_EQ(QSettings().value("SerialNumber").toString(), "2100000F");
+    }
+    qputenv("XDG_CONFIG_HOME", previousConfig);
+}

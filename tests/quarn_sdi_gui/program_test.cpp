@@ -1,0 +1,150 @@
+// quarn_sdi_ctrl's start-up and main window, run in this process: the
+// switches, the window title and the program's names, a failure at start-up,
+// the log page and the settings kept between runs.
+
+#include "camera_control/quarn_sdi_gui/main_window.h"
+#include "camera_control/quarn_sdi_gui/program.h"
+#include "tests/quarn_sdi_gui/sdi_rig.h"
+
+#include "Common/common/general_exception.h"
+
+#include <QAction>
+#include <QFile>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+using namespace SdiTest;
+
+namespace {
+
+int run(QList<QByteArray> arguments, const std::function<void(QuarnCameraControl&)>& beforeShow = {})
+{
+    arguments.prepend("quarn_sdi_ctrl");
+    std::vector<char*> argv;
+    for (QByteArray& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = int(arguments.size());
+    return runSdiControl(argc, argv.data(), beforeShow);
+}
+
+// Closes the window once the event loop runs, noting what it showed.
+void closeWhenShown(QuarnCameraControl& window, QString& title)
+{
+    auto* closer = new QTimer(&window);
+    QObject::connect(closer, &QTimer::timeout, &window, [closer, &window, &title] {
+        if (QThread::currentThread()->loopLevel() == 0)
+            return;
+        closer->stop();
+        title = window.isVisible() ? window.windowTitle() : "<not shown>";
+        window.close();
+    });
+    closer->start(5);
+}
+
+class Program : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previousHome = qgetenv("HOME");
+        previousConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    }
+    void TearDown() override
+    {
+        qputenv("HOME", previousHome);
+        qputenv("XDG_CONFIG_HOME", previousConfig);
+    }
+
+    QTemporaryDir home;
+    QByteArray previousHome;
+    QByteArray previousConfig;
+    Rig rig; // no cameras: the window opens on an empty list
+};
+
+} // namespace
+
+TEST_F(Program, AdministrationSwitchIsAnySubstringDashA)
+{
+    struct Case
+    {
+        QList<QByteArray> arguments;
+        int result;
+    };
+    const Case cases[] = {{{"-a"}, 1}, {{"x", "xy-az"}, 1}, {{"-A"}, 0}, {{}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QString title;
+        bool built = false;
+        EXPECT_EQ(run(c.arguments,
+                      [&](QuarnCameraControl& window) {
+                          built = true;
+                          closeWhenShown(window, title);
+                      }),
+                  c.result);
+        EXPECT_EQ(built, c.result == 0) << "the main window is never built for the administration switch";
+        if (built) {
+            EXPECT_EQ(title, "Quarn SDI Camera Control 1.3.9.0");
+        }
+    }
+    EXPECT_EQ(QCoreApplication::organizationName(), "Norvale Inc.");
+    EXPECT_TRUE(QFile::exists(home.filePath("Documents/Norvale/Quarn/Logs/quarn_sdi_ctrl_log.txt")));
+}
+
+TEST_F(Program, FailureAtStartUpEndsInACriticalBox)
+{
+    auto box = GuiTest::answerNextMessageBox();
+    EXPECT_EQ(run({}, [](QuarnCameraControl&) { COMMON_THROW("The window could not be built"); }), -1);
+    ASSERT_TRUE(box->seen);
+    EXPECT_EQ(box->title, "Quarn SDI Camera Control");
+    EXPECT_EQ(box->text, "The window could not be built");
+    EXPECT_EQ(box->icon, QMessageBox::Critical);
+}
+
+TEST_F(Program, LogPageAndRememberedSettings)
+{
+    QCoreApplication::setOrganizationName("Norvale Inc.");
+    rig.add("Quarn SDI-2K", "21000001", "d");
+    QuarnCameraControl window(home.filePath("log.txt"));
+    window.show();
+    QStackedWidget* pages = window.findChild<QStackedWidget*>();
+    QAction* refresh = nullptr;
+    QAction* log = nullptr;
+    for (QAction* action : window.findChild<QToolBar*>()->actions())
+        (action->text() == "Refresh" ? refresh : log) = action;
+    ASSERT_TRUE(refresh && log);
+    EXPECT_EQ(refresh->toolTip(), "Rescan for cameras");
+    EXPECT_EQ(log->toolTip(), "View log");
+
+    window.resize(640, 480);
+    const QSize before = window.size();
+    log->trigger();
+    EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_EQ(log->toolTip(), "View camera controls");
+    EXPECT_EQ(window.size(), QSize(800, 600));
+    log->trigger();
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_EQ(log->toolTip(), "View log");
+    EXPECT_EQ(window.size(), before);
+
+    QTest::mouseClick(pageButton(*window.controlPanel(), "Sync"), Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([] { return QSettings().value("ControlWidget").toInt() == 5; }, 1000))
+        << "stored once the event loop ran";
+    EXPECT_FALSE(QSettings().value("Geometry").toByteArray().isEmpty());
+
+    // Refresh keeps the page shown and the camera.
+    refresh->trigger();
+    EXPECT_EQ(window.controlPanel()->currentControlWidget(), 5u);
+    EXPECT_EQ(window.controlPanel()->serialNumber(), "21000001");
+    EXPECT_EQ(QSettings().value("SerialNumber").toString(), "21000001");
+}

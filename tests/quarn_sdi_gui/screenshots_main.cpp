@@ -1,0 +1,86 @@
+// Runs quarn_sdi_ctrl on the simulated cameras of tests/sim/sdi_ctrl_cameras.conf
+// and saves pictures of the main window and of its log page into the folder
+// given as the first argument. scripts/screenshots.sh runs it under Xvfb.
+#include "camera_control/quarn_sdi_gui/main_window.h"
+#include "camera_control/quarn_sdi_gui/program.h"
+#include "camera_control/quarn_sdi_gui/quarn_sdi_gui.h"
+#include "platform/serial_port_list.h"
+#include "tests/sim/sim_config.h"
+#include "tests/sim/sim_pty.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QStringList noSystemPorts()
+{
+    return {};
+}
+
+bool save(QWidget& window, const QString& path)
+{
+    QApplication::processEvents();
+    const bool saved = window.grab().save(path, "PNG");
+    std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(folder);
+    QApplication application(argc, argv);
+
+    std::vector<std::unique_ptr<CamSim::PtyFrontEnd>> lines;
+    QStringList paths;
+    for (const CamSim::CameraConfig& config :
+         CamSim::loadConfig(QUARN_SOURCE_DIR "/tests/sim/sdi_ctrl_cameras.conf")) {
+        lines.push_back(std::make_unique<CamSim::PtyFrontEnd>(CamSim::makeCamera(config)));
+        paths << QString::fromStdString(lines.back()->devicePath());
+    }
+    Platform::setSystemSerialPortSource(&noSystemPorts);
+    qputenv("QUARN_SERIAL_PORTS", paths.join(':').toUtf8());
+
+    bool ok = true;
+    char* programArgv[] = {argv[0], nullptr};
+    int programArgc = 1;
+    const int result = runSdiControl(programArgc, programArgv, [&](QuarnCameraControl& window) {
+        auto* step = new QTimer(&window);
+        QObject::connect(step, &QTimer::timeout, &window, [&, step] {
+            if (QThread::currentThread()->loopLevel() == 0)
+                return;
+            step->stop();
+            ok = save(window, folder + "/sdi_ctrl_main_window.png") && ok;
+            auto* list = window.controlPanel()->findChild<QComboBox*>();
+            list->showPopup();
+            ok = save(*list->view()->window(), folder + "/sdi_ctrl_camera_list.png") && ok;
+            list->hidePopup();
+            // The General page of the 4K camera (the enhanced 2K camera's is the first picture).
+            list->setCurrentIndex(list->findData("40K00088"));
+            emit list->activated(list->currentIndex());
+            ok = save(window, folder + "/sdi_ctrl_general_4k.png") && ok;
+            window.findChild<QToolBar*>()->actions().at(1)->trigger();
+            ok = save(window, folder + "/sdi_ctrl_log_page.png") && ok;
+            window.close();
+        });
+        step->start(200);
+    });
+    return ok ? result : 1;
+}

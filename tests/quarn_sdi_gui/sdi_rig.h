@@ -1,0 +1,144 @@
+#pragma once
+
+// Simulated SDI cameras on pseudo-terminals, found by the real search: the
+// machine's own serial ports are kept out, and QUARN_SERIAL_PORTS names the
+// cameras' devices in the order they were added. Helpers to let the event
+// loop run and to read the panel's widgets as a user sees them.
+
+#include "camera_control/quarn_sdi_gui/quarn_sdi_gui.h"
+#include "platform/serial_port_list.h"
+#include "tests/gui/gui_test_support.h"
+#include "tests/sim/sim_pty.h"
+#include "tests/sim/sim_sdi_controls.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+inline void initSdiControlResources()
+{
+    Q_INIT_RESOURCE(quarn_sdi_ctrl);
+}
+
+namespace SdiTest {
+
+inline QStringList noSystemPorts()
+{
+    return {};
+}
+
+class Rig
+{
+public:
+    Rig()
+    {
+        initSdiControlResources();
+        QCoreApplication::setApplicationName("Quarn SDI Camera Control");
+        Platform::setSystemSerialPortSource(&noSystemPorts);
+        previousPorts = qgetenv("QUARN_SERIAL_PORTS");
+        qputenv("QUARN_SERIAL_PORTS", "");
+    }
+    ~Rig()
+    {
+        Platform::setSystemSerialPortSource(nullptr);
+        qputenv("QUARN_SERIAL_PORTS", previousPorts);
+    }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    // A camera on a port of its own; `error` is its status word in hexadecimal.
+    CamSim::Camera& add(const std::string& model, const std::string& serial, const std::string& version,
+                        const std::string& error = "10")
+    {
+        CamSim::Identity identity;
+        identity.model = model;
+        identity.serial = serial;
+        identity.version = version;
+        identity.error = error;
+        return addPort(std::make_shared<CamSim::Camera>(identity));
+    }
+
+    // Another port that reaches `camera`.
+    CamSim::Camera& addPort(std::shared_ptr<CamSim::Camera> camera)
+    {
+        lines.push_back(std::make_unique<CamSim::PtyFrontEnd>(std::move(camera)));
+        QStringList paths;
+        for (const auto& line : lines)
+            paths << QString::fromStdString(line->devicePath());
+        qputenv("QUARN_SERIAL_PORTS", paths.join(':').toUtf8());
+        return lines.back()->camera();
+    }
+
+    QString path(std::size_t index) const { return QString::fromStdString(lines.at(index)->devicePath()); }
+
+    std::vector<std::unique_ptr<CamSim::PtyFrontEnd>> lines;
+
+private:
+    QByteArray previousPorts;
+};
+
+// Lets the event loop run for `ms` milliseconds.
+inline void spin(int ms)
+{
+    QTest::qWait(ms);
+}
+
+// Runs the event loop until `done` holds or `ms` have passed.
+template <class Condition> bool spinUntil(Condition done, int ms = 3000)
+{
+    return QTest::qWaitFor(done, ms);
+}
+
+inline QComboBox* cameraList(QWidget& panel)
+{
+    return panel.findChild<QComboBox*>();
+}
+
+// The page buttons as "row,column text", in id order.
+inline QStringList pageButtons(QWidget& panel)
+{
+    QStringList out;
+    for (ControlWidgetButton* button : panel.findChildren<ControlWidgetButton*>()) {
+        auto* grid = qobject_cast<QGridLayout*>(button->parentWidget()->layout());
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(button), &row, &column, &rowSpan, &columnSpan);
+        out << QString("%1,%2 %3").arg(row).arg(column).arg(button->text());
+    }
+    out.sort();
+    return out;
+}
+
+inline ControlWidgetButton* pageButton(QWidget& panel, const QString& text)
+{
+    for (ControlWidgetButton* button : panel.findChildren<ControlWidgetButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+inline std::vector<std::string> commandsOf(const CamSim::Camera& camera)
+{
+    return camera.commandLog();
+}
+
+inline int countOf(const CamSim::Camera& camera, const std::string& line)
+{
+    int n = 0;
+    for (const std::string& command : camera.commandLog())
+        n += command == line;
+    return n;
+}
+
+} // namespace SdiTest
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}

@@ -1,0 +1,585 @@
+#include "tests/sim/sim_sdi_controls.h"
+
+#include "quarn_common/quarn_constants.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace CamSim {
+
+namespace {
+
+namespace K = QuarnCommon::Constants;
+
+enum class Kind
+{
+    Range,   // reported "key (v,min,max)"
+    Number,  // reported "key v"; written within min..max
+    Flag,    // 0 or 1
+    Element, // a colour-matrix or offset element, reported "key v"
+};
+
+enum class Family
+{
+    Hd,
+    K4,
+    Both,
+};
+
+// One setting of the camera-control protocol and where it is offered: on HD
+// models from firmware `hdFirmware` (or on enhanced models whatever the
+// firmware when `enhancedToo`), never on enhanced models when `notEnhanced`.
+struct Definition
+{
+    const char* key;
+    Kind kind;
+    long long value, min, max;
+    Family family = Family::Both;
+    unsigned hdFirmware = 0;
+    bool enhancedToo = false;
+    bool notEnhanced = false;
+};
+
+constexpr unsigned kLensFirmware = 13;
+constexpr unsigned kOverlayFirmware = 5;
+constexpr unsigned kWindowFirmware = 7;
+constexpr unsigned kLateFirmware = 15;
+
+// Values a freshly reset camera holds; "adc 00", "rmp 00" and "bbl 00" go back to them.
+const std::vector<Definition>& definitions()
+{
+    static const std::vector<Definition> table = {
+        {"vid", Kind::Number, 14, 0, 38, Family::Hd},
+        {"vid", Kind::Number, 9, 0, 17, Family::K4},
+        {"raw", Kind::Flag, 0, 0, 1},
+        {"pin", Kind::Flag, 0, 0, 1, Family::K4},
+        {"crr", Kind::Element, 0x100, 0, 0xffff},
+        {"crg", Kind::Element, 0, 0, 0xffff},
+        {"crb", Kind::Element, 0, 0, 0xffff},
+        {"cgr", Kind::Element, 0, 0, 0xffff},
+        {"cgg", Kind::Element, 0x100, 0, 0xffff},
+        {"cgb", Kind::Element, 0, 0, 0xffff},
+        {"cbr", Kind::Element, 0, 0, 0xffff},
+        {"cbg", Kind::Element, 0, 0, 0xffff},
+        {"cbb", Kind::Element, 0x100, 0, 0xffff},
+        {"sat", Kind::Range, 0x80, 0, 0xff},
+        {"rof", Kind::Element, 0x80, 0, 0xff, Family::Hd},
+        {"gof", Kind::Element, 0x80, 0, 0xff, Family::Hd},
+        {"bof", Kind::Element, 0x80, 0, 0xff, Family::Hd},
+        {"ofr", Kind::Element, 0x80, 0, 0xff, Family::K4},
+        {"ofg", Kind::Element, 0x80, 0, 0xff, Family::K4},
+        {"ofb", Kind::Element, 0x80, 0, 0xff, Family::K4},
+        {"agn", Kind::Range, 0, 0, 3, Family::Hd},
+        {"iso", Kind::Range, 2, 0, 7, Family::K4},
+        {"dgn", Kind::Range, 0, 0, 0x3f},
+        {"adc", Kind::Range, 0x20, 0, 0x3f, Family::Hd},
+        {"rmp", Kind::Range, 0x40, 0, 0xff, Family::Hd},
+        {"aex", Kind::Number, 0, 0, 5},
+        {"exp", Kind::Range, 0x200, 1, 0xfff, Family::Hd},
+        {"ex1", Kind::Range, 0x1000, 1, 0x8000, Family::K4},
+        {"aep", Kind::Number, 0, 0, 3},
+        {"aet", Kind::Range, 0x80, 0, 0xff},
+        {"amn", Kind::Range, 1, 1, 0xfff},
+        {"amx", Kind::Range, 0xfff, 1, 0xfff},
+        {"adn", Kind::Range, 0, 0, 0x3f},
+        {"adx", Kind::Range, 0x3f, 0, 0x3f},
+        {"aan", Kind::Range, 0, 0, 0x50, Family::Both, kLensFirmware},
+        {"aax", Kind::Range, 0x50, 0, 0x50, Family::Both, kLensFirmware},
+        {"aea", Kind::Range, 0, 0, 1},
+        {"aes", Kind::Range, 4, 0, 7},
+        {"zpx", Kind::Range, 0x78, 0, 0xf0, Family::Both, kOverlayFirmware},
+        {"zpy", Kind::Range, 0x87, 0, 0x10e, Family::Both, kOverlayFirmware},
+        {"aza", Kind::Range, 0, 0, 1, Family::Both, kOverlayFirmware},
+        {"fgm", Kind::Range, 1, 0, 4},
+        {"bgm", Kind::Range, 0, 0, 4, Family::Hd},
+        {"bgl", Kind::Range, 0, 0, 2, Family::Hd},
+        {"lut", Kind::Range, 0, 0, 4},
+        {"rgl", Kind::Range, 0, 0, 6, Family::K4},
+        {"ovr", Kind::Range, 0, 0, 2, Family::Hd},
+        {"ndr", Kind::Range, 0, 0, 1, Family::Hd},
+        {"wht", Kind::Range, 0x3ff, 0x200, 0x3ff, Family::Hd},
+        {"blk", Kind::Range, 0x40, 0, 0xff, Family::Hd},
+        {"knl", Kind::Range, 0x3c0, 0x200, 0x3ff, Family::Hd},
+        {"kns", Kind::Range, 0, 0, 7, Family::Hd},
+        {"hlc", Kind::Flag, 0, 0, 1, Family::Hd},
+        {"hrg", Kind::Range, 8, 0, 0xf, Family::Hd},
+        {"bpx", Kind::Flag, 1, 0, 1, Family::Hd},
+        {"bsc", Kind::Flag, 1, 0, 1, Family::Hd},
+        {"fpn", Kind::Flag, 1, 0, 1, Family::Hd},
+        {"rfn", Kind::Flag, 0, 0, 1, Family::Hd},
+        {"pup", Kind::Number, 9, 0, 9, Family::Hd},
+        {"pup", Kind::Number, 0, 0, 8, Family::K4},
+        {"twb", Kind::Flag, 0, 0, 1},
+        {"tws", Kind::Range, 5, 0, 10},
+        {"syn", Kind::Range, 0, 0, 2, Family::Hd},
+        {"abl", Kind::Flag, 1, 0, 1, Family::Hd},
+        {"bbl", Kind::Range, 0x40, 0, 0xff, Family::Hd},
+        {"hdr", Kind::Number, 0, 0, 3, Family::Hd, kLensFirmware, true},
+        {"ex2", Kind::Range, 0x40, 1, 0xfff, Family::Hd, kLensFirmware, true},
+        {"pv2", Kind::Range, 0x300, 0x200, 0x3ff, Family::Hd, kLensFirmware, true},
+        {"hst", Kind::Range, 0, 0, 2, Family::Hd, kOverlayFirmware},
+        {"ovl", Kind::Range, 0, 0, 1, Family::Hd, kOverlayFirmware},
+        {"sys", Kind::Range, 0, 0, 0x7ff, Family::Hd},
+        {"spx", Kind::Range, 0, 0, 0x40, Family::Hd, kWindowFirmware, false, true},
+        {"spy", Kind::Range, 0, 0, 0x20, Family::Hd, kWindowFirmware, false, true},
+        {"ape", Kind::Range, 0x10, 0, 0x50, Family::Both, kLensFirmware},
+        {"fst", Kind::Range, 1, 1, 0x10, Family::Both, kLensFirmware},
+        {"exd", Kind::Number, 1, 0, 2, Family::Both, kLensFirmware, true},
+        {"exf", Kind::Range, 0x3c, 0x18, 0x1f40, Family::Both, kLensFirmware, true},
+        {"ef2", Kind::Range, 0x3e8, 0x18, 0x1f40, Family::Hd, kLensFirmware, true},
+        {"fpk", Kind::Range, 0, 0, 2, Family::Both, kLateFirmware},
+        {"shp", Kind::Range, 1, 0, 3, Family::Both, kLateFirmware},
+        {"feo", Kind::Range, 0, 0, 3, Family::Hd, kLateFirmware},
+        {"itu", Kind::Number, 0, 0, 1, Family::K4},
+        {"itu", Kind::Number, 0, 0, 1, Family::Hd, 0xffff, true},
+    };
+    return table;
+}
+
+struct Control
+{
+    Kind kind = Kind::Range;
+    long long value = 0, min = 0, max = 0, factory = 0;
+};
+
+struct SdiControls
+{
+    bool ready = false;
+    bool is4K = false;
+    std::vector<std::string> order; // "gcp" order
+    std::map<std::string, Control> controls;
+    std::map<int, std::string> names;
+    int openSlot = 0; // 0: no slot open
+    std::string draft;
+    std::optional<std::string> gcpReply;
+    int syncStatus = 0;
+    int lens = 0;
+    bool passThrough = false;
+    std::string lensBytes;
+    std::map<int, std::map<std::string, long long>> profiles; // "sav n": the values, by profile
+};
+
+// The power-up choice is the camera's own, not part of a profile.
+bool inProfiles(const std::string& key)
+{
+    return key != "pup";
+}
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool isSdi(const Camera& camera)
+{
+    return upper(const_cast<Camera&>(camera).identityLocked().model).find(K::kMarkerSdi) != std::string::npos;
+}
+
+bool contains(const std::string& text, const char* marker)
+{
+    return text.find(marker) != std::string::npos;
+}
+
+std::optional<long long> parseNumber(const std::string& text, int base)
+{
+    if (text.empty() || text.size() > 8)
+        return std::nullopt;
+    long long n = 0;
+    for (char c : text) {
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                          : (base == 16 && std::isxdigit(static_cast<unsigned char>(c)))
+                              ? std::tolower(c) - 'a' + 10
+                              : -1;
+        if (digit < 0)
+            return std::nullopt;
+        n = n * base + digit;
+    }
+    return n;
+}
+
+std::string hex(long long n)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(n) & 0xffffffffull);
+    return text;
+}
+
+// Settings store entries of the camera file: "v" or "v,min,max" in hexadecimal.
+void applyOverride(Control& control, const std::string& text)
+{
+    std::vector<long long> numbers;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t comma = text.find(',', at);
+        if (comma == std::string::npos)
+            comma = text.size();
+        std::string piece = text.substr(at, comma - at);
+        piece.erase(std::remove(piece.begin(), piece.end(), ' '), piece.end());
+        if (auto n = parseNumber(piece, 16))
+            numbers.push_back(*n);
+        at = comma + 1;
+    }
+    if (numbers.size() >= 1)
+        control.value = numbers[0];
+    if (numbers.size() >= 3) {
+        control.min = numbers[1];
+        control.max = numbers[2];
+    }
+}
+
+SdiControls& controlsOf(Camera& camera)
+{
+    SdiControls& state = camera.state<SdiControls>();
+    if (state.ready)
+        return state;
+    state.ready = true;
+    const Identity& id = camera.identityLocked();
+    state.is4K = contains(id.model, K::kMarker4KSdi) || contains(id.model, K::kMarker4KSdiVariant2) ||
+                 contains(id.model, K::kMarker4KSdiVariant3);
+    const unsigned firmware = static_cast<unsigned>(parseNumber(id.version, 16).value_or(0));
+    const std::string serial = upper(id.serial);
+    const bool enhanced =
+        !state.is4K && (contains(upper(id.model), K::kMarkerNewSdi) || serial.rfind("29", 0) == 0 ||
+                        serial.rfind("2A", 0) == 0 || serial.rfind("2B", 0) == 0 || firmware >= 64);
+    for (const Definition& d : definitions()) {
+        if (d.family == (state.is4K ? Family::Hd : Family::K4))
+            continue;
+        if (!state.is4K) {
+            if (d.notEnhanced && enhanced)
+                continue;
+            if (firmware < d.hdFirmware && !(d.enhancedToo && enhanced))
+                continue;
+        }
+        if (!state.controls.count(d.key))
+            state.order.push_back(d.key);
+        state.controls[d.key] = Control{d.kind, d.value, d.min, d.max, d.value};
+    }
+    for (const auto& [key, text] : camera.settingsLocked()) {
+        auto control = state.controls.find(key);
+        if (control != state.controls.end()) {
+            applyOverride(control->second, text);
+            control->second.factory = control->second.value;
+        } else if (key == "syd" || key == "lns")
+            (key == "syd" ? state.syncStatus : state.lens) =
+                static_cast<int>(parseNumber(text, 10).value_or(0));
+    }
+    const int slots = state.is4K ? 18 : 12;
+    for (int slot = 1; slot <= slots; ++slot)
+        state.names[slot] = slot <= 8 ? "Profile " + std::to_string(slot) : "User " + std::to_string(slot);
+    return state;
+}
+
+// Cameras that are not SDI cameras keep the plain settings store.
+Answer storeAnswer(Camera& camera, const Command& command)
+{
+    const auto& store = camera.settingsLocked();
+    if (!store.count(command.mnemonic))
+        return Answer::nak();
+    std::string& value = camera.settingLocked(command.mnemonic);
+    if (command.hasArgument) {
+        value = command.argument;
+        return Answer::ack();
+    }
+    return Answer::ack(value);
+}
+
+std::string report(const std::string& key, const Control& control)
+{
+    if (control.kind == Kind::Range)
+        return key + " (" + hex(control.value) + "," + hex(control.min) + "," + hex(control.max) + ")";
+    return key + " " + hex(control.value);
+}
+
+Answer settingAnswer(Camera& camera, const Command& command)
+{
+    if (!isSdi(camera))
+        return storeAnswer(camera, command);
+    SdiControls& state = controlsOf(camera);
+    auto found = state.controls.find(command.mnemonic);
+    if (found == state.controls.end())
+        return Answer::nak();
+    Control& control = found->second;
+    if (!command.hasArgument) {
+        if (control.kind == Kind::Range || control.kind == Kind::Element)
+            return Answer::ack(command.mnemonic + " (" + hex(control.value) + "," + hex(control.min) + "," +
+                               hex(control.max) + ")");
+        return Answer::ack(hex(control.value));
+    }
+    if (command.mnemonic == "pup") {
+        // 1 to 8 choose a stored profile, f the factory default.
+        const auto profile = parseNumber(command.argument, 16);
+        if (!profile || *profile == 0 || (*profile > 8 && *profile != 0xf))
+            return Answer::nak();
+        control.value = *profile == 0xf ? (state.is4K ? 0 : 9) : *profile;
+        return Answer::ack();
+    }
+    // The speed of the tracking white balance is the one setting written in decimal.
+    const auto value = parseNumber(command.argument, command.mnemonic == "tws" ? 10 : 16);
+    if (!value)
+        return Answer::nak();
+    const bool reset =
+        (command.mnemonic == "adc" || command.mnemonic == "rmp" || command.mnemonic == "bbl") &&
+        command.argument == "00";
+    if (reset) {
+        control.value = control.factory;
+        return Answer::ack();
+    }
+    if (*value < control.min || *value > control.max)
+        return Answer::nak();
+    control.value = *value;
+    return Answer::ack();
+}
+
+void loadFactoryValues(SdiControls& state)
+{
+    for (auto& [key, control] : state.controls)
+        if (inProfiles(key))
+            control.value = control.factory;
+}
+
+void loadProfile(SdiControls& state, int profile)
+{
+    auto stored = state.profiles.find(profile);
+    if (stored == state.profiles.end()) {
+        loadFactoryValues(state); // a profile never saved holds the factory values
+        return;
+    }
+    for (const auto& [key, value] : stored->second)
+        state.controls[key].value = value;
+}
+
+// "sav n", "lod n", "fac" and "rst" (which loads the power-up profile).
+Answer profileAnswer(Camera& camera, const Command& command)
+{
+    if (!isSdi(camera))
+        return storeAnswer(camera, command);
+    SdiControls& state = controlsOf(camera);
+    const std::string& m = command.mnemonic;
+    if (m == "fac") {
+        loadFactoryValues(state);
+        return Answer::ack();
+    }
+    if (m == "rst") {
+        const long long pup = state.controls.count("pup") ? state.controls["pup"].value : 0;
+        if (pup >= 1 && pup <= 8)
+            loadProfile(state, static_cast<int>(pup));
+        else
+            loadFactoryValues(state);
+        return Answer::ack();
+    }
+    const auto profile = parseNumber(command.argument, 16);
+    if (!profile || *profile < 1 || *profile > 8)
+        return Answer::nak();
+    if (m == "lod") {
+        loadProfile(state, static_cast<int>(*profile));
+        return Answer::ack();
+    }
+    auto& stored = state.profiles[static_cast<int>(*profile)];
+    for (const auto& [key, control] : state.controls)
+        if (inProfiles(key))
+            stored[key] = control.value;
+    return Answer::ack();
+}
+
+Answer gcpAnswer(Camera& camera, const Command& command)
+{
+    if (!isSdi(camera))
+        return storeAnswer(camera, command);
+    SdiControls& state = controlsOf(camera);
+    if (state.gcpReply)
+        return Answer::ack(*state.gcpReply);
+    std::string text;
+    for (const std::string& key : state.order) {
+        if (!text.empty())
+            text += kCR;
+        text += report(key, state.controls[key]);
+    }
+    return Answer::ack(text);
+}
+
+std::optional<int> slotArgument(SdiControls& state, const Command& command)
+{
+    const auto slot = parseNumber(command.argument, 16);
+    if (!slot || !state.names.count(static_cast<int>(*slot)))
+        return std::nullopt;
+    return static_cast<int>(*slot);
+}
+
+Answer nameAnswer(Camera& camera, const Command& command)
+{
+    if (!isSdi(camera))
+        return storeAnswer(camera, command);
+    SdiControls& state = controlsOf(camera);
+    const std::string& m = command.mnemonic;
+    if (m == "rnm" || m == "onm") {
+        const auto slot = slotArgument(state, command);
+        if (!slot)
+            return Answer::nak();
+        if (m == "rnm")
+            return Answer::ack(state.names[*slot]);
+        state.openSlot = *slot;
+        state.draft.clear();
+        return Answer::ack();
+    }
+    if (m == "wnm") {
+        if (state.openSlot == 0 || command.argument.size() != 1 || state.draft.size() >= 31)
+            return Answer::nak();
+        state.draft += command.argument;
+        return Answer::ack();
+    }
+    // "snm"
+    if (state.openSlot == 0)
+        return Answer::nak();
+    state.names[state.openSlot] = state.draft;
+    state.openSlot = 0;
+    return Answer::ack();
+}
+
+Answer statusAnswer(Camera& camera, const Command& command)
+{
+    if (!isSdi(camera))
+        return storeAnswer(camera, command);
+    SdiControls& state = controlsOf(camera);
+    int& field = command.mnemonic == "syd" ? state.syncStatus : state.lens;
+    if (!command.hasArgument)
+        return Answer::ack(std::to_string(field));
+    const auto value = parseNumber(command.argument, 10);
+    const bool valid =
+        command.mnemonic == "syd" ? (value && (*value <= 2 || *value == 4)) : (value && *value <= 5);
+    if (!valid)
+        return Answer::nak();
+    field = static_cast<int>(*value);
+    return Answer::ack();
+}
+
+constexpr int kLensBaudRate = 19200;
+constexpr const char* kLeavePassThrough = "lcb 0\r";
+
+// "lcb 1" hands the line to the lens at 19200 baud: every byte goes to the
+// lens until "lcb 0" comes at that rate.
+Answer lensLineAnswer(Camera& camera, const Command& command)
+{
+    if (!isSdi(camera))
+        return storeAnswer(camera, command);
+    SdiControls& state = controlsOf(camera);
+    if (command.argument == "1") {
+        state.passThrough = true;
+        camera.setBaudRateLocked(kLensBaudRate);
+        return Answer::ack();
+    }
+    return command.argument == "0" ? Answer::ack() : Answer::nak();
+}
+
+FrameStatus passThroughHook(Camera& camera, std::string_view pending, std::size_t& consumed,
+                            std::string& reply)
+{
+    SdiControls& state = camera.state<SdiControls>();
+    if (!state.passThrough)
+        return FrameStatus::NotMine;
+    const std::string_view leave(kLeavePassThrough);
+    if (pending.substr(0, leave.size()) == leave) {
+        consumed = leave.size();
+        state.passThrough = false;
+        camera.setBaudRateLocked(kDefaultBaudRate);
+        reply = std::string(1, kACK);
+        return FrameStatus::Consumed;
+    }
+    if (leave.substr(0, pending.size()) == pending)
+        return FrameStatus::NeedMore;
+    consumed = 1;
+    state.lensBytes += pending[0];
+    return FrameStatus::Consumed;
+}
+
+const bool registered = [] {
+    std::vector<std::string> keys;
+    for (const Definition& d : definitions())
+        keys.push_back(d.key);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (const std::string& key : keys)
+        registerCommand(key, settingAnswer);
+    registerCommand("gcp", gcpAnswer);
+    for (const char* m : {"sav", "lod", "fac", "rst"})
+        registerCommand(m, profileAnswer);
+    for (const char* m : {"rnm", "onm", "wnm", "snm"})
+        registerCommand(m, nameAnswer);
+    registerCommand("syd", statusAnswer);
+    registerCommand("lns", statusAnswer);
+    registerCommand("lcb", lensLineAnswer);
+    registerFrameHook(passThroughHook);
+    return true;
+}();
+
+} // namespace
+
+void setGcpReply(Camera& camera, std::optional<std::string> reply)
+{
+    camera.withLock([&](Camera& c) { controlsOf(c).gcpReply = std::move(reply); });
+}
+
+std::optional<long long> controlValue(Camera& camera, const std::string& key)
+{
+    std::optional<long long> value;
+    camera.withLock([&](Camera& c) {
+        SdiControls& state = controlsOf(c);
+        auto found = state.controls.find(key);
+        if (found != state.controls.end())
+            value = found->second.value;
+        else if (key == "syd")
+            value = state.syncStatus;
+    });
+    return value;
+}
+
+std::optional<long long> profileValue(Camera& camera, int profile, const std::string& key)
+{
+    std::optional<long long> value;
+    camera.withLock([&](Camera& c) {
+        const SdiControls& state = controlsOf(c);
+        auto stored = state.profiles.find(profile);
+        if (stored == state.profiles.end())
+            return;
+        auto found = stored->second.find(key);
+        if (found != stored->second.end())
+            value = found->second;
+    });
+    return value;
+}
+
+void setControlValue(Camera& camera, const std::string& key, long long value)
+{
+    camera.withLock([&](Camera& c) {
+        SdiControls& state = controlsOf(c);
+        if (key == "syd")
+            state.syncStatus = static_cast<int>(value);
+        else
+            state.controls[key].value = value;
+    });
+}
+
+std::string slotName(Camera& camera, int slot)
+{
+    std::string name;
+    camera.withLock([&](Camera& c) { name = controlsOf(c).names[slot]; });
+    return name;
+}
+
+void setSlotName(Camera& camera, int slot, const std::string& name)
+{
+    camera.withLock([&](Camera& c) { controlsOf(c).names[slot] = name; });
+}
+
+std::string lensBytes(Camera& camera)
+{
+    std::string bytes;
+    camera.withLock([&](Camera& c) { bytes = controlsOf(c).lensBytes; });
+    return bytes;
+}
+
+} // namespace CamSim

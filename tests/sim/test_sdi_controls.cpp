@@ -1,0 +1,156 @@
+// The simulated SDI camera's camera controls: which settings each model and
+// firmware version offers, queries, range checks, factory resets, name slots,
+// the sync status and the lens pass-through.
+
+#include "tests/sim/sim_config.h"
+#include "tests/sim/sim_sdi_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace CamSim;
+
+namespace {
+
+std::string answer(Camera& camera, const std::string& input, int baud = kDefaultBaudRate)
+{
+    std::string bytes;
+    for (const Output& output : camera.receive(input, baud))
+        bytes += output.bytes;
+    return bytes;
+}
+
+std::shared_ptr<Camera> make(const std::string& model, const std::string& version,
+                             const std::string& serial = "21000001")
+{
+    Identity id;
+    id.model = model;
+    id.version = version;
+    id.serial = serial;
+    return std::make_shared<Camera>(id);
+}
+
+} // namespace
+
+TEST(SimSdiControls, EachModelAndFirmwareOffersItsSettings)
+{
+    struct Case
+    {
+        const char* model;
+        const char* version;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        {"Quarn SDI-2K",
+         "4",
+         {"agn (0,0,3)", "vid e", "rof 80", "bbl (40,0,ff)"},
+         {"hst", "spx", "ape", "hdr", "iso"}},
+        {"Quarn SDI-2K", "d", {"hst (0,0,2)", "spx (0,0,40)", "ape (10,0,50)", "hdr 0"}, {"fpk", "itu"}},
+        {"Quarn SDI-2K", "f", {"fpk (0,0,2)", "shp (1,0,3)", "feo (0,0,3)"}, {"itu", "iso"}},
+        {"Quarn SDI-2K", "40", {"hdr 0", "itu 0", "exd 1", "ape (10,0,50)"}, {"spx", "iso"}},
+        {"Quarn SDI-4K",
+         "1",
+         {"iso (2,0,7)", "ex1 (1000,1,8000)", "ofr 80", "pup 0", "vid 9"},
+         {"agn", "rof", "adc", "syn"}},
+    };
+    for (const Case& c : cases) {
+        auto camera = make(c.model, c.version);
+        const std::string reply = answer(*camera, "gcp\r");
+        ASSERT_EQ(reply.back(), kACK) << c.model;
+        const std::string lines = "\r" + reply;
+        for (const char* line : c.present)
+            EXPECT_NE(lines.find("\r" + std::string(line) + "\r"), std::string::npos)
+                << c.version << " " << line;
+        for (const char* key : c.absent)
+            EXPECT_EQ(lines.find("\r" + std::string(key) + " "), std::string::npos)
+                << c.version << " " << key;
+    }
+}
+
+TEST(SimSdiControls, QueriesWritesAndResets)
+{
+    auto camera = make("Quarn SDI-2K", "d");
+    camera->setSetting("agn", "2,0,5"); // the camera file's override
+    EXPECT_EQ(answer(*camera, "agn\r"), "agn (2,0,5)\r\x06");
+    EXPECT_EQ(answer(*camera, "agn 5\r"), "\x06");
+    EXPECT_EQ(answer(*camera, "agn 6\r"), "\x15") << "outside the range";
+    EXPECT_EQ(answer(*camera, "agn x\r"), "\x15");
+    EXPECT_EQ(answer(*camera, "adc 05\radc\r"), "\x06"
+                                                "adc (5,0,3f)\r\x06");
+    EXPECT_EQ(answer(*camera, "adc 00\radc\r"), "\x06"
+                                                "adc (20,0,3f)\r\x06")
+        << "00 is the factory value";
+    EXPECT_EQ(answer(*camera, "tws 10\rtws\r"), "\x06"
+                                                "tws (a,0,a)\r\x06")
+        << "written in decimal, reported in hexadecimal";
+    EXPECT_EQ(answer(*camera, "raw 1\rraw\r"), "\x06"
+                                               "1\r\x06");
+    EXPECT_EQ(answer(*camera, "syd\rsyd 4\rsyd\rsyd 3\r"), "0\r\x06\x06"
+                                                           "4\r\x06\x15");
+    EXPECT_EQ(controlValue(*camera, "agn"), 5);
+    EXPECT_EQ(controlValue(*camera, "iso"), std::nullopt);
+    setGcpReply(*camera, "vid 3\rxyz");
+    EXPECT_EQ(answer(*camera, "gcp\r"), "vid 3\rxyz\r\x06");
+}
+
+TEST(SimSdiControls, NameSlots)
+{
+    auto hd = make("Quarn SDI-2K", "d");
+    EXPECT_EQ(answer(*hd, "rnm 1\rrnm c\r"), "Profile 1\r\x06User 12\r\x06");
+    EXPECT_EQ(answer(*hd, "rnm d\r"), "\x15") << "no RGB LUT names on HD models";
+    EXPECT_EQ(answer(*hd, "wnm a\r"), "\x15") << "no slot open";
+    EXPECT_EQ(answer(*hd, "onm a\rwnm A\rwnm  \rwnm b\rsnm\rrnm a\r"), "\x06\x06\x06\x06\x06"
+                                                                       "A b\r\x06");
+    EXPECT_EQ(slotName(*hd, 10), "A b");
+    EXPECT_EQ(answer(*hd, "onm 1\rsnm\rrnm 1\r"), "\x06\x06\x06") << "an empty name";
+    auto uhd = make("Quarn SDI-4K", "2");
+    EXPECT_EQ(answer(*uhd, "rnm 12\r"), "User 18\r\x06");
+    EXPECT_EQ(answer(*uhd, "rnm 13\r"), "\x15");
+}
+
+TEST(SimSdiControls, LensPassThroughAtItsOwnBaudRate)
+{
+    auto camera = make("Quarn SDI-2K", "d");
+    camera->setSetting("lns", "1"); // the camera file's lens
+    EXPECT_EQ(answer(*camera, "lns\r"), "1\r\x06");
+    EXPECT_EQ(answer(*camera, "lns 3\rlns\r"), "\x06"
+                                               "3\r\x06");
+    EXPECT_EQ(answer(*camera, "lcb 1\r"), "\x06");
+    EXPECT_EQ(camera->baudRate(), 19200);
+    EXPECT_EQ(answer(*camera, "cam\r", 115200), "") << "the camera no longer hears 115200";
+    EXPECT_EQ(answer(*camera, "FP?\rlcb", 19200), "");
+    EXPECT_EQ(answer(*camera, " 0\r", 19200), "\x06");
+    EXPECT_EQ(lensBytes(*camera), "FP?\r");
+    EXPECT_EQ(camera->baudRate(), 115200);
+    EXPECT_EQ(answer(*camera, "lns\r"), "3\r\x06");
+}
+
+TEST(SimSdiControls, OtherCamerasKeepThePlainStore)
+{
+    auto camera = make("Quarn CL-2M", "4");
+    camera->setSetting("agn", "3");
+    EXPECT_EQ(answer(*camera, "agn\r"), "3\r\x06");
+    EXPECT_EQ(answer(*camera, "gcp\r"), "\x15");
+}
+
+TEST(SimSdiControls, StoredProfilesAndPowerUp)
+{
+    auto camera = make("Quarn SDI-2K", "d");
+    EXPECT_EQ(answer(*camera, "vid 03\rsav 3\rvid 05\rlod 3\rvid\r"), "\x06\x06\x06\x06"
+                                                                      "3\r\x06");
+    EXPECT_EQ(answer(*camera, "fac\rvid\r"), "\x06"
+                                             "e\r\x06");
+    EXPECT_EQ(answer(*camera, "pup 3\rrst\rvid\rpup\r"), "\x06\x06"
+                                                         "3\r\x06"
+                                                         "3\r\x06")
+        << "reset loads the power-up profile";
+    EXPECT_EQ(answer(*camera, "pup f\rpup\rrst\rvid\r"), "\x06"
+                                                         "9\r\x06\x06"
+                                                         "e\r\x06");
+    EXPECT_EQ(answer(*camera, "pup 0\rsav 9\rlod 0\r"), "\x15\x15\x15");
+    auto uhd = make("Quarn SDI-4K", "2");
+    EXPECT_EQ(answer(*uhd, "pup 2\rpup f\rpup\r"), "\x06\x06"
+                                                   "0\r\x06");
+}
