@@ -645,6 +645,21 @@ std::optional<long long> controlValue(Camera& camera, const std::string& key)
     return value;
 }
 
+std::optional<long long> profileValue(Camera& camera, int profile, const std::string& key)
+{
+    std::optional<long long> value;
+    camera.withLock([&](Camera& c) {
+        const SdiControls& state = controlsOf(c);
+        auto stored = state.profiles.find(profile);
+        if (stored == state.profiles.end())
+            return;
+        auto found = stored->second.find(key);
+        if (found != stored->second.end())
+            value = found->second;
+    });
+    return value;
+}
+
 void setControlValue(Camera& camera, const std::string& key, long long value)
 {
     camera.withLock([&](Camera& c) {

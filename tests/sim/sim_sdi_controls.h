@@ -31,6 +31,10 @@ void setControlValue(Camera& camera, const std::string& key, long long value);
 // malformed ones); nullopt puts the status back.
 void setSyncReply(Camera& camera, std::optional<std::string> reply);
 
+// A setting's value as stored in user set `profile` (1 to 8) by "sav";
+// nullopt when the set was never saved or holds no such setting.
+std::optional<long long> profileValue(Camera& camera, int profile, const std::string& key);
+
 // The name in a name slot (1 to 18).
 std::string slotName(Camera& camera, int slot);
 void setSlotName(Camera& camera, int slot, const std::string& name);
