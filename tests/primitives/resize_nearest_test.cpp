@@ -35,7 +35,7 @@ TEST(ResizeKernelTable, HoldsTheBuiltKernelsInTheirPlaces)
         EXPECT_NE(resizeKernelTable[k - 1], resizeKernelTable[k + 47]) << k;
     }
     for (int k = 21; k <= 48; ++k) {
-        const bool built = k <= 28 || (k >= 37 && k <= 42);
+        const bool built = k <= 42;
         EXPECT_EQ(built, resizeKernelTable[k - 1] != nullptr) << k;
         EXPECT_EQ(built, resizeKernelTable[k + 47] != nullptr) << k;
         if (built) {
