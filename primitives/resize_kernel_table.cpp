@@ -5,6 +5,7 @@
 #include "primitives/resize_linear.h"
 #include "primitives/resize_nearest.h"
 #include "primitives/resize_six_tap.h"
+#include "primitives/resize_six_tap_border.h"
 
 namespace Primitives {
 namespace {
@@ -23,12 +24,14 @@ template <typename F> constexpr ResizeKernelAddress entry(F f)
         entry(resizeNearest16uC4), entry(resizeNearest32fC4), entry(resizeNearest16sC4)
 
 #define QUARN_SIX_TAP_ENTRIES(plain)                                                                         \
-    entry(resizeSixTap8uCn##plain), entry(resizeSixTap16uCn##plain), entry(resizeSixTap32fCn##plain),          \
-        entry(resizeSixTap16sCn##plain), entry(resizeSixTap8uC1##plain), entry(resizeSixTap16uC1##plain),       \
+    entry(resizeSixTap8uCn##plain), entry(resizeSixTap16uCn##plain), entry(resizeSixTap32fCn##plain),        \
+        entry(resizeSixTap16sCn##plain), entry(resizeSixTap8uC1##plain), entry(resizeSixTap16uC1##plain),    \
         entry(resizeSixTap32fC1##plain), entry(resizeSixTap16sC1##plain)
 
-// Entries not built yet: six-tap with folded borders (6).
-#define QUARN_FOLDED_ENTRIES nullptr, nullptr, nullptr, nullptr, nullptr, nullptr
+#define QUARN_FOLDED_ENTRIES(plain)                                                                          \
+    entry(resizeSixTapBorder8uCn##plain), entry(resizeSixTapBorder16uCn##plain),                             \
+        entry(resizeSixTapBorder32fCn##plain), entry(resizeSixTapBorder8uC1##plain),                         \
+        entry(resizeSixTapBorder16uC1##plain), entry(resizeSixTapBorder32fC1##plain)
 
 const ResizeKernelAddress resizeKernelTable[96] = {
     // Vector group.
@@ -56,7 +59,7 @@ const ResizeKernelAddress resizeKernelTable[96] = {
     entry(resizeCubicLagrange8uC1),
     entry(resizeCubicLagrange16uC1),
     entry(resizeCubicLagrange32fC1),
-    QUARN_FOLDED_ENTRIES,
+    QUARN_FOLDED_ENTRIES(),
     // Plain group: the nearest kernels have no vector form and serve both.
     QUARN_NEAREST_ENTRIES,
     entry(resizeLinear8uCnPlain),
@@ -82,7 +85,7 @@ const ResizeKernelAddress resizeKernelTable[96] = {
     entry(resizeCubicLagrange8uC1Plain),
     entry(resizeCubicLagrange16uC1Plain),
     entry(resizeCubicLagrange32fC1Plain),
-    QUARN_FOLDED_ENTRIES,
+    QUARN_FOLDED_ENTRIES(Plain),
 };
 
 } // namespace Primitives
