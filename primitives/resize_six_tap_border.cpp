@@ -43,7 +43,7 @@ void walkFolded(const BorderFrame& f, Interpolate interpolate, Copy copy, Column
     };
 
     float* ring[6];
-    int64_t tag[6];
+    int64_t tag[6] = {0, 0, 0, 0, 0, 0};
     bool filled[6] = {false, false, false, false, false, false};
     for (int r = 0; r < 6; ++r)
         ring[r] = f.buffers[r];
