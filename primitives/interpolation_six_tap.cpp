@@ -23,25 +23,28 @@ inline void weightsOf(const float* record, float w[6])
 }
 
 // One-channel row, vector group: the order follows each record's alignment.
+// Taps 0 to 3 come as one register of products, taps 4 and 5 as a second;
+// the even and odd partial sums then form in lanes 0 and 1.
 template <typename T>
 void rowC1(const T* src, const int32_t* colOffsets, const float* weights, float* buffer, uint32_t count)
 {
     for (uint32_t j = 0; j < count; ++j) {
         const float* record = weights + 6 * size_t(j);
-        float w[6], t[6];
-        weightsOf(record, w);
         const ptrdiff_t o = loadScalar<int32_t>(colOffsets + j);
-        for (int k = 0; k < 6; ++k)
-            t[k] = w[k] * sampleAt(src, o + k - 2);
-        float e, odd;
+        const __m128 low = _mm_mul_ps(_mm_loadu_ps(record), loadFour(src + o - 2));
+        const __m128 high = _mm_mul_ps(
+            _mm_castsi128_ps(Simd::load8(record + 4)),
+            _mm_setr_ps(float(loadScalar<T>(src + o + 2)), float(loadScalar<T>(src + o + 3)), 0.0f, 0.0f));
+        __m128 pairs;
         if (Simd::aligned16(record)) {
-            e = (t[0] + t[4]) + t[2];
-            odd = (t[1] + t[5]) + t[3];
+            // (t0 + t4) + t2 and (t1 + t5) + t3
+            pairs = _mm_add_ps(_mm_add_ps(low, high), _mm_movehl_ps(low, low));
         } else {
-            e = (t[0] + t[2]) + t[4];
-            odd = (t[1] + t[3]) + t[5];
+            // (t0 + t2) + t4 and (t1 + t3) + t5
+            pairs = _mm_add_ps(_mm_add_ps(low, _mm_movehl_ps(low, low)), high);
         }
-        storeScalar(buffer + j, e + odd);
+        const __m128 sum = _mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 1, 1, 1)));
+        storeScalar(buffer + j, _mm_cvtss_f32(sum));
     }
 }
 
