@@ -116,6 +116,18 @@ void walkPhases(const T* src, ptrdiff_t p, int channels, const int32_t* colOffse
     for (int ph = 0; ph < phaseCount && i < count; ++ph) {
         const Phase phase = phases[ph];
         const int32_t first = i;
+        if (phase == Phase::Middle) {
+            // Entries never decrease: the run ends at the first entry at or
+            // past the limit, found by halving.
+            int32_t hi = count;
+            while (i < hi) {
+                const int32_t mid = i + (hi - i) / 2;
+                if (takes(phase, loadScalar<int32_t>(colOffsets + mid)))
+                    i = mid + 1;
+                else
+                    hi = mid;
+            }
+        }
         while (i < count && takes(phase, loadScalar<int32_t>(colOffsets + i)))
             ++i;
         if (phase == Phase::Middle) {
