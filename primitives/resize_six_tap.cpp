@@ -1,76 +1,31 @@
 #include "primitives/resize_six_tap.h"
 
 #include "primitives/interpolation_six_tap.h"
-#include "primitives/resize_window.h"
-
-#include <cstddef>
+#include "primitives/resize_six_tap_frame.h"
 
 namespace Primitives {
-
-namespace {
-
-template <typename T> struct SixTapFrame
-{
-    const T* src;
-    T* dst;
-    int srcStep, dstStep, dstWidth, dstHeight;
-    const int32_t* rowOffsets;
-    const int32_t* colOffsets;
-    const float* rowWeights;
-    const float* colWeights;
-    float* buffers[6];
-};
-
-template <typename T, typename Row, typename Column>
-void walk(const SixTapFrame<T>& f, Row row, Column column)
-{
-    if (f.dstWidth <= 0)
-        return;
-    float* const buffers[6] = {f.buffers[0], f.buffers[1], f.buffers[2],
-                               f.buffers[3], f.buffers[4], f.buffers[5]};
-    ResizeWindow::walk<6, -2, ResizeWindow::ReachesRow>(
-        f.srcStep, f.dstHeight, f.rowOffsets, buffers,
-        [&](std::ptrdiff_t offset, float* buffer) { row(f.src + offset, buffer); },
-        [&](int i, float* const* w) {
-            column(f.dst + std::ptrdiff_t(i) * f.dstStep, f.rowWeights + 6 * std::ptrdiff_t(i), w);
-        });
-}
-
-} // namespace
 
 void resizeSixTap8uCn(const uint8_t* src, uint8_t* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
                       const int32_t* rowOffsets, const int32_t* colOffsets, const float* rowWeights,
                       const float* colWeights, float* buffer0, float* buffer1, float* buffer2, float* buffer3,
                       float* buffer4, float* buffer5, int pixelStep, int channels)
 {
-    const SixTapFrame<uint8_t> f{src,
-                                 dst,
-                                 srcStep,
-                                 dstStep,
-                                 dstWidth,
-                                 dstHeight,
-                                 rowOffsets,
-                                 colOffsets,
-                                 rowWeights,
-                                 colWeights,
-                                 {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5}};
-    const uint32_t width = uint32_t(dstWidth);
-    walk(
-        f,
-        [&](const uint8_t* row, float* buffer) {
-            if (channels == 3)
-                interpolationPassSixTapRow8uC3(row, uint32_t(pixelStep), colOffsets, colWeights, buffer,
-                                               width);
-            else
-                interpolationPassSixTapRow8uC4(row, colOffsets, colWeights, buffer, width);
-        },
-        [&](uint8_t* d, const float* weights, float* const* w) {
-            if (pixelStep == channels)
-                interpolationPassSixTapColumn8u(d, width * uint32_t(channels), weights, w[0], w[1], w[2],
-                                                w[3], w[4], w[5]);
-            else
-                interpolationPassSixTapColumn8uAC4(d, width, weights, w[0], w[1], w[2], w[3], w[4], w[5]);
-        });
+    SixTap::channels<uint32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelStep, channels, interpolationPassSixTapRow8uC3, interpolationPassSixTapRow8uC4,
+        interpolationPassSixTapColumn8u, interpolationPassSixTapColumn8uAC4);
+}
+
+void resizeSixTap8uC1(const uint8_t* src, uint8_t* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
+                      const int32_t* rowOffsets, const int32_t* colOffsets, const float* rowWeights,
+                      const float* colWeights, float* buffer0, float* buffer1, float* buffer2, float* buffer3,
+                      float* buffer4, float* buffer5)
+{
+    SixTap::oneChannel<uint32_t>(SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets,
+                                               colOffsets, rowWeights, colWeights, buffer0, buffer1, buffer2,
+                                               buffer3, buffer4, buffer5),
+                                 interpolationPassSixTapRow8uC1, interpolationPassSixTapColumn8u);
 }
 
 void resizeSixTap16uCn(const uint16_t* src, uint16_t* dst, int srcStep, int dstStep, int dstWidth,
@@ -79,34 +34,22 @@ void resizeSixTap16uCn(const uint16_t* src, uint16_t* dst, int srcStep, int dstS
                        float* buffer2, float* buffer3, float* buffer4, float* buffer5, int pixelStep,
                        int channels)
 {
-    const SixTapFrame<uint16_t> f{src,
-                                  dst,
-                                  srcStep,
-                                  dstStep,
-                                  dstWidth,
-                                  dstHeight,
-                                  rowOffsets,
-                                  colOffsets,
-                                  rowWeights,
-                                  colWeights,
-                                  {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5}};
-    const uint32_t width = uint32_t(dstWidth);
-    walk(
-        f,
-        [&](const uint16_t* row, float* buffer) {
-            if (channels == 3)
-                interpolationPassSixTapRow16uC3(row, uint32_t(pixelStep), colOffsets, colWeights, buffer,
-                                                width);
-            else
-                interpolationPassSixTapRow16uC4(row, colOffsets, colWeights, buffer, width);
-        },
-        [&](uint16_t* d, const float* weights, float* const* w) {
-            if (pixelStep == channels)
-                interpolationPassSixTapColumn16u(d, width * uint32_t(channels), weights, w[0], w[1], w[2],
-                                                 w[3], w[4], w[5]);
-            else
-                interpolationPassSixTapColumn16uAC4(d, width, weights, w[0], w[1], w[2], w[3], w[4], w[5]);
-        });
+    SixTap::channels<uint32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelStep, channels, interpolationPassSixTapRow16uC3, interpolationPassSixTapRow16uC4,
+        interpolationPassSixTapColumn16u, interpolationPassSixTapColumn16uAC4);
+}
+
+void resizeSixTap16uC1(const uint16_t* src, uint16_t* dst, int srcStep, int dstStep, int dstWidth,
+                       int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
+                       const float* rowWeights, const float* colWeights, float* buffer0, float* buffer1,
+                       float* buffer2, float* buffer3, float* buffer4, float* buffer5)
+{
+    SixTap::oneChannel<uint32_t>(SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets,
+                                               colOffsets, rowWeights, colWeights, buffer0, buffer1, buffer2,
+                                               buffer3, buffer4, buffer5),
+                                 interpolationPassSixTapRow16uC1, interpolationPassSixTapColumn16u);
 }
 
 void resizeSixTap32fCn(const float* src, float* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
@@ -114,34 +57,22 @@ void resizeSixTap32fCn(const float* src, float* dst, int srcStep, int dstStep, i
                        const float* colWeights, float* buffer0, float* buffer1, float* buffer2,
                        float* buffer3, float* buffer4, float* buffer5, int pixelStep, int channels)
 {
-    const SixTapFrame<float> f{src,
-                               dst,
-                               srcStep,
-                               dstStep,
-                               dstWidth,
-                               dstHeight,
-                               rowOffsets,
-                               colOffsets,
-                               rowWeights,
-                               colWeights,
-                               {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5}};
-    const uint32_t width = uint32_t(dstWidth);
-    walk(
-        f,
-        [&](const float* row, float* buffer) {
-            if (channels == 3)
-                interpolationPassSixTapRow32fC3(row, uint32_t(pixelStep), colOffsets, colWeights, buffer,
-                                                width);
-            else
-                interpolationPassSixTapRow32fC4(row, colOffsets, colWeights, buffer, width);
-        },
-        [&](float* d, const float* weights, float* const* w) {
-            if (pixelStep == channels)
-                interpolationPassSixTapColumn32f(d, width * uint32_t(channels), weights, w[0], w[1], w[2],
-                                                 w[3], w[4], w[5]);
-            else
-                interpolationPassSixTapColumn32fAC4(d, width, weights, w[0], w[1], w[2], w[3], w[4], w[5]);
-        });
+    SixTap::channels<uint32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelStep, channels, interpolationPassSixTapRow32fC3, interpolationPassSixTapRow32fC4,
+        interpolationPassSixTapColumn32f, interpolationPassSixTapColumn32fAC4);
+}
+
+void resizeSixTap32fC1(const float* src, float* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
+                       const int32_t* rowOffsets, const int32_t* colOffsets, const float* rowWeights,
+                       const float* colWeights, float* buffer0, float* buffer1, float* buffer2,
+                       float* buffer3, float* buffer4, float* buffer5)
+{
+    SixTap::oneChannel<uint32_t>(SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets,
+                                               colOffsets, rowWeights, colWeights, buffer0, buffer1, buffer2,
+                                               buffer3, buffer4, buffer5),
+                                 interpolationPassSixTapRow32fC1, interpolationPassSixTapColumn32f);
 }
 
 void resizeSixTap16sCn(const int16_t* src, int16_t* dst, int srcStep, int dstStep, int dstWidth,
@@ -150,115 +81,11 @@ void resizeSixTap16sCn(const int16_t* src, int16_t* dst, int srcStep, int dstSte
                        float* buffer2, float* buffer3, float* buffer4, float* buffer5, int pixelStep,
                        int channels)
 {
-    const SixTapFrame<int16_t> f{src,
-                                 dst,
-                                 srcStep,
-                                 dstStep,
-                                 dstWidth,
-                                 dstHeight,
-                                 rowOffsets,
-                                 colOffsets,
-                                 rowWeights,
-                                 colWeights,
-                                 {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5}};
-    const uint32_t width = uint32_t(dstWidth);
-    walk(
-        f,
-        [&](const int16_t* row, float* buffer) {
-            if (channels == 3)
-                interpolationPassSixTapRow16sC3(row, uint32_t(pixelStep), colOffsets, colWeights, buffer,
-                                                width);
-            else
-                interpolationPassSixTapRow16sC4(row, colOffsets, colWeights, buffer, width);
-        },
-        [&](int16_t* d, const float* weights, float* const* w) {
-            if (pixelStep == channels)
-                interpolationPassSixTapColumn16s(d, width * uint32_t(channels), weights, w[0], w[1], w[2],
-                                                 w[3], w[4], w[5]);
-            else
-                interpolationPassSixTapColumn16sAC4(d, width, weights, w[0], w[1], w[2], w[3], w[4], w[5]);
-        });
-}
-
-void resizeSixTap8uC1(const uint8_t* src, uint8_t* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
-                      const int32_t* rowOffsets, const int32_t* colOffsets, const float* rowWeights,
-                      const float* colWeights, float* buffer0, float* buffer1, float* buffer2, float* buffer3,
-                      float* buffer4, float* buffer5)
-{
-    const SixTapFrame<uint8_t> f{src,
-                                 dst,
-                                 srcStep,
-                                 dstStep,
-                                 dstWidth,
-                                 dstHeight,
-                                 rowOffsets,
-                                 colOffsets,
-                                 rowWeights,
-                                 colWeights,
-                                 {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5}};
-    const uint32_t width = uint32_t(dstWidth);
-    walk(
-        f,
-        [&](const uint8_t* row, float* buffer) {
-            interpolationPassSixTapRow8uC1(row, colOffsets, colWeights, buffer, width);
-        },
-        [&](uint8_t* d, const float* weights, float* const* w) {
-            interpolationPassSixTapColumn8u(d, width, weights, w[0], w[1], w[2], w[3], w[4], w[5]);
-        });
-}
-
-void resizeSixTap16uC1(const uint16_t* src, uint16_t* dst, int srcStep, int dstStep, int dstWidth,
-                       int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
-                       const float* rowWeights, const float* colWeights, float* buffer0, float* buffer1,
-                       float* buffer2, float* buffer3, float* buffer4, float* buffer5)
-{
-    const SixTapFrame<uint16_t> f{src,
-                                  dst,
-                                  srcStep,
-                                  dstStep,
-                                  dstWidth,
-                                  dstHeight,
-                                  rowOffsets,
-                                  colOffsets,
-                                  rowWeights,
-                                  colWeights,
-                                  {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5}};
-    const uint32_t width = uint32_t(dstWidth);
-    walk(
-        f,
-        [&](const uint16_t* row, float* buffer) {
-            interpolationPassSixTapRow16uC1(row, colOffsets, colWeights, buffer, width);
-        },
-        [&](uint16_t* d, const float* weights, float* const* w) {
-            interpolationPassSixTapColumn16u(d, width, weights, w[0], w[1], w[2], w[3], w[4], w[5]);
-        });
-}
-
-void resizeSixTap32fC1(const float* src, float* dst, int srcStep, int dstStep, int dstWidth, int dstHeight,
-                       const int32_t* rowOffsets, const int32_t* colOffsets, const float* rowWeights,
-                       const float* colWeights, float* buffer0, float* buffer1, float* buffer2,
-                       float* buffer3, float* buffer4, float* buffer5)
-{
-    const SixTapFrame<float> f{src,
-                               dst,
-                               srcStep,
-                               dstStep,
-                               dstWidth,
-                               dstHeight,
-                               rowOffsets,
-                               colOffsets,
-                               rowWeights,
-                               colWeights,
-                               {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5}};
-    const uint32_t width = uint32_t(dstWidth);
-    walk(
-        f,
-        [&](const float* row, float* buffer) {
-            interpolationPassSixTapRow32fC1(row, colOffsets, colWeights, buffer, width);
-        },
-        [&](float* d, const float* weights, float* const* w) {
-            interpolationPassSixTapColumn32f(d, width, weights, w[0], w[1], w[2], w[3], w[4], w[5]);
-        });
+    SixTap::channels<uint32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelStep, channels, interpolationPassSixTapRow16sC3, interpolationPassSixTapRow16sC4,
+        interpolationPassSixTapColumn16s, interpolationPassSixTapColumn16sAC4);
 }
 
 void resizeSixTap16sC1(const int16_t* src, int16_t* dst, int srcStep, int dstStep, int dstWidth,
@@ -266,26 +93,10 @@ void resizeSixTap16sC1(const int16_t* src, int16_t* dst, int srcStep, int dstSte
                        const float* rowWeights, const float* colWeights, float* buffer0, float* buffer1,
                        float* buffer2, float* buffer3, float* buffer4, float* buffer5)
 {
-    const SixTapFrame<int16_t> f{src,
-                                 dst,
-                                 srcStep,
-                                 dstStep,
-                                 dstWidth,
-                                 dstHeight,
-                                 rowOffsets,
-                                 colOffsets,
-                                 rowWeights,
-                                 colWeights,
-                                 {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5}};
-    const uint32_t width = uint32_t(dstWidth);
-    walk(
-        f,
-        [&](const int16_t* row, float* buffer) {
-            interpolationPassSixTapRow16sC1(row, colOffsets, colWeights, buffer, width);
-        },
-        [&](int16_t* d, const float* weights, float* const* w) {
-            interpolationPassSixTapColumn16s(d, width, weights, w[0], w[1], w[2], w[3], w[4], w[5]);
-        });
+    SixTap::oneChannel<uint32_t>(SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets,
+                                               colOffsets, rowWeights, colWeights, buffer0, buffer1, buffer2,
+                                               buffer3, buffer4, buffer5),
+                                 interpolationPassSixTapRow16sC1, interpolationPassSixTapColumn16s);
 }
 
 void resizeSixTap8uCnPlain(const uint8_t* src, uint8_t* dst, int srcStep, int dstStep, int dstWidth,
@@ -294,35 +105,22 @@ void resizeSixTap8uCnPlain(const uint8_t* src, uint8_t* dst, int srcStep, int ds
                            float* buffer2, float* buffer3, float* buffer4, float* buffer5, int pixelStep,
                            int channels)
 {
-    const SixTapFrame<uint8_t> f{src,
-                                 dst,
-                                 srcStep,
-                                 dstStep,
-                                 dstWidth,
-                                 dstHeight,
-                                 rowOffsets,
-                                 colOffsets,
-                                 rowWeights,
-                                 colWeights,
-                                 {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5}};
-    const int32_t width = int32_t(dstWidth);
-    walk(
-        f,
-        [&](const uint8_t* row, float* buffer) {
-            if (channels == 3)
-                interpolationPassSixTapRow8uC3Plain(row, uint32_t(pixelStep), colOffsets, colWeights, buffer,
-                                                    width);
-            else
-                interpolationPassSixTapRow8uC4Plain(row, colOffsets, colWeights, buffer, width);
-        },
-        [&](uint8_t* d, const float* weights, float* const* w) {
-            if (pixelStep == channels)
-                interpolationPassSixTapColumn8uPlain(d, width * int32_t(channels), weights, w[0], w[1], w[2],
-                                                     w[3], w[4], w[5]);
-            else
-                interpolationPassSixTapColumn8uAC4Plain(d, width, weights, w[0], w[1], w[2], w[3], w[4],
-                                                        w[5]);
-        });
+    SixTap::channels<int32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelStep, channels, interpolationPassSixTapRow8uC3Plain, interpolationPassSixTapRow8uC4Plain,
+        interpolationPassSixTapColumn8uPlain, interpolationPassSixTapColumn8uAC4Plain);
+}
+
+void resizeSixTap8uC1Plain(const uint8_t* src, uint8_t* dst, int srcStep, int dstStep, int dstWidth,
+                           int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
+                           const float* rowWeights, const float* colWeights, float* buffer0, float* buffer1,
+                           float* buffer2, float* buffer3, float* buffer4, float* buffer5)
+{
+    SixTap::oneChannel<int32_t>(SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets,
+                                              colOffsets, rowWeights, colWeights, buffer0, buffer1, buffer2,
+                                              buffer3, buffer4, buffer5),
+                                interpolationPassSixTapRow8uC1Plain, interpolationPassSixTapColumn8uPlain);
 }
 
 void resizeSixTap16uCnPlain(const uint16_t* src, uint16_t* dst, int srcStep, int dstStep, int dstWidth,
@@ -331,35 +129,22 @@ void resizeSixTap16uCnPlain(const uint16_t* src, uint16_t* dst, int srcStep, int
                             float* buffer2, float* buffer3, float* buffer4, float* buffer5, int pixelStep,
                             int channels)
 {
-    const SixTapFrame<uint16_t> f{src,
-                                  dst,
-                                  srcStep,
-                                  dstStep,
-                                  dstWidth,
-                                  dstHeight,
-                                  rowOffsets,
-                                  colOffsets,
-                                  rowWeights,
-                                  colWeights,
-                                  {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5}};
-    const int32_t width = int32_t(dstWidth);
-    walk(
-        f,
-        [&](const uint16_t* row, float* buffer) {
-            if (channels == 3)
-                interpolationPassSixTapRow16uC3Plain(row, uint32_t(pixelStep), colOffsets, colWeights, buffer,
-                                                     width);
-            else
-                interpolationPassSixTapRow16uC4Plain(row, colOffsets, colWeights, buffer, width);
-        },
-        [&](uint16_t* d, const float* weights, float* const* w) {
-            if (pixelStep == channels)
-                interpolationPassSixTapColumn16uPlain(d, width * int32_t(channels), weights, w[0], w[1], w[2],
-                                                      w[3], w[4], w[5]);
-            else
-                interpolationPassSixTapColumn16uAC4Plain(d, width, weights, w[0], w[1], w[2], w[3], w[4],
-                                                         w[5]);
-        });
+    SixTap::channels<int32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelStep, channels, interpolationPassSixTapRow16uC3Plain, interpolationPassSixTapRow16uC4Plain,
+        interpolationPassSixTapColumn16uPlain, interpolationPassSixTapColumn16uAC4Plain);
+}
+
+void resizeSixTap16uC1Plain(const uint16_t* src, uint16_t* dst, int srcStep, int dstStep, int dstWidth,
+                            int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
+                            const float* rowWeights, const float* colWeights, float* buffer0, float* buffer1,
+                            float* buffer2, float* buffer3, float* buffer4, float* buffer5)
+{
+    SixTap::oneChannel<int32_t>(SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets,
+                                              colOffsets, rowWeights, colWeights, buffer0, buffer1, buffer2,
+                                              buffer3, buffer4, buffer5),
+                                interpolationPassSixTapRow16uC1Plain, interpolationPassSixTapColumn16uPlain);
 }
 
 void resizeSixTap32fCnPlain(const float* src, float* dst, int srcStep, int dstStep, int dstWidth,
@@ -368,35 +153,22 @@ void resizeSixTap32fCnPlain(const float* src, float* dst, int srcStep, int dstSt
                             float* buffer2, float* buffer3, float* buffer4, float* buffer5, int pixelStep,
                             int channels)
 {
-    const SixTapFrame<float> f{src,
-                               dst,
-                               srcStep,
-                               dstStep,
-                               dstWidth,
-                               dstHeight,
-                               rowOffsets,
-                               colOffsets,
-                               rowWeights,
-                               colWeights,
-                               {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5}};
-    const int32_t width = int32_t(dstWidth);
-    walk(
-        f,
-        [&](const float* row, float* buffer) {
-            if (channels == 3)
-                interpolationPassSixTapRow32fC3Plain(row, uint32_t(pixelStep), colOffsets, colWeights, buffer,
-                                                     width);
-            else
-                interpolationPassSixTapRow32fC4Plain(row, colOffsets, colWeights, buffer, width);
-        },
-        [&](float* d, const float* weights, float* const* w) {
-            if (pixelStep == channels)
-                interpolationPassSixTapColumn32fPlain(d, width * int32_t(channels), weights, w[0], w[1], w[2],
-                                                      w[3], w[4], w[5]);
-            else
-                interpolationPassSixTapColumn32fAC4Plain(d, width, weights, w[0], w[1], w[2], w[3], w[4],
-                                                         w[5]);
-        });
+    SixTap::channels<int32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelStep, channels, interpolationPassSixTapRow32fC3Plain, interpolationPassSixTapRow32fC4Plain,
+        interpolationPassSixTapColumn32fPlain, interpolationPassSixTapColumn32fAC4Plain);
+}
+
+void resizeSixTap32fC1Plain(const float* src, float* dst, int srcStep, int dstStep, int dstWidth,
+                            int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
+                            const float* rowWeights, const float* colWeights, float* buffer0, float* buffer1,
+                            float* buffer2, float* buffer3, float* buffer4, float* buffer5)
+{
+    SixTap::oneChannel<int32_t>(SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets,
+                                              colOffsets, rowWeights, colWeights, buffer0, buffer1, buffer2,
+                                              buffer3, buffer4, buffer5),
+                                interpolationPassSixTapRow32fC1Plain, interpolationPassSixTapColumn32fPlain);
 }
 
 void resizeSixTap16sCnPlain(const int16_t* src, int16_t* dst, int srcStep, int dstStep, int dstWidth,
@@ -405,116 +177,11 @@ void resizeSixTap16sCnPlain(const int16_t* src, int16_t* dst, int srcStep, int d
                             float* buffer2, float* buffer3, float* buffer4, float* buffer5, int pixelStep,
                             int channels)
 {
-    const SixTapFrame<int16_t> f{src,
-                                 dst,
-                                 srcStep,
-                                 dstStep,
-                                 dstWidth,
-                                 dstHeight,
-                                 rowOffsets,
-                                 colOffsets,
-                                 rowWeights,
-                                 colWeights,
-                                 {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5}};
-    const int32_t width = int32_t(dstWidth);
-    walk(
-        f,
-        [&](const int16_t* row, float* buffer) {
-            if (channels == 3)
-                interpolationPassSixTapRow16sC3Plain(row, uint32_t(pixelStep), colOffsets, colWeights, buffer,
-                                                     width);
-            else
-                interpolationPassSixTapRow16sC4Plain(row, colOffsets, colWeights, buffer, width);
-        },
-        [&](int16_t* d, const float* weights, float* const* w) {
-            if (pixelStep == channels)
-                interpolationPassSixTapColumn16sPlain(d, width * int32_t(channels), weights, w[0], w[1], w[2],
-                                                      w[3], w[4], w[5]);
-            else
-                interpolationPassSixTapColumn16sAC4Plain(d, width, weights, w[0], w[1], w[2], w[3], w[4],
-                                                         w[5]);
-        });
-}
-
-void resizeSixTap8uC1Plain(const uint8_t* src, uint8_t* dst, int srcStep, int dstStep, int dstWidth,
-                           int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
-                           const float* rowWeights, const float* colWeights, float* buffer0, float* buffer1,
-                           float* buffer2, float* buffer3, float* buffer4, float* buffer5)
-{
-    const SixTapFrame<uint8_t> f{src,
-                                 dst,
-                                 srcStep,
-                                 dstStep,
-                                 dstWidth,
-                                 dstHeight,
-                                 rowOffsets,
-                                 colOffsets,
-                                 rowWeights,
-                                 colWeights,
-                                 {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5}};
-    const int32_t width = int32_t(dstWidth);
-    walk(
-        f,
-        [&](const uint8_t* row, float* buffer) {
-            interpolationPassSixTapRow8uC1Plain(row, colOffsets, colWeights, buffer, width);
-        },
-        [&](uint8_t* d, const float* weights, float* const* w) {
-            interpolationPassSixTapColumn8uPlain(d, width, weights, w[0], w[1], w[2], w[3], w[4], w[5]);
-        });
-}
-
-void resizeSixTap16uC1Plain(const uint16_t* src, uint16_t* dst, int srcStep, int dstStep, int dstWidth,
-                            int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
-                            const float* rowWeights, const float* colWeights, float* buffer0, float* buffer1,
-                            float* buffer2, float* buffer3, float* buffer4, float* buffer5)
-{
-    const SixTapFrame<uint16_t> f{src,
-                                  dst,
-                                  srcStep,
-                                  dstStep,
-                                  dstWidth,
-                                  dstHeight,
-                                  rowOffsets,
-                                  colOffsets,
-                                  rowWeights,
-                                  colWeights,
-                                  {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5}};
-    const int32_t width = int32_t(dstWidth);
-    walk(
-        f,
-        [&](const uint16_t* row, float* buffer) {
-            interpolationPassSixTapRow16uC1Plain(row, colOffsets, colWeights, buffer, width);
-        },
-        [&](uint16_t* d, const float* weights, float* const* w) {
-            interpolationPassSixTapColumn16uPlain(d, width, weights, w[0], w[1], w[2], w[3], w[4], w[5]);
-        });
-}
-
-void resizeSixTap32fC1Plain(const float* src, float* dst, int srcStep, int dstStep, int dstWidth,
-                            int dstHeight, const int32_t* rowOffsets, const int32_t* colOffsets,
-                            const float* rowWeights, const float* colWeights, float* buffer0, float* buffer1,
-                            float* buffer2, float* buffer3, float* buffer4, float* buffer5)
-{
-    const SixTapFrame<float> f{src,
-                               dst,
-                               srcStep,
-                               dstStep,
-                               dstWidth,
-                               dstHeight,
-                               rowOffsets,
-                               colOffsets,
-                               rowWeights,
-                               colWeights,
-                               {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5}};
-    const int32_t width = int32_t(dstWidth);
-    walk(
-        f,
-        [&](const float* row, float* buffer) {
-            interpolationPassSixTapRow32fC1Plain(row, colOffsets, colWeights, buffer, width);
-        },
-        [&](float* d, const float* weights, float* const* w) {
-            interpolationPassSixTapColumn32fPlain(d, width, weights, w[0], w[1], w[2], w[3], w[4], w[5]);
-        });
+    SixTap::channels<int32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelStep, channels, interpolationPassSixTapRow16sC3Plain, interpolationPassSixTapRow16sC4Plain,
+        interpolationPassSixTapColumn16sPlain, interpolationPassSixTapColumn16sAC4Plain);
 }
 
 void resizeSixTap16sC1Plain(const int16_t* src, int16_t* dst, int srcStep, int dstStep, int dstWidth,
@@ -522,26 +189,10 @@ void resizeSixTap16sC1Plain(const int16_t* src, int16_t* dst, int srcStep, int d
                             const float* rowWeights, const float* colWeights, float* buffer0, float* buffer1,
                             float* buffer2, float* buffer3, float* buffer4, float* buffer5)
 {
-    const SixTapFrame<int16_t> f{src,
-                                 dst,
-                                 srcStep,
-                                 dstStep,
-                                 dstWidth,
-                                 dstHeight,
-                                 rowOffsets,
-                                 colOffsets,
-                                 rowWeights,
-                                 colWeights,
-                                 {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5}};
-    const int32_t width = int32_t(dstWidth);
-    walk(
-        f,
-        [&](const int16_t* row, float* buffer) {
-            interpolationPassSixTapRow16sC1Plain(row, colOffsets, colWeights, buffer, width);
-        },
-        [&](int16_t* d, const float* weights, float* const* w) {
-            interpolationPassSixTapColumn16sPlain(d, width, weights, w[0], w[1], w[2], w[3], w[4], w[5]);
-        });
+    SixTap::oneChannel<int32_t>(SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets,
+                                              colOffsets, rowWeights, colWeights, buffer0, buffer1, buffer2,
+                                              buffer3, buffer4, buffer5),
+                                interpolationPassSixTapRow16sC1Plain, interpolationPassSixTapColumn16sPlain);
 }
 
 } // namespace Primitives

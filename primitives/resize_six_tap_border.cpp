@@ -4,6 +4,8 @@
 #include "primitives/interpolation_six_tap.h"
 #include "primitives/interpolation_six_tap_border.h"
 
+#include "primitives/resize_six_tap_frame.h"
+
 #include <cstddef>
 
 namespace Primitives {
@@ -147,6 +149,75 @@ void walkFolded(const BorderFrame& f, Interpolate interpolate, Copy copy, Column
     }
 }
 
+// The passes of one group and type: border rows, column passes and the copy.
+template <typename Count, typename T, typename RowC3, typename RowC4, typename Column, typename ColumnAC4,
+          typename Copy>
+void foldedChannels(const SixTap::Frame<T>& f, int32_t pixelsLeft, int32_t rowsAbove, int32_t srcWidth,
+                    int32_t srcHeight, int pixelStep, int channels, RowC3 rowC3, RowC4 rowC4, Column column,
+                    ColumnAC4 columnAC4, Copy copyWords)
+{
+    const int n = channels == 3 ? 3 : 4;
+    const BorderFrame b{f.srcStep,
+                        f.dstStep,
+                        f.dstWidth,
+                        f.dstHeight,
+                        f.rowOffsets,
+                        f.rowWeights,
+                        {f.buffers[0], f.buffers[1], f.buffers[2], f.buffers[3], f.buffers[4], f.buffers[5]},
+                        rowsAbove,
+                        srcHeight,
+                        n};
+    walkFolded(
+        b,
+        [&](int64_t offset, float* buffer) {
+            if (channels == 3)
+                rowC3(f.src + offset, pixelStep, f.colOffsets, f.colWeights, buffer, f.dstWidth, pixelsLeft,
+                      srcWidth);
+            else
+                rowC4(f.src + offset, f.colOffsets, f.colWeights, buffer, f.dstWidth, pixelsLeft, srcWidth);
+        },
+        [&](const float* from, float* to) {
+            copyWords(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to),
+                      f.dstWidth * n);
+        },
+        [&](int i, float* const* w) {
+            T* d = f.dst + std::ptrdiff_t(i) * f.dstStep;
+            const float* weights = f.rowWeights + 6 * std::ptrdiff_t(i);
+            if (pixelStep == channels)
+                column(d, Count(f.dstWidth) * Count(channels), weights, w[0], w[1], w[2], w[3], w[4], w[5]);
+            else
+                columnAC4(d, Count(f.dstWidth), weights, w[0], w[1], w[2], w[3], w[4], w[5]);
+        });
+}
+
+template <typename Count, typename T, typename Row, typename Column, typename Copy>
+void foldedOneChannel(const SixTap::Frame<T>& f, int32_t pixelsLeft, int32_t rowsAbove, int32_t srcWidth,
+                      int32_t srcHeight, Row row, Column column, Copy copyWords)
+{
+    const BorderFrame b{f.srcStep,
+                        f.dstStep,
+                        f.dstWidth,
+                        f.dstHeight,
+                        f.rowOffsets,
+                        f.rowWeights,
+                        {f.buffers[0], f.buffers[1], f.buffers[2], f.buffers[3], f.buffers[4], f.buffers[5]},
+                        rowsAbove,
+                        srcHeight,
+                        1};
+    walkFolded(
+        b,
+        [&](int64_t offset, float* buffer) {
+            row(f.src + offset, f.colOffsets, f.colWeights, buffer, f.dstWidth, pixelsLeft, srcWidth);
+        },
+        [&](const float* from, float* to) {
+            copyWords(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to), f.dstWidth);
+        },
+        [&](int i, float* const* w) {
+            column(f.dst + std::ptrdiff_t(i) * f.dstStep, Count(f.dstWidth),
+                   f.rowWeights + 6 * std::ptrdiff_t(i), w[0], w[1], w[2], w[3], w[4], w[5]);
+        });
+}
+
 } // namespace
 
 void resizeSixTapBorder8uCn(const uint8_t* src, uint8_t* dst, int srcStep, int dstStep, int dstWidth,
@@ -156,42 +227,13 @@ void resizeSixTapBorder8uCn(const uint8_t* src, uint8_t* dst, int srcStep, int d
                             int32_t pixelsLeft, int32_t rowsAbove, int32_t srcWidth, int32_t srcHeight,
                             int32_t oneRowSteps, int pixelStep, int channels)
 {
-    (void)oneRowSteps;
-    const int n = channels == 3 ? 3 : 4;
-    const BorderFrame f{srcStep,
-                        dstStep,
-                        dstWidth,
-                        dstHeight,
-                        rowOffsets,
-                        rowWeights,
-                        {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5},
-                        rowsAbove,
-                        srcHeight,
-                        n};
-    walkFolded(
-        f,
-        [&](int64_t offset, float* buffer) {
-            if (channels == 3)
-                interpolationPassSixTapBorderRow8uC3(src + offset, pixelStep, colOffsets, colWeights, buffer,
-                                                     dstWidth, pixelsLeft, srcWidth);
-            else
-                interpolationPassSixTapBorderRow8uC4(src + offset, colOffsets, colWeights, buffer, dstWidth,
-                                                     pixelsLeft, srcWidth);
-        },
-        [&](const float* from, float* to) {
-            copyWords32(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to),
-                        dstWidth * n);
-        },
-        [&](int i, float* const* w) {
-            uint8_t* d = dst + std::ptrdiff_t(i) * dstStep;
-            const float* weights = rowWeights + 6 * std::ptrdiff_t(i);
-            if (pixelStep == channels)
-                interpolationPassSixTapColumn8u(d, uint32_t(dstWidth) * uint32_t(channels), weights, w[0],
-                                                w[1], w[2], w[3], w[4], w[5]);
-            else
-                interpolationPassSixTapColumn8uAC4(d, uint32_t(dstWidth), weights, w[0], w[1], w[2], w[3],
-                                                   w[4], w[5]);
-        });
+    (void)oneRowSteps; // every advance gives the full window
+    foldedChannels<uint32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelsLeft, rowsAbove, srcWidth, srcHeight, pixelStep, channels, interpolationPassSixTapBorderRow8uC3,
+        interpolationPassSixTapBorderRow8uC4, interpolationPassSixTapColumn8u,
+        interpolationPassSixTapColumn8uAC4, copyWords32);
 }
 
 void resizeSixTapBorder8uC1(const uint8_t* src, uint8_t* dst, int srcStep, int dstStep, int dstWidth,
@@ -202,33 +244,11 @@ void resizeSixTapBorder8uC1(const uint8_t* src, uint8_t* dst, int srcStep, int d
                             int32_t oneRowSteps)
 {
     (void)oneRowSteps;
-    const int n = 1;
-    const BorderFrame f{srcStep,
-                        dstStep,
-                        dstWidth,
-                        dstHeight,
-                        rowOffsets,
-                        rowWeights,
-                        {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5},
-                        rowsAbove,
-                        srcHeight,
-                        n};
-    walkFolded(
-        f,
-        [&](int64_t offset, float* buffer) {
-            interpolationPassSixTapBorderRow8uC1(src + offset, colOffsets, colWeights, buffer, dstWidth,
-                                                 pixelsLeft, srcWidth);
-        },
-        [&](const float* from, float* to) {
-            copyWords32(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to),
-                        dstWidth * n);
-        },
-        [&](int i, float* const* w) {
-            uint8_t* d = dst + std::ptrdiff_t(i) * dstStep;
-            const float* weights = rowWeights + 6 * std::ptrdiff_t(i);
-            interpolationPassSixTapColumn8u(d, uint32_t(dstWidth), weights, w[0], w[1], w[2], w[3], w[4],
-                                            w[5]);
-        });
+    foldedOneChannel<uint32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelsLeft, rowsAbove, srcWidth, srcHeight, interpolationPassSixTapBorderRow8uC1,
+        interpolationPassSixTapColumn8u, copyWords32);
 }
 
 void resizeSixTapBorder16uCn(const uint16_t* src, uint16_t* dst, int srcStep, int dstStep, int dstWidth,
@@ -238,42 +258,13 @@ void resizeSixTapBorder16uCn(const uint16_t* src, uint16_t* dst, int srcStep, in
                              int32_t pixelsLeft, int32_t rowsAbove, int32_t srcWidth, int32_t srcHeight,
                              int32_t oneRowSteps, int pixelStep, int channels)
 {
-    (void)oneRowSteps;
-    const int n = channels == 3 ? 3 : 4;
-    const BorderFrame f{srcStep,
-                        dstStep,
-                        dstWidth,
-                        dstHeight,
-                        rowOffsets,
-                        rowWeights,
-                        {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5},
-                        rowsAbove,
-                        srcHeight,
-                        n};
-    walkFolded(
-        f,
-        [&](int64_t offset, float* buffer) {
-            if (channels == 3)
-                interpolationPassSixTapBorderRow16uC3(src + offset, pixelStep, colOffsets, colWeights, buffer,
-                                                      dstWidth, pixelsLeft, srcWidth);
-            else
-                interpolationPassSixTapBorderRow16uC4(src + offset, colOffsets, colWeights, buffer, dstWidth,
-                                                      pixelsLeft, srcWidth);
-        },
-        [&](const float* from, float* to) {
-            copyWords32(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to),
-                        dstWidth * n);
-        },
-        [&](int i, float* const* w) {
-            uint16_t* d = dst + std::ptrdiff_t(i) * dstStep;
-            const float* weights = rowWeights + 6 * std::ptrdiff_t(i);
-            if (pixelStep == channels)
-                interpolationPassSixTapColumn16u(d, uint32_t(dstWidth) * uint32_t(channels), weights, w[0],
-                                                 w[1], w[2], w[3], w[4], w[5]);
-            else
-                interpolationPassSixTapColumn16uAC4(d, uint32_t(dstWidth), weights, w[0], w[1], w[2], w[3],
-                                                    w[4], w[5]);
-        });
+    (void)oneRowSteps; // every advance gives the full window
+    foldedChannels<uint32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelsLeft, rowsAbove, srcWidth, srcHeight, pixelStep, channels,
+        interpolationPassSixTapBorderRow16uC3, interpolationPassSixTapBorderRow16uC4,
+        interpolationPassSixTapColumn16u, interpolationPassSixTapColumn16uAC4, copyWords32);
 }
 
 void resizeSixTapBorder16uC1(const uint16_t* src, uint16_t* dst, int srcStep, int dstStep, int dstWidth,
@@ -284,33 +275,11 @@ void resizeSixTapBorder16uC1(const uint16_t* src, uint16_t* dst, int srcStep, in
                              int32_t oneRowSteps)
 {
     (void)oneRowSteps;
-    const int n = 1;
-    const BorderFrame f{srcStep,
-                        dstStep,
-                        dstWidth,
-                        dstHeight,
-                        rowOffsets,
-                        rowWeights,
-                        {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5},
-                        rowsAbove,
-                        srcHeight,
-                        n};
-    walkFolded(
-        f,
-        [&](int64_t offset, float* buffer) {
-            interpolationPassSixTapBorderRow16uC1(src + offset, colOffsets, colWeights, buffer, dstWidth,
-                                                  pixelsLeft, srcWidth);
-        },
-        [&](const float* from, float* to) {
-            copyWords32(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to),
-                        dstWidth * n);
-        },
-        [&](int i, float* const* w) {
-            uint16_t* d = dst + std::ptrdiff_t(i) * dstStep;
-            const float* weights = rowWeights + 6 * std::ptrdiff_t(i);
-            interpolationPassSixTapColumn16u(d, uint32_t(dstWidth), weights, w[0], w[1], w[2], w[3], w[4],
-                                             w[5]);
-        });
+    foldedOneChannel<uint32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelsLeft, rowsAbove, srcWidth, srcHeight, interpolationPassSixTapBorderRow16uC1,
+        interpolationPassSixTapColumn16u, copyWords32);
 }
 
 void resizeSixTapBorder32fCn(const float* src, float* dst, int srcStep, int dstStep, int dstWidth,
@@ -320,42 +289,13 @@ void resizeSixTapBorder32fCn(const float* src, float* dst, int srcStep, int dstS
                              int32_t pixelsLeft, int32_t rowsAbove, int32_t srcWidth, int32_t srcHeight,
                              int32_t oneRowSteps, int pixelStep, int channels)
 {
-    (void)oneRowSteps;
-    const int n = channels == 3 ? 3 : 4;
-    const BorderFrame f{srcStep,
-                        dstStep,
-                        dstWidth,
-                        dstHeight,
-                        rowOffsets,
-                        rowWeights,
-                        {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5},
-                        rowsAbove,
-                        srcHeight,
-                        n};
-    walkFolded(
-        f,
-        [&](int64_t offset, float* buffer) {
-            if (channels == 3)
-                interpolationPassSixTapBorderRow32fC3(src + offset, pixelStep, colOffsets, colWeights, buffer,
-                                                      dstWidth, pixelsLeft, srcWidth);
-            else
-                interpolationPassSixTapBorderRow32fC4(src + offset, colOffsets, colWeights, buffer, dstWidth,
-                                                      pixelsLeft, srcWidth);
-        },
-        [&](const float* from, float* to) {
-            copyWords32(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to),
-                        dstWidth * n);
-        },
-        [&](int i, float* const* w) {
-            float* d = dst + std::ptrdiff_t(i) * dstStep;
-            const float* weights = rowWeights + 6 * std::ptrdiff_t(i);
-            if (pixelStep == channels)
-                interpolationPassSixTapColumn32f(d, uint32_t(dstWidth) * uint32_t(channels), weights, w[0],
-                                                 w[1], w[2], w[3], w[4], w[5]);
-            else
-                interpolationPassSixTapColumn32fAC4(d, uint32_t(dstWidth), weights, w[0], w[1], w[2], w[3],
-                                                    w[4], w[5]);
-        });
+    (void)oneRowSteps; // every advance gives the full window
+    foldedChannels<uint32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelsLeft, rowsAbove, srcWidth, srcHeight, pixelStep, channels,
+        interpolationPassSixTapBorderRow32fC3, interpolationPassSixTapBorderRow32fC4,
+        interpolationPassSixTapColumn32f, interpolationPassSixTapColumn32fAC4, copyWords32);
 }
 
 void resizeSixTapBorder32fC1(const float* src, float* dst, int srcStep, int dstStep, int dstWidth,
@@ -366,33 +306,11 @@ void resizeSixTapBorder32fC1(const float* src, float* dst, int srcStep, int dstS
                              int32_t oneRowSteps)
 {
     (void)oneRowSteps;
-    const int n = 1;
-    const BorderFrame f{srcStep,
-                        dstStep,
-                        dstWidth,
-                        dstHeight,
-                        rowOffsets,
-                        rowWeights,
-                        {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5},
-                        rowsAbove,
-                        srcHeight,
-                        n};
-    walkFolded(
-        f,
-        [&](int64_t offset, float* buffer) {
-            interpolationPassSixTapBorderRow32fC1(src + offset, colOffsets, colWeights, buffer, dstWidth,
-                                                  pixelsLeft, srcWidth);
-        },
-        [&](const float* from, float* to) {
-            copyWords32(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to),
-                        dstWidth * n);
-        },
-        [&](int i, float* const* w) {
-            float* d = dst + std::ptrdiff_t(i) * dstStep;
-            const float* weights = rowWeights + 6 * std::ptrdiff_t(i);
-            interpolationPassSixTapColumn32f(d, uint32_t(dstWidth), weights, w[0], w[1], w[2], w[3], w[4],
-                                             w[5]);
-        });
+    foldedOneChannel<uint32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelsLeft, rowsAbove, srcWidth, srcHeight, interpolationPassSixTapBorderRow32fC1,
+        interpolationPassSixTapColumn32f, copyWords32);
 }
 
 void resizeSixTapBorder8uCnPlain(const uint8_t* src, uint8_t* dst, int srcStep, int dstStep, int dstWidth,
@@ -402,42 +320,13 @@ void resizeSixTapBorder8uCnPlain(const uint8_t* src, uint8_t* dst, int srcStep, 
                                  float* buffer5, int32_t pixelsLeft, int32_t rowsAbove, int32_t srcWidth,
                                  int32_t srcHeight, int32_t oneRowSteps, int pixelStep, int channels)
 {
-    (void)oneRowSteps;
-    const int n = channels == 3 ? 3 : 4;
-    const BorderFrame f{srcStep,
-                        dstStep,
-                        dstWidth,
-                        dstHeight,
-                        rowOffsets,
-                        rowWeights,
-                        {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5},
-                        rowsAbove,
-                        srcHeight,
-                        n};
-    walkFolded(
-        f,
-        [&](int64_t offset, float* buffer) {
-            if (channels == 3)
-                interpolationPassSixTapBorderRow8uC3Plain(src + offset, pixelStep, colOffsets, colWeights,
-                                                          buffer, dstWidth, pixelsLeft, srcWidth);
-            else
-                interpolationPassSixTapBorderRow8uC4Plain(src + offset, colOffsets, colWeights, buffer,
-                                                          dstWidth, pixelsLeft, srcWidth);
-        },
-        [&](const float* from, float* to) {
-            copyWords32Plain(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to),
-                             dstWidth * n);
-        },
-        [&](int i, float* const* w) {
-            uint8_t* d = dst + std::ptrdiff_t(i) * dstStep;
-            const float* weights = rowWeights + 6 * std::ptrdiff_t(i);
-            if (pixelStep == channels)
-                interpolationPassSixTapColumn8uPlain(d, int32_t(dstWidth) * int32_t(channels), weights, w[0],
-                                                     w[1], w[2], w[3], w[4], w[5]);
-            else
-                interpolationPassSixTapColumn8uAC4Plain(d, int32_t(dstWidth), weights, w[0], w[1], w[2], w[3],
-                                                        w[4], w[5]);
-        });
+    (void)oneRowSteps; // every advance gives the full window
+    foldedChannels<int32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelsLeft, rowsAbove, srcWidth, srcHeight, pixelStep, channels,
+        interpolationPassSixTapBorderRow8uC3Plain, interpolationPassSixTapBorderRow8uC4Plain,
+        interpolationPassSixTapColumn8uPlain, interpolationPassSixTapColumn8uAC4Plain, copyWords32Plain);
 }
 
 void resizeSixTapBorder8uC1Plain(const uint8_t* src, uint8_t* dst, int srcStep, int dstStep, int dstWidth,
@@ -448,33 +337,11 @@ void resizeSixTapBorder8uC1Plain(const uint8_t* src, uint8_t* dst, int srcStep, 
                                  int32_t srcHeight, int32_t oneRowSteps)
 {
     (void)oneRowSteps;
-    const int n = 1;
-    const BorderFrame f{srcStep,
-                        dstStep,
-                        dstWidth,
-                        dstHeight,
-                        rowOffsets,
-                        rowWeights,
-                        {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5},
-                        rowsAbove,
-                        srcHeight,
-                        n};
-    walkFolded(
-        f,
-        [&](int64_t offset, float* buffer) {
-            interpolationPassSixTapBorderRow8uC1Plain(src + offset, colOffsets, colWeights, buffer, dstWidth,
-                                                      pixelsLeft, srcWidth);
-        },
-        [&](const float* from, float* to) {
-            copyWords32Plain(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to),
-                             dstWidth * n);
-        },
-        [&](int i, float* const* w) {
-            uint8_t* d = dst + std::ptrdiff_t(i) * dstStep;
-            const float* weights = rowWeights + 6 * std::ptrdiff_t(i);
-            interpolationPassSixTapColumn8uPlain(d, int32_t(dstWidth), weights, w[0], w[1], w[2], w[3], w[4],
-                                                 w[5]);
-        });
+    foldedOneChannel<int32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelsLeft, rowsAbove, srcWidth, srcHeight, interpolationPassSixTapBorderRow8uC1Plain,
+        interpolationPassSixTapColumn8uPlain, copyWords32Plain);
 }
 
 void resizeSixTapBorder16uCnPlain(const uint16_t* src, uint16_t* dst, int srcStep, int dstStep, int dstWidth,
@@ -484,42 +351,13 @@ void resizeSixTapBorder16uCnPlain(const uint16_t* src, uint16_t* dst, int srcSte
                                   float* buffer5, int32_t pixelsLeft, int32_t rowsAbove, int32_t srcWidth,
                                   int32_t srcHeight, int32_t oneRowSteps, int pixelStep, int channels)
 {
-    (void)oneRowSteps;
-    const int n = channels == 3 ? 3 : 4;
-    const BorderFrame f{srcStep,
-                        dstStep,
-                        dstWidth,
-                        dstHeight,
-                        rowOffsets,
-                        rowWeights,
-                        {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5},
-                        rowsAbove,
-                        srcHeight,
-                        n};
-    walkFolded(
-        f,
-        [&](int64_t offset, float* buffer) {
-            if (channels == 3)
-                interpolationPassSixTapBorderRow16uC3Plain(src + offset, pixelStep, colOffsets, colWeights,
-                                                           buffer, dstWidth, pixelsLeft, srcWidth);
-            else
-                interpolationPassSixTapBorderRow16uC4Plain(src + offset, colOffsets, colWeights, buffer,
-                                                           dstWidth, pixelsLeft, srcWidth);
-        },
-        [&](const float* from, float* to) {
-            copyWords32Plain(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to),
-                             dstWidth * n);
-        },
-        [&](int i, float* const* w) {
-            uint16_t* d = dst + std::ptrdiff_t(i) * dstStep;
-            const float* weights = rowWeights + 6 * std::ptrdiff_t(i);
-            if (pixelStep == channels)
-                interpolationPassSixTapColumn16uPlain(d, int32_t(dstWidth) * int32_t(channels), weights, w[0],
-                                                      w[1], w[2], w[3], w[4], w[5]);
-            else
-                interpolationPassSixTapColumn16uAC4Plain(d, int32_t(dstWidth), weights, w[0], w[1], w[2],
-                                                         w[3], w[4], w[5]);
-        });
+    (void)oneRowSteps; // every advance gives the full window
+    foldedChannels<int32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelsLeft, rowsAbove, srcWidth, srcHeight, pixelStep, channels,
+        interpolationPassSixTapBorderRow16uC3Plain, interpolationPassSixTapBorderRow16uC4Plain,
+        interpolationPassSixTapColumn16uPlain, interpolationPassSixTapColumn16uAC4Plain, copyWords32Plain);
 }
 
 void resizeSixTapBorder16uC1Plain(const uint16_t* src, uint16_t* dst, int srcStep, int dstStep, int dstWidth,
@@ -530,33 +368,11 @@ void resizeSixTapBorder16uC1Plain(const uint16_t* src, uint16_t* dst, int srcSte
                                   int32_t srcHeight, int32_t oneRowSteps)
 {
     (void)oneRowSteps;
-    const int n = 1;
-    const BorderFrame f{srcStep,
-                        dstStep,
-                        dstWidth,
-                        dstHeight,
-                        rowOffsets,
-                        rowWeights,
-                        {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5},
-                        rowsAbove,
-                        srcHeight,
-                        n};
-    walkFolded(
-        f,
-        [&](int64_t offset, float* buffer) {
-            interpolationPassSixTapBorderRow16uC1Plain(src + offset, colOffsets, colWeights, buffer, dstWidth,
-                                                       pixelsLeft, srcWidth);
-        },
-        [&](const float* from, float* to) {
-            copyWords32Plain(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to),
-                             dstWidth * n);
-        },
-        [&](int i, float* const* w) {
-            uint16_t* d = dst + std::ptrdiff_t(i) * dstStep;
-            const float* weights = rowWeights + 6 * std::ptrdiff_t(i);
-            interpolationPassSixTapColumn16uPlain(d, int32_t(dstWidth), weights, w[0], w[1], w[2], w[3], w[4],
-                                                  w[5]);
-        });
+    foldedOneChannel<int32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelsLeft, rowsAbove, srcWidth, srcHeight, interpolationPassSixTapBorderRow16uC1Plain,
+        interpolationPassSixTapColumn16uPlain, copyWords32Plain);
 }
 
 void resizeSixTapBorder32fCnPlain(const float* src, float* dst, int srcStep, int dstStep, int dstWidth,
@@ -566,42 +382,13 @@ void resizeSixTapBorder32fCnPlain(const float* src, float* dst, int srcStep, int
                                   float* buffer5, int32_t pixelsLeft, int32_t rowsAbove, int32_t srcWidth,
                                   int32_t srcHeight, int32_t oneRowSteps, int pixelStep, int channels)
 {
-    (void)oneRowSteps;
-    const int n = channels == 3 ? 3 : 4;
-    const BorderFrame f{srcStep,
-                        dstStep,
-                        dstWidth,
-                        dstHeight,
-                        rowOffsets,
-                        rowWeights,
-                        {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5},
-                        rowsAbove,
-                        srcHeight,
-                        n};
-    walkFolded(
-        f,
-        [&](int64_t offset, float* buffer) {
-            if (channels == 3)
-                interpolationPassSixTapBorderRow32fC3Plain(src + offset, pixelStep, colOffsets, colWeights,
-                                                           buffer, dstWidth, pixelsLeft, srcWidth);
-            else
-                interpolationPassSixTapBorderRow32fC4Plain(src + offset, colOffsets, colWeights, buffer,
-                                                           dstWidth, pixelsLeft, srcWidth);
-        },
-        [&](const float* from, float* to) {
-            copyWords32Plain(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to),
-                             dstWidth * n);
-        },
-        [&](int i, float* const* w) {
-            float* d = dst + std::ptrdiff_t(i) * dstStep;
-            const float* weights = rowWeights + 6 * std::ptrdiff_t(i);
-            if (pixelStep == channels)
-                interpolationPassSixTapColumn32fPlain(d, int32_t(dstWidth) * int32_t(channels), weights, w[0],
-                                                      w[1], w[2], w[3], w[4], w[5]);
-            else
-                interpolationPassSixTapColumn32fAC4Plain(d, int32_t(dstWidth), weights, w[0], w[1], w[2],
-                                                         w[3], w[4], w[5]);
-        });
+    (void)oneRowSteps; // every advance gives the full window
+    foldedChannels<int32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelsLeft, rowsAbove, srcWidth, srcHeight, pixelStep, channels,
+        interpolationPassSixTapBorderRow32fC3Plain, interpolationPassSixTapBorderRow32fC4Plain,
+        interpolationPassSixTapColumn32fPlain, interpolationPassSixTapColumn32fAC4Plain, copyWords32Plain);
 }
 
 void resizeSixTapBorder32fC1Plain(const float* src, float* dst, int srcStep, int dstStep, int dstWidth,
@@ -612,33 +399,11 @@ void resizeSixTapBorder32fC1Plain(const float* src, float* dst, int srcStep, int
                                   int32_t srcHeight, int32_t oneRowSteps)
 {
     (void)oneRowSteps;
-    const int n = 1;
-    const BorderFrame f{srcStep,
-                        dstStep,
-                        dstWidth,
-                        dstHeight,
-                        rowOffsets,
-                        rowWeights,
-                        {buffer0, buffer1, buffer2, buffer3, buffer4, buffer5},
-                        rowsAbove,
-                        srcHeight,
-                        n};
-    walkFolded(
-        f,
-        [&](int64_t offset, float* buffer) {
-            interpolationPassSixTapBorderRow32fC1Plain(src + offset, colOffsets, colWeights, buffer, dstWidth,
-                                                       pixelsLeft, srcWidth);
-        },
-        [&](const float* from, float* to) {
-            copyWords32Plain(reinterpret_cast<const uint32_t*>(from), reinterpret_cast<uint32_t*>(to),
-                             dstWidth * n);
-        },
-        [&](int i, float* const* w) {
-            float* d = dst + std::ptrdiff_t(i) * dstStep;
-            const float* weights = rowWeights + 6 * std::ptrdiff_t(i);
-            interpolationPassSixTapColumn32fPlain(d, int32_t(dstWidth), weights, w[0], w[1], w[2], w[3], w[4],
-                                                  w[5]);
-        });
+    foldedOneChannel<int32_t>(
+        SixTap::frame(src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights,
+                      colWeights, buffer0, buffer1, buffer2, buffer3, buffer4, buffer5),
+        pixelsLeft, rowsAbove, srcWidth, srcHeight, interpolationPassSixTapBorderRow32fC1Plain,
+        interpolationPassSixTapColumn32fPlain, copyWords32Plain);
 }
 
 } // namespace Primitives
