@@ -1,5 +1,7 @@
 #include "primitives/divide_float.h"
 
+#include "primitives/cpu_feature.h"
+#include "primitives/divide_float_avx2.h"
 #include "primitives/simd.h"
 
 #include <cmath>
@@ -130,6 +132,8 @@ int32_t divideFloat32fWalk(const float* divisor, const float* dividend, float* d
             partial(i, 2);
             i += 2;
         }
+        if (!ConstantDividend && Cpuid::hasAvx2())
+            i = Avx2::divideFloat32fBlocks(divisor, dividend, dst, i, count, &indicator);
         for (; i + 8 <= count; i += 8) {
             const __m128 b0 = _mm_loadu_ps(divisor + i), b1 = _mm_loadu_ps(divisor + i + 4);
             const __m128 a0 = dividendAt(i), a1 = dividendAt(i + 4);
