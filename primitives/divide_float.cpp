@@ -1,7 +1,7 @@
 #include "primitives/divide_float.h"
 
 #include "primitives/cpu_feature.h"
-#include "primitives/divide_float_avx2.h"
+#include "primitives/divide_avx2.h"
 #include "primitives/simd.h"
 
 #include <cmath>

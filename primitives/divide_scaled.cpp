@@ -1,5 +1,7 @@
 #include "primitives/divide_scaled.h"
 
+#include "primitives/cpu_feature.h"
+#include "primitives/divide_avx2.h"
 #include "primitives/simd.h"
 
 #include <cmath>
@@ -185,6 +187,9 @@ int32_t divideScaled16s(const int16_t* divisor, const int16_t* dividend, int16_t
     if (!p.tiny) {
         for (; i < count && !Simd::aligned16(dst + i); ++i)
             single(i);
+        if (Cpuid::hasAvx2())
+            i = Avx2::divideScaled16sBlocks(divisor, dividend, dst, i, count, p.shiftA, p.shiftB,
+                                            p.zeroDivisor, &indicator);
         for (; i + 8 <= count; i += 8) {
             const __m128i a = Simd::loadAny(dividend + i);
             const __m128i b = Simd::loadAny(divisor + i);
