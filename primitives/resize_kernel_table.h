@@ -25,8 +25,8 @@
 // (resize_nearest.h); the linear ones are in resize_linear.h, the cubic ones
 // in resize_cubic.h and the cubic Lagrange ones in resize_cubic_lagrange.h
 // (same signatures as cubic, one fraction per row and column in place of the
-// weight records). The six-tap and folded-border entries (29 to 36, 43 to 48
-// and their twins) are not built yet and are null.
+// weight records), the six-tap ones in resize_six_tap.h and the folded-border
+// ones in resize_six_tap_border.h.
 
 #include <cstdint>
 

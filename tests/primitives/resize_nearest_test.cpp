@@ -35,12 +35,9 @@ TEST(ResizeKernelTable, HoldsTheBuiltKernelsInTheirPlaces)
         EXPECT_NE(resizeKernelTable[k - 1], resizeKernelTable[k + 47]) << k;
     }
     for (int k = 21; k <= 48; ++k) {
-        const bool built = k <= 28 || (k >= 37 && k <= 42);
-        EXPECT_EQ(built, resizeKernelTable[k - 1] != nullptr) << k;
-        EXPECT_EQ(built, resizeKernelTable[k + 47] != nullptr) << k;
-        if (built) {
-            EXPECT_NE(resizeKernelTable[k - 1], resizeKernelTable[k + 47]) << k;
-        }
+        EXPECT_NE(nullptr, resizeKernelTable[k - 1]) << k;
+        EXPECT_NE(nullptr, resizeKernelTable[k + 47]) << k;
+        EXPECT_NE(resizeKernelTable[k - 1], resizeKernelTable[k + 47]) << k;
     }
     // Spot checks of the order: types 8u, 16u, 32f, 16s; C3, C1, C4 for nearest.
     EXPECT_EQ(reinterpret_cast<ResizeKernelAddress>(resizeNearest16uC3), resizeKernelTable[1]);
