@@ -486,6 +486,11 @@ TEST_F(ExpGainPage, RowsFollowModelFirmwareAndHdr)
         // Widgets a layout leaves out have no parent: shown, they would open as windows.
         for (QWidget* window : QApplication::topLevelWidgets())
             EXPECT_TRUE(window == panel.get() || !window->isVisible()) << window->metaObject()->className();
+        // Every refresh lays the rows out again and leaves nothing behind.
+        const auto widgets = QApplication::topLevelWidgets().size();
+        panel->updateAll(true);
+        panel->updateAll(true);
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), widgets);
         if (c.fixedRows.first() == "HDR") {
             QComboBox* hdr = field<QComboBox>("HDR");
             EXPECT_EQ(items(hdr), c.hdrItems);
