@@ -7,11 +7,9 @@
 #include <QPushButton>
 #include <QSlider>
 
-namespace {
-
-QPushButton* spinButton(QWidget* host, const char* icon, const char* toolTip)
+QPushButton* spinButton(const char* icon, const char* toolTip)
 {
-    auto* button = new QPushButton(host);
+    auto* button = new QPushButton;
     button->setIcon(QIcon(icon));
     button->setToolTip(toolTip);
     button->setFixedSize(15, 10);
@@ -19,8 +17,6 @@ QPushButton* spinButton(QWidget* host, const char* icon, const char* toolTip)
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
-
-} // namespace
 
 EditorRow buildEditorRow(QWidget* host, bool withUnitLabel)
 {
@@ -36,8 +32,8 @@ EditorRow buildEditorRow(QWidget* host, bool withUnitLabel)
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 1, 0, 0);
     column->setSpacing(0);
-    row.upButton = spinButton(host, ":/images/icons/spin_up.ico", "Increase the value");
-    row.downButton = spinButton(host, ":/images/icons/spin_down.ico", "Decrease the value");
+    row.upButton = spinButton(":/images/icons/spin_up.ico", "Increase the value");
+    row.downButton = spinButton(":/images/icons/spin_down.ico", "Decrease the value");
     column->addWidget(row.upButton);
     column->addWidget(row.downButton);
     line->addLayout(column);

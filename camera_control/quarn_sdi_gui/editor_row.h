@@ -23,6 +23,10 @@ struct EditorRow
 
 EditorRow buildEditorRow(QWidget* host, bool withUnitLabel);
 
+// An up or down button of the editors: icon only, 15 x 10, repeating while
+// held, never taking the keyboard focus.
+QPushButton* spinButton(const char* icon, const char* toolTip);
+
 // The field's colours: white while its text fits, yellow while it does not.
 void styleValidity(QLineEdit* edit, bool valid);
 

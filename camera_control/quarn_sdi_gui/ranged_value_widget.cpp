@@ -1,5 +1,7 @@
 #include "camera_control/quarn_sdi_gui/ranged_value_widget.h"
 
+#include "camera_control/quarn_sdi_gui/editor_row.h"
+
 #include <algorithm>
 
 #include <QBoxLayout>
@@ -16,17 +18,6 @@ const char* const outOfRangeStyle = "QLineEdit#edit { background: yellow }";
 int pageStepOf(int minimum, int maximum)
 {
     return static_cast<int>((static_cast<long long>(maximum) - minimum) / 10);
-}
-
-QPushButton* spinButton(const char* icon, const char* toolTip)
-{
-    auto* button = new QPushButton;
-    button->setIcon(QIcon(icon));
-    button->setToolTip(toolTip);
-    button->setFixedSize(15, 10);
-    button->setAutoRepeat(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
 }
 
 } // namespace
