@@ -1052,12 +1052,14 @@ void QuarnSdiGui::clearLayout(QLayout* layout)
         return;
     while (layout->count() > 0) {
         QLayoutItem* item = layout->takeAt(0);
+        // A nested layout is its own item: emptying it deletes it, item included.
+        if (QLayout* inner = item->layout()) {
+            clearLayout(inner);
+            continue;
+        }
         if (QWidget* widget = item->widget())
             widget->setParent(nullptr);
-        else if (QLayout* inner = item->layout())
-            clearLayout(inner);
-        if (!item->layout())
-            delete item;
+        delete item;
     }
     delete layout;
 }
