@@ -1,6 +1,7 @@
 #include "camera_control/quarn_sdi_gui/level_widget.h"
 
 #include "Common/gui/wait_cursor.h"
+#include "camera_control/quarn_sdi_gui/editor_row.h"
 #include "camera_control/quarn_sdi_gui/quarn_sdi_gui.h"
 #include "camera_control/quarn_sdi_gui/ranged_value_widget.h"
 

@@ -5,6 +5,8 @@
 #include "Common/gui/wait_cursor.h"
 #include "camera_control/quarn_sdi_gui/color_matrix.h"
 #include "camera_control/quarn_sdi_gui/color_offsets.h"
+#include "camera_control/quarn_sdi_gui/exposure_widget.h"
+#include "camera_control/quarn_sdi_gui/gain_widget.h"
 #include "camera_control/quarn_sdi_gui/knee_level_widget.h"
 #include "camera_control/quarn_sdi_gui/ranged_value_widget.h"
 #include "camera_control/quarn_sdi_gui/sync_shift_widget.h"
@@ -268,16 +270,6 @@ const std::vector<QuarnSdiGui::WiringRow>& QuarnSdiGui::wiring()
     {                                                                                                        \
         [](QuarnSdiGui& panel) { return wiredObject(panel.member); }, SIGNAL(signal), SLOT(slot), {}         \
     }
-    // An editor row: the editor makes and undoes its own connections.
-#define QUARN_WIRE_EDITOR(member, Editor)                                                                    \
-    WiringRow                                                                                                \
-    {                                                                                                        \
-        [](QuarnSdiGui& panel) { return wiredObject(panel.member); }, nullptr, nullptr,                      \
-            [](QObject* editor, bool on) {                                                                   \
-                auto* e = static_cast<Editor*>(editor);                                                      \
-                on ? e->connectSignals() : e->disconnectSignals();                                           \
-            }                                                                                                \
-    }
     static const std::vector<WiringRow> rows = {
         QUARN_WIRE(buttons, idClicked(int), onButtonClicked_Buttons(int)),
         QUARN_WIRE(cameraList, activated(int), onActivated_CameraList(int)),
@@ -289,13 +281,42 @@ const std::vector<QuarnSdiGui::WiringRow>& QuarnSdiGui::wiring()
         QUARN_WIRE(rawCheckBox, stateChanged(int), onStateChanged_Raw(int)),
         QUARN_WIRE(interleaveCheckBox, stateChanged(int), onStateChanged_Interleave(int)),
         QUARN_WIRE(resetCameraButton, clicked(), onClicked_ResetCamera()),
+        QUARN_WIRE(analogGainButtons, idClicked(int), onClicked_AnalogGain(int)),
+        editorRow(&QuarnSdiGui::digitalGainWidget),
+        QUARN_WIRE(exposureModeButtons, idClicked(int), onButtonClicked_ExposureMode(int)),
+        QUARN_WIRE(exposureUnitButtons, idClicked(int), onButtonClicked_ExposureUnit(int)),
+        editorRow(&QuarnSdiGui::exposureWidget),
+        editorRow(&QuarnSdiGui::secondExposureWidget),
+        QUARN_WIRE(secondExposureWidget, sigChanged(int), onChanged_FixedExposure2()),
+        QUARN_WIRE(autoModeCombo, activated(int), onActivated_AutoMode(int)),
+        QUARN_WIRE(autoProtectCombo, activated(int), onActivated_AutoProtect(int)),
+        QUARN_WIRE(targetWidget, sigChanged(int), onChanged_AutoTarget(int)),
+        editorRow(&QuarnSdiGui::minExposureWidget),
+        editorRow(&QuarnSdiGui::maxExposureWidget),
+        editorRow(&QuarnSdiGui::minGainWidget),
+        editorRow(&QuarnSdiGui::maxGainWidget),
+        QUARN_WIRE(minExposureWidget, sigChanged(int), onChanged_AutoExpMinExp(int)),
+        QUARN_WIRE(maxExposureWidget, sigChanged(int), onChanged_AutoExpMaxExp(int)),
+        QUARN_WIRE(minGainWidget, sigChanged(int), onChanged_AutoExpMinGain(int)),
+        QUARN_WIRE(maxGainWidget, sigChanged(int), onChanged_AutoExpMaxGain(int)),
+        QUARN_WIRE(minApertureWidget, sigChanged(int), onChanged_AutoMinAperuture(int)),
+        QUARN_WIRE(maxApertureWidget, sigChanged(int), onChanged_AutoMaxAperuture(int)),
+        QUARN_WIRE(areaButtons, idClicked(int), onButtonClicked_AutoArea(int)),
+        QUARN_WIRE(speedWidget, sigChanged(int), onChanged_AutoSpeed(int)),
+        QUARN_WIRE(zoneXWidget, sigChanged(int), onClicked_AutoZoneXPos(int)),
+        QUARN_WIRE(zoneYWidget, sigChanged(int), onClicked_AutoZoneYPos(int)),
+        QUARN_WIRE(zoneCenterButton, clicked(), onClicked_AutoZoneCenter()),
+        QUARN_WIRE(fixedHdrCombo, activated(int), onActivated_HdrMode(int)),
+        QUARN_WIRE(autoHdrCombo, activated(int), onActivated_HdrMode(int)),
+        QUARN_WIRE(fixedKneeLevelWidget, sigChanged(int), onChanged_HdrKnee(int)),
+        QUARN_WIRE(autoKneeLevelWidget, sigChanged(int), onChanged_HdrKnee(int)),
         // Color page.
         QUARN_WIRE(colorMatrixWidget, sigChanged(uint, uint), onChanged_ColorMatrix(uint, uint)),
         QUARN_WIRE(colorSaturationWidget, sigChanged(int), onChanged_ColorSaturation(int)),
         QUARN_WIRE(colorOffsetsWidget, sigChanged(uint, uint), onChanged_ColorOffsets(uint, uint)),
         QUARN_WIRE(colorSchemeCombo, activated(int), onActivated_ColorScheme(int)),
-        QUARN_WIRE_EDITOR(colorMatrixWidget, ColorMatrix),
-        QUARN_WIRE_EDITOR(colorOffsetsWidget, ColorOffsets),
+        editorRow(&QuarnSdiGui::colorMatrixWidget),
+        editorRow(&QuarnSdiGui::colorOffsetsWidget),
         QUARN_WIRE(rampSlopeWidget, sigChanged(int), onChanged_AdcRampSlope(int)),
         QUARN_WIRE(rampVoltageWidget, sigChanged(int), onChanged_AdcRampVoltage(int)),
         QUARN_WIRE(resetSlopeButton, clicked(), onClicked_ResetSlope()),
@@ -309,18 +330,17 @@ const std::vector<QuarnSdiGui::WiringRow>& QuarnSdiGui::wiring()
         QUARN_WIRE(rgbLutCombo, activated(int), onActivated_RgbLut(int)),
         QUARN_WIRE(loadRgbLutButton, clicked(), onClicked_LoadRgbLut()),
         QUARN_WIRE(renameRgbLutButton, clicked(), onClicked_RenameRgbLut()),
-        QUARN_WIRE_EDITOR(whiteLevelWidget, LevelWidget),
+        editorRow(&QuarnSdiGui::whiteLevelWidget),
         QUARN_WIRE(masterPedestalWidget, sigChanged(int), onChanged_BlackLevel(int)),
         QUARN_WIRE(sharpnessCombo, activated(int), onActivated_Sharpness(int)),
-        QUARN_WIRE_EDITOR(kneeLevelWidget, LevelWidget),
+        editorRow(&QuarnSdiGui::kneeLevelWidget),
         QUARN_WIRE(kneeSlopeCombo, activated(int), onActivated_KneeSlope(int)),
         QUARN_WIRE(overUnderShootButtons, idClicked(int), onButtonClicked_OverUnderShoot(int)),
         QUARN_WIRE(rangeCompressionButtons, idClicked(int), onButtonClicked_RangeComp(int)),
         QUARN_WIRE(syncButtons, idClicked(int), onButtonClicked_SyncButtons(int)),
-        QUARN_WIRE_EDITOR(syncShiftWidget, LevelWidget),
+        editorRow(&QuarnSdiGui::syncShiftWidget),
         QUARN_WIRE(pollTimer, timeout(), onTimeout()),
     };
-#undef QUARN_WIRE_EDITOR
 #undef QUARN_WIRE
     return rows;
 }
@@ -388,7 +408,7 @@ void QuarnSdiGui::createUi(bool showRescanButton)
     areaLayout->addSpacing(5);
 
     createGeneralPage();
-    createExpGainPage();
+    createExposureGainPage();
     createColorPage();
     createGammaLutPage();
     createOutputPage();
@@ -505,9 +525,422 @@ void QuarnSdiGui::createGeneralPage()
     pageLayout->addStretch();
 }
 
-void QuarnSdiGui::createExpGainPage()
+// ---------------------------------------------------------------------------
+// Exp/Gain page
+
+namespace {
+
+QRadioButton* radio(const char* text, const char* toolTip, QButtonGroup* group, int id, QBoxLayout* row)
 {
-    addControlWidget(ExpGain);
+    auto* button = new QRadioButton(text);
+    if (toolTip)
+        button->setToolTip(toolTip);
+    group->addButton(button, id);
+    row->addWidget(button);
+    return button;
+}
+
+QHBoxLayout* flatRow(QWidget* row)
+{
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    return line;
+}
+
+QFormLayout* flatForm()
+{
+    auto* form = new QFormLayout;
+    form->setFormAlignment(Qt::AlignTop);
+    form->setContentsMargins(0, 0, 0, 0);
+    return form;
+}
+
+// The row labels a form made for its rows: they belong to no member and go
+// with the rows (left without parent they would show as windows).
+void deleteRowLabels(QLayout* layout)
+{
+    if (!layout)
+        return;
+    if (auto* form = qobject_cast<QFormLayout*>(layout))
+        for (int row = form->rowCount() - 1; row >= 0; --row)
+            if (QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole))
+                delete label->widget();
+    for (int i = 0; i < layout->count(); ++i)
+        deleteRowLabels(layout->itemAt(i)->layout());
+}
+
+// Adds the rows that are present and shows exactly those widgets: a widget
+// left out has no parent and must stay hidden, not open as a window.
+struct FormRow
+{
+    const char* label;
+    QWidget* widget;
+    bool present;
+};
+
+void placeRows(QFormLayout* form, std::initializer_list<FormRow> rows)
+{
+    for (const FormRow& row : rows)
+        if (row.present)
+            form->addRow(row.label, row.widget);
+    for (const FormRow& row : rows)
+        row.widget->setVisible(row.present);
+}
+
+RangedValueWidget* rangedEditor(int editWidth = 75)
+{
+    return new RangedValueWidget(editWidth, 0, 0, 0, "", "");
+}
+
+// Refills an HDR combo: "Interleaved" is not offered on the 2K/4K SDI models;
+// a mode the combo does not list leaves it without a current item.
+void fillHdrCombo(QComboBox* combo, bool interleaved, unsigned hdr)
+{
+    combo->clear();
+    combo->addItem("Disabled", 0);
+    combo->addItem("Piecewise", 1);
+    if (interleaved)
+        combo->addItem("Interleaved", 2);
+    combo->setCurrentIndex(hdr < static_cast<unsigned>(combo->count()) ? static_cast<int>(hdr) : -1);
+}
+
+} // namespace
+
+void QuarnSdiGui::createExposureGainPage()
+{
+    QWidget* page = addControlWidget(ExpGain);
+    page->setToolTip("Exposure/Gain");
+    exposureGroup = new QGroupBox("Exposure");
+    exposureGroup->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    createExposureModeGroup();
+    createExposureUnitGroup();
+    createFixedExposureGroup();
+    createAutoExposureGroup();
+    createAnalogGainGroup();
+    createDigitalGainGroup();
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(exposureGroup);
+    pageLayout->addWidget(analogGainGroup);
+    pageLayout->addWidget(digitalGainGroup);
+    pageLayout->addStretch();
+}
+
+void QuarnSdiGui::createExposureModeGroup()
+{
+    exposureModeRow = new QWidget;
+    QHBoxLayout* line = flatRow(exposureModeRow);
+    exposureModeButtons = new QButtonGroup(this);
+    exposureModeButtons->setExclusive(true);
+    radio("Fixed", "Enable fixed exposure", exposureModeButtons, 0, line);
+    radio("Automatic", "Enable automatic exposure", exposureModeButtons, 1, line);
+    line->addStretch();
+}
+
+void QuarnSdiGui::createExposureUnitGroup()
+{
+    exposureUnitRow = new QWidget;
+    QHBoxLayout* line = flatRow(exposureUnitRow);
+    exposureUnitButtons = new QButtonGroup(this);
+    exposureUnitButtons->setExclusive(true);
+    radio("Degrees", "Exposure is measured in degrees", exposureUnitButtons, 0, line);
+    radio("Microseconds", "Exposure is measured in microseconds", exposureUnitButtons, 1, line);
+    radio("Fractions", "Exposure is measured in fractions of a second", exposureUnitButtons, 2, line);
+    line->addStretch();
+}
+
+void QuarnSdiGui::createFixedExposureGroup()
+{
+    fixedExposureWidget = new QWidget;
+    fixedExposureWidget->setToolTip("Fixed exposure mode settings");
+    fixedHdrCombo = new QComboBox;
+    fixedHdrCombo->setToolTip("High dynamic range mode");
+    exposureWidget = new ExposureWidget(this, 0);
+    secondExposureWidget = new ExposureWidget(this, 1);
+    fixedKneeLevelWidget = rangedEditor();
+}
+
+void QuarnSdiGui::createAutoExposureGroup()
+{
+    autoExposureWidget = new QWidget;
+    autoExposureWidget->setToolTip("Automatic exposure mode settings");
+    autoModeCombo = new QComboBox;
+    autoProtectCombo = new QComboBox;
+    autoProtectCombo->setToolTip("Automatic over-exposure protection");
+    targetWidget = rangedEditor();
+    minExposureWidget = new ExposureWidget(this, 2);
+    maxExposureWidget = new ExposureWidget(this, 3);
+    minGainWidget = new GainWidget(this, 1);
+    maxGainWidget = new GainWidget(this, 2);
+    minApertureWidget = rangedEditor();
+    maxApertureWidget = rangedEditor();
+
+    speedRow = new QWidget;
+    QHBoxLayout* speedLine = flatRow(speedRow);
+    speedLine->addWidget(new QLabel("Slow"));
+    speedWidget = rangedEditor();
+    speedWidget->setButtonsVisible(false);
+    speedLine->addWidget(speedWidget);
+    speedLine->addWidget(new QLabel("Fast"));
+
+    areaRow = new QWidget;
+    QHBoxLayout* areaLine = flatRow(areaRow);
+    areaButtons = new QButtonGroup(this);
+    radio("Zone", "Set exposure by examining a zone with the image", areaButtons, 0, areaLine);
+    radio("Full Image", "Set exposure by examining the entire image", areaButtons, 1, areaLine);
+    areaLine->addStretch();
+
+    zonePositionRow = new QWidget;
+    QHBoxLayout* zoneLine = flatRow(zonePositionRow);
+    zoneXWidget = rangedEditor(50);
+    zoneYWidget = rangedEditor(50);
+    for (RangedValueWidget* zone : {zoneXWidget, zoneYWidget}) {
+        zone->setSliderVisible(false);
+        zone->setScale(8);
+    }
+    zoneCenterButton = new QPushButton("Center");
+    zoneCenterButton->setToolTip("Center the zone");
+    zoneLine->addWidget(new QLabel("X:"));
+    zoneLine->addWidget(zoneXWidget);
+    zoneLine->addWidget(new QLabel("Y:"));
+    zoneLine->addWidget(zoneYWidget);
+    zoneLine->addWidget(zoneCenterButton);
+    zoneLine->addStretch(1);
+
+    autoHdrCombo = new QComboBox;
+    autoHdrCombo->setToolTip("High dynamic range mode");
+    autoKneeLevelWidget = rangedEditor();
+}
+
+void QuarnSdiGui::createAnalogGainGroup()
+{
+    analogGainGroup = new QGroupBox("Analog Gain");
+    analogGainGroup->setToolTip("Analog gain");
+    auto* line = new QHBoxLayout(analogGainGroup);
+    analogGainButtons = new QButtonGroup(this);
+    analogGainButtons->setExclusive(true);
+    for (int id = 0; id < 8; ++id)
+        radio("", nullptr, analogGainButtons, id, line);
+    line->addStretch();
+}
+
+void QuarnSdiGui::createDigitalGainGroup()
+{
+    digitalGainGroup = new QGroupBox("Digital Gain");
+    digitalGainGroup->setToolTip("Digital gain");
+    auto* form = new QFormLayout(digitalGainGroup);
+    digitalGainWidget = new GainWidget(this, 0);
+    form->addRow("Gain (x)", digitalGainWidget);
+}
+
+void QuarnSdiGui::rebuildExposureLayout()
+{
+    deleteRowLabels(exposureGroup->layout());
+    clearLayout(exposureGroup->layout());
+    auto* column = new QVBoxLayout(exposureGroup);
+    const bool is4K = QuarnCommon::is4KModel(settings.model);
+    const bool modeRow = !(is4K && settings.firmwareVersion < 2);
+    if (modeRow) {
+        QFormLayout* form = flatForm();
+        form->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
+        column->addLayout(form);
+        placeRows(form,
+                  {{"Exposure Mode", exposureModeRow, true}, {"Exposure Unit", exposureUnitRow, !is4K}});
+    } else {
+        exposureModeRow->setVisible(false);
+        exposureUnitRow->setVisible(false);
+    }
+    createExposureRows();
+    column->addWidget(fixedExposureWidget);
+    createAutoExposureRows();
+    column->addWidget(autoExposureWidget);
+}
+
+void QuarnSdiGui::createExposureRows()
+{
+    deleteRowLabels(fixedExposureWidget->layout());
+    clearLayout(fixedExposureWidget->layout());
+    QFormLayout* form = flatForm();
+    fixedExposureWidget->setLayout(form);
+    const bool is4K = QuarnCommon::is4KModel(settings.model);
+    const unsigned hdr = settings.hdr;
+    const char* first = hdr == 0 ? "Exposure" : hdr == 1 ? "Overall Exposure" : "Odd Exposure";
+    const char* second = hdr == 1 ? "Knee Exposure" : "Even Exposure";
+    placeRows(form, {{"HDR", fixedHdrCombo, !is4K},
+                     {first, exposureWidget, true},
+                     {second, secondExposureWidget, hdr != 0},
+                     {"Knee Level", fixedKneeLevelWidget, hdr == 1}});
+}
+
+void QuarnSdiGui::createAutoExposureRows()
+{
+    deleteRowLabels(autoExposureWidget->layout());
+    clearLayout(autoExposureWidget->layout());
+    autoExposureLayout = flatForm();
+    autoExposureWidget->setLayout(autoExposureLayout);
+    const bool is4K = QuarnCommon::is4KModel(settings.model);
+    const unsigned firmware = settings.firmwareVersion;
+    const bool zone = !is4K && firmware >= 7;
+    const bool hdr = !is4K && firmware >= 4;
+    placeRows(autoExposureLayout, {
+                                      {"Auto Mode", autoModeCombo, true},
+                                      {"Auto-Protect", autoProtectCombo, is4K},
+                                      {"Target", targetWidget, true},
+                                      {"Min Exp", minExposureWidget, true},
+                                      {"Max Exp", maxExposureWidget, true},
+                                      {"Min Gain (x)", minGainWidget, !is4K},
+                                      {"Max Gain (x)", maxGainWidget, !is4K},
+                                      {"Min Aperture", minApertureWidget, true},
+                                      {"Max Aperture", maxApertureWidget, true},
+                                      {"Speed", speedRow, true},
+                                      {"Area", areaRow, zone},
+                                      {"Zone Position", zonePositionRow, zone},
+                                      {"HDR", autoHdrCombo, hdr},
+                                      {"Knee Level", autoKneeLevelWidget, hdr && settings.hdr == 1},
+                                  });
+}
+
+void QuarnSdiGui::refreshExposureGainPage(bool is4K)
+{
+    const unsigned firmware = settings.firmwareVersion;
+    const bool fixed = settings.aex == 0;
+    const bool early4K = is4K && firmware < 2;
+    const bool hdrOffered = !is4K && firmware >= 4;
+    const bool interleaved = !is2KOr4KModel();
+
+    exposureModeRow->setVisible(!early4K);
+    exposureModeButtons->button(0)->setEnabled(true);
+    exposureModeButtons->button(1)->setEnabled(settings.exd != 2);
+    checkButtonById(exposureModeButtons, fixed ? 0 : 1);
+    exposureUnitRow->setVisible(!is4K);
+    exposureUnitButtons->button(1)->setVisible(is4K || firmware >= 13);
+    exposureUnitButtons->button(2)->setVisible(!is4K && firmware >= 13 && fixed);
+    checkButtonById(exposureUnitButtons, static_cast<int>(settings.exd));
+    fixedExposureWidget->setVisible(fixed);
+    autoExposureWidget->setVisible(!fixed);
+    if (!early4K) {
+        autoModeCombo->clear();
+        autoModeCombo->addItem("Exposure Only", 1);
+        if (!is4K)
+            autoModeCombo->addItem("Exposure + Digital Gain", 2);
+        if ((is4K && firmware >= 2) || (!is4K && firmware >= 13)) {
+            autoModeCombo->addItem("Exposure + Aperture", 3);
+            if (!is4K)
+                autoModeCombo->addItem("Exposure + Aperture + Digital Gain", 4);
+        }
+    }
+
+    if (!fixed) {
+        const unsigned mode = settings.aex;
+        autoModeCombo->setCurrentIndex(autoModeCombo->findData(static_cast<int>(mode)));
+        autoProtectCombo->setVisible(is4K);
+        if (is4K) {
+            autoProtectCombo->clear();
+            autoProtectCombo->addItem("Disabled", 0);
+            autoProtectCombo->addItem("Prevent Over Exposure", 1);
+            autoProtectCombo->setCurrentIndex(autoProtectCombo->findData(static_cast<int>(settings.aep)));
+        }
+        targetWidget->setRange(settings.aet);
+        minExposureWidget->updateFromSettings();
+        maxExposureWidget->updateFromSettings();
+        for (GainWidget* limit : {minGainWidget, maxGainWidget}) {
+            limit->setVisible(!is4K);
+            if (!is4K) {
+                limit->updateFromSettings();
+                limit->setEnabled(mode == 2 || mode == 4);
+            }
+        }
+        minApertureWidget->setEnabled(mode == 3 || mode == 4);
+        maxApertureWidget->setEnabled(mode == 3 || mode == 4);
+        minApertureWidget->setRange(settings.aan);
+        maxApertureWidget->setRange(settings.aax);
+        speedWidget->setRange(settings.aes);
+        const bool zoneRows = !is4K && firmware >= 7;
+        areaRow->setVisible(zoneRows);
+        zonePositionRow->setVisible(zoneRows);
+        if (zoneRows) {
+            checkButtonById(areaButtons, settings.aea.value);
+            for (QWidget* w : {static_cast<QWidget*>(zoneXWidget), static_cast<QWidget*>(zoneYWidget),
+                               static_cast<QWidget*>(zoneCenterButton)})
+                w->setEnabled(settings.aea.value == 0);
+            zoneXWidget->setRange(settings.zpx);
+            zoneYWidget->setRange(settings.zpy);
+        }
+        autoHdrCombo->setVisible(hdrOffered);
+        if (hdrOffered)
+            fillHdrCombo(autoHdrCombo, interleaved, settings.hdr);
+        autoKneeLevelWidget->setVisible(hdrOffered && settings.hdr == 1);
+        if (hdrOffered && settings.hdr == 1)
+            autoKneeLevelWidget->setRange(settings.pv2);
+    } else {
+        exposureWidget->updateFromSettings();
+        if (hdrOffered && settings.hdr != 0)
+            secondExposureWidget->updateFromSettings();
+        if (hdrOffered)
+            fillHdrCombo(fixedHdrCombo, interleaved, settings.hdr);
+        if (hdrOffered && settings.hdr == 1)
+            fixedKneeLevelWidget->setRange(settings.pv2);
+    }
+
+    const QStringList gains = is4K
+                                  ? QStringList{"300", "400", "600"}
+                                  : QStringList{"x1", "x1.2", "x1.4", "x1.6", "x2.0", "x2.4", "x2.8", "x3.2"};
+    analogGainGroup->setTitle(is4K ? "ISO (Sensitivity)" : "Analog Gain");
+    analogGainGroup->setToolTip(is4K ? "ISO (Sensitivity)" : "Analog gain");
+    const QList<QAbstractButton*> gainButtons = analogGainButtons->buttons();
+    for (int i = 0; i < gainButtons.size(); ++i) {
+        gainButtons[i]->setVisible(i < gains.size());
+        if (i < gains.size())
+            gainButtons[i]->setText(gains[i]);
+    }
+    // A gain step without a button shown leaves the group unchecked.
+    const int gain = settings.agn.value;
+    checkButtonById(analogGainButtons, gain >= 0 && gain < gains.size() ? gain : -1);
+    digitalGainGroup->setVisible(!is4K);
+    if (!is4K)
+        digitalGainWidget->updateFromSettings();
+}
+
+QStringList QuarnSdiGui::replyParts(QString reply)
+{
+    return normalise(reply);
+}
+
+void QuarnSdiGui::readDigitalGain()
+{
+    const unsigned mode = settings.aex;
+    if (!digitalGainWidget->isVisible() || (mode != 2 && mode != 4))
+        return;
+    QString reply;
+    if (!sendCommand("dgn", &reply, true))
+        return;
+    const QStringList parts = replyParts(reply);
+    if (parts.size() != 4)
+        return;
+    const SettingRange range(signedNumber(parts[1]), signedNumber(parts[2]), signedNumber(parts[3]));
+    if (range.minimum > range.maximum)
+        return;
+    settings.dgn = range;
+    digitalGainWidget->updateFromSettings();
+}
+
+bool QuarnSdiGui::readBackRange(const QString& mnemonic, SettingRange& into)
+{
+    QString reply;
+    if (sendCommand(mnemonic, &reply, true)) {
+        const QStringList parts = replyParts(reply);
+        if (parts.size() == 4) {
+            const SettingRange range(static_cast<int>(hexNumber(parts[1])),
+                                     static_cast<int>(hexNumber(parts[2])),
+                                     static_cast<int>(hexNumber(parts[3])));
+            if (range.minimum <= range.maximum) {
+                into = range;
+                return true;
+            }
+        }
+    }
+    updateAll(true);
+    return false;
 }
 
 void QuarnSdiGui::createColorPage()
@@ -838,13 +1271,16 @@ void QuarnSdiGui::clearLayout(QLayout* layout)
 {
     if (!layout)
         return;
-    while (QLayoutItem* item = layout->takeAt(0)) {
+    while (layout->count() > 0) {
+        QLayoutItem* item = layout->takeAt(0);
+        // A nested layout is its own item: emptying it deletes it, item included.
+        if (QLayout* inner = item->layout()) {
+            clearLayout(inner);
+            continue;
+        }
         if (QWidget* widget = item->widget())
             widget->setParent(nullptr);
-        else if (QLayout* inner = item->layout())
-            clearLayout(inner);
-        if (!item->layout())
-            delete item;
+        delete item;
     }
     delete layout;
 }
@@ -1004,6 +1440,8 @@ void QuarnSdiGui::onTimeout()
             updateSyncStatus();
         // The live values of the pages (sync and lens status, digital gain,
         // tracked colour matrix) are read here with their pages.
+        if (isControlWidgetAvailable(ExpGain) && currentControlWidget() == ExpGain)
+            readDigitalGain();
         // Color page: tracking white balance changes the matrix by itself.
         if (isControlWidgetAvailable(Color) && controlWidgets.value(Color)->isVisible() && settings.twb) {
             readColorSettings();
@@ -1498,6 +1936,8 @@ bool QuarnSdiGui::updateAll(bool force)
         // General, Exp/Gain, Color, Gamma/LUT, Output and Sync (not on 4K
         // models), Window, Lens Control, Advanced with the Overlays.
         refreshGeneralPage(is4K, enhanced);
+        rebuildExposureLayout();
+        refreshExposureGainPage(is4K);
         updateColorPage();
         refreshGammaLutPage(is4K);
         if (!is4K) {

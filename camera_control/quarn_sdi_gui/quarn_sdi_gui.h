@@ -16,6 +16,10 @@
 
 class ColorMatrix;
 class ColorOffsets;
+class ExposureWidget;
+class GainWidget;
+class KneeLevelWidget;
+class LevelWidget;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -24,11 +28,9 @@ class QGroupBox;
 class QLayout;
 class QStatusBar;
 class RangedValueWidget;
-class QGroupBox;
-class KneeLevelWidget;
-class LevelWidget;
 class SyncShiftWidget;
 class WhiteLevelWidget;
+
 
 // The class of the control panel's page buttons.
 class ControlWidgetButton : public QPushButton
@@ -133,6 +135,11 @@ public:
     // page button; called by the poll.
     void updateSyncStatus();
 
+    // Exp/Gain page: a query's reply as its parts ("(" and ")" removed, ","
+    // a blank, split at blanks), and the poll's digital gain read.
+    static QStringList replyParts(QString reply);
+    void readDigitalGain();
+
 signals:
     void sigCameraChanged();
     void sigControlWidgetChanged();
@@ -180,6 +187,28 @@ public slots:
     // Sync page.
     void onButtonClicked_SyncButtons(int id);
 
+    // Exp/Gain page.
+    void onButtonClicked_ExposureMode(int id);
+    void onActivated_AutoMode(int index);
+    void onButtonClicked_ExposureUnit(int id);
+    void onActivated_HdrMode(int index);
+    void onChanged_HdrKnee(int value);
+    void onActivated_AutoProtect(int index);
+    void onChanged_AutoTarget(int value);
+    void onButtonClicked_AutoArea(int id);
+    void onChanged_AutoSpeed(int value);
+    void onClicked_AutoZoneXPos(int value);
+    void onClicked_AutoZoneYPos(int value);
+    void onClicked_AutoZoneCenter();
+    void onClicked_AnalogGain(int id);
+    void onChanged_AutoMinAperuture(int value);
+    void onChanged_AutoMaxAperuture(int value);
+    void onChanged_FixedExposure2();
+    void onChanged_AutoExpMinExp(int value);
+    void onChanged_AutoExpMaxExp(int value);
+    void onChanged_AutoExpMinGain(int value);
+    void onChanged_AutoExpMaxGain(int value);
+
 private:
     // One row of the wiring: a sender's signal to a panel slot by name, or an
     // editor widget whose own wiring follows the panel's.
@@ -191,13 +220,37 @@ private:
         std::function<void(QObject*, bool)> editorWiring;
     };
     static const std::vector<WiringRow>& wiring();
+    // A row for an editor widget whose own connections follow the panel's.
+    template <class Editor> static WiringRow editorRow(Editor* QuarnSdiGui::*member)
+    {
+        return WiringRow{[member](QuarnSdiGui& panel) -> QObject* { return panel.*member; }, nullptr, nullptr,
+                         [](QObject* editor, bool on) {
+                             if (on)
+                                 static_cast<Editor*>(editor)->connectSignals();
+                             else
+                                 static_cast<Editor*>(editor)->disconnectSignals();
+                         }};
+    }
     void applyWiring(bool on);
 
     void createUi(bool showRescanButton);
     void createControlWidgetButtons();
     QWidget* addControlWidget(int id);
     void createGeneralPage();
-    void createExpGainPage();
+    void createExposureGainPage();
+    void createExposureModeGroup();
+    void createExposureUnitGroup();
+    void createFixedExposureGroup();
+    void createAutoExposureGroup();
+    void createAnalogGainGroup();
+    void createDigitalGainGroup();
+    void rebuildExposureLayout();
+    void createExposureRows();
+    void createAutoExposureRows();
+    void refreshExposureGainPage(bool is4K);
+    bool readBackRange(const QString& mnemonic, QuarnCommon::SettingRange& into);
+    void sendExposureGainValue(const char* mnemonic, int value, int digits, QuarnCommon::SettingRange& field);
+    void changeExposureLayout(const QString& command);
     void createColorPage();
     void createGammaLutPage();
     void createOutputPage();
@@ -261,6 +314,42 @@ private:
     QCheckBox* rawCheckBox = nullptr;
     QCheckBox* interleaveCheckBox = nullptr;
     QPushButton* resetCameraButton = nullptr;
+    // Exp/Gain page.
+    QGroupBox* exposureGroup = nullptr;
+    QWidget* exposureModeRow = nullptr;
+    QButtonGroup* exposureModeButtons = nullptr;
+    QWidget* exposureUnitRow = nullptr;
+    QButtonGroup* exposureUnitButtons = nullptr;
+    QWidget* fixedExposureWidget = nullptr;
+    QComboBox* fixedHdrCombo = nullptr;
+    ExposureWidget* exposureWidget = nullptr;
+    ExposureWidget* secondExposureWidget = nullptr;
+    RangedValueWidget* fixedKneeLevelWidget = nullptr;
+    QWidget* autoExposureWidget = nullptr;
+    QFormLayout* autoExposureLayout = nullptr;
+    QComboBox* autoModeCombo = nullptr;
+    QComboBox* autoProtectCombo = nullptr;
+    RangedValueWidget* targetWidget = nullptr;
+    ExposureWidget* minExposureWidget = nullptr;
+    ExposureWidget* maxExposureWidget = nullptr;
+    GainWidget* minGainWidget = nullptr;
+    GainWidget* maxGainWidget = nullptr;
+    RangedValueWidget* minApertureWidget = nullptr;
+    RangedValueWidget* maxApertureWidget = nullptr;
+    QWidget* speedRow = nullptr;
+    RangedValueWidget* speedWidget = nullptr;
+    QWidget* areaRow = nullptr;
+    QButtonGroup* areaButtons = nullptr;
+    QWidget* zonePositionRow = nullptr;
+    RangedValueWidget* zoneXWidget = nullptr;
+    RangedValueWidget* zoneYWidget = nullptr;
+    QPushButton* zoneCenterButton = nullptr;
+    QComboBox* autoHdrCombo = nullptr;
+    RangedValueWidget* autoKneeLevelWidget = nullptr;
+    QGroupBox* analogGainGroup = nullptr;
+    QButtonGroup* analogGainButtons = nullptr;
+    QGroupBox* digitalGainGroup = nullptr;
+    GainWidget* digitalGainWidget = nullptr;
     // Color page.
     ColorMatrix* colorMatrixWidget = nullptr;
     QGroupBox* colorSaturationGroup = nullptr;

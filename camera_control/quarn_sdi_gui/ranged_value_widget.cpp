@@ -1,5 +1,7 @@
 #include "camera_control/quarn_sdi_gui/ranged_value_widget.h"
 
+#include "camera_control/quarn_sdi_gui/editor_row.h"
+
 #include <algorithm>
 
 #include <QBoxLayout>
@@ -19,17 +21,6 @@ int pageStepOf(int minimum, int maximum)
 }
 
 } // namespace
-
-QPushButton* spinButton(const char* icon, const char* toolTip)
-{
-    auto* button = new QPushButton;
-    button->setIcon(QIcon(icon));
-    button->setToolTip(toolTip);
-    button->setFixedSize(15, 10);
-    button->setAutoRepeat(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
 
 RangedValueWidget::RangedValueWidget(int editWidth, int minimum, int maximum, int value,
                                      const QString& leftText, const QString& rightText)

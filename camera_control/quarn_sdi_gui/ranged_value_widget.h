@@ -9,9 +9,6 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 
-// The small auto-repeating up or down button of the panel's value editors.
-QPushButton* spinButton(const char* icon, const char* toolTip);
-
 // The control panel's editor of one ranged integer setting: a text field with
 // up and down buttons and a slider between two optional side labels. The
 // value lives in the slider, in the camera's units; the field shows it times

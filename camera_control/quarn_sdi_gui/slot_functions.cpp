@@ -7,6 +7,8 @@
 #include "Common/gui/wait_cursor.h"
 #include "camera_control/quarn_sdi_gui/color_matrix.h"
 #include "camera_control/quarn_sdi_gui/color_offsets.h"
+#include "camera_control/quarn_sdi_gui/exposure_widget.h"
+#include "camera_control/quarn_sdi_gui/gain_widget.h"
 #include "camera_control/quarn_sdi_gui/knee_level_widget.h"
 #include "camera_control/quarn_sdi_gui/quarn_sdi_gui.h"
 #include "camera_control/quarn_sdi_gui/ranged_value_widget.h"
@@ -612,4 +614,187 @@ void QuarnSdiGui::updateSyncStatus()
         syncStatusLabel->clear();
         syncStatus = -1;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Exp/Gain page
+
+namespace {
+
+QString hexArgument(int value, int digits)
+{
+    return QString("%1").arg(value, digits, 16, QChar('0'));
+}
+
+// The item data of `combo` at `index`, or at position 0 when there is none; 0 without items.
+int comboData(QComboBox* combo, int index)
+{
+    if (combo->count() == 0)
+        return 0;
+    return combo->itemData(index < 0 ? 0 : index).toInt();
+}
+
+} // namespace
+
+// The exposure mode, unit, HDR mode and auto mode change which rows the page
+// shows: whatever the camera answered, the page is read and laid out again.
+void QuarnSdiGui::changeExposureLayout(const QString& command)
+{
+    sendCommand(command, nullptr, true);
+    updateAll(true);
+    emit sigControlWidgetChanged();
+}
+
+// Sends "mnemonic value" unless the record holds the value already; stores it
+// when acknowledged, reads the camera again when not.
+void QuarnSdiGui::sendExposureGainValue(const char* mnemonic, int value, int digits,
+                                        QuarnCommon::SettingRange& field)
+{
+    if (value == field.value)
+        return;
+    if (sendCommand(QString("%1 %2").arg(mnemonic, hexArgument(value, digits)), nullptr, true))
+        field.value = value;
+    else
+        updateAll(true);
+}
+
+void QuarnSdiGui::onButtonClicked_ExposureMode(int id)
+{
+    const int mode = id == 0 ? 0 : comboData(autoModeCombo, autoModeCombo->currentIndex());
+    changeExposureLayout("aex " + hexArgument(mode, 1));
+}
+
+void QuarnSdiGui::onActivated_AutoMode(int)
+{
+    changeExposureLayout("aex " + hexArgument(comboData(autoModeCombo, autoModeCombo->currentIndex()), 1));
+}
+
+void QuarnSdiGui::onButtonClicked_ExposureUnit(int id)
+{
+    if (static_cast<unsigned>(id) == settings.exd)
+        return;
+    changeExposureLayout("exd " + hexArgument(id, 1));
+}
+
+void QuarnSdiGui::onActivated_HdrMode(int index)
+{
+    QComboBox* combo = fixedHdrCombo->isVisible() ? fixedHdrCombo : autoHdrCombo;
+    changeExposureLayout("hdr " + hexArgument(static_cast<int>(combo->itemData(index).toUInt()), 1));
+}
+
+void QuarnSdiGui::onChanged_HdrKnee(int value)
+{
+    sendExposureGainValue("pv2", value, 2, settings.pv2);
+}
+
+void QuarnSdiGui::onActivated_AutoProtect(int index)
+{
+    const unsigned protect = autoProtectCombo->itemData(index).toUInt();
+    if (protect == settings.aep)
+        return;
+    if (sendCommand("aep " + hexArgument(static_cast<int>(protect), 1), nullptr, true))
+        settings.aep = protect;
+    else
+        updateAll(true);
+}
+
+void QuarnSdiGui::onChanged_AutoTarget(int value)
+{
+    sendExposureGainValue("aet", value, 3, settings.aet);
+}
+
+void QuarnSdiGui::onButtonClicked_AutoArea(int id)
+{
+    if (id == settings.aea.value)
+        return;
+    if (!sendCommand("aea " + hexArgument(id, 1), nullptr, true)) {
+        updateAll(true);
+        return;
+    }
+    settings.aea.value = id;
+    for (QWidget* w : {static_cast<QWidget*>(zoneXWidget), static_cast<QWidget*>(zoneYWidget),
+                       static_cast<QWidget*>(zoneCenterButton)})
+        w->setEnabled(id == 0);
+}
+
+void QuarnSdiGui::onChanged_AutoSpeed(int value)
+{
+    sendExposureGainValue("aes", value, 1, settings.aes);
+}
+
+void QuarnSdiGui::onClicked_AutoZoneXPos(int value)
+{
+    sendExposureGainValue("zpx", value, 2, settings.zpx);
+}
+
+void QuarnSdiGui::onClicked_AutoZoneYPos(int value)
+{
+    sendExposureGainValue("zpy", value, 2, settings.zpy);
+}
+
+void QuarnSdiGui::onClicked_AutoZoneCenter()
+{
+    sendCommand("zpc", nullptr, true);
+    updateAll(true);
+}
+
+void QuarnSdiGui::onClicked_AnalogGain(int id)
+{
+    sendExposureGainValue(QuarnCommon::is4KModel(settings.model) ? "iso" : "agn", id, 1, settings.agn);
+}
+
+void QuarnSdiGui::onChanged_AutoMinAperuture(int value)
+{
+    if (value == settings.aan.value)
+        return;
+    if (!sendCommand("aan " + hexArgument(value, 2), nullptr, true)) {
+        updateAll(true);
+        return;
+    }
+    settings.aan.value = value;
+    if (readBackRange("aax", settings.aax))
+        maxApertureWidget->setRange(settings.aax);
+}
+
+void QuarnSdiGui::onChanged_AutoMaxAperuture(int value)
+{
+    if (value == settings.aax.value)
+        return;
+    if (!sendCommand("aax " + hexArgument(value, 2), nullptr, true)) {
+        updateAll(true);
+        return;
+    }
+    settings.aax.value = value;
+    if (readBackRange("aan", settings.aan))
+        minApertureWidget->setRange(settings.aan);
+}
+
+void QuarnSdiGui::onChanged_FixedExposure2()
+{
+    if (readBackRange("ex2", settings.ex2))
+        secondExposureWidget->updateFromSettings();
+}
+
+void QuarnSdiGui::onChanged_AutoExpMinExp(int)
+{
+    if (readBackRange("amx", settings.amx))
+        maxExposureWidget->updateFromSettings();
+}
+
+void QuarnSdiGui::onChanged_AutoExpMaxExp(int)
+{
+    if (readBackRange("amn", settings.amn))
+        minExposureWidget->updateFromSettings();
+}
+
+void QuarnSdiGui::onChanged_AutoExpMinGain(int)
+{
+    if (readBackRange("adx", settings.adx))
+        maxGainWidget->updateFromSettings();
+}
+
+void QuarnSdiGui::onChanged_AutoExpMaxGain(int)
+{
+    if (readBackRange("adn", settings.adn))
+        minGainWidget->updateFromSettings();
 }

@@ -187,7 +187,7 @@ TEST_F(ReadSettings, RejectedNameQueryLeavesTheRecordNotConnected)
     panel->selectCameraBySerial("21000001", false);
     const SdiSettings& s = panel->getSettings();
     EXPECT_FALSE(s.connected);
-    EXPECT_EQ(s.agn, SettingRange(0, 0, 3)) << "every setting of the reply is read";
+    EXPECT_EQ(s.agn, SettingRange(0, 0, 7)) << "every setting of the reply is read";
     EXPECT_TRUE(s.profileNames.isEmpty());
     EXPECT_TRUE(capture->contains(7, "Command \"rnm 3\" was rejected by the camera"));
 }

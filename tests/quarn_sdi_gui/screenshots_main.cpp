@@ -122,6 +122,24 @@ int main(int argc, char** argv)
             matrix->trackingAwb()->click();
             ok = save(window, folder + "/sdi_ctrl_color_page_tracking.png") && ok;
             matrix->trackingAwb()->click();
+            // The Exp/Gain page: the enhanced 2K camera with its exposure fixed
+            // (HDR "Piecewise", degrees), automatic, in fractions; then the 4K camera.
+            auto showExpGain = [&](CamSim::Camera& camera, std::initializer_list<std::pair<const char*, long long>> values,
+                                   const char* serial, const QString& file) {
+                for (const auto& [key, value] : values)
+                    CamSim::setControlValue(camera, key, value);
+                list->setCurrentIndex(list->findData(serial));
+                emit list->activated(list->currentIndex());
+                for (ControlWidgetButton* button : panel.findChildren<ControlWidgetButton*>())
+                    if (button->text() == "Exp/Gain")
+                        button->click();
+                ok = save(window, folder + "/" + file) && ok;
+            };
+            CamSim::Camera& hd = lines.at(0)->camera();
+            showExpGain(hd, {{"aex", 0}, {"exd", 0}, {"hdr", 1}}, "2A001203", "sdi_ctrl_expgain_fixed_hdr.png");
+            showExpGain(hd, {{"aex", 2}, {"hdr", 0}}, "2A001203", "sdi_ctrl_expgain_auto.png");
+            showExpGain(hd, {{"aex", 0}, {"exd", 2}}, "2A001203", "sdi_ctrl_expgain_fractions.png");
+            showExpGain(lines.at(2)->camera(), {{"aex", 0}}, "40K00088", "sdi_ctrl_expgain_4k.png");
             window.findChild<QToolBar*>()->actions().at(1)->trigger();
             ok = save(window, folder + "/sdi_ctrl_log_page.png") && ok;
             window.close();

@@ -87,7 +87,7 @@ const std::vector<Definition>& definitions()
         {"ofr", Kind::Element, 512, 0, 1023, Family::K4},
         {"ofg", Kind::Element, 512, 0, 1023, Family::K4},
         {"ofb", Kind::Element, 512, 0, 1023, Family::K4},
-        {"agn", Kind::Range, 0, 0, 3, Family::Hd},
+        {"agn", Kind::Range, 0, 0, 7, Family::Hd},
         {"iso", Kind::Range, 2, 0, 7, Family::K4},
         {"dgn", Kind::Range, 0, 0, 0x3f},
         {"adc", Kind::Range, 0x20, 0, 0x3f, Family::Hd},
@@ -145,8 +145,8 @@ const std::vector<Definition>& definitions()
         {"ape", Kind::Range, 0x10, 0, 0x50, Family::Both, kLensFirmware},
         {"fst", Kind::Range, 1, 1, 0x10, Family::Both, kLensFirmware},
         {"exd", Kind::Number, 1, 0, 2, Family::Both, kLensFirmware, true},
-        {"exf", Kind::Range, 0x3c, 0x18, 0x1f40, Family::Both, kLensFirmware, true},
-        {"ef2", Kind::Range, 0x3e8, 0x18, 0x1f40, Family::Hd, kLensFirmware, true},
+        {"exf", Kind::Range, 8, 0, 0x19, Family::Both, kLensFirmware, true},
+        {"ef2", Kind::Range, 8, 0, 0x19, Family::Hd, kLensFirmware, true},
         {"fpk", Kind::Range, 0, 0, 2, Family::Both, kLateFirmware},
         // Sharpness: "Off" 0 and eight steps at firmware 14; from 15 also "Soften" 0, "Off" 1.
         {"shp", Kind::Range, 0, 0, 8, Family::Hd, kSharpnessFirmware, false, false, kLateFirmware},
@@ -398,6 +398,46 @@ void trackWhiteBalance(SdiControls& state, const std::string& mnemonic, bool que
 
 // ---------------------------------------------------------------------------
 
+// Exp/Gain: a limit of automatic exposure bounds its partner, so a lower
+// limit raises the upper one's minimum and an upper limit lowers the lower
+// one's maximum.
+void narrowPartnerLimit(SdiControls& state, const std::string& key, long long value)
+{
+    static const std::map<std::string, std::pair<std::string, bool>> partners = {
+        {"amn", {"amx", true}},  {"amx", {"amn", false}}, {"adn", {"adx", true}},
+        {"adx", {"adn", false}}, {"aan", {"aax", true}},  {"aax", {"aan", false}},
+    };
+    const auto partner = partners.find(key);
+    if (partner == partners.end() || !state.controls.count(partner->second.first))
+        return;
+    Control& other = state.controls[partner->second.first];
+    (partner->second.second ? other.min : other.max) = value;
+}
+
+// In the automatic modes with digital gain (2 and 4) the camera sets the gain
+// itself: every query finds it one step further, wrapping at the top.
+void driftDigitalGain(SdiControls& state, Control& gain)
+{
+    const long long mode = state.controls.count("aex") ? state.controls["aex"].value : 0;
+    if (mode == 2 || mode == 4)
+        gain.value = gain.value >= gain.max ? gain.min : gain.value + 1;
+}
+
+// "zpc" puts the metering zone in the middle of its ranges.
+Answer zoneCenterAnswer(Camera& camera, const Command& command)
+{
+    if (!isSdi(camera))
+        return storeAnswer(camera, command);
+    SdiControls& state = controlsOf(camera);
+    if (!state.controls.count("zpx") || !state.controls.count("zpy"))
+        return Answer::nak();
+    for (const char* key : {"zpx", "zpy"}) {
+        Control& zone = state.controls[key];
+        zone.value = (zone.min + zone.max) / 2;
+    }
+    return Answer::ack();
+}
+
 Answer settingAnswer(Camera& camera, const Command& command)
 {
     if (!isSdi(camera))
@@ -409,6 +449,8 @@ Answer settingAnswer(Camera& camera, const Command& command)
         return Answer::nak();
     Control& control = found->second;
     if (!command.hasArgument) {
+        if (command.mnemonic == "dgn")
+            driftDigitalGain(state, control);
         if (control.kind == Kind::Range || control.kind == Kind::Element)
             return Answer::ack(command.mnemonic + " (" + hex(control.value) + "," + hex(control.min) + "," +
                                hex(control.max) + ")");
@@ -436,6 +478,7 @@ Answer settingAnswer(Camera& camera, const Command& command)
     if (*value < control.min || *value > control.max)
         return Answer::nak();
     control.value = *value;
+    narrowPartnerLimit(state, command.mnemonic, *value);
     return Answer::ack();
 }
 
@@ -611,6 +654,7 @@ const bool registered = [] {
     for (const std::string& key : keys)
         registerCommand(key, settingAnswer);
     registerCommand("gcp", gcpAnswer);
+    registerCommand("zpc", zoneCenterAnswer);
     for (const char* m : {"sav", "lod", "fac", "rst"})
         registerCommand(m, profileAnswer);
     for (const char* m : {"rnm", "onm", "wnm", "snm"})

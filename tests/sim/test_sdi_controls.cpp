@@ -45,7 +45,7 @@ TEST(SimSdiControls, EachModelAndFirmwareOffersItsSettings)
     const Case cases[] = {
         {"Quarn SDI-2K",
          "4",
-         {"agn (0,0,3)", "vid e", "rof 200", "bbl (40,0,ff)"},
+         {"agn (0,0,7)", "vid e", "rof 200", "bbl (40,0,ff)"},
          {"hst", "spx", "ape", "hdr", "iso", "sys", "shp"}},
         {"Quarn SDI-2K", "d", {"hst (0,0,2)", "spx (0,0,40)", "ape (10,0,50)", "hdr 0"}, {"fpk", "itu"}},
         {"Quarn SDI-2K",
