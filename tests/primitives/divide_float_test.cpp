@@ -94,7 +94,11 @@ template <typename T> struct Placed
         start = storage.data() + ((16 - base % 16) % 16) + offset;
     }
     T* ptr() { return reinterpret_cast<T*>(start); }
-    void put(const std::vector<T>& v) { std::memcpy(start, v.data(), v.size() * sizeof(T)); }
+    void put(const std::vector<T>& v)
+    {
+        if (!v.empty()) // an empty vector's data() may be null, which memcpy must not get
+            std::memcpy(start, v.data(), v.size() * sizeof(T));
+    }
     T get(size_t i) const
     {
         T x;
