@@ -575,9 +575,10 @@ TEST_F(ExpGainPage, ValuesWithoutAButtonLeaveTheirGroupUnchecked)
     change({{"agn", 9}, {"exd", 3}});
     CamSim::setControlValue(*camera, "aea", 2);
     panel->updateAll(true);
-    // Every radio button of the page: gains, units and areas.
+    // Every radio button of the page on screen: gains, units and areas (the
+    // other pages, hidden, have radio buttons of their own).
     for (QRadioButton* b : panel->findChildren<QRadioButton*>()) {
-        if (b->text() == "Fixed" || b->text() == "Automatic")
+        if (b->text() == "Fixed" || b->text() == "Automatic" || !b->isVisible())
             continue;
         EXPECT_FALSE(b->isChecked()) << b->text().toStdString();
     }
@@ -693,17 +694,18 @@ TEST_F(ExpGainPage, PollReadsTheDriftingDigitalGain)
 {
     open(kHd, "d", {{"aex", "2"}, {"dgn", "17,0,3f"}});
     EXPECT_FALSE(editOf("Gain (x)")->isEnabled());
+    // Every poll of an HD camera also reads the sync status, first.
     panel->onTimeout();
-    EXPECT_EQ(sent(), std::vector<std::string>{"dgn"});
+    EXPECT_EQ(sent(), (std::vector<std::string>{"syd", "dgn"}));
     EXPECT_EQ(editOf("Gain (x)")->text(), "1.500");
 
     // Not in a mode without digital gain, nor while another page shows.
     change({{"aex", 1}});
     panel->onTimeout();
-    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(sent(), std::vector<std::string>{"syd"});
     change({{"aex", 4}});
     QTest::mouseClick(pageButton(*panel, "General"), Qt::LeftButton);
     camera->clearCommandLog();
     panel->onTimeout();
-    EXPECT_EQ(camera->commandLog(), std::vector<std::string>{"ser"});
+    EXPECT_EQ(camera->commandLog(), (std::vector<std::string>{"ser", "syd"}));
 }
