@@ -8,12 +8,23 @@
 #include "quarn_common/eeprom_access_cxp_12m.h"
 #include "quarn_common/eeprom_access_sdi.h"
 #include "quarn_common/eeprom_access_sdi_12m.h"
+#include "quarn_common/quarn_common.h"
 #include "quarn_common/quarn_constants.h"
 
+#include "Common/gui/wait_cursor.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QStatusBar>
+#include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace QuarnCommon {
@@ -61,6 +72,21 @@ std::shared_ptr<Common::Buffer> zeroedBuffer(quint64 size)
     return buffer;
 }
 
+constexpr quint32 badPixelEndMarker = 0xFFFFFFFFu;
+constexpr quint32 badPixelCountPage = 128;
+constexpr quint32 badPixelListPage = 129;
+
+// Row - 1 in the upper and column - 1 in the lower 16 bits.
+quint32 encodePixel(const PixelCoordinate& pixel)
+{
+    return (pixel.row - 1) * 65536u + (pixel.column - 1);
+}
+
+PixelCoordinate decodePixel(quint32 word)
+{
+    return PixelCoordinate((word >> 16) + 1, (word & 0xFFFFu) + 1);
+}
+
 } // namespace
 
 std::shared_ptr<EEPROMAccess> EEPROMAccess::create(CameraPort::Handle port, CameraClass cameraClass,
@@ -84,9 +110,22 @@ std::shared_ptr<EEPROMAccess> EEPROMAccess::create(CameraPort::Handle port, Came
     }
 }
 
+// The wait cursor belongs to the GUI thread: an object used on a worker
+// thread (the firmware writer's) or in a process without a GUI shows none.
+EEPROMAccess::BusyCursor::BusyCursor(Qt::CursorShape shape)
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (app && QThread::currentThread() == app->thread())
+        cursor = std::make_unique<WaitCursor>(shape);
+}
+
+EEPROMAccess::BusyCursor::~BusyCursor() = default;
+
 EEPROMAccess::EEPROMAccess(CameraPort::Handle port, QStatusBar* statusBar)
     : port(std::move(port)), statusBar(statusBar)
 {
+    setSaveFileDialog(nullptr);
+    setWarningBox(nullptr);
 }
 
 EEPROMAccess::~EEPROMAccess() = default;
@@ -110,17 +149,7 @@ void EEPROMAccess::resetSerialNumber(QString serialNumber)
 {
     showStatus(QStringLiteral("Updating EEPROM ... Reseting serial number"));
     const BufferPtr page = readPage(0);
-    quint32 word = 0xFFFFFFFFu;
-    if (!serialNumber.isEmpty()) {
-        bool ok = false;
-        const qulonglong value = serialNumber.toULongLong(&ok, 16);
-        // A number wider than the word would be stored cut to its last eight
-        // digits, a different serial number from the one asked for.
-        if (!ok || value > 0xFFFFFFFFull)
-            COMMON_THROW(QStringLiteral("Invalid serial number \"%1\"").arg(serialNumber));
-        word = static_cast<quint32>(value);
-    }
-    putWord(*page, 0, word);
+    putWord(*page, 0, serialNumber.isEmpty() ? 0xFFFFFFFFu : serialNumberWord(serialNumber));
     writePage(0, page, false);
 }
 
@@ -161,16 +190,17 @@ quint32 EEPROMAccess::defectiveColumnCapacity()
     return 0;
 }
 
-void EEPROMAccess::readBadPixelMap(std::vector<PixelCoordinate>&)
+QString EEPROMAccess::loadRawLutFile(QString, unsigned)
 {
-    COMMON_THROW(QStringLiteral("Function not implemented"));
+    return QString();
 }
 
-void EEPROMAccess::writeBadPixelMap(const std::vector<PixelCoordinate>&, const std::set<std::uint32_t>*,
-                                    const std::set<std::uint32_t>*)
+QString EEPROMAccess::loadRgbLutFile(QString, unsigned)
 {
-    COMMON_THROW(QStringLiteral("Function not implemented"));
+    return QString();
 }
+
+void EEPROMAccess::writeDataFile(QString, quint32) {}
 
 void EEPROMAccess::writeLocalXmlRegion(const QString& location, Origin origin)
 {
@@ -286,7 +316,7 @@ void EEPROMAccess::checkReadPage(quint32 page, Origin origin) const
 }
 
 // The sum is taken in 64 bits, so a huge count cannot wrap round into range.
-void EEPROMAccess::checkRunEnd(const char* verb, quint32 startPage, quint32 count, Origin origin) const
+void EEPROMAccess::checkRunEnd(const char* verb, quint32 startPage, quint64 count, Origin origin) const
 {
     if (quint64(startPage) + count > pageCount_)
         Common::throwError(
@@ -316,14 +346,19 @@ void EEPROMAccess::checkWritePage(quint32 page, const Common::Buffer& data, Orig
                            origin.line);
 }
 
-void EEPROMAccess::checkWritePages(quint32 startPage, quint32 count, const Common::Buffer& data,
-                                   Origin origin) const
+void EEPROMAccess::checkWriteRange(quint32 startPage, quint64 count, Origin origin) const
 {
     if (startPage >= pageCount_)
         Common::throwError(
             QStringLiteral("Writing EEPROM pages failed. Start page %1 is out of range").arg(startPage),
             origin.file, origin.line);
     checkRunEnd("Writing", startPage, count, origin);
+}
+
+void EEPROMAccess::checkWritePages(quint32 startPage, quint32 count, const Common::Buffer& data,
+                                   Origin origin) const
+{
+    checkWriteRange(startPage, count, origin);
     if (data.size() < quint64(count) * pageSizeInBytes())
         Common::throwError(QStringLiteral("Writing EEPROM pages failed. Buffer too small"), origin.file,
                            origin.line);
@@ -529,6 +564,623 @@ void EEPROMAccess::registerWritePages(quint32 startPage, quint32 count, const Bu
     }
     if (verify)
         verifyPages(startPage, count, false, data, origin);
+}
+
+// --- settings record -------------------------------------------------------
+
+qint32 CalibrationRecord::value(int index) const
+{
+    if (index < 0 || index >= valueCount)
+        COMMON_THROW(QStringLiteral("Invalid index"));
+    return values[static_cast<size_t>(index)];
+}
+
+void CalibrationRecord::setValue(int index, qint32 value)
+{
+    if (index < 0 || index >= valueCount)
+        COMMON_THROW(QStringLiteral("Invalid index"));
+    values[static_cast<size_t>(index)] = value;
+}
+
+CalibrationEntry::CalibrationEntry(const QList<int>& list)
+{
+    for (int k = 0; k < valueCount && k < list.size(); ++k)
+        values[static_cast<size_t>(k)] = list[k];
+}
+
+bool colorMatrixDiffers(const ColorMatrix& a, const ColorMatrix& b)
+{
+    return a != b;
+}
+
+namespace {
+
+struct CameraLinkMode
+{
+    const char* name;
+    unsigned recordsAtVersion1; // every other hardware version has 5
+};
+
+const CameraLinkMode cameraLinkModes[] = {
+    {"2 x 8/10-bit", 8}, {"3 x 8-bit", 4},     {"4 x 8/10-bit", 8}, {"8 x 8/10-bit", 8},
+    {"10 x 8-bit", 8},   {"16 x 8/10-bit", 5}, {"20 x 8-bit", 4},
+};
+constexpr unsigned cameraLinkModeCount = sizeof cameraLinkModes / sizeof cameraLinkModes[0];
+
+const CameraLinkMode& cameraLinkMode(unsigned mode)
+{
+    if (mode >= cameraLinkModeCount)
+        COMMON_THROW(QStringLiteral("Invalid mode (%1). Must be between 0 and %2.")
+                         .arg(mode)
+                         .arg(cameraLinkModeCount - 1));
+    return cameraLinkModes[mode];
+}
+
+// Region bits: 0 the sample depth, 1 and 2 the link field, 3 to 5 the group.
+// Link field 3 names no region. Regions 20, 28 and 29 carry the names of 18,
+// 26 and 27, as the cameras' own table has them.
+const char* const cxpConfigRegionNames[] = {
+    "8,x1,150,16", "10,x1,150,16", "8,x2,150,16", "10,x2,150,16", "8,x3,150,16", "10,x3,150,16",
+    nullptr,       nullptr,        "8,x1,150,32", "10,x1,150,32", "8,x2,150,32", "10,x2,150,32",
+    "8,x3,150,32", "10,x3,150,32", nullptr,       nullptr,        "8,x1,300,32", "10,x1,150,64",
+    "8,x2,300,32", "10,x2,150,64", "8,x2,300,32", "10,x3,150,64", nullptr,       nullptr,
+    "8,x1,600,32", "10,x1,300,64", "8,x2,600,32", "10,x2,300,64", "8,x2,600,32", "10,x2,300,64",
+    nullptr,       nullptr,        "8,x1,600,64", "10,x1,600,64", "8,x2,600,64", "10,x2,600,64",
+    "8,x3,600,64", "10,x3,600,64", nullptr,       nullptr,
+};
+constexpr unsigned cxpConfigRegionCount = sizeof cxpConfigRegionNames / sizeof cxpConfigRegionNames[0];
+
+} // namespace
+
+QString EEPROMAccess::cameraLinkModeName(unsigned mode)
+{
+    return QString::fromLatin1(cameraLinkMode(mode).name);
+}
+
+unsigned EEPROMAccess::calibrationRecordCount(unsigned mode, unsigned hardwareVersion)
+{
+    const CameraLinkMode& entry = cameraLinkMode(mode);
+    return hardwareVersion == 1 ? entry.recordsAtVersion1 : 5;
+}
+
+QString EEPROMAccess::cxpConfigRegionName(unsigned region)
+{
+    if (region >= cxpConfigRegionCount || !cxpConfigRegionNames[region])
+        COMMON_THROW(QStringLiteral("Invalid config region (%1)").arg(region));
+    return QString::fromLatin1(cxpConfigRegionNames[region]);
+}
+
+bool EEPROMAccess::isCxpConfigRegion(unsigned region)
+{
+    try {
+        cxpConfigRegionName(region);
+        return true;
+    } catch (const Common::GeneralException&) {
+        return false;
+    }
+}
+
+// --- bad-pixel maps --------------------------------------------------------
+
+void EEPROMAccess::checkBadPixelMapSorted(const std::vector<PixelCoordinate>& map)
+{
+    for (size_t i = 1; i < map.size(); ++i) {
+        const PixelCoordinate& previous = map[i - 1];
+        const PixelCoordinate& pixel = map[i];
+        if (pixel.row < previous.row || (pixel.row == previous.row && pixel.column <= previous.column))
+            COMMON_THROW(QStringLiteral("Bad pixel map is not sorted by row/col"));
+    }
+}
+
+void EEPROMAccess::checkBadPixelMapForWriting(const std::vector<PixelCoordinate>& map)
+{
+    // A pixel outside the 16-bit fields would be stored wrapped onto another
+    // pixel, and (65536, 65536) as the word that ends an end-marked list.
+    for (const PixelCoordinate& pixel : map) {
+        if (pixel.row < 1 || pixel.row > 65536 || pixel.column < 1 || pixel.column > 65536 ||
+            encodePixel(pixel) == badPixelEndMarker)
+            COMMON_THROW(QStringLiteral("Bad pixel map holds an invalid pixel (row %1, col %2)")
+                             .arg(pixel.row)
+                             .arg(pixel.column));
+    }
+    checkBadPixelMapSorted(map);
+}
+
+void EEPROMAccess::readCountedBadPixelMap(std::vector<PixelCoordinate>& map)
+{
+    BusyCursor busy;
+    map.clear();
+    showStatus(QStringLiteral("Reading EEPROM ... Bad pixel count"));
+    const quint32 count = wordAt(*readPage(badPixelCountPage), 0);
+    // 0, or more than the list holds (an erased EEPROM reads ffffffff): no map.
+    if (count != 0 && count <= badPixelCapacity()) {
+        showStatus(QStringLiteral("Reading EEPROM ... Bad pixel map"));
+        const BufferPtr list = readPages(badPixelListPage, (count + dwordsPerPage_ - 1) / dwordsPerPage_);
+        for (quint32 i = 0; i < count; ++i)
+            map.push_back(decodePixel(wordAt(*list, i)));
+    }
+    showStatus(QStringLiteral("Ready"));
+}
+
+void EEPROMAccess::writeCountedBadPixelMap(const std::vector<PixelCoordinate>& map, bool verify)
+{
+    BusyCursor busy;
+    checkBadPixelMapForWriting(map);
+    const quint32 count = static_cast<quint32>(std::min<size_t>(map.size(), badPixelCapacity()));
+    // The list goes first: a list write that fails leaves the old count with
+    // the old list, never a count over a list that was not written.
+    if (count != 0) {
+        showStatus(QStringLiteral("Writing EEPROM ... Bad pixel map"));
+        const quint32 pages = (count + dwordsPerPage_ - 1) / dwordsPerPage_;
+        const BufferPtr list = zeroedBuffer(quint64(pages) * pageSizeInBytes());
+        for (quint32 i = 0; i < count; ++i)
+            putWord(*list, i, encodePixel(map[i]));
+        writePages(badPixelListPage, pages, list, verify);
+    }
+    showStatus(QStringLiteral("Writing EEPROM ... Bad pixel count"));
+    const BufferPtr page = zeroedBuffer(pageSizeInBytes());
+    putWord(*page, 0, count);
+    writePage(badPixelCountPage, page, false);
+}
+
+bool EEPROMAccess::appendMarkedEntries(Common::Buffer& data, std::vector<PixelCoordinate>& map)
+{
+    const quint32 capacity = badPixelCapacity();
+    const size_t words = data.size() / 4;
+    for (size_t i = 0; i < words; ++i) {
+        if (map.size() >= capacity)
+            return true;
+        const quint32 word = wordAt(data, i);
+        if (word == badPixelEndMarker)
+            return true;
+        map.push_back(decodePixel(word));
+    }
+    return map.size() >= capacity;
+}
+
+void EEPROMAccess::readMarkedBadPixelPages(quint32 firstPage, quint32 pages, const QString& status,
+                                           std::vector<PixelCoordinate>& map)
+{
+    BusyCursor busy;
+    map.clear();
+    showStatus(status);
+    // Page by page, up to the page that holds the end marker.
+    for (quint32 p = firstPage; p < firstPage + pages; ++p) {
+        if (appendMarkedEntries(*readPage(p), map))
+            break;
+    }
+    showStatus(QStringLiteral("Ready"));
+}
+
+void EEPROMAccess::readMarkedBadPixelRun(quint32 firstPage, quint32 pages, std::vector<PixelCoordinate>& map)
+{
+    BusyCursor busy;
+    showStatus(QStringLiteral("Reading EEPROM ... Bad pixel map"));
+    const BufferPtr region = readPages(firstPage, pages);
+    map.clear();
+    appendMarkedEntries(*region, map);
+    showStatus(QStringLiteral("Ready"));
+}
+
+void EEPROMAccess::writeMarkedBadPixelMap(const std::vector<PixelCoordinate>& map, quint32 startPage,
+                                          quint32 pages, const std::set<std::uint32_t>* defectiveColumns,
+                                          const std::set<std::uint32_t>* defectiveRows)
+{
+    BusyCursor busy;
+    showStatus(QStringLiteral("Writing EEPROM ... Bad pixel map"));
+    const BufferPtr data = std::make_shared<Common::Buffer>(quint64(pages) * pageSizeInBytes());
+    data->fillChar(static_cast<char>(0xFF), 0);
+    checkBadPixelMapForWriting(map);
+    const size_t room = std::min<size_t>(badPixelCapacity(), data->size() / 4);
+    size_t stored = 0;
+    for (const PixelCoordinate& pixel : map) {
+        if (stored == room)
+            break;
+        // The camera corrects whole defective rows and columns itself.
+        if ((defectiveRows && defectiveRows->count(pixel.row)) ||
+            (defectiveColumns && defectiveColumns->count(pixel.column)))
+            continue;
+        putWord(*data, stored++, encodePixel(pixel));
+    }
+    writePages(startPage, pages, data, false);
+    showStatus(QStringLiteral("Ready"));
+}
+
+// --- dump and data files ---------------------------------------------------
+
+void EEPROMAccess::setSaveFileDialog(SaveFileDialog dialog)
+{
+    if (!dialog)
+        dialog = [](QWidget* parent, const QString& caption, const QString& proposedFile,
+                    const QString& filter) {
+            return QFileDialog::getSaveFileName(parent, caption, proposedFile, filter);
+        };
+    saveFileDialog = std::move(dialog);
+}
+
+void EEPROMAccess::setWarningBox(WarningBox box)
+{
+    if (!box)
+        box = [](const QString& title, const QString& text) {
+            QMessageBox::warning(nullptr, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+        };
+    warningBox = std::move(box);
+}
+
+// --- family initialisation ---------------------------------------------------
+
+void EEPROMAccess::saveUserSets(const std::function<QString(unsigned userSet)>& prepare)
+{
+    for (unsigned n = 1; n <= 8; ++n) {
+        showStatus(QStringLiteral("Writing EEPROM ... User set %1").arg(n));
+        port->sendCommand(prepare(n), nullptr, true);
+        port->sendCommand(QStringLiteral("sav %1").arg(n), nullptr, true);
+    }
+}
+
+void EEPROMAccess::showCxpUserSetWarning()
+{
+    // The arrow over any wait cursor the caller holds, while the box is up.
+    BusyCursor arrow(Qt::ArrowCursor);
+    warningBox(
+        QCoreApplication::applicationName(),
+        QStringLiteral("Initialization of user sets for CoaXPress cameras has been temporarily disabled"));
+}
+
+bool EEPROMAccess::dumpPages(const QString& name, Origin origin)
+{
+    const QString path =
+        saveFileDialog(nullptr, QStringLiteral("Select an EEPROM Dump File (Cancel to Skip)"),
+                       QStringLiteral("EEPROM_") + name + QStringLiteral(".dmp"),
+                       QStringLiteral("Quarn EEPROM dump files (*.dmp)"));
+    if (path.isEmpty())
+        return false;
+    BusyCursor busy;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        Common::throwError(file.errorString(), origin.file, origin.line);
+    // A line that does not reach the file (a full disk) is a failed dump.
+    const auto writeLine = [&](QByteArray line) {
+        line += "\r\n";
+        if (file.write(line) != line.size() || !file.flush())
+            Common::throwError(file.errorString(), origin.file, origin.line);
+    };
+
+    QByteArray header = "Page ";
+    for (quint32 k = 1; k <= dwordsPerPage_; ++k) {
+        const QByteArray heading = "DWORD " + QByteArray::number(k);
+        const int fill = 9 - static_cast<int>(heading.size());
+        header += QByteArray(fill / 2, ' ') + heading + QByteArray(fill - fill / 2, ' ');
+    }
+    writeLine(header);
+    for (quint32 p = 0; p < pageCount_; ++p) {
+        const BufferPtr page = readPage(p);
+        QByteArray line = QByteArray::number(p + 1).rightJustified(4, ' ') + ':';
+        for (quint32 k = 0; k < dwordsPerPage_; ++k)
+            line += ' ' + QByteArray::number(wordAt(*page, k), 16).toUpper().rightJustified(8, '0');
+        writeLine(line);
+        showStatus(QStringLiteral("Dumping EEPROM contents to file %1 ... %2% complete")
+                       .arg(path)
+                       .arg(quint64(100) * (p + 1) / pageCount_));
+    }
+    file.close();
+    return true;
+}
+
+void EEPROMAccess::writeDataPages(const QString& fileName, quint32 startPage, Origin origin)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        Common::throwError(QStringLiteral("Failed to open EEPROM data file \"%1\".").arg(fileName),
+                           origin.file, origin.line);
+    const quint64 size = static_cast<quint64>(file.size());
+    if (size % pageSizeInBytes() != 0)
+        Common::throwError(QStringLiteral("EEPROM data file does not contain an integral number of pages"),
+                           origin.file, origin.line);
+    // Whether the pages fit is known from the size: a file too big for the
+    // EEPROM is refused before it is read into memory.
+    const quint64 count = size / pageSizeInBytes();
+    checkWriteRange(startPage, count, origin);
+
+    const BufferPtr data = std::make_shared<Common::Buffer>(size);
+    if (size != 0 && file.read(reinterpret_cast<char*>(data->data()), static_cast<qint64>(size)) !=
+                         static_cast<qint64>(size))
+        Common::throwError(QStringLiteral("Failed to read EEPROM data file \"%1\".").arg(fileName),
+                           origin.file, origin.line);
+    file.close();
+    writePages(startPage, static_cast<quint32>(count), data, true);
+}
+
+// --- LUT images ----------------------------------------------------------
+
+namespace {
+
+constexpr int rawLutEntries = 1024;
+constexpr quint64 rawLutImageSize = 6144;
+
+// 1024 10-bit entries to 4096 12-bit values, each gap split in four steps
+// (falling curves as rising ones), packed two values to three bytes, least
+// significant bits first.
+void packRawLut(const std::vector<quint16>& v, Common::Buffer& image)
+{
+    std::vector<quint16> e(4 * rawLutEntries);
+    for (int j = 0; j + 1 < rawLutEntries; ++j) {
+        const int step = int(v[size_t(j) + 1]) - int(v[size_t(j)]);
+        for (int k = 0; k < 4; ++k)
+            e[size_t(4 * j + k)] = static_cast<quint16>(4 * v[size_t(j)] + k * step);
+    }
+    for (int k = 0; k < 4; ++k)
+        e[size_t(4 * (rawLutEntries - 1) + k)] = static_cast<quint16>(4 * v[rawLutEntries - 1]);
+    std::uint8_t* bytes = image.data();
+    for (size_t i = 0; i < e.size() / 2; ++i) {
+        const quint16 a = e[2 * i];
+        const quint16 b = e[2 * i + 1];
+        bytes[3 * i] = static_cast<std::uint8_t>(a & 0xFF);
+        bytes[3 * i + 1] = static_cast<std::uint8_t>(((a >> 8) & 0x0F) | ((b & 0x0F) << 4));
+        bytes[3 * i + 2] = static_cast<std::uint8_t>(b >> 4);
+    }
+}
+
+} // namespace
+
+EEPROMAccess::RawLutImage EEPROMAccess::readRawLutImage(const QString& fileName, unsigned lutNumber,
+                                                        bool announce, Origin origin)
+{
+    const auto fail = [&](const QString& text) { Common::throwError(text, origin.file, origin.line); };
+    if (lutNumber < 1 || lutNumber > lutCount())
+        fail(QStringLiteral("Invalid lut number (%1)").arg(static_cast<int>(lutNumber)));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        fail(QStringLiteral("Failed to open Lut data file \"%1\".").arg(fileName));
+    if (announce)
+        showStatus(QStringLiteral("Initializing Lut %1 - Reading Lut file").arg(lutNumber));
+    QTextStream in(&file);
+    RawLutImage lut;
+    lut.name = in.readLine();
+    if (lut.name.isEmpty() || lut.name.contains(QLatin1Char(',')))
+        fail(QStringLiteral("The first line in the file does not contain a valid lut name"));
+
+    const QString countText = QStringLiteral("Invalid lut file. The file does not contain 1024 entries.");
+    std::vector<quint16> entries;
+    entries.reserve(rawLutEntries);
+    for (int line = 2; !in.atEnd(); ++line) {
+        const QStringList fields = in.readLine().split(QLatin1Char(','), Qt::KeepEmptyParts);
+        if (fields.size() != 2)
+            fail(QStringLiteral(
+                     "Invalid number of parameters on line %1. Each line must consist of an input value "
+                     "and an output value separated by a comma.")
+                     .arg(line));
+        // The input field is not read: entries are taken in line order. An
+        // output that is no number is refused as it was read, not taken as 0.
+        bool number = false;
+        const unsigned output = fields[1].toUShort(&number, 10);
+        if (!number || output > 1023)
+            fail(QStringLiteral("Invalid entry \"%1\" on line %2. All values must lie between 0 and 1023.")
+                     .arg(number ? QString::number(output) : fields[1])
+                     .arg(line));
+        // More lines than entries: the count is wrong, whatever follows.
+        if (entries.size() == size_t(rawLutEntries))
+            fail(countText);
+        entries.push_back(static_cast<quint16>(output));
+    }
+    if (entries.size() != size_t(rawLutEntries))
+        fail(countText);
+    file.close();
+
+    if (announce)
+        showStatus(QStringLiteral("Initializing Lut %1 - Converting to 12-bit").arg(lutNumber));
+    lut.image = zeroedBuffer(rawLutImageSize);
+    packRawLut(entries, *lut.image);
+    return lut;
+}
+
+void EEPROMAccess::initializeLutsFromFolder(bool announce, Origin origin)
+{
+    QDir folder(getLutFolder(true));
+    folder.setNameFilters({QStringLiteral("*.lut")});
+    folder.setFilter(QDir::Files);
+    folder.setSorting(QDir::Unsorted);
+    const QFileInfoList files = folder.entryInfoList();
+    for (quint32 n = 1; n <= lutCount(); ++n) {
+        // "1_" does not match "10_".
+        const QString prefix = QStringLiteral("%1_").arg(n);
+        const auto found = std::find_if(files.begin(), files.end(), [&](const QFileInfo& file) {
+            return file.baseName().startsWith(prefix, Qt::CaseSensitive);
+        });
+        if (found == files.end())
+            Common::throwError(
+                QStringLiteral("The initialization file for lut %1 was not found in the current folder")
+                    .arg(n),
+                origin.file, origin.line);
+        if (announce)
+            showStatus(QStringLiteral("Initializing Lut %1").arg(n));
+        loadRawLutFile(found->filePath(), n);
+    }
+    showStatus(QStringLiteral("Ready"));
+}
+
+// --- pieces of the page maps ------------------------------------------------
+
+quint32 EEPROMAccess::pageWord(Common::Buffer& page, size_t index)
+{
+    return wordAt(page, index);
+}
+
+void EEPROMAccess::setPageWord(Common::Buffer& page, size_t index, quint32 word)
+{
+    putWord(page, index, word);
+}
+
+EEPROMAccess::BufferPtr EEPROMAccess::zeroedPage() const
+{
+    return zeroedBuffer(pageSizeInBytes());
+}
+
+quint32 EEPROMAccess::serialNumberWord(const QString& serialNumber)
+{
+    bool ok = false;
+    const qulonglong value = serialNumber.toULongLong(&ok, 16);
+    // A number wider than the word would be stored cut to its last eight
+    // digits, a different serial number from the one asked for.
+    if (!ok || value > 0xFFFFFFFFull)
+        COMMON_THROW(QStringLiteral("Invalid serial number \"%1\"").arg(serialNumber));
+    return static_cast<quint32>(value);
+}
+
+void EEPROMAccess::requireEntries(qsizetype have, qsizetype need, const QString& field)
+{
+    if (have < need)
+        COMMON_THROW(QStringLiteral("Invalid settings record: %1 holds %2 entries, %3 needed")
+                         .arg(field)
+                         .arg(have)
+                         .arg(need));
+}
+
+void EEPROMAccess::requireFieldValue(qint64 value, qint64 maximum, const QString& field)
+{
+    if (value < 0 || value > maximum)
+        COMMON_THROW(QStringLiteral("Invalid settings record: %1 is %2, outside 0 to %3")
+                         .arg(field)
+                         .arg(value)
+                         .arg(maximum));
+}
+
+void EEPROMAccess::requireNameLength(const QString& name, int maximum, const char* label, quint32 number)
+{
+    if (name.size() > maximum)
+        COMMON_THROW(QStringLiteral("%1%2 name is too long (max length is %3 characters)")
+                         .arg(QLatin1String(label))
+                         .arg(number)
+                         .arg(maximum));
+}
+
+void EEPROMAccess::takeSerialNumberAndVersion(Common::Buffer& page0, unsigned versionOffset,
+                                              EEPROMSettings& settings)
+{
+    settings.serialNumber = QStringLiteral("%1").arg(wordAt(page0, 0), 8, 16, QLatin1Char('0')).toUpper();
+    settings.version = int(*page0.dataAt(versionOffset)) + 1;
+}
+
+QString EEPROMAccess::textOf(Common::Buffer& space)
+{
+    const char* bytes = reinterpret_cast<const char*>(space.data());
+    const auto size = static_cast<qsizetype>(space.size());
+    return QString::fromLatin1(bytes, static_cast<qsizetype>(std::find(bytes, bytes + size, '\0') - bytes));
+}
+
+QString EEPROMAccess::readTextPage(quint32 page)
+{
+    return textOf(*readPage(page));
+}
+
+EEPROMAccess::BufferPtr EEPROMAccess::textBuffer(const QString& text, quint64 size)
+{
+    const BufferPtr buffer = zeroedBuffer(size);
+    const QByteArray bytes = text.toLatin1();
+    std::memcpy(buffer->data(), bytes.constData(), std::min<size_t>(size_t(bytes.size()), buffer->size()));
+    return buffer;
+}
+
+void EEPROMAccess::writeTextPage(quint32 page, const QString& text, bool verify)
+{
+    writePage(page, textBuffer(text, pageSizeInBytes()), verify);
+}
+
+void EEPROMAccess::readPowerUpSet(quint32 page, EEPROMSettings& settings, bool onlyZeroIsFactory)
+{
+    const quint32 word = wordAt(*readPage(page), 0);
+    settings.powerUpFactoryDefault = word == 0 || (!onlyZeroIsFactory && word > 8);
+    settings.powerUpSet = static_cast<int>(word & 0xFu);
+}
+
+void EEPROMAccess::writePowerUpSet(quint32 page, const EEPROMSettings& settings, quint32 factoryWord)
+{
+    const BufferPtr buffer = zeroedBuffer(pageSizeInBytes());
+    putWord(*buffer, 0,
+            settings.powerUpFactoryDefault ? factoryWord : static_cast<quint32>(settings.powerUpSet));
+    writePage(page, buffer, false);
+}
+
+namespace {
+constexpr quint32 page0MarkerValue = 0x1234;
+constexpr quint32 page0NegativeBit = 1u << 12;
+} // namespace
+
+void EEPROMAccess::takePage0Value(quint32 word1, bool& marker, int& value)
+{
+    marker = (word1 & 0xFFFFu) == page0MarkerValue;
+    const int magnitude = static_cast<int>((word1 >> 16) & 0xFFu);
+    value = (word1 & page0NegativeBit) ? -magnitude : magnitude;
+}
+
+quint32 EEPROMAccess::page0ValueWord(bool marker, int value)
+{
+    return (marker ? page0MarkerValue : 0u) | static_cast<quint32>(std::abs(value)) << 16 |
+           (value < 0 ? page0NegativeBit : 0u);
+}
+
+void EEPROMAccess::readNamePages(EEPROMSettings& settings, quint32 userSetPage, quint32 lutPage,
+                                 const char* lutLabel)
+{
+    settings.userSetNames.clear();
+    for (quint32 n = 1; n <= userSetNameCount(); ++n) {
+        showStatus(QStringLiteral("Reading EEPROM ... User set %1 name").arg(n));
+        settings.userSetNames.append(readTextPage(userSetPage + n - 1));
+    }
+    settings.lutNames.clear();
+    for (quint32 n = 1; n <= lutCount(); ++n) {
+        showStatus(QStringLiteral("Reading EEPROM ... %1 %2 name").arg(QLatin1String(lutLabel)).arg(n));
+        settings.lutNames.append(readTextPage(lutPage + n - 1));
+    }
+}
+
+void EEPROMAccess::writeUserSetNamePages(const EEPROMSettings& settings, bool all, quint32 firstPage)
+{
+    if (!all && settings.userSetNames == cachedSettings.userSetNames)
+        return;
+    for (quint32 n = 1; n <= userSetNameCount(); ++n) {
+        showStatus(QStringLiteral("Writing EEPROM ... User set %1 name").arg(n));
+        writeTextPage(firstPage + n - 1, settings.userSetNames[int(n - 1)], true);
+    }
+}
+
+void EEPROMAccess::writeLutNamePages(const EEPROMSettings& settings, bool all, quint32 firstPage,
+                                     const char* label, bool wholeList)
+{
+    const bool listChanged = all || settings.lutNames != cachedSettings.lutNames;
+    for (quint32 n = 1; n <= lutCount(); ++n) {
+        const bool write = wholeList
+                               ? listChanged
+                               : all || nameDiffers(settings.lutNames, cachedSettings.lutNames, int(n - 1));
+        if (!write)
+            continue;
+        showStatus(QStringLiteral("Writing EEPROM ... %1 %2 name").arg(QLatin1String(label)).arg(n));
+        writeTextPage(firstPage + n - 1, settings.lutNames[int(n - 1)], true);
+    }
+}
+
+void EEPROMAccess::checkCommonRecord(const EEPROMSettings& settings, int maxNameLength) const
+{
+    serialNumberWord(settings.serialNumber);
+    if (!settings.powerUpFactoryDefault)
+        requireFieldValue(settings.powerUpSet, 15, QStringLiteral("powerUpSet"));
+    requireEntries(settings.userSetNames.size(), userSetNameCount(), QStringLiteral("userSetNames"));
+    requireEntries(settings.lutNames.size(), lutCount(), QStringLiteral("lutNames"));
+    for (quint32 i = 0; i < userSetNameCount(); ++i)
+        requireNameLength(settings.userSetNames[int(i)], maxNameLength, "User set ", i + 1);
+    for (quint32 i = 0; i < lutCount(); ++i)
+        requireNameLength(settings.lutNames[int(i)], maxNameLength, "Lut ", i + 1);
+    checkBadPixelMapForWriting(settings.badPixelMap);
+}
+
+bool EEPROMAccess::powerUpDiffers(const EEPROMSettings& a, const EEPROMSettings& b)
+{
+    return a.powerUpFactoryDefault != b.powerUpFactoryDefault || a.powerUpSet != b.powerUpSet;
+}
+
+bool EEPROMAccess::nameDiffers(const QStringList& a, const QStringList& b, int index)
+{
+    return index >= a.size() || index >= b.size() || a[index] != b[index];
 }
 
 } // namespace QuarnCommon

@@ -11,7 +11,15 @@ class EEPROMAccessCxp : public EEPROMAccess
 public:
     EEPROMAccessCxp(CameraPort::Handle port, QStatusBar* statusBar);
 
+    void initializeDefaults(QString model, QString serialNumber, int firmwareVersion) override;
     void writeLocalXmlFileName(QString location) override;
+    void readSettings(EEPROMSettings& settings) override;
+    void writeSettings(const EEPROMSettings& settings, bool force) override;
+    bool dumpToFile(QString name) override;
+    void readBadPixelMap(std::vector<PixelCoordinate>& map) override;
+    void writeBadPixelMap(const std::vector<PixelCoordinate>& map,
+                          const std::set<std::uint32_t>* defectiveColumns,
+                          const std::set<std::uint32_t>* defectiveRows) override;
     quint32 familyCode() override;
     quint32 badPixelCapacity() override;
     BufferPtr readPage(quint32 page) override;
@@ -24,6 +32,9 @@ public:
     bool isEepromAccessEnabled() const { return eepromAccessEnabled; }
 
 private:
+    // Refuses a record the page map has no room for, before anything is written.
+    void checkRecord(const EEPROMSettings& settings) const;
+
     bool eepromAccessEnabled = false;
 };
 

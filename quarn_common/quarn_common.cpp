@@ -1,12 +1,17 @@
 #include "quarn_common/quarn_common.h"
 
+#include "Common/common/buffer.h"
 #include "Common/common/general_exception.h"
 #include "platform/folders.h"
-#include "quarn_common/quarn_models.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTextStream>
+
+#include <cmath>
+#include <vector>
 
 namespace QuarnCommon {
 
@@ -91,27 +96,139 @@ QString getXmlFolder()
     return findInstallationFolder(xmlFolder, true);
 }
 
-QString getModelXmlFile(const QString& model, bool absolutePath)
-{
-    if (!isCoaXPressModel(model))
-        COMMON_THROW(QString("Model \"%1\" does not have an XML file.").arg(model));
+namespace {
 
-    const QString prefix =
-        QStringLiteral("Norvale_") + QString(model).replace(' ', '_') + QStringLiteral("_v");
-    QDir folder(getXmlFolder());
-    folder.setNameFilters({QStringLiteral("*.xml")});
+constexpr unsigned maxVideoLevel = 1023;
+
+// A new buffer of byteSize zero bytes with room for `entries` 16-bit values.
+std::shared_ptr<Common::Buffer> newTableBuffer(unsigned entries, unsigned byteSize)
+{
+    if (byteSize < 2 * entries)
+        COMMON_THROW(QString("Gamma table buffer too small (%1 bytes)").arg(byteSize));
+    auto buffer = std::make_shared<Common::Buffer>(byteSize);
+    buffer->data();
+    buffer->zero(0);
+    return buffer;
+}
+
+void putEntry(Common::Buffer& buffer, unsigned index, quint16 value)
+{
+    std::uint8_t* bytes = buffer.dataAt(2 * index);
+    bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
+    bytes[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+// Rounded half up; the tables' values are never negative.
+quint16 level(double value)
+{
+    const auto rounded = static_cast<quint16>(value + 0.5);
+    return rounded > maxVideoLevel ? quint16(maxVideoLevel) : rounded;
+}
+
+double blackCurve(unsigned input, double gamma)
+{
+    return std::pow(input / 512.0, 1.0 / gamma) * 512.0;
+}
+
+} // namespace
+
+std::shared_ptr<Common::Buffer> createFullGammaTable(double gamma, unsigned byteSize)
+{
+    auto table = newTableBuffer(1024, byteSize);
+    for (unsigned i = 0; i < 1024; ++i)
+        putEntry(*table, i, level(std::pow(i / 1024.0, 1.0 / gamma) * 1024.0));
+    return table;
+}
+
+std::shared_ptr<Common::Buffer> createBlackGammaTable(double gamma, unsigned byteSize)
+{
+    auto table = newTableBuffer(512, byteSize);
+    for (unsigned i = 0; i < 512; ++i)
+        putEntry(*table, i, level(blackCurve(i, gamma)));
+    return table;
+}
+
+std::shared_ptr<Common::Buffer> createWhiteGammaTable(double gamma, unsigned byteSize)
+{
+    auto table = newTableBuffer(512, byteSize);
+    for (unsigned j = 0; j < 512; ++j)
+        putEntry(*table, j, level(std::fabs(blackCurve(511 - j, gamma) - 1023.0)));
+    return table;
+}
+
+std::shared_ptr<Common::Buffer> readLutFile(const QString& path, QString* lutName)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        COMMON_THROW(QString("File \"%1\" could not be opened").arg(path));
+    QTextStream in(&file);
+
+    // 1024 is no valid output: it marks an input the file has not given yet.
+    constexpr quint16 unset = 1024;
+    std::vector<quint16> entries(1024, unset);
+
+    const QString name = in.readLine();
+    if (name.isEmpty() || name.contains(','))
+        COMMON_THROW(QStringLiteral("The first line in the file does not contain a valid lut name"));
+    if (lutName)
+        *lutName = name;
+
+    for (unsigned line = 1; !in.atEnd(); ++line) {
+        const QStringList parts = in.readLine().split(',', Qt::KeepEmptyParts);
+        if (parts.size() != 2)
+            COMMON_THROW(QString("Invalid number of parameters on line %1!\n\nThe lut file must contain 1024 "
+                                 "lines and each line must consist of an input value and an output value "
+                                 "separated by a comma. The values must be between 0 and 1023.")
+                             .arg(line));
+        // A field that is no number is refused as it was read, never taken
+        // for level 0.
+        bool inputValid = false;
+        const unsigned input = parts[0].toUShort(&inputValid, 10);
+        if (!inputValid || input > maxVideoLevel)
+            COMMON_THROW(QString("Invalid input value (%1) on line %2!\n\nInput values must be between 0 "
+                                 "and 1023.")
+                             .arg(inputValid ? QString::number(input) : parts[0])
+                             .arg(line));
+        bool outputValid = false;
+        const unsigned output = parts[1].toUShort(&outputValid, 10);
+        if (!outputValid || output > maxVideoLevel)
+            COMMON_THROW(QString("Invalid output value (%1) on line %2!\n\nOutput values must be between 0 "
+                                 "and 1023.")
+                             .arg(outputValid ? QString::number(output) : parts[1])
+                             .arg(line));
+        if (entries[input] != unset)
+            COMMON_THROW(QString("Duplicate input value (%1) detected on line %2!The input values on each "
+                                 "line in the lut file must be unique.")
+                             .arg(input)
+                             .arg(line));
+        entries[input] = static_cast<quint16>(output);
+    }
+
+    auto table = std::make_shared<Common::Buffer>(2048);
+    for (unsigned input = 0; input < 1024; ++input) {
+        if (entries[input] == unset)
+            COMMON_THROW(
+                QString("The LUT file is missing an input value entry (%1). The LUT file must contain "
+                        "an entry for each input value (from 0 to 1023 inclusive)")
+                    .arg(input));
+        putEntry(*table, input, entries[input]);
+    }
+    return table;
+}
+
+std::shared_ptr<Common::Buffer> loadLut(unsigned lutNumber, QString* lutName)
+{
+    QDir folder(getLutFolder(true));
+    folder.setNameFilters({QStringLiteral("*.lut")});
     folder.setFilter(QDir::Files);
     folder.setSorting(QDir::Unsorted);
-    // Several versions may lie side by side; the last one listed is taken,
-    // as the listing gives no better order.
-    QFileInfo found;
+    const QString prefix = QString::number(lutNumber) + '_';
     for (const QFileInfo& file : folder.entryInfoList()) {
         if (file.baseName().startsWith(prefix, Qt::CaseSensitive))
-            found = file;
+            return readLutFile(file.filePath(), lutName);
     }
-    if (found.fileName().isEmpty())
-        COMMON_THROW(QString("The XML file for model \"%1\" cannot be found.").arg(model));
-    return absolutePath ? found.absoluteFilePath() : found.fileName();
+    COMMON_THROW(
+        QString("The initialization file for lut %1 was not found in the current folder.").arg(lutNumber));
 }
 
 } // namespace QuarnCommon

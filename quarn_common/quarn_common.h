@@ -2,6 +2,12 @@
 
 #include <QString>
 
+#include <memory>
+
+namespace Common {
+class Buffer;
+}
+
 namespace QuarnCommon {
 
 // Folders that both programs share. None of them keeps state: each call
@@ -27,10 +33,22 @@ QString getLutFolder(bool mustExist);
 // then "Xml" under QUARN_PATH_X64); fails whenever it cannot be found.
 QString getXmlFolder();
 
-// The XML description file of a CoaXPress model in the XML folder: the file
-// whose base name starts with "Norvale_", the model name with blanks as "_",
-// and "_v". Absolute path, or the file name alone. Fails for a model without
-// a description and when no file matches.
-QString getModelXmlFile(const QString& model, bool absolutePath);
+// Gamma and LUT table images: 16-bit little-endian video levels 0 to 1023
+// from the start of a new buffer of `byteSize` bytes, zero after the
+// entries. A full gamma table has 1024 entries, a black or a white one 512;
+// a `byteSize` below two bytes per entry is refused ("Gamma table buffer too
+// small (<n> bytes)") rather than written past.
+std::shared_ptr<Common::Buffer> createFullGammaTable(double gamma, unsigned byteSize);
+std::shared_ptr<Common::Buffer> createBlackGammaTable(double gamma, unsigned byteSize);
+std::shared_ptr<Common::Buffer> createWhiteGammaTable(double gamma, unsigned byteSize);
+
+// The 1024-entry table (2048 bytes) of a LUT file: a name line, then one
+// "input,output" line per input level 0 to 1023 in any order. The first bad
+// line ends the reading with a text that names it. `lutName`, when given,
+// receives the name line.
+std::shared_ptr<Common::Buffer> readLutFile(const QString& path, QString* lutName);
+
+// readLutFile of the first "<lutNumber>_*.lut" file the LUT folder lists.
+std::shared_ptr<Common::Buffer> loadLut(unsigned lutNumber, QString* lutName);
 
 } // namespace QuarnCommon

@@ -1,9 +1,14 @@
 #include "quarn_common/quarn_models.h"
 
 #include "Common/common/general_exception.h"
+#include "quarn_common/quarn_common.h"
 #include "quarn_common/quarn_constants.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <array>
+#include <tuple>
 
 namespace QuarnCommon {
 
@@ -217,6 +222,55 @@ bool supportsSendCommand(const QString& model, const QString& /*serialNumber*/, 
         return is12MFamilyModel(model);
     }
     return false;
+}
+
+namespace {
+
+bool isHexDigit(QChar c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The description's version: the two hexadecimal digits after the prefix;
+// anything else ranks below every version.
+int descriptionVersion(const QString& baseName, int prefixLength)
+{
+    const QString digits = baseName.mid(prefixLength, 2);
+    if (digits.size() != 2 || !isHexDigit(digits[0]) || !isHexDigit(digits[1]))
+        return -1;
+    return digits.toInt(nullptr, 16);
+}
+
+} // namespace
+
+QString getModelXmlFile(const QString& model, bool absolutePath)
+{
+    if (!isCoaXPressModel(model))
+        COMMON_THROW(QString("Model \"%1\" does not have an XML file.").arg(model));
+
+    const QString prefix =
+        QStringLiteral("Norvale_") + QString(model).replace(' ', '_') + QStringLiteral("_v");
+    QDir folder(getXmlFolder());
+    folder.setNameFilters({QStringLiteral("*.xml")});
+    folder.setFilter(QDir::Files);
+    folder.setSorting(QDir::Unsorted);
+
+    QFileInfo found;
+    int foundVersion = -1;
+    for (const QFileInfo& file : folder.entryInfoList()) {
+        const QString baseName = file.baseName();
+        if (!baseName.startsWith(prefix, Qt::CaseSensitive))
+            continue;
+        const int version = descriptionVersion(baseName, prefix.size());
+        if (found.fileName().isEmpty() ||
+            std::make_tuple(version, file.fileName()) > std::make_tuple(foundVersion, found.fileName())) {
+            found = file;
+            foundVersion = version;
+        }
+    }
+    if (found.fileName().isEmpty())
+        COMMON_THROW(QString("The XML file for model \"%1\" cannot be found.").arg(model));
+    return absolutePath ? found.absoluteFilePath() : found.fileName();
 }
 
 } // namespace QuarnCommon

@@ -44,6 +44,15 @@ bool isNewSdiModelId(int modelId);
 bool isNewSdiModel(const QString& model, const QString& serialNumber, unsigned firmwareVersion);
 bool supportsSendCommand(const QString& model, const QString& serialNumber, unsigned firmwareVersion);
 
+// The XML description file of a CoaXPress model in the XML folder: a plain
+// file "*.xml" (any letter case) whose base name starts with "Norvale_", the
+// model name with blanks as "_", and "_v". Of several, the one with the
+// highest version (the two hexadecimal digits after that prefix) wins, so the
+// answer does not depend on the folder's listing order. Absolute path, or the
+// file name alone. Logs and throws for a model without a description and when
+// no file matches.
+QString getModelXmlFile(const QString& model, bool absolutePath);
+
 } // namespace QuarnCommon
 
 Q_DECLARE_METATYPE(QuarnCommon::CameraClass)

@@ -2,6 +2,7 @@
 
 #include "Common/common/general_exception.h"
 #include "quarn_common/camera_port_sdi.h"
+#include "quarn_common/quarn_constants.h"
 
 #include <cstring>
 
@@ -74,6 +75,50 @@ SerialRig::SerialRig(const CamSim::Identity& identity)
     port = std::make_shared<QuarnCommon::CameraPortSDI>(QString::fromStdString(pty->devicePath()));
 }
 
+std::string modelOf(QuarnCommon::CameraClass cameraClass)
+{
+    using namespace QuarnCommon::Constants;
+    switch (cameraClass) {
+    case QuarnCommon::CameraClass::CameraLink:
+        return kModelCameraLink2M;
+    case QuarnCommon::CameraClass::Sdi:
+        return kModelSdi2K;
+    case QuarnCommon::CameraClass::Cxp:
+        return kModelCxp2M;
+    case QuarnCommon::CameraClass::CameraLink12M:
+        return kModelCameraLink12M;
+    case QuarnCommon::CameraClass::Cxp12M:
+        return kModelCxp12M;
+    case QuarnCommon::CameraClass::Sdi12M:
+        return kModelSdi4K;
+    }
+    return {};
+}
+
+FamilyRig::FamilyRig(QuarnCommon::CameraClass cameraClass, bool registers, const std::string& hardware)
+{
+    const bool large = cameraClass == QuarnCommon::CameraClass::CameraLink12M ||
+                       cameraClass == QuarnCommon::CameraClass::Cxp12M ||
+                       cameraClass == QuarnCommon::CameraClass::Sdi12M;
+    if (registers) {
+        registerModel = std::make_unique<CamSim::SimEeprom>(large ? 1024 : 256, large ? 32 : 8);
+        eeprom = registerModel.get();
+        port = std::make_shared<RegisterPort>(*eeprom, QuarnCommon::InterfaceType::CoaXPress);
+    } else {
+        // The SDI port identifies SDI cameras only: the 2K or 4K model
+        // stands in for every family of its geometry.
+        CamSim::Identity identity;
+        identity.model = modelOf(large ? QuarnCommon::CameraClass::Sdi12M : QuarnCommon::CameraClass::Sdi);
+        identity.hardware = hardware;
+        serial = std::make_unique<SerialRig>(identity);
+        eeprom = &serial->eeprom;
+        eeprom->setGeometryForModel(identity.model);
+        port = serial->port;
+    }
+    access = QuarnCommon::EEPROMAccess::create(port, cameraClass, nullptr);
+    eeprom->clearTraces();
+}
+
 struct LogCapture::Sink : Common::Log::Output
 {
     void write(const Common::Log::Message& message) override
@@ -143,6 +188,12 @@ std::vector<uint8_t> bytesOf(const Common::Buffer& buffer)
     auto& b = const_cast<Common::Buffer&>(buffer);
     const auto* data = reinterpret_cast<const uint8_t*>(b.data());
     return std::vector<uint8_t>(data, data + b.size());
+}
+
+uint32_t wordOf(const std::vector<uint8_t>& bytes, size_t index)
+{
+    return uint32_t(bytes.at(4 * index)) | uint32_t(bytes.at(4 * index + 1)) << 8 |
+           uint32_t(bytes.at(4 * index + 2)) << 16 | uint32_t(bytes.at(4 * index + 3)) << 24;
 }
 
 std::shared_ptr<Common::Buffer> bufferOf(const std::vector<uint8_t>& bytes)

@@ -3,6 +3,7 @@
 #include "Common/common/buffer.h"
 #include "Common/common/log.h"
 #include "quarn_common/camera_port.h"
+#include "quarn_common/eeprom_access.h"
 #include "tests/sim/sim_camera.h"
 #include "tests/sim/sim_eeprom.h"
 #include "tests/sim/sim_pty.h"
@@ -57,6 +58,23 @@ struct SerialRig
     QuarnCommon::CameraPort::Handle port;
 };
 
+// A model name of each camera class, for cameras made with their identity.
+std::string modelOf(QuarnCommon::CameraClass cameraClass);
+
+// One family's access object over the real SDI port on a pseudo-terminal (an
+// SDI camera of the family's geometry and the given hardware version), or over the
+// CoaXPress register path. The EEPROM has the family's geometry from the start.
+struct FamilyRig
+{
+    FamilyRig(QuarnCommon::CameraClass cameraClass, bool registers, const std::string& hardware = "1");
+
+    std::unique_ptr<SerialRig> serial;
+    std::unique_ptr<CamSim::SimEeprom> registerModel;
+    CamSim::SimEeprom* eeprom = nullptr;
+    QuarnCommon::CameraPort::Handle port;
+    std::shared_ptr<QuarnCommon::EEPROMAccess> access;
+};
+
 // Collects every log record while it is installed as the process log.
 class LogCapture
 {
@@ -89,6 +107,8 @@ std::vector<uint8_t> pageZero(size_t pageSize, uint32_t serial, uint8_t versionB
 std::vector<uint8_t> textPage(const std::string& text, size_t size);
 
 std::vector<uint8_t> bytesOf(const Common::Buffer& buffer);
+// Word `index` of page bytes: least significant byte first.
+uint32_t wordOf(const std::vector<uint8_t>& bytes, size_t index);
 std::shared_ptr<Common::Buffer> bufferOf(const std::vector<uint8_t>& bytes);
 // Bytes that differ from page to page and word to word, so a misplaced word shows.
 std::vector<uint8_t> patternBytes(size_t size, uint32_t seed);

@@ -4,6 +4,7 @@
 #include "Common/common/general_exception.h"
 #include "quarn_common/quarn_common.h"
 #include "quarn_common/quarn_constants.h"
+#include "quarn_common/quarn_models.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace QuarnCommon;
@@ -153,24 +155,58 @@ TEST_F(Folders, LogFolderIsMadeUnderTheDocumentsFolder)
 
 TEST_F(Folders, ModelXmlFileIsFoundByItsNamePrefix)
 {
+    const QString model = QString::fromLatin1(Constants::kModelCxp2M);
+    // Models without a description are refused before the folder is looked
+    // for: there is none yet.
+    for (const char* other : {Constants::kModelSdi2K, Constants::kModelCameraLink2M, "Quarn XYZ"}) {
+        EXPECT_EQ(failureOf([&] { getModelXmlFile(other, true); }),
+                  QString("Model \"%1\" does not have an XML file.").arg(other));
+    }
+    EXPECT_EQ(failureOf([&] { getModelXmlFile(model, true); }), unsetText);
+
     const QString xml = make("work/xml");
-    const QString prefix = QString("Norvale_%1_v").arg(QString(Constants::kModelCxp2M).replace(' ', '_'));
+    const QString prefix = QString("Norvale_%1_v").arg(QString(model).replace(' ', '_'));
     auto touch = [&](const QString& name) {
         QFile file(xml + "/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     };
-    const QString model = QString::fromLatin1(Constants::kModelCxp2M);
-
     EXPECT_EQ(failureOf([&] { getModelXmlFile(model, true); }),
               QString("The XML file for model \"%1\" cannot be found.").arg(model));
-    EXPECT_EQ(failureOf([] { getModelXmlFile(Constants::kModelSdi2K, true); }),
-              QString("Model \"%1\" does not have an XML file.").arg(Constants::kModelSdi2K));
 
-    // Another letter case of the prefix and a folder do not count; a
-    // capitalised extension does.
+    // Another letter case of the prefix, a folder and another extension do
+    // not count.
     touch(prefix.toLower() + "10.xml");
     root.mkpath("work/xml/" + prefix + "11.xml");
-    touch(prefix + "12.XML");
-    EXPECT_EQ(getModelXmlFile(model, false), prefix + "12.XML");
-    EXPECT_EQ(getModelXmlFile(model, true), QDir(xml).absoluteFilePath(prefix + "12.XML"));
+    touch(prefix + "12.txt");
+    EXPECT_EQ(failureOf([&] { getModelXmlFile(model, true); }),
+              QString("The XML file for model \"%1\" cannot be found.").arg(model));
+
+    // The bare prefix matches; a capitalised extension is listed.
+    touch(prefix + ".XML");
+    EXPECT_EQ(getModelXmlFile(model, false), prefix + ".XML");
+    EXPECT_EQ(getModelXmlFile(model, true), QDir(xml).absoluteFilePath(prefix + ".XML"));
+}
+
+TEST_F(Folders, ModelXmlFileOfSeveralVersionsIsTheHighest)
+{
+    const QString model = QString::fromLatin1(Constants::kModelCxp4MC);
+    const QString prefix = QString("Norvale_%1_v").arg(QString(model).replace(' ', '_'));
+    // Unparsable versions rank lowest, equal versions by name.
+    const QStringList names = {prefix + "zz.xml", prefix + "0A.xml", prefix + "1f_beta.xml", prefix + ".xml",
+                               prefix + "1F.xml", prefix + "09.xml", prefix + "1.xml"};
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        const QString xml = make("work/xml");
+        QStringList order = names;
+        if (reversed)
+            std::reverse(order.begin(), order.end());
+        for (const QString& name : order) {
+            QFile file(xml + "/" + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(getModelXmlFile(model, false), prefix + "1f_beta.xml");
+        QFile::remove(xml + "/" + prefix + "1f_beta.xml");
+        EXPECT_EQ(getModelXmlFile(model, false), prefix + "1F.xml");
+        ASSERT_TRUE(QDir(xml).removeRecursively());
+    }
 }

@@ -180,6 +180,8 @@ SimEeprom::Answer SimEeprom::handleLocked(const std::string& line)
     case '7': {
         if (writePageCount == 0 || pendingWords.size() != writePageCount * dwords)
             return {};
+        if (refusedPage && *refusedPage >= startPage && *refusedPage < startPage + writePageCount)
+            return {};
         std::vector<uint8_t> bytes(size_t(dwords) * 4);
         for (uint64_t p = 0; p < writePageCount; ++p) {
             for (unsigned i = 0; i < dwords; ++i)
@@ -234,6 +236,8 @@ bool SimEeprom::writeRegister(uint32_t address, const uint8_t* data, size_t leng
         const uint32_t command = wordAt(data);
         const uint32_t page = command & 0xFFFFu;
         if (!open || (command & ~0x1FFFFu) != 0 || page >= pages_)
+            return false;
+        if ((command & 0x10000u) && refusedPage == page)
             return false;
         if (command & 0x10000u)
             storeLocked(page, window.data());
@@ -363,6 +367,12 @@ void SimEeprom::corruptPageOnStore(std::optional<unsigned> page)
     corruptPage = page;
 }
 
+void SimEeprom::refuseStoreOf(std::optional<unsigned> page)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    refusedPage = page;
+}
+
 void SimEeprom::overrideAccessReadback(std::optional<uint32_t> value)
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -376,6 +386,7 @@ void SimEeprom::clearFaults()
     rejectCountdown = 0;
     dataReplyCountdown = 0;
     corruptPage.reset();
+    refusedPage.reset();
     accessReadback.reset();
 }
 

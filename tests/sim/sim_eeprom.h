@@ -77,6 +77,9 @@ public:
     void replaceDataReply(const std::string& text, unsigned occurrence);
     // Store this page with its first byte inverted, so it reads back wrong.
     void corruptPageOnStore(std::optional<unsigned> page);
+    // Refuse the commit ("...7") or register store that would store this
+    // page: nothing of that transfer is stored.
+    void refuseStoreOf(std::optional<unsigned> page);
     // The access register reads back this value instead of what was written.
     void overrideAccessReadback(std::optional<uint32_t> value);
     void clearFaults();
@@ -115,6 +118,7 @@ private:
     std::string dataReplyText;
     unsigned dataReplyCountdown = 0;
     std::optional<unsigned> corruptPage;
+    std::optional<unsigned> refusedPage;
     std::optional<uint32_t> accessReadback;
 };
 
