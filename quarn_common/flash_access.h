@@ -6,11 +6,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QStatusBar;
+
+namespace Common {
+class Buffer;
+}
 
 namespace QuarnCommon {
 
@@ -106,6 +111,28 @@ public:
     void writeXmlFile(const char* data, unsigned size, Progress progress) override;
     void writeFpgaFile(const char* records, unsigned count, Progress progress) override;
 
+    // Gamma tables and LUTs. The gamma writers refuse a chip whose pages are
+    // too small for the tables' slots (256-byte pages) before writing.
+    void writeFullGammaTables() override;
+    void writeBlackGammaTables() override;
+    void writeWhiteGammaTables() override;
+    void writeLuts() override;
+    // `table` holds the 1024 entries of a LUT (2048 bytes); lutNumber is 1 to 4.
+    void writeLut(unsigned lutNumber, const quint16* table) override;
+
+    // Column correction tables: 2048 values in, one 32-bit word per column
+    // out, 16 pages per table. Refused on chips whose 16 pages cannot hold
+    // 2048 words.
+    void writeColumnDarkOffsetTable(unsigned videoFormat, const std::vector<double>& offsets) override;
+    void writeColumnFpnTable(unsigned videoFormat, const std::vector<double>& gains,
+                             const std::vector<double>& offsets, bool toFlash, bool toFile) override;
+    void writeColumnFpnTableByClock(unsigned clockMHz, const std::vector<double>& gains,
+                                    const std::vector<double>& offsets, bool toFlash, bool toFile) override;
+    // Neutral tables; no argument means every table of the kind.
+    void initializeColumnDarkOffsetTables(std::optional<int> videoFormat) override;
+    void initializeColumnFpnTables(std::optional<int> videoFormat) override;
+    void initializeColumnFpnTablesByClock(std::optional<int> clockMHz) override;
+
     void writePage(unsigned page, const void* data, bool rawFrame);
     unsigned getLutStartPage() const;
 
@@ -113,6 +140,21 @@ public:
     unsigned getFrameSize() const { return frameSize; }
 
 private:
+    struct FpnTable;
+    struct NeutralTables;
+
+    // Writes `count` pages from firstPage, each a zero-padded copy of the
+    // next pageSize bytes of data, so a short last page never reads past it.
+    void writeImagePages(unsigned firstPage, const void* data, std::size_t size, unsigned count);
+    void writeGammaTables(const char* kind, unsigned firstPage, unsigned pagesPerTable,
+                          const std::vector<double>& gammas,
+                          std::shared_ptr<Common::Buffer> (*create)(double, unsigned), bool withSLog);
+    void writeFpnTable(const FpnTable& table, const std::vector<double>& gains,
+                       const std::vector<double>& offsets, bool toFlash, bool toFile);
+    void initializeColumnTables(const NeutralTables& tables, std::optional<int> key);
+    bool gammaTablesFit(unsigned pagesPerTable, unsigned entries) const;
+    bool columnTablesFit() const;
+
     unsigned pageSize;
     unsigned frameSize;
 };
@@ -146,6 +188,21 @@ public:
 // numbers big-endian. frame must hold pageSize + 8 bytes; pageSize is a
 // multiple of 4.
 void buildPageFrame(unsigned page, const void* data, unsigned pageSize, unsigned char* frame);
+
+// First of the 16 pages of each column table, by video format (SDI cameras)
+// or by sensor clock in MHz (Camera Link cameras); keys without an entry have
+// no table. Constant from start-up on.
+extern const std::map<int, unsigned> darkOffsetPageByVideoFormat;
+extern const std::map<int, unsigned> columnFpnPageByVideoFormat;
+extern const std::map<int, unsigned> columnFpnPageByClock;
+
+// A column's FPN word: bits 0-11 the gain times 2048, bits 12-25 the offset's
+// magnitude times 1024, bit 26 set for a negative offset; valid for
+// 0 <= gain < 2 and -16 < offset < 16.
+quint32 columnFpnWord(double gain, double offset);
+// A column's dark-offset word: bits 0-13 the magnitude times 128, bit 15 set
+// for a negative offset; valid for -128 < offset < 128.
+quint32 columnDarkOffsetWord(double offset);
 
 // CoaXPress registers of the flash window.
 constexpr unsigned flashAccessRegister = 0x70000000;

@@ -118,11 +118,15 @@ void putEntry(Common::Buffer& buffer, unsigned index, quint16 value)
     bytes[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-// Rounded half up; the tables' values are never negative.
+// Rounded half up and limited to 1023; the tables' values are never
+// negative. The limit is applied before the conversion, so that the infinity
+// a gamma of 0 or below gives is no undefined conversion but the top level.
 quint16 level(double value)
 {
-    const auto rounded = static_cast<quint16>(value + 0.5);
-    return rounded > maxVideoLevel ? quint16(maxVideoLevel) : rounded;
+    const double rounded = value + 0.5;
+    if (!(rounded < maxVideoLevel + 1))
+        return maxVideoLevel;
+    return static_cast<quint16>(rounded);
 }
 
 double blackCurve(unsigned input, double gamma)
@@ -174,28 +178,27 @@ std::shared_ptr<Common::Buffer> readLutFile(const QString& path, QString* lutNam
         *lutName = name;
 
     for (unsigned line = 1; !in.atEnd(); ++line) {
-        const QStringList parts = in.readLine().split(',', Qt::KeepEmptyParts);
-        if (parts.size() != 2)
+        const QStringList fields = in.readLine().split(',', Qt::KeepEmptyParts);
+        if (fields.size() != 2)
             COMMON_THROW(QString("Invalid number of parameters on line %1!\n\nThe lut file must contain 1024 "
                                  "lines and each line must consist of an input value and an output value "
                                  "separated by a comma. The values must be between 0 and 1023.")
                              .arg(line));
         // A field that is no number is refused as it was read, never taken
-        // for level 0.
+        // for level 0; it is put in with the line number in one pass, so a
+        // "%" in it stays text.
         bool inputValid = false;
-        const unsigned input = parts[0].toUShort(&inputValid, 10);
+        const unsigned input = fields[0].toUShort(&inputValid, 10);
         if (!inputValid || input > maxVideoLevel)
             COMMON_THROW(QString("Invalid input value (%1) on line %2!\n\nInput values must be between 0 "
                                  "and 1023.")
-                             .arg(inputValid ? QString::number(input) : parts[0])
-                             .arg(line));
+                             .arg(inputValid ? QString::number(input) : fields[0], QString::number(line)));
         bool outputValid = false;
-        const unsigned output = parts[1].toUShort(&outputValid, 10);
+        const unsigned output = fields[1].toUShort(&outputValid, 10);
         if (!outputValid || output > maxVideoLevel)
             COMMON_THROW(QString("Invalid output value (%1) on line %2!\n\nOutput values must be between 0 "
                                  "and 1023.")
-                             .arg(outputValid ? QString::number(output) : parts[1])
-                             .arg(line));
+                             .arg(outputValid ? QString::number(output) : fields[1], QString::number(line)));
         if (entries[input] != unset)
             COMMON_THROW(QString("Duplicate input value (%1) detected on line %2!The input values on each "
                                  "line in the lut file must be unique.")

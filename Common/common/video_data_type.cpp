@@ -15,13 +15,14 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <new>
 
 namespace Common {
 
 namespace {
 
-// The archives hold each private part inside an element named "scoped_ptr",
-// the form Boost gives a scoped pointer's object. Our private parts live in
+// The archives hold each private state object inside an element named
+// "scoped_ptr", the form Boost gives a scoped pointer's object. Ours live in
 // std::unique_ptr, whose own Boost form names the element differently, so
 // this wrapper writes and reads the archived form.
 template <class T> class ScopedPointerElement
@@ -189,9 +190,12 @@ VideoDataType::~VideoDataType() = default;
 
 std::shared_ptr<DataType> VideoDataType::clone() const
 {
-    auto copy = std::make_shared<VideoDataType>();
+    // Made through the base object's allocation, as every data type is.
+    auto* copy = new VideoDataType();
+    if (!copy)
+        throw std::bad_alloc();
     std::copy(std::begin(d->values), std::end(d->values), std::begin(copy->d->values));
-    return copy;
+    return std::shared_ptr<DataType>(copy);
 }
 
 bool VideoDataType::equals(std::shared_ptr<DataType> other) const
@@ -230,7 +234,7 @@ TesselApi::String VideoDataType::description() const
 {
     QString text;
     QTextStream out(&text);
-    out << pixelFormatName(static_cast<int>(d->u32(Format))).c_str() << ' ';
+    out << pixelFormat(d->u32(Format)).descriptions[0] << ' ';
     out << d->bitsPerPixel() << "-bit ";
     const std::uint32_t width = d->u32(Width);
     const std::uint32_t height = d->u32(Height);

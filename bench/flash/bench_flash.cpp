@@ -4,6 +4,11 @@
 // on the line, so the program's cost must stay well under 0.23 ms (2%), that
 // is above 5,000 pages per second here.
 //
+// The administration window's sequence (full, black and white gamma tables,
+// then the four LUTs from their files: 72 pages) against the same camera:
+// pages per second and the writing thread's CPU time per page, which holds
+// the tables' computation and the LUT files' reading as well.
+//
 // SDI discovery over eight simulated cameras against one: threaded, the
 // search of eight should take little longer than the search of one; one port
 // after another it takes eight times as long.
@@ -19,7 +24,10 @@
 #include "tests/sim/sim_pty.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -58,6 +66,50 @@ void BM_FlashPagesOverPty(benchmark::State& state)
     state.counters["cpu_us_per_page"] = 1e6 * cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FlashPagesOverPty)->UseRealTime()->MinTime(2.0);
+
+void BM_AdministrationSequence(benchmark::State& state)
+{
+    // LUT files 1 to 4 in "../lut", the folder the writers look in first.
+    QTemporaryDir scratch;
+    QDir root(scratch.path());
+    root.mkpath("work/current");
+    root.mkpath("work/lut");
+    for (int n = 1; n <= 4; ++n) {
+        QFile lut(root.filePath(QString("work/lut/%1_bench.lut").arg(n)));
+        lut.open(QIODevice::WriteOnly);
+        QByteArray text = "Bench\n";
+        for (int i = 0; i < 1024; ++i)
+            text += QByteArray::number(i) + ',' + QByteArray::number((i * n) % 1024) + '\n';
+        lut.write(text);
+    }
+    const QString previousFolder = QDir::currentPath();
+    QDir::setCurrent(root.filePath("work/current"));
+
+    auto camera = std::make_shared<CamSim::Camera>();
+    auto sim = CamSim::flashOf(*camera);
+    CamSim::PtyFrontEnd pty(camera);
+    auto port = std::make_shared<QuarnCommon::CameraPortSDI>(QString::fromStdString(pty.devicePath()));
+    auto flash = QuarnCommon::FlashAccess::create(port, port->getModelName(), port->getSerialNumber(),
+                                                  port->getFirmwareVersion(), nullptr);
+
+    constexpr unsigned pagesPerSequence = 24 + 16 + 16 + 16;
+    const double cpuStart = threadCpuSeconds();
+    for (auto _ : state) {
+        flash->writeFullGammaTables();
+        flash->writeBlackGammaTables();
+        flash->writeWhiteGammaTables();
+        flash->writeLuts();
+    }
+    const double cpu = threadCpuSeconds() - cpuStart;
+    QDir::setCurrent(previousFolder);
+
+    const double pages = static_cast<double>(state.iterations()) * pagesPerSequence;
+    if (sim->rejectedFrames() != 0 || sim->acceptedPages().size() != pages)
+        state.SkipWithError("the camera did not accept every page");
+    state.counters["pages_per_s"] = benchmark::Counter(pages, benchmark::Counter::kIsRate);
+    state.counters["cpu_us_per_page"] = 1e6 * cpu / pages;
+}
+BENCHMARK(BM_AdministrationSequence)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The program's own work per page, without the line: building the frame and
 // its CRC.

@@ -129,6 +129,8 @@ TEST(VideoDataType, PixelFormatTableAndFailures)
     VideoDataType type;
     const VideoDataType& readOnly = type;
     type.attribute(VideoDataType::Format) = std::uint32_t(19);
+    VideoDataType largest;
+    largest.attribute(VideoDataType::Format) = std::uint32_t(0xFFFFFFFF);
     struct Case
     {
         std::function<void()> call;
@@ -139,6 +141,7 @@ TEST(VideoDataType, PixelFormatTableAndFailures)
         {[] { VideoDataType::pixelFormatName(19); }, "There is no description for video format 19"},
         {[] { VideoDataType::pixelFormatDescriptions(19); }, "There is no description for video format 19"},
         {[] { VideoDataType::pixelFormatName(-1); }, "There is no description for video format -1"},
+        {[&] { largest.description(); }, "There is no description for video format 4294967295"},
         {[&] { type.attribute(12); }, "Attribute 12 does not exist for this data type"},
         {[&] { readOnly.attribute(12); }, "Attribute 12 does not exist for this data type"},
         {[&] { type.attribute(-1); }, "Attribute -1 does not exist for this data type"},
@@ -196,7 +199,7 @@ TEST(VideoDataTypeArchive, SavedThroughTheBaseAndLoadedEqual)
 
 TEST(VideoDataTypeArchive, HandWrittenXmlLoads)
 {
-    // The archive form: the base part in "DataType", each private part inside
+    // The archive form: the base class in "DataType", each private state inside
     // "Impl" and Boost's "scoped_ptr" element, the attributes as plain values
     // in index order.
     const std::string xml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes" ?>

@@ -7,6 +7,7 @@
 #include "Common/common/general_exception.h"
 #include "quarn_common/flash_access.h"
 #include "quarn_common/quarn_constants.h"
+#include "tests/quarn_common/scratch_tree.h"
 #include "tests/sim/sim_flash.h"
 
 #include <QDir>
@@ -230,15 +231,10 @@ TEST_F(CxpFlash, SpansionDefaultsOnlyForCoaXPress12M)
 
 TEST_F(CxpFlash, DefaultsOfACoaXPress12MCameraAreItsXmlDescription)
 {
-    QTemporaryDir scratch;
-    QDir root(scratch.path());
-    ASSERT_TRUE(root.mkpath("work/current") && root.mkpath("work/xml"));
-    const QString previousFolder = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(root.filePath("work/current")));
-
+    TestSupport::ScratchTree tree;
     make(Constants::kModelCxp12M, 256);
     const QString file =
-        root.filePath("work/xml/Norvale_" + QString(Constants::kModelCxp12M).replace(' ', '_') + "_v01.xml");
+        tree.path("work/xml/Norvale_" + QString(Constants::kModelCxp12M).replace(' ', '_') + "_v01.xml");
     auto writeFile = [&](const std::vector<char>& bytes) {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -266,5 +262,72 @@ TEST_F(CxpFlash, DefaultsOfACoaXPress12MCameraAreItsXmlDescription)
     flash->initializeDefaults();
     EXPECT_TRUE(port->writes.empty());
 
-    QDir::setCurrent(previousFolder);
+}
+
+TEST_F(CxpFlash, OneLutThroughTheRegisterWindow)
+{
+    make(Constants::kModelCxp2M, 528);
+    std::vector<quint16> table(1024);
+    for (unsigned i = 0; i < 1024; ++i)
+        table[i] = static_cast<quint16>(1023 - i);
+    flash->writeLut(2, table.data());
+
+    EXPECT_EQ(sim.acceptedPages(), (std::vector<std::uint32_t>{3588, 3589, 3590, 3591}));
+    std::vector<std::uint16_t> expected(table.begin(), table.end());
+    expected.resize(4 * 264, 0);
+    EXPECT_EQ(sim.entries16(3588, 4), expected);
+    // Guard word, four pages of data and number, then 0.
+    ASSERT_EQ(port->writes.size(), 10u);
+    EXPECT_EQ(port->writes.front().address, flashAccessRegister);
+    EXPECT_EQ(word(port->writes.front().bytes), Constants::kFlashAccessGuardWord);
+    EXPECT_EQ(port->writes.back().address, flashAccessRegister);
+    EXPECT_EQ(word(port->writes.back().bytes), 0u);
+    EXPECT_EQ(word(port->writes[8].bytes), 3591u);
+    EXPECT_FALSE(sim.accessEnabled());
+
+    // A number outside 1 to 4 is refused before flash access is opened.
+    port->writes.clear();
+    try {
+        flash->writeLut(5, table.data());
+        FAIL() << "LUT 5 does not exist";
+    } catch (const Common::GeneralException& e) {
+        EXPECT_STREQ(e.message(), "Invalid lut number (5)");
+    }
+    EXPECT_TRUE(port->writes.empty());
+}
+
+TEST_F(CxpFlash, DefaultsAreTheXmlDescriptionThenTheLuts)
+{
+    TestSupport::ScratchTree tree;
+    for (unsigned n = 1; n <= 4; ++n)
+        tree.writeLut(n, "flat", std::vector<std::uint16_t>(1024, std::uint16_t(n)));
+    const QString file =
+        tree.path("work/xml/Norvale_" + QString(Constants::kModelCxp2M).replace(' ', '_') + "_v02.xml");
+    auto writeFile = [&](const std::vector<char>& bytes) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes.data(), qint64(bytes.size()));
+    };
+
+    make(Constants::kModelCxp2M, 528);
+    writeFile(pattern(1000));
+    flash->initializeDefaults();
+    std::vector<std::uint32_t> pages = {3072, 3073};
+    for (std::uint32_t p = 3584; p < 3600; ++p)
+        pages.push_back(p);
+    EXPECT_EQ(sim.acceptedPages(), pages);
+    EXPECT_EQ(sim.entries16(3596, 1).front(), 4u);
+    EXPECT_FALSE(sim.accessEnabled());
+
+    // A description over the chip's limit stops the sequence before the LUTs.
+    sim.clear();
+    writeFile(pattern(135169));
+    try {
+        flash->initializeDefaults();
+        ADD_FAILURE() << "a description over the chip's limit must fail";
+    } catch (const Common::GeneralException& e) {
+        EXPECT_STREQ(e.message(), "The XML file is too big. Maximum size: \"135168. File size: 135169");
+    }
+    EXPECT_TRUE(sim.acceptedPages().empty());
+
 }

@@ -5,10 +5,7 @@
 #include "Common/common/buffer.h"
 #include "Common/common/general_exception.h"
 #include "quarn_common/quarn_common.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "tests/quarn_common/scratch_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -76,28 +73,7 @@ QString withLine(int lineNumber, const QString& replacement)
 class LutFiles : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(scratch.isValid());
-        root = QDir(scratch.path());
-        ASSERT_TRUE(root.mkpath("work/current") && root.mkpath("work/lut"));
-        previousFolder = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(root.filePath("work/current")));
-    }
-    void TearDown() override { QDir::setCurrent(previousFolder); }
-
-    QString write(const QString& relative, const QByteArray& bytes)
-    {
-        const QString path = root.filePath(relative);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
-    QTemporaryDir scratch;
-    QDir root;
-    QString previousFolder;
+    TestSupport::ScratchTree tree;
 };
 
 const QString textA =
@@ -146,6 +122,10 @@ TEST(GammaTables, ValuesLimitAndZeroTail)
         ASSERT_LE(entry(*full22, i), 1023u) << i;
     for (const double gamma : {0.5, 4.0 / 7, 2.0 / 3, 0.8, 1.25, 1.5, 1.75, 2.0})
         EXPECT_EQ(entry(*createWhiteGammaTable(gamma, 1024), 511), 1023u) << gamma;
+
+    // A gamma below 0 makes 0 to a negative power: the top level.
+    EXPECT_EQ(entry(*createFullGammaTable(-1, 2048), 0), 1023u);
+    EXPECT_EQ(entry(*createBlackGammaTable(-1, 1024), 0), 1023u);
 
     // Tables sized to whole flash pages are zero after their entries.
     struct Tail
@@ -200,6 +180,8 @@ TEST_F(LutFiles, ContentsAndFailures)
          "Invalid input value (1024) on line 6" + textB},
         {"input no number", "L\n" + withLine(1, "abc,7").toUtf8(),
          "Invalid input value (abc) on line 1" + textB},
+        {"input with a percent sign", "L\n" + withLine(1, "%2,7").toUtf8(),
+         "Invalid input value (%2) on line 1" + textB},
         {"input empty", "L\n" + withLine(1, ",7").toUtf8(), "Invalid input value () on line 1" + textB},
         {"input beyond 16 bits", "L\n" + withLine(1, "65536,7").toUtf8(),
          "Invalid input value (65536) on line 1" + textB},
@@ -220,7 +202,7 @@ TEST_F(LutFiles, ContentsAndFailures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString path = write("work/table.lut", c.bytes);
+        const QString path = tree.write("work/table.lut", c.bytes);
         QString name = "<untouched>";
         std::shared_ptr<Common::Buffer> table;
         EXPECT_EQ(failureOf([&] { table = readLutFile(path, &name); }),
@@ -234,7 +216,7 @@ TEST_F(LutFiles, ContentsAndFailures)
         }
     }
 
-    const QString missing = root.filePath("work/none.lut");
+    const QString missing = tree.path("work/none.lut");
     EXPECT_EQ(failureOf([&] { readLutFile(missing, nullptr); }),
               QString("File \"%1\" could not be opened").arg(missing));
 }
@@ -242,19 +224,19 @@ TEST_F(LutFiles, ContentsAndFailures)
 TEST_F(LutFiles, LoadedByNumberPrefix)
 {
     const QByteArray full = dataLines().toUtf8();
-    write("work/lut/12_x.lut", "Twelve\n" + full);
-    write("work/lut/1-x.lut", "Dash\n" + full);
-    write("work/lut/1_y.txt", "Text\n" + full);
+    tree.write("work/lut/12_x.lut", "Twelve\n" + full);
+    tree.write("work/lut/1-x.lut", "Dash\n" + full);
+    tree.write("work/lut/1_y.txt", "Text\n" + full);
     EXPECT_EQ(failureOf([] { loadLut(1, nullptr); }),
               "The initialization file for lut 1 was not found in the current folder.");
 
-    write("work/lut/1_.lut", "One\n" + full);
+    tree.write("work/lut/1_.lut", "One\n" + full);
     QString name;
     const auto table = loadLut(1, &name);
     EXPECT_EQ(name, "One");
     EXPECT_EQ(entry(*table, 0), 1023u);
 
     // A bad file is read and refused, not skipped.
-    write("work/lut/4_slog.lut", "SLog\n");
+    tree.write("work/lut/4_slog.lut", "SLog\n");
     EXPECT_EQ(failureOf([] { loadLut(4, nullptr); }), textE(0));
 }

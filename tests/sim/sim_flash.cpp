@@ -126,6 +126,38 @@ std::optional<std::vector<std::uint8_t>> SimFlash::page(std::uint32_t number) co
     return it->second;
 }
 
+std::vector<std::uint8_t> SimFlash::bytesOf(std::uint32_t firstPage, unsigned pageCount) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::uint8_t> bytes;
+    for (unsigned i = 0; i < pageCount; ++i) {
+        const auto it = pages.find(firstPage + i);
+        if (it == pages.end())
+            return {};
+        bytes.insert(bytes.end(), it->second.begin(), it->second.end());
+    }
+    return bytes;
+}
+
+std::vector<std::uint16_t> SimFlash::entries16(std::uint32_t firstPage, unsigned pageCount) const
+{
+    const auto bytes = bytesOf(firstPage, pageCount);
+    std::vector<std::uint16_t> entries(bytes.size() / 2);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i] = static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    return entries;
+}
+
+std::vector<std::uint32_t> SimFlash::words32(std::uint32_t firstPage, unsigned pageCount) const
+{
+    const auto bytes = bytesOf(firstPage, pageCount);
+    std::vector<std::uint32_t> words(bytes.size() / 4);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = std::uint32_t(bytes[4 * i]) | std::uint32_t(bytes[4 * i + 1]) << 8 |
+                   std::uint32_t(bytes[4 * i + 2]) << 16 | std::uint32_t(bytes[4 * i + 3]) << 24;
+    return words;
+}
+
 std::vector<std::uint32_t> SimFlash::acceptedPages() const
 {
     std::lock_guard<std::mutex> lock(mutex);

@@ -45,6 +45,11 @@ public:
     // What the camera stored, in the order the pages were accepted.
     std::optional<std::vector<std::uint8_t>> page(std::uint32_t number) const;
     std::vector<std::uint32_t> acceptedPages() const;
+    // A table read back from `pageCount` consecutive pages from `firstPage`,
+    // as little-endian 16-bit entries or 32-bit words over the pages' bytes
+    // in order; empty when one of the pages was never written.
+    std::vector<std::uint16_t> entries16(std::uint32_t firstPage, unsigned pageCount) const;
+    std::vector<std::uint32_t> words32(std::uint32_t firstPage, unsigned pageCount) const;
     std::size_t rejectedFrames() const;
     bool accessEnabled() const;
     void clear();
@@ -67,6 +72,7 @@ private:
     static constexpr std::size_t leadInSize = 4;
 
     bool storePage(std::uint32_t number, const std::uint8_t* data);
+    std::vector<std::uint8_t> bytesOf(std::uint32_t firstPage, unsigned pageCount) const;
 
     mutable std::mutex mutex;
     unsigned size;
