@@ -68,9 +68,9 @@ void QuarnAdmin::findCameras()
     for (const auto& camera : cameras) {
         const bool good =
             isGoodStatusWord(camera->getModelName(), static_cast<unsigned>(camera->getErrorStatus()));
-        cameraList->addItem(
-            new QListWidgetItem(QIcon(good ? ":/images/icons/status_good.ico" : ":/images/icons/status_error.ico"),
-                                camera->getModelName() + " " + camera->getSerialNumber()));
+        cameraList->addItem(new QListWidgetItem(
+            QIcon(good ? ":/images/icons/status_good.ico" : ":/images/icons/status_error.ico"),
+            camera->getModelName() + " " + camera->getSerialNumber()));
     }
     updateButton->setEnabled(true);
 }

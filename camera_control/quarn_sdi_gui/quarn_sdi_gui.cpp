@@ -856,7 +856,8 @@ void QuarnSdiGui::rescanCameras()
     }
     cameraList->clear();
     for (const auto& found : cameras) {
-        const bool good = isGoodStatusWord(found->getModelName(), static_cast<unsigned>(found->getErrorStatus()));
+        const bool good =
+            isGoodStatusWord(found->getModelName(), static_cast<unsigned>(found->getErrorStatus()));
         cameraList->addItem(
             QIcon(good ? ":/images/icons/status_good.ico" : ":/images/icons/status_error.ico"),
             found->getModelName() + " " + found->getSerialNumber(), found->getSerialNumber());

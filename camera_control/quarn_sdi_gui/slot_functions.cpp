@@ -438,12 +438,14 @@ void QuarnSdiGui::uploadLut(bool rgb)
             names << QString();
         names[lut - 1] = name;
         combo->setItemText(lut, name);
-        if (!sendCommand(QString("%1 %2").arg(rgb ? "rgl" : "lut").arg(lut, 1, 16, QChar('0')), nullptr, true))
+        if (!sendCommand(QString("%1 %2").arg(rgb ? "rgl" : "lut").arg(lut, 1, 16, QChar('0')), nullptr,
+                         true))
             warning = rgb ? "Lut was not re-loaded" : "Lut not re-loaded";
     } catch (const Common::GeneralException& e) {
-        showCriticalText(this, QString(rgb ? "Failed to update Lut \"%1\"!\n\n%2" : "Failed to update LUT %1!\n\n%2")
-                                   .arg(lut)
-                                   .arg(QString::fromUtf8(e.message())));
+        showCriticalText(
+            this, QString(rgb ? "Failed to update Lut \"%1\"!\n\n%2" : "Failed to update LUT %1!\n\n%2")
+                      .arg(lut)
+                      .arg(QString::fromUtf8(e.message())));
         clearStatusMessage();
         return;
     }
@@ -453,7 +455,8 @@ void QuarnSdiGui::uploadLut(bool rgb)
         return;
     }
     QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
-                    "New LUT " + quoted(name) + (rgb ? " loaded\n\nWarning: " : " loaded!\n\nWarning: ") + warning,
+                    "New LUT " + quoted(name) + (rgb ? " loaded\n\nWarning: " : " loaded!\n\nWarning: ") +
+                        warning,
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -6,12 +6,10 @@
 #include "tests/quarn_sdi_gui/page_test_support.h"
 #include "tests/sim/sim_flash.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QStatusBar>
-#include <QTemporaryDir>
 
 using namespace SdiTest;
 using namespace PageTest;
@@ -23,17 +21,10 @@ class AdminWindow : public ::testing::Test
 public:
     void SetUp() override
     {
-        previousPath = qgetenv("QUARN_PATH_X64");
-        qputenv("QUARN_PATH_X64", installation.path().toUtf8());
-        ASSERT_TRUE(QDir(installation.path()).mkpath("Lut"));
         for (int n = 1; n <= 4; ++n)
             writeLut(n);
     }
-    void TearDown() override
-    {
-        window.reset();
-        qputenv("QUARN_PATH_X64", previousPath);
-    }
+    void TearDown() override { window.reset(); }
 
     // LUT file n: identity shifted by n, so that each table is told apart.
     void writeLut(int n)
@@ -41,11 +32,9 @@ public:
         QByteArray text = "Table " + QByteArray::number(n) + "\n";
         for (int i = 0; i < 1024; ++i)
             text += QByteArray::number(i) + "," + QByteArray::number((i + n) % 1024) + "\n";
-        QFile out(lutPath(n));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(text);
+        installation.write(QString("%1_table.lut").arg(n), text);
     }
-    QString lutPath(int n) const { return installation.path() + QString("/Lut/%1_table.lut").arg(n); }
+    QString lutPath(int n) const { return installation.lutPath(QString("%1_table.lut").arg(n)); }
 
     void open()
     {
@@ -59,7 +48,8 @@ public:
 
     void select(int row)
     {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
         ASSERT_TRUE(list->item(row)->isSelected());
     }
 
@@ -70,8 +60,7 @@ public:
         return box;
     }
 
-    QTemporaryDir installation;
-    QByteArray previousPath;
+    LutInstallation installation;
     Rig rig;
     std::unique_ptr<QuarnAdmin> window;
     QListWidget* list = nullptr;
@@ -101,8 +90,9 @@ TEST_F(AdminWindow, NoCameraGivesAnEmptyListAndADisabledButton)
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_NE(withText<QLabel>(*window, "Choose a camera and press update to re-program the Gamma tables and LUTs"),
-              nullptr);
+    EXPECT_NE(
+        withText<QLabel>(*window, "Choose a camera and press update to re-program the Gamma tables and LUTs"),
+        nullptr);
     EXPECT_EQ(button->toolTip(), "Program Gamma tables and LUTs");
     EXPECT_EQ(list->count(), 0);
     EXPECT_FALSE(button->isEnabled());
@@ -164,11 +154,12 @@ TEST_F(AdminWindow, UpdateWritesTheSelectedCamerasTablesAndResetsIt)
     EXPECT_EQ(secondFlash->entries16(3208, 4).at(10), 13u);
     const auto sent = second.commandLog();
     ASSERT_GE(sent.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 3), (std::vector<std::string>{"cam", "ser", "ver"}));
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 3),
+              (std::vector<std::string>{"cam", "ser", "ver"}));
     EXPECT_EQ(sent.back(), "rst");
-    for (const char* text : {"Writing Flash ... Full gamma tables", "Writing Flash ... Black gamma tables",
-                             "Writing Flash ... White gamma tables", "Writing Flash ... Lookup tables",
-                             "Reseting camera"})
+    for (const char* text :
+         {"Writing Flash ... Full gamma tables", "Writing Flash ... Black gamma tables",
+          "Writing Flash ... White gamma tables", "Writing Flash ... Lookup tables", "Reseting camera"})
         EXPECT_EQ(statusTexts.count(text), 1) << text;
     EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
     EXPECT_TRUE(button->isEnabled());

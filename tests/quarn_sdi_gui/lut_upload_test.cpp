@@ -10,10 +10,8 @@
 #include "tests/sim/sim_eeprom.h"
 #include "tests/sim/sim_flash.h"
 
-#include <QDir>
 #include <QMessageBox>
 #include <QStatusBar>
-#include <QTemporaryDir>
 
 #include <vector>
 
@@ -77,17 +75,7 @@ std::shared_ptr<Box> answerBox()
 class LutUpload : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        previousPath = qgetenv("QUARN_PATH_X64");
-        qputenv("QUARN_PATH_X64", installation.path().toUtf8());
-        ASSERT_TRUE(QDir(installation.path()).mkpath("Lut"));
-    }
-    void TearDown() override
-    {
-        panel.reset();
-        qputenv("QUARN_PATH_X64", previousPath);
-    }
+    void TearDown() override { panel.reset(); }
 
     void open(const std::string& model, const std::string& version, const std::string& error,
               std::vector<std::pair<std::string, std::string>> fileSettings)
@@ -98,30 +86,23 @@ protected:
         for (const auto& [key, value] : fileSettings)
             camera->setSetting(key, value);
         panel = std::make_unique<QuarnSdiGui>(false, QString(), QuarnSdiGui::GammaLut, &statusBar);
-        panel->setFileDialog([this](QWidget* parent, const QString& caption, const QString& folder,
-                                    const QString& filter) {
-            ++dialogs;
-            EXPECT_EQ(parent, panel.get());
-            EXPECT_EQ(caption, "Please choose a LUT file");
-            EXPECT_EQ(folder, installation.path() + "/Lut");
-            EXPECT_EQ(filter, "*.lut");
-            if (duringDialog)
-                duringDialog();
-            return chosen;
-        });
+        panel->setFileDialog(
+            [this](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+                ++dialogs;
+                EXPECT_EQ(parent, panel.get());
+                EXPECT_EQ(caption, "Please choose a LUT file");
+                EXPECT_EQ(folder, installation.lutFolder());
+                EXPECT_EQ(filter, "*.lut");
+                if (duringDialog)
+                    duringDialog();
+                return chosen;
+            });
         panel->show();
         ASSERT_TRUE(panel->getSettings().connected);
         camera->clearCommandLog();
     }
 
-    QString file(const QString& name, const QByteArray& text)
-    {
-        const QString path = installation.path() + "/Lut/" + name;
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(text);
-        return path;
-    }
+    QString file(const QString& name, const QByteArray& text) { return installation.write(name, text); }
 
     // Clicks the button and answers the box that follows, if any.
     std::shared_ptr<Box> click(const char* tip)
@@ -131,8 +112,7 @@ protected:
         return box;
     }
 
-    QTemporaryDir installation;
-    QByteArray previousPath;
+    LutInstallation installation;
     QStatusBar statusBar;
     Rig rig;
     CamSim::Camera* camera = nullptr;
@@ -281,7 +261,8 @@ TEST_F(LutUpload, RawAndRgbTablesIntoA4KCameraEeprom)
         QTimer::singleShot(0, [&] {
             ++clicksDuringUpload;
             enabledDuringUpload = controls->isEnabled() && cameraList(*panel)->isEnabled();
-            QTest::mouseClick(withToolTip<QRadioButton>(*panel, "Set black gamma level to 50%"), Qt::LeftButton);
+            QTest::mouseClick(withToolTip<QRadioButton>(*panel, "Set black gamma level to 50%"),
+                              Qt::LeftButton);
         });
     };
     chosen = file("down.lut", rawLut("Down", descending()));
@@ -345,9 +326,10 @@ TEST_F(LutUpload, ClassAndModelTestDisagreeingWritesNothing)
         auto box = answerBox();
         QTest::mouseClick(withToolTip<QPushButton>(gui, loadLutTip), Qt::LeftButton);
         ASSERT_TRUE(box->seen);
-        EXPECT_EQ(box->text, QString("Failed to update LUT 1!\n\nThe camera \"%1\" is not of the 4K SDI family its "
-                                     "model name suggests: the lookup table was not written")
-                                 .arg(model));
+        EXPECT_EQ(box->text,
+                  QString("Failed to update LUT 1!\n\nThe camera \"%1\" is not of the 4K SDI family its "
+                          "model name suggests: the lookup table was not written")
+                      .arg(model));
         EXPECT_EQ(camEeprom.totalWriteCount(), 0u);
         EXPECT_TRUE(camFlash->acceptedPages().empty());
         EXPECT_TRUE(sentBy(cam).empty());

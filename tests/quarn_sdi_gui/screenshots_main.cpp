@@ -3,6 +3,7 @@
 // given as the first argument. scripts/screenshots.sh runs it under Xvfb.
 #include "camera_control/quarn_sdi_gui/main_window.h"
 #include "camera_control/quarn_sdi_gui/program.h"
+#include "camera_control/quarn_sdi_gui/quarn_admin.h"
 #include "camera_control/quarn_sdi_gui/quarn_sdi_gui.h"
 #include "platform/serial_port_list.h"
 #include "tests/sim/sim_config.h"
@@ -78,6 +79,22 @@ int main(int argc, char** argv)
             ok = save(window, folder + "/sdi_ctrl_general_4k.png") && ok;
             window.findChild<QToolBar*>()->actions().at(1)->trigger();
             ok = save(window, folder + "/sdi_ctrl_log_page.png") && ok;
+            window.close();
+        });
+        step->start(200);
+    });
+
+    // The administration window on the same cameras: 2K rows and the 4K row with their icons.
+    char adminSwitch[] = "-a";
+    char* adminArgv[] = {argv[0], adminSwitch, nullptr};
+    int adminArgc = 2;
+    runSdiControl(adminArgc, adminArgv, {}, [&](QuarnAdmin& window) {
+        auto* step = new QTimer(&window);
+        QObject::connect(step, &QTimer::timeout, &window, [&, step] {
+            if (QThread::currentThread()->loopLevel() == 0)
+                return;
+            step->stop();
+            ok = save(window, folder + "/sdi_ctrl_admin_window.png") && ok;
             window.close();
         });
         step->start(200);
