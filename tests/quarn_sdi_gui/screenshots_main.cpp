@@ -1,5 +1,6 @@
 // Runs quarn_sdi_ctrl on the simulated cameras of tests/sim/sdi_ctrl_cameras.conf
-// and saves pictures of the main window and of its log page into the folder
+// and saves pictures of the main window and of its log page, of the Gamma/LUT
+// page after a LUT upload and of the administration window into the folder
 // given as the first argument. scripts/screenshots.sh runs it under Xvfb.
 #include "camera_control/quarn_sdi_gui/main_window.h"
 #include "camera_control/quarn_sdi_gui/program.h"
@@ -14,6 +15,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -95,6 +99,49 @@ int main(int argc, char** argv)
                 return;
             step->stop();
             ok = save(window, folder + "/sdi_ctrl_admin_window.png") && ok;
+            window.close();
+        });
+        step->start(200);
+    });
+
+    // The Gamma/LUT page of the enhanced 2K camera after a LUT file was uploaded into user table 1.
+    QTemporaryDir lutFolder;
+    const QString lutPath = lutFolder.filePath("1_Negative.lut");
+    {
+        QFile lut(lutPath);
+        lut.open(QIODevice::WriteOnly);
+        lut.write("Negative\n");
+        for (int i = 0; i < 1024; ++i)
+            lut.write(QByteArray::number(i) + "," + QByteArray::number(1023 - i) + "\n");
+    }
+    runSdiControl(programArgc, programArgv, [&](QuarnCameraControl& window) {
+        QuarnSdiGui* panel = window.controlPanel();
+        panel->setFileDialog([&](QWidget*, const QString&, const QString&, const QString&) { return lutPath; });
+        auto* step = new QTimer(&window);
+        QObject::connect(step, &QTimer::timeout, &window, [&, step, panel] {
+            if (QThread::currentThread()->loopLevel() == 0)
+                return;
+            step->stop();
+            for (ControlWidgetButton* button : panel->findChildren<ControlWidgetButton*>())
+                if (button->text() == "Gamma/LUT")
+                    button->click();
+            for (QComboBox* combo : panel->findChildren<QComboBox*>()) {
+                if (combo->toolTip() == "Select a new lookup table") {
+                    combo->setCurrentIndex(1);
+                    emit combo->activated(1);
+                }
+            }
+            // Answers the "New LUT ... loaded" box.
+            auto* answer = new QTimer(&window);
+            QObject::connect(answer, &QTimer::timeout, &window, [answer] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    answer->stop();
+                    box->accept();
+                }
+            });
+            answer->start(50);
+            panel->onClicked_LoadLut();
+            ok = save(window, folder + "/sdi_ctrl_gamma_lut_after_upload.png") && ok;
             window.close();
         });
         step->start(200);
