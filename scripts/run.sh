@@ -8,6 +8,10 @@
 # tests/sim/demo_cameras.conf, or tests/sim/sdi_ctrl_cameras.conf for
 # quarn_sdi_ctrl) are started on pseudo-terminals first and their device
 # paths handed to the program; they stop when the program ends.
+# For quarn_sdi_ctrl, when QUARN_PATH_X64 is not set, a demo installation
+# folder with four generated LUT files ("Lut/1_*.lut" to "Lut/4_*.lut") is
+# made for the run, so that the LUT upload and the administration window
+# ("--sdi-ctrl -a") have tables to write.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -21,11 +25,37 @@ if [ "${1:-}" = "--sdi-ctrl" ]; then
   cameras=tests/sim/sdi_ctrl_cameras.conf
 fi
 
+demo_dir=""
+camsim_pid=""
+paths_file=""
+trap '[ -n "$camsim_pid" ] && kill "$camsim_pid" 2>/dev/null; rm -rf "$paths_file" "$demo_dir"' EXIT
+if [ "$cameras" = tests/sim/sdi_ctrl_cameras.conf ] && [ -z "${QUARN_PATH_X64:-}" ]; then
+  demo_dir=$(mktemp -d)
+  mkdir "$demo_dir/Lut"
+  # name line, then "input,output" for the 1024 inputs
+  for lut in "1 Linear 1" "2 Negative 0" "3 Gamma-0.45 0.45" "4 Contrast 2"; do
+    set -- $lut "$@"
+    awk -v name="$2" -v kind="$1" -v p="$3" 'BEGIN {
+      print name
+      for (i = 0; i < 1024; i++) {
+        x = i / 1023
+        if (kind == 1) y = x
+        else if (kind == 2) y = 1 - x
+        else if (kind == 3) y = x ^ p
+        else y = (x < 0.5) ? 0.5 * (2 * x) ^ p : 1 - 0.5 * (2 - 2 * x) ^ p
+        printf "%d,%d\n", i, int(1023 * y + 0.5)
+      }
+    }' > "$demo_dir/Lut/$1_$2.lut"
+    shift 3
+  done
+  export QUARN_PATH_X64="$demo_dir"
+  echo "Demo LUT files in: $demo_dir/Lut"
+fi
+
 if [ -z "${QUARN_SERIAL_PORTS:-}" ]; then
   paths_file=$(mktemp)
   "$build_dir/tests/sim/camsim" "$cameras" > "$paths_file" &
   camsim_pid=$!
-  trap 'kill "$camsim_pid" 2>/dev/null; rm -f "$paths_file"' EXIT
   for _ in $(seq 50); do
     [ "$(wc -l < "$paths_file")" -ge "$(grep -c '^\[camera\]' "$cameras")" ] && break
     sleep 0.1

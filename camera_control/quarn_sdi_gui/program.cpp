@@ -4,13 +4,13 @@
 #include "Common/common/log.h"
 #include "Common/common/log_file.h"
 #include "camera_control/quarn_sdi_gui/main_window.h"
+#include "camera_control/quarn_sdi_gui/quarn_admin.h"
 #include "quarn_common/camera_port.h"
 #include "quarn_common/quarn_common.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-#include <cstdio>
 #include <memory>
 
 // The icon trees of the program and of the log viewer; registering one again changes nothing.
@@ -31,7 +31,8 @@ QString sdiControlLogFilePath()
     return QuarnCommon::getLogFolder() + "/quarn_sdi_ctrl_log.txt";
 }
 
-int runSdiControl(int& argc, char** argv, const std::function<void(QuarnCameraControl&)>& beforeShow)
+int runSdiControl(int& argc, char** argv, const std::function<void(QuarnCameraControl&)>& beforeShow,
+                  const std::function<void(QuarnAdmin&)>& beforeShowAdmin)
 {
     std::unique_ptr<QApplication> ownApplication;
     if (!QApplication::instance())
@@ -57,10 +58,11 @@ int runSdiControl(int& argc, char** argv, const std::function<void(QuarnCameraCo
         log->addOutput(new Common::LogDebugOutput(0));
 
         if (administration) {
-            const char* text = "The administration window (-a) is not part of this build of quarn_sdi_ctrl.";
-            COMMON_LOG(7, text);
-            std::fprintf(stderr, "%s\n", text);
-            return 1;
+            QuarnAdmin window;
+            if (beforeShowAdmin)
+                beforeShowAdmin(window);
+            window.show();
+            return QApplication::exec();
         }
 
         QuarnCameraControl window(logPath);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QuarnAdmin;
 class QuarnCameraControl;
 
 // Start-up of quarn_sdi_ctrl, kept apart from main() so that tests run it in-process.
@@ -12,9 +13,10 @@ class QuarnCameraControl;
 QString sdiControlLogFilePath();
 
 // The program: application identity, the "-a" switch, the log, then the main
-// window and the event loop. Returns the event loop's result, 1 when the
-// administration window was asked for (not available yet) and -1 after a
-// failure shown in a critical box. When an application object exists already
-// (tests), it is used as it is; `beforeShow` may adjust the window (or fail)
-// before it is shown.
-int runSdiControl(int& argc, char** argv, const std::function<void(QuarnCameraControl&)>& beforeShow = {});
+// window (or, with "-a", the administration window) and the event loop.
+// Returns the event loop's result, and -1 after a failure shown in a critical
+// box. When an application object exists already (tests), it is used as it
+// is; `beforeShow` / `beforeShowAdmin` may adjust the window (or fail) before
+// it is shown.
+int runSdiControl(int& argc, char** argv, const std::function<void(QuarnCameraControl&)>& beforeShow = {},
+                  const std::function<void(QuarnAdmin&)>& beforeShowAdmin = {});

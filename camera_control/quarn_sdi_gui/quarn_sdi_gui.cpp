@@ -1250,6 +1250,11 @@ unsigned QuarnSdiGui::currentControlWidget() const
     return NoControlWidget;
 }
 
+bool isGoodStatusWord(const QString& model, unsigned status)
+{
+    return status == (QuarnCommon::is4KModel(model) ? 0u : 16u);
+}
+
 bool QuarnSdiGui::is4KCamera() const
 {
     return settings.connected && QuarnCommon::is4KModel(settings.model);
@@ -1323,7 +1328,8 @@ void QuarnSdiGui::rescanCameras()
     }
     cameraList->clear();
     for (const auto& found : cameras) {
-        const bool good = found->getErrorStatus() == (QuarnCommon::is4KModel(found->getModelName()) ? 0 : 16);
+        const bool good =
+            isGoodStatusWord(found->getModelName(), static_cast<unsigned>(found->getErrorStatus()));
         cameraList->addItem(
             QIcon(good ? ":/images/icons/status_good.ico" : ":/images/icons/status_error.ico"),
             found->getModelName() + " " + found->getSerialNumber(), found->getSerialNumber());

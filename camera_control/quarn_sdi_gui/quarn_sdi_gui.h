@@ -53,6 +53,11 @@ public:
 // no button of the group is checked (an exclusive group keeps one otherwise).
 void checkButtonById(QButtonGroup* group, int id);
 
+// Whether a camera's status word means "no error": 4K models report 0, the
+// other models 16. The camera lists of the panel and of the administration
+// window judge it by this one rule.
+bool isGoodStatusWord(const QString& model, unsigned status);
+
 // The control panel of quarn_sdi_ctrl: the camera list, the page buttons and
 // the ten control pages, of which one is shown. It finds the SDI cameras on
 // the serial ports, keeps one as the current camera, reads all its settings
@@ -139,6 +144,12 @@ public:
     // a blank, split at blanks), and the poll's digital gain read.
     static QStringList replyParts(QString reply);
     void readDigitalGain();
+    // LUT upload: the open-file dialog the "Load From File" buttons ask
+    // (parent, caption, start folder, filter -> chosen path or empty). Tests
+    // put their own in its place; null restores the standard dialog.
+    using FileDialog = std::function<QString(QWidget* parent, const QString& caption, const QString& folder,
+                                             const QString& filter)>;
+    void setFileDialog(FileDialog dialog);
 
 signals:
     void sigCameraChanged();
@@ -279,6 +290,10 @@ private:
     bool sendSetting(const char* mnemonic, int digits,
                      QuarnCommon::SettingRange QuarnCommon::SdiSettings::*field, int value, bool always);
     void renameLut(QComboBox* combo, int lastRow, bool rgb);
+    // LUT upload.
+    QString chooseLutFile();
+    QString loadLutIntoEeprom(const QString& path, int lut, bool rgb);
+    void uploadLut(bool rgb);
 
     QStatusBar* statusBar = nullptr;
     bool signalsConnected = false;
@@ -295,6 +310,7 @@ private:
     QTimer pollTimer;
     int syncStatus = -1;
     bool directLensControl = false;
+    FileDialog fileDialog;
 
     // General page.
     QFormLayout* cameraLayout = nullptr;

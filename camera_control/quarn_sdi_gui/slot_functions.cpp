@@ -14,6 +14,9 @@
 #include "camera_control/quarn_sdi_gui/ranged_value_widget.h"
 #include "camera_control/quarn_sdi_gui/sync_shift_widget.h"
 #include "camera_control/quarn_sdi_gui/white_level_widget.h"
+#include "quarn_common/eeprom_access.h"
+#include "quarn_common/flash_access.h"
+#include "quarn_common/quarn_common.h"
 #include "quarn_common/quarn_models.h"
 
 #include <QAbstractButton>
@@ -21,13 +24,18 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 
 #include <chrono>
+#include <initializer_list>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -456,12 +464,131 @@ void QuarnSdiGui::onActivated_RgbLut(int index)
 
 void QuarnSdiGui::onClicked_LoadLut()
 {
-    // Loading a table from a file comes with the LUT upload.
+    uploadLut(false);
 }
 
 void QuarnSdiGui::onClicked_LoadRgbLut()
 {
-    // Loading a table from a file comes with the LUT upload.
+    uploadLut(true);
+}
+
+// ---------------------------------------------------------------------------
+// LUT upload
+
+void QuarnSdiGui::setFileDialog(FileDialog dialog)
+{
+    fileDialog = std::move(dialog);
+}
+
+QString QuarnSdiGui::chooseLutFile()
+{
+    const QString caption = "Please choose a LUT file";
+    const QString folder = QuarnCommon::getLutFolder(false);
+    if (fileDialog)
+        return fileDialog(this, caption, folder, "*.lut");
+    return QFileDialog::getOpenFileName(this, caption, folder, "*.lut", nullptr, QFileDialog::ReadOnly);
+}
+
+namespace {
+
+// Keeps the camera list and the control area disabled while an EEPROM upload
+// lets the event loop run, so that no other command reaches the camera in the
+// middle of it; each widget gets its former state back however the upload ends.
+class PanelLock
+{
+public:
+    explicit PanelLock(std::initializer_list<QWidget*> widgets)
+    {
+        for (QWidget* widget : widgets)
+            if (widget) {
+                held.emplace_back(widget, widget->isEnabled());
+                widget->setEnabled(false);
+            }
+    }
+    ~PanelLock()
+    {
+        for (const auto& [widget, enabled] : held)
+            widget->setEnabled(enabled);
+    }
+    PanelLock(const PanelLock&) = delete;
+    PanelLock& operator=(const PanelLock&) = delete;
+
+private:
+    std::vector<std::pair<QPointer<QWidget>, bool>> held;
+};
+
+} // namespace
+
+QString QuarnSdiGui::loadLutIntoEeprom(const QString& path, int lut, bool rgb)
+{
+    // Only the 4K SDI family keeps its tables in the EEPROM; when the model
+    // test and the camera class disagree, neither writer fits the camera.
+    const QuarnCommon::CameraClass cameraClass = camera->getCameraClass();
+    if (cameraClass != QuarnCommon::CameraClass::Sdi12M || !is4KCamera())
+        COMMON_THROW(QString("The camera \"%1\" is not of the 4K SDI family its model name suggests: "
+                             "the lookup table was not written")
+                         .arg(camera->getModelName()));
+    const PanelLock lock{cameraList, rescanButton, controlArea};
+    const auto access = QuarnCommon::EEPROMAccess::create(camera, cameraClass, statusBar);
+    const QString name = rgb ? access->loadRgbLutFile(path, static_cast<unsigned>(lut))
+                             : access->loadRawLutFile(path, static_cast<unsigned>(lut));
+    if (name.isEmpty())
+        COMMON_THROW(QString("The camera \"%1\" did not take the lookup table: no name was written")
+                         .arg(camera->getModelName()));
+    return name;
+}
+
+void QuarnSdiGui::uploadLut(bool rgb)
+{
+    QComboBox* combo = rgb ? rgbLutCombo : lutCombo;
+    const int lut = combo->currentIndex();
+    if (lut < 1 || lut > (rgb ? kRgbLuts : kRawLuts) || !camera)
+        return;
+    const QString path = chooseLutFile();
+    if (path.isEmpty())
+        return;
+
+    QString name;
+    QString warning;
+    try {
+        WaitCursor wait(Qt::WaitCursor);
+        if (rgb || is4KCamera() || camera->getCameraClass() == QuarnCommon::CameraClass::Sdi12M) {
+            name = loadLutIntoEeprom(path, lut, rgb);
+        } else {
+            const auto table = QuarnCommon::readLutFile(path, &name);
+            const auto flash = QuarnCommon::FlashAccess::create(camera, settings.model, settings.serialNumber,
+                                                                settings.firmwareVersion, nullptr);
+            flash->writeLut(static_cast<unsigned>(lut), reinterpret_cast<const quint16*>(table->data()));
+            if (!writeLutName(lut, name))
+                COMMON_THROW(QStringLiteral("LUT updated but the LUT name was not updated"));
+        }
+        QStringList& names = rgb ? settings.rgbLutNames : settings.lutNames;
+        while (names.size() < lut)
+            names << QString();
+        names[lut - 1] = name;
+        combo->setItemText(lut, name);
+        if (!sendCommand(QString("%1 %2").arg(rgb ? "rgl" : "lut").arg(lut, 1, 16, QChar('0')), nullptr,
+                         true))
+            warning = rgb ? "Lut was not re-loaded" : "Lut not re-loaded";
+    } catch (const Common::GeneralException& e) {
+        showCriticalText(
+            this, QString(rgb ? "Failed to update Lut \"%1\"!\n\n%2" : "Failed to update LUT %1!\n\n%2")
+                      .arg(lut)
+                      .arg(QString::fromUtf8(e.message())));
+        clearStatusMessage();
+        return;
+    }
+    clearStatusMessage();
+    if (warning.isEmpty()) {
+        showInformation("New LUT " + quoted(name) + " loaded");
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
+                    "New LUT " + quoted(name) + (rgb ? " loaded\n\nWarning: " : " loaded!\n\nWarning: ") +
+                        warning,
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void QuarnSdiGui::renameLut(QComboBox* combo, int lastRow, bool rgb)

@@ -4,6 +4,7 @@
 
 #include "camera_control/quarn_sdi_gui/main_window.h"
 #include "camera_control/quarn_sdi_gui/program.h"
+#include "camera_control/quarn_sdi_gui/quarn_admin.h"
 #include "tests/quarn_sdi_gui/sdi_rig.h"
 
 #include "Common/common/general_exception.h"
@@ -23,7 +24,8 @@ using namespace SdiTest;
 
 namespace {
 
-int run(QList<QByteArray> arguments, const std::function<void(QuarnCameraControl&)>& beforeShow = {})
+int run(QList<QByteArray> arguments, const std::function<void(QuarnCameraControl&)>& beforeShow = {},
+        const std::function<void(QuarnAdmin&)>& beforeShowAdmin = {})
 {
     arguments.prepend("quarn_sdi_ctrl");
     std::vector<char*> argv;
@@ -31,11 +33,11 @@ int run(QList<QByteArray> arguments, const std::function<void(QuarnCameraControl
         argv.push_back(a.data());
     argv.push_back(nullptr);
     int argc = int(arguments.size());
-    return runSdiControl(argc, argv.data(), beforeShow);
+    return runSdiControl(argc, argv.data(), beforeShow, beforeShowAdmin);
 }
 
 // Closes the window once the event loop runs, noting what it showed.
-void closeWhenShown(QuarnCameraControl& window, QString& title)
+template <class Window> void closeWhenShown(Window& window, QString& title)
 {
     auto* closer = new QTimer(&window);
     QObject::connect(closer, &QTimer::timeout, &window, [closer, &window, &title] {
@@ -77,23 +79,28 @@ TEST_F(Program, AdministrationSwitchIsAnySubstringDashA)
     struct Case
     {
         QList<QByteArray> arguments;
-        int result;
+        bool administration;
     };
-    const Case cases[] = {{{"-a"}, 1}, {{"x", "xy-az"}, 1}, {{"-A"}, 0}, {{}, 0}};
+    const Case cases[] = {{{"-a"}, true}, {{"x", "xy-az"}, true}, {{"-A"}, false}, {{}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         QString title;
         bool built = false;
-        EXPECT_EQ(run(c.arguments,
+        bool adminBuilt = false;
+        EXPECT_EQ(run(
+                      c.arguments,
                       [&](QuarnCameraControl& window) {
                           built = true;
                           closeWhenShown(window, title);
+                      },
+                      [&](QuarnAdmin& window) {
+                          adminBuilt = true;
+                          closeWhenShown(window, title);
                       }),
-                  c.result);
-        EXPECT_EQ(built, c.result == 0) << "the main window is never built for the administration switch";
-        if (built) {
-            EXPECT_EQ(title, "Quarn SDI Camera Control 1.3.9.0");
-        }
+                  0);
+        EXPECT_EQ(built, !c.administration);
+        EXPECT_EQ(adminBuilt, c.administration);
+        EXPECT_EQ(title, c.administration ? "Quarn SDI Camera Control" : "Quarn SDI Camera Control 1.3.9.0");
     }
     EXPECT_EQ(QCoreApplication::organizationName(), "Norvale Inc.");
     EXPECT_TRUE(QFile::exists(home.filePath("Documents/Norvale/Quarn/Logs/quarn_sdi_ctrl_log.txt")));

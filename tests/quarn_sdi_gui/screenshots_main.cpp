@@ -1,12 +1,14 @@
 // Runs quarn_sdi_ctrl on the simulated cameras of tests/sim/sdi_ctrl_cameras.conf
-// and saves pictures of the main window, its Color page (an HD camera with
-// elements selected, the 4K camera, tracking white balance on) and its log
-// page into the folder given as the first argument. scripts/screenshots.sh runs it under Xvfb.
+// and saves pictures of the main window and its pages (Exp/Gain, Color,
+// Gamma/LUT, Output, Sync, Gamma/LUT after a LUT upload), of the
+// administration window and of the log page into the folder given as the
+// first argument. scripts/screenshots.sh runs it under Xvfb.
 #include "camera_control/quarn_sdi_gui/color_element.h"
 #include "camera_control/quarn_sdi_gui/color_matrix.h"
 #include "camera_control/quarn_sdi_gui/color_offsets.h"
 #include "camera_control/quarn_sdi_gui/main_window.h"
 #include "camera_control/quarn_sdi_gui/program.h"
+#include "camera_control/quarn_sdi_gui/quarn_admin.h"
 #include "camera_control/quarn_sdi_gui/quarn_sdi_gui.h"
 #include "platform/serial_port_list.h"
 #include "tests/sim/sim_config.h"
@@ -19,6 +21,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -142,6 +147,65 @@ int main(int argc, char** argv)
             showExpGain(lines.at(2)->camera(), {{"aex", 0}}, "40K00088", "sdi_ctrl_expgain_4k.png");
             window.findChild<QToolBar*>()->actions().at(1)->trigger();
             ok = save(window, folder + "/sdi_ctrl_log_page.png") && ok;
+            window.close();
+        });
+        step->start(200);
+    });
+
+    // The administration window on the same cameras: 2K rows and the 4K row with their icons.
+    char adminSwitch[] = "-a";
+    char* adminArgv[] = {argv[0], adminSwitch, nullptr};
+    int adminArgc = 2;
+    runSdiControl(adminArgc, adminArgv, {}, [&](QuarnAdmin& window) {
+        auto* step = new QTimer(&window);
+        QObject::connect(step, &QTimer::timeout, &window, [&, step] {
+            if (QThread::currentThread()->loopLevel() == 0)
+                return;
+            step->stop();
+            ok = save(window, folder + "/sdi_ctrl_admin_window.png") && ok;
+            window.close();
+        });
+        step->start(200);
+    });
+
+    // The Gamma/LUT page of the enhanced 2K camera after a LUT file was uploaded into user table 1.
+    QTemporaryDir lutFolder;
+    const QString lutPath = lutFolder.filePath("1_Negative.lut");
+    {
+        QFile lut(lutPath);
+        lut.open(QIODevice::WriteOnly);
+        lut.write("Negative\n");
+        for (int i = 0; i < 1024; ++i)
+            lut.write(QByteArray::number(i) + "," + QByteArray::number(1023 - i) + "\n");
+    }
+    runSdiControl(programArgc, programArgv, [&](QuarnCameraControl& window) {
+        QuarnSdiGui* panel = window.controlPanel();
+        panel->setFileDialog([&](QWidget*, const QString&, const QString&, const QString&) { return lutPath; });
+        auto* step = new QTimer(&window);
+        QObject::connect(step, &QTimer::timeout, &window, [&, step, panel] {
+            if (QThread::currentThread()->loopLevel() == 0)
+                return;
+            step->stop();
+            for (ControlWidgetButton* button : panel->findChildren<ControlWidgetButton*>())
+                if (button->text() == "Gamma/LUT")
+                    button->click();
+            for (QComboBox* combo : panel->findChildren<QComboBox*>()) {
+                if (combo->toolTip() == "Select a new lookup table") {
+                    combo->setCurrentIndex(1);
+                    emit combo->activated(1);
+                }
+            }
+            // Answers the "New LUT ... loaded" box.
+            auto* answer = new QTimer(&window);
+            QObject::connect(answer, &QTimer::timeout, &window, [answer] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    answer->stop();
+                    box->accept();
+                }
+            });
+            answer->start(50);
+            panel->onClicked_LoadLut();
+            ok = save(window, folder + "/sdi_ctrl_gamma_lut_after_upload.png") && ok;
             window.close();
         });
         step->start(200);

@@ -13,7 +13,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGridLayout>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -81,6 +84,36 @@ public:
 
 private:
     QByteArray previousPorts;
+};
+
+// An installation folder of its own for the life of the object: QUARN_PATH_X64
+// names it, and its "Lut" folder is the LUT folder the programs use.
+class LutInstallation
+{
+public:
+    LutInstallation() : previous(qgetenv("QUARN_PATH_X64"))
+    {
+        qputenv("QUARN_PATH_X64", folder.path().toUtf8());
+        QDir(folder.path()).mkpath("Lut");
+    }
+    ~LutInstallation() { qputenv("QUARN_PATH_X64", previous); }
+    LutInstallation(const LutInstallation&) = delete;
+    LutInstallation& operator=(const LutInstallation&) = delete;
+
+    QString lutFolder() const { return folder.path() + "/Lut"; }
+    QString lutPath(const QString& name) const { return lutFolder() + "/" + name; }
+    // Creates or replaces "Lut/<name>"; returns its path.
+    QString write(const QString& name, const QByteArray& text) const
+    {
+        QFile out(lutPath(name));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(text);
+        return out.fileName();
+    }
+
+private:
+    QTemporaryDir folder;
+    QByteArray previous;
 };
 
 // Lets the event loop run for `ms` milliseconds.

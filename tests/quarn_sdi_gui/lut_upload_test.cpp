@@ -1,0 +1,338 @@
+// LUT upload from the Gamma/LUT page's "Load From File" buttons on simulated
+// cameras: RAW tables into an HD camera's flash with the name by the name
+// commands, RAW and RGB tables into a 4K camera's EEPROM, the failure boxes
+// of broken files and refused writes, and the panel kept from sending while
+// an EEPROM upload lets the event loop run.
+
+#include "Common/common/general_exception.h"
+#include "quarn_common/quarn_common.h"
+#include "tests/quarn_sdi_gui/page_test_support.h"
+#include "tests/sim/sim_eeprom.h"
+#include "tests/sim/sim_flash.h"
+
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include <vector>
+
+using namespace SdiTest;
+using namespace PageTest;
+
+namespace {
+
+const char* const loadLutTip = "Load a new lookup table stored in a file";
+const char* const loadRgbLutTip = "Load a new RGB lookup table stored in a file";
+const char* const lutTip = "Select a new lookup table";
+const char* const rgbLutTip = "Select a new RGB lookup table";
+
+// A RAW LUT text: the name line, then "input,output" for each entry.
+QByteArray rawLut(const QByteArray& name, const std::vector<int>& outputs)
+{
+    QByteArray text = name + "\n";
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        text += QByteArray::number(qulonglong(i)) + "," + QByteArray::number(outputs[i]) + "\n";
+    return text;
+}
+
+std::vector<int> descending()
+{
+    std::vector<int> v(1024);
+    for (int i = 0; i < 1024; ++i)
+        v[std::size_t(i)] = 1023 - i;
+    return v;
+}
+
+// The 12-bit entry m of a packed EEPROM LUT image.
+unsigned valueAt(const std::vector<uint8_t>& image, std::size_t m)
+{
+    const std::size_t bit = 12 * m;
+    const unsigned pair = unsigned(image[bit / 8]) | unsigned(image[bit / 8 + 1]) << 8;
+    return (pair >> (bit % 8)) & 0xFFF;
+}
+
+// What the message box showed, and whether as plain text.
+struct Box
+{
+    bool seen = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    bool plain = false;
+};
+
+std::shared_ptr<Box> answerBox()
+{
+    auto box = std::make_shared<Box>();
+    GuiTest::whenModalShown<QMessageBox>([box](QMessageBox* shown) {
+        box->seen = true;
+        box->icon = shown->icon();
+        box->text = shown->text();
+        box->plain = shown->textFormat() == Qt::PlainText;
+        shown->button(QMessageBox::Ok)->click();
+    });
+    return box;
+}
+
+class LutUpload : public ::testing::Test
+{
+protected:
+    void TearDown() override { panel.reset(); }
+
+    void open(const std::string& model, const std::string& version, const std::string& error,
+              std::vector<std::pair<std::string, std::string>> fileSettings)
+    {
+        camera = &rig.add(model, "21000001", version, error);
+        flash = CamSim::flashOf(*camera);
+        eeprom = &CamSim::eepromOf(*camera);
+        for (const auto& [key, value] : fileSettings)
+            camera->setSetting(key, value);
+        panel = std::make_unique<QuarnSdiGui>(false, QString(), QuarnSdiGui::GammaLut, &statusBar);
+        panel->setFileDialog(
+            [this](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+                ++dialogs;
+                EXPECT_EQ(parent, panel.get());
+                EXPECT_EQ(caption, "Please choose a LUT file");
+                EXPECT_EQ(folder, installation.lutFolder());
+                EXPECT_EQ(filter, "*.lut");
+                if (duringDialog)
+                    duringDialog();
+                return chosen;
+            });
+        panel->show();
+        ASSERT_TRUE(panel->getSettings().connected);
+        camera->clearCommandLog();
+    }
+
+    QString file(const QString& name, const QByteArray& text) { return installation.write(name, text); }
+
+    // Clicks the button and answers the box that follows, if any.
+    std::shared_ptr<Box> click(const char* tip)
+    {
+        auto box = answerBox();
+        QTest::mouseClick(withToolTip<QPushButton>(*panel, tip), Qt::LeftButton);
+        return box;
+    }
+
+    LutInstallation installation;
+    QStatusBar statusBar;
+    Rig rig;
+    CamSim::Camera* camera = nullptr;
+    std::shared_ptr<CamSim::SimFlash> flash;
+    CamSim::SimEeprom* eeprom = nullptr;
+    std::unique_ptr<QuarnSdiGui> panel;
+    QString chosen;
+    int dialogs = 0;
+    std::function<void()> duringDialog;
+};
+
+std::vector<std::uint16_t> tableOf(const std::vector<int>& outputs)
+{
+    return std::vector<std::uint16_t>(outputs.begin(), outputs.end());
+}
+
+// The LUT in the four flash pages from `first`: 1024 entries, the rest of the pages unused.
+std::vector<std::uint16_t> flashLut(const CamSim::SimFlash& flash, std::uint32_t first)
+{
+    std::vector<std::uint16_t> entries = flash.entries16(first, 4);
+    entries.resize(1024);
+    return entries;
+}
+
+} // namespace
+
+TEST_F(LutUpload, RawTableIntoAnHdCameraFlashWithItsName)
+{
+    open("Quarn SDI-2K", "f", "10", {{"lut", "4,0,4"}});
+    // A name is shown as written, markup characters included.
+    chosen = file("down.lut", rawLut("<b>Down</b>", descending()));
+    const auto box = click(loadLutTip);
+
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_TRUE(box->seen);
+    EXPECT_EQ(box->icon, QMessageBox::Information);
+    EXPECT_EQ(box->text, "New LUT \"<b>Down</b>\" loaded");
+    EXPECT_TRUE(box->plain);
+    // LUT 4 fills the last four of the pages from 3200.
+    EXPECT_EQ(flashLut(*flash, 3212), tableOf(descending()));
+    EXPECT_FALSE(flash->page(3200).has_value());
+    EXPECT_EQ(CamSim::slotName(*camera, 12), "<b>Down</b>");
+    const auto sent = sentBy(*camera);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "onm c");
+    EXPECT_EQ(sent.back(), "lut 4");
+    EXPECT_EQ(countOf(*camera, "snm"), 1);
+    EXPECT_EQ(withToolTip<QComboBox>(*panel, lutTip)->itemText(4), "<b>Down</b>");
+    EXPECT_EQ(panel->getSettings().lutNames.value(3), "<b>Down</b>");
+    EXPECT_TRUE(statusBar.currentMessage().isEmpty());
+}
+
+TEST_F(LutUpload, RawFailuresKeepTheComboAndSendNoReload)
+{
+    open("Quarn SDI-2K", "f", "10", {{"lut", "4,0,4"}});
+    std::vector<int> outOfRange = descending();
+    outOfRange[7] = 1024;
+    std::vector<int> short1023 = descending();
+    short1023.pop_back();
+    QByteArray duplicate = rawLut("Dup", descending());
+    duplicate.replace("\n5,1018\n", "\n4,1018\n");
+    struct Case
+    {
+        const char* what;
+        QByteArray text;
+        bool nameRefused;
+    };
+    const Case cases[] = {
+        {"no name line", QByteArray("\n") + rawLut("", descending()).mid(1), false},
+        {"1023 entries", rawLut("Short", short1023), false},
+        {"value out of range", rawLut("Big", outOfRange), false},
+        {"duplicate input", duplicate, false},
+        {"name refused", rawLut("Refused", descending()), true},
+    };
+    QComboBox* combo = withToolTip<QComboBox>(*panel, lutTip);
+    const QString before = combo->itemText(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chosen = file("case.lut", c.text);
+        QString reason = "LUT updated but the LUT name was not updated";
+        if (!c.nameRefused) {
+            try {
+                QString name;
+                QuarnCommon::readLutFile(chosen, &name);
+                ADD_FAILURE() << "the file was read";
+            } catch (const Common::GeneralException& e) {
+                reason = QString::fromUtf8(e.message());
+            }
+        }
+        camera->updateFaults([&](CamSim::Faults& f) {
+            f.reject.clear();
+            if (c.nameRefused)
+                f.reject.insert("snm");
+        });
+        flash->clear();
+        camera->clearCommandLog();
+        const auto box = click(loadLutTip);
+        ASSERT_TRUE(box->seen);
+        EXPECT_EQ(box->icon, QMessageBox::Critical);
+        EXPECT_EQ(box->text, "Failed to update LUT 4!\n\n" + reason);
+        EXPECT_EQ(combo->itemText(4), before);
+        EXPECT_EQ(countOf(*camera, "lut 4"), 0);
+        // A refused name leaves the new table in the flash; a broken file writes nothing.
+        EXPECT_EQ(flash->acceptedPages().size(), c.nameRefused ? 4u : 0u);
+        EXPECT_TRUE(statusBar.currentMessage().isEmpty());
+    }
+}
+
+TEST_F(LutUpload, RejectedReloadWarnsAndKeepsTheNewName)
+{
+    open("Quarn SDI-2K", "f", "10", {{"lut", "2,0,4"}});
+    camera->updateFaults([](CamSim::Faults& f) { f.reject.insert("lut"); });
+    chosen = file("down.lut", rawLut("Down", descending()));
+    const auto box = click(loadLutTip);
+    ASSERT_TRUE(box->seen);
+    EXPECT_EQ(box->icon, QMessageBox::Warning);
+    EXPECT_EQ(box->text, "New LUT \"Down\" loaded!\n\nWarning: Lut not re-loaded");
+    EXPECT_EQ(withToolTip<QComboBox>(*panel, lutTip)->itemText(2), "Down");
+    EXPECT_EQ(flashLut(*flash, 3204), tableOf(descending()));
+}
+
+TEST_F(LutUpload, NoneAndCancelDoNothing)
+{
+    open("Quarn SDI-2K", "f", "10", {{"lut", "0,0,4"}});
+    panel->onClicked_LoadLut();
+    EXPECT_EQ(dialogs, 0) << "row None opens no dialog";
+    choose(withToolTip<QComboBox>(*panel, lutTip), 3);
+    camera->clearCommandLog();
+    chosen.clear();
+    QTest::mouseClick(withToolTip<QPushButton>(*panel, loadLutTip), Qt::LeftButton);
+    EXPECT_EQ(dialogs, 1);
+    spin(50);
+    EXPECT_TRUE(camera->commandLog().empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(flash->acceptedPages().empty());
+}
+
+TEST_F(LutUpload, RawAndRgbTablesIntoA4KCameraEeprom)
+{
+    open("Quarn SDI-4K", "2", "0", {{"lut", "1,0,4"}, {"rgl", "6,0,6"}});
+    QWidget* controls = withToolTip<QComboBox>(*panel, lutTip)->parentWidget();
+    // A click on another control while the upload lets the event loop run.
+    int clicksDuringUpload = 0;
+    bool enabledDuringUpload = true;
+    duringDialog = [&] {
+        QTimer::singleShot(0, [&] {
+            ++clicksDuringUpload;
+            enabledDuringUpload = controls->isEnabled() && cameraList(*panel)->isEnabled();
+            QTest::mouseClick(withToolTip<QRadioButton>(*panel, "Set black gamma level to 50%"),
+                              Qt::LeftButton);
+        });
+    };
+    chosen = file("down.lut", rawLut("Down", descending()));
+    auto box = click(loadLutTip);
+    ASSERT_TRUE(box->seen);
+    EXPECT_EQ(box->text, "New LUT \"Down\" loaded");
+    EXPECT_EQ(clicksDuringUpload, 1);
+    EXPECT_FALSE(enabledDuringUpload);
+    EXPECT_EQ(valueAt(eeprom->pages(128, 48), 0), 4092u);
+    EXPECT_EQ(eeprom->page(100)[0], 'D');
+    EXPECT_EQ(sentBy(*camera).back(), "lut 1");
+    for (const std::string& command : sentBy(*camera))
+        EXPECT_NE(command.rfind("bgl", 0), 0u) << "sent during the upload: " << command;
+    EXPECT_TRUE(controls->isEnabled());
+    EXPECT_TRUE(cameraList(*panel)->isEnabled());
+
+    duringDialog = nullptr;
+    chosen = file("rgb.lut", "Warm\nR,5,12\nB,5,9\n");
+    box = click(loadRgbLutTip);
+    ASSERT_TRUE(box->seen);
+    EXPECT_EQ(box->text, "New LUT \"Warm\" loaded");
+    // RGB LUT 6 on the six pages of 48 from 720, its name on page 109.
+    const auto image = eeprom->pages(720, 48);
+    EXPECT_EQ(unsigned(image[10]) | unsigned(image[11]) << 8, 12u);
+    EXPECT_EQ(eeprom->page(109)[0], 'W');
+    EXPECT_EQ(sentBy(*camera).back(), "rgl 6");
+    EXPECT_EQ(withToolTip<QComboBox>(*panel, rgbLutTip)->itemText(6), "Warm");
+
+    // A broken file: the box of its kind, the panel enabled again.
+    chosen = file("empty.lut", "");
+    camera->clearCommandLog();
+    box = click(loadRgbLutTip);
+    ASSERT_TRUE(box->seen);
+    EXPECT_EQ(box->icon, QMessageBox::Critical);
+    EXPECT_EQ(box->text, "Failed to update Lut \"6\"!\n\nThe lut file appears to be empty");
+    EXPECT_EQ(withToolTip<QComboBox>(*panel, rgbLutTip)->itemText(6), "Warm");
+    EXPECT_TRUE(sentBy(*camera).empty());
+    EXPECT_TRUE(controls->isEnabled());
+    EXPECT_TRUE(cameraList(*panel)->isEnabled());
+    EXPECT_TRUE(statusBar.currentMessage().isEmpty());
+}
+
+// The model test says 4K and the camera class says otherwise, or the other
+// way round: neither the EEPROM nor the flash writer fits, nothing is written.
+TEST_F(LutUpload, ClassAndModelTestDisagreeingWritesNothing)
+{
+    for (const char* model : {"Quarn SDI-UHD", "Quarn SDI-12M"}) {
+        SCOPED_TRACE(model);
+        Rig own;
+        CamSim::Camera& cam = own.add(model, "21000001", "2", "0");
+        cam.setSetting("lut", "1,0,4");
+        auto camFlash = CamSim::flashOf(cam);
+        CamSim::SimEeprom& camEeprom = CamSim::eepromOf(cam);
+        QuarnSdiGui gui(false, QString(), QuarnSdiGui::GammaLut, &statusBar);
+        gui.setFileDialog([&](QWidget*, const QString&, const QString&, const QString&) {
+            return file("down.lut", rawLut("Down", descending()));
+        });
+        gui.show();
+        ASSERT_TRUE(gui.getSettings().connected);
+        cam.clearCommandLog();
+        auto box = answerBox();
+        QTest::mouseClick(withToolTip<QPushButton>(gui, loadLutTip), Qt::LeftButton);
+        ASSERT_TRUE(box->seen);
+        EXPECT_EQ(box->text,
+                  QString("Failed to update LUT 1!\n\nThe camera \"%1\" is not of the 4K SDI family its "
+                          "model name suggests: the lookup table was not written")
+                      .arg(model));
+        EXPECT_EQ(camEeprom.totalWriteCount(), 0u);
+        EXPECT_TRUE(camFlash->acceptedPages().empty());
+        EXPECT_TRUE(sentBy(cam).empty());
+        EXPECT_EQ(withToolTip<QComboBox>(gui, lutTip)->itemText(1), "User 9");
+    }
+}
