@@ -5,6 +5,9 @@
 #include "Common/gui/log_viewer.h"
 #include "Common/gui/status_bar_widget.h"
 #include "Common/gui/wait_cursor.h"
+#include "quarn_common/find_camera_link_cameras.h"
+#include "quarn_common/find_cxp_cameras.h"
+#include "quarn_common/find_sdi_cameras.h"
 #include "quarn_common/quarn_models.h"
 
 #include <QAction>
@@ -316,11 +319,25 @@ void MainWindow::startFind()
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     searchCursorSet = true;
 
-    // The link searchers report through insertNewCameraInCameraList and
-    // onFindFinished; a pass with no link to search ends at once.
+    // One finder per link on a thread of its own. Without "-m" only the first
+    // link's thread starts here; onFindFinished starts the next one, so the
+    // links are searched Camera Link, CoaXPress, SDI one after another. The
+    // finder and its thread delete themselves when the thread has finished.
     cameraLinkFinderThread = nullptr;
+    if (!options.ignoreCameraLink) {
+        auto* finder = new QuarnCommon::FindCameraLinkCameras(options.multiThreaded, options.maxBaudRate,
+                                                              options.reverseCameraLinkPorts,
+                                                              options.ignoredCameraLinkPorts);
+        cameraLinkFinderThread = startFinderThread(finder, QuarnCommon::CameraClass::CameraLink);
+    }
     coaXPressFinderThread = nullptr;
+    if (!options.ignoreCoaXPress)
+        coaXPressFinderThread = startFinderThread(new QuarnCommon::FindCXPCameras(options.multiThreaded),
+                                                  QuarnCommon::CameraClass::Cxp);
     sdiFinderThread = nullptr;
+    if (!options.ignoreSdi)
+        sdiFinderThread = startFinderThread(new QuarnCommon::FindSDICameras(options.multiThreaded),
+                                            QuarnCommon::CameraClass::Sdi);
 
     if (!pendingFinders.empty()) {
         searchIconFrame = 1;
@@ -330,6 +347,24 @@ void MainWindow::startFind()
     } else {
         showFindSummary();
     }
+}
+
+template <typename Finder>
+QThread* MainWindow::startFinderThread(Finder* finder, QuarnCommon::CameraClass cameraClass)
+{
+    auto* thread = new QThread;
+    finder->moveToThread(thread);
+    connect(thread, &QThread::started, finder, &Finder::find);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, finder, &QObject::deleteLater);
+    connect(finder, &Finder::sigCameraFound, this, &MainWindow::insertNewCameraInCameraList);
+    connect(finder, &Finder::sigFinished, this, &MainWindow::onFindFinished);
+    connect(finder, &Finder::sigFinished, thread, &QThread::quit);
+    pendingFinders.insert(cameraClass);
+    if (cameraClass == QuarnCommon::CameraClass::CameraLink || options.multiThreaded ||
+        pendingFinders.size() == 1)
+        thread->start();
+    return thread;
 }
 
 void MainWindow::insertNewCameraInCameraList(QuarnCommon::CameraPort::Handle camera)

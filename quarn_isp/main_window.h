@@ -119,6 +119,8 @@ private:
     UpdateWidget* updateWidgetAt(int row) const;
     StatusWidget* statusWidgetAt(int row) const;
     QuarnCommon::CameraPort::Handle cameraAtRow(int row) const;
+    template <typename Finder>
+    QThread* startFinderThread(Finder* finder, QuarnCommon::CameraClass cameraClass);
 
     CommandLineOptions options;
     QString logFilePath;

@@ -57,7 +57,10 @@ protected:
         qunsetenv("QUARN_PATH_X64");
         capture = GuiTest::LogCapture::install();
         logPath = dir.filePath("quarn_isp_log.txt");
-        window = std::make_unique<MainWindow>(CommandLineOptions(), logPath);
+        // These tests report cameras themselves; no link is searched.
+        CommandLineOptions options;
+        options.ignoreCameraLink = options.ignoreCoaXPress = options.ignoreSdi = true;
+        window = std::make_unique<MainWindow>(options, logPath);
         // The end-of-search message asks for 2 s on screen; a clock that runs
         // fast keeps the test from waiting for it.
         window->statusWidget()->setClock([this] { return fastClock += 50; });

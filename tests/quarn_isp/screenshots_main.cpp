@@ -75,8 +75,10 @@ int main(int argc, char** argv)
         FirmwareFixture::writeFile(folder + "/quarn_sdi_2k_c.fpf", FirmwareFixture::build(recipe));
 
     bool ok = true;
-    char* programArgv[] = {argv[0], nullptr};
-    int programArgc = 1;
+    // The pictures show the cameras reported below; no link is searched.
+    char icl[] = "-icl", icxp[] = "-icxp", isdi[] = "-isdi";
+    char* programArgv[] = {argv[0], icl, icxp, isdi, nullptr};
+    int programArgc = 4;
     const int result = runFirmwareUpdater(programArgc, programArgv, [&](MainWindow& window) {
         window.setFileDialog(
             [firmware](QWidget*, const QString&, const QString&, const QString&) { return firmware; });
