@@ -33,6 +33,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
+#include <vector>
 
 using QuarnCommon::SdiSettings;
 using QuarnCommon::SettingRange;
@@ -256,6 +258,22 @@ QuarnSdiGui::QuarnSdiGui(bool showRescanButton, QString serialNumber, int contro
 QuarnSdiGui::~QuarnSdiGui()
 {
     pollTimer.stop();
+    // The Exp/Gain page takes rows out of its layouts without deleting them
+    // (they come back with the next rebuild), so a row left out at the end
+    // has no parent to delete it. Only those are deleted here: the others go
+    // with the page, and a left-out row takes its own children with it.
+    std::vector<QWidget*> leftOut;
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             exposureModeRow,    exposureUnitRow,     fixedExposureWidget, fixedHdrCombo,      exposureWidget,
+             secondExposureWidget, fixedKneeLevelWidget, autoExposureWidget, autoModeCombo,     autoProtectCombo,
+             targetWidget,       minExposureWidget,   maxExposureWidget,   minGainWidget,      maxGainWidget,
+             minApertureWidget,  maxApertureWidget,   speedRow,            speedWidget,        areaRow,
+             zonePositionRow,    zoneXWidget,         zoneYWidget,         zoneCenterButton,   autoHdrCombo,
+             autoKneeLevelWidget})
+        if (widget && !widget->parent())
+            leftOut.push_back(widget);
+    for (QWidget* widget : leftOut)
+        delete widget;
 }
 
 // ---------------------------------------------------------------------------
