@@ -155,6 +155,14 @@ bool readAt(QFile& file, qint64 offset, uchar* data, qint64 size)
     return true;
 }
 
+// Whether the trailer stores the complements of the checksums taken over
+// everything before it.
+bool trailerHolds(const uchar* trailer, const FirmwareChecksums& sums)
+{
+    return qFromLittleEndian<quint32>(trailer + 8) == quint32(~sums.a) &&
+           qFromLittleEndian<quint32>(trailer + 12) == quint32(~sums.b);
+}
+
 } // namespace
 
 FirmwareFileContents scanFirmwareData(QFile& file, qint64 size)
@@ -215,11 +223,21 @@ FirmwareFileContents scanFirmwareData(QFile& file, qint64 size)
         }
         done = blockEnd;
     }
-    const uchar* stored = end + *trailerInEnd;
-    const bool valid = qFromLittleEndian<quint32>(stored + 8) == quint32(~sums.a) &&
-                       qFromLittleEndian<quint32>(stored + 12) == quint32(~sums.b);
-    contents.check = valid ? FirmwareFileValid : FirmwareFileBadChecksum;
+    contents.check = trailerHolds(end + *trailerInEnd, sums) ? FirmwareFileValid : FirmwareFileBadChecksum;
     return contents;
+}
+
+int verifyFirmwareImage(const uchar* data, quint64 size, quint64* trailerOffset)
+{
+    if (qint64(size) < firmwareFileMinimumSize || size > quint64(firmwareFileMaximumSize))
+        return FirmwareFileUnreadable;
+    const std::optional<quint64> trailer = findFirmwareTrailer(data, size);
+    if (!trailer)
+        return FirmwareFileBadChecksum;
+    if (trailerOffset)
+        *trailerOffset = *trailer;
+    return trailerHolds(data + *trailer, firmwareChecksums(data, *trailer)) ? FirmwareFileValid
+                                                                            : FirmwareFileBadChecksum;
 }
 
 FirmwareFileContents readFirmwareFile(const QString& path)

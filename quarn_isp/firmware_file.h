@@ -93,6 +93,9 @@ int verifyFirmwareFile(const QByteArray& path);
 int verifyFirmwareData(QFile& file, qint64 size);
 FirmwareFileContents readFirmwareFile(const QString& path);
 FirmwareFileContents scanFirmwareData(QFile& file, qint64 size);
+// The same check over a whole file image held in memory; on success gives
+// where its trailer begins.
+int verifyFirmwareImage(const uchar* data, quint64 size, quint64* trailerOffset);
 
 // Offset of the trailer in a whole file image, when its magic value stands at
 // one of the two accepted places.

@@ -2,13 +2,16 @@
 
 #include "Common/common/general_exception.h"
 #include "Common/common/log.h"
+#include "Common/common/timestamp.h"
 #include "Common/gui/log_viewer.h"
 #include "Common/gui/status_bar_widget.h"
 #include "Common/gui/wait_cursor.h"
 #include "quarn_common/find_camera_link_cameras.h"
 #include "quarn_common/find_cxp_cameras.h"
 #include "quarn_common/find_sdi_cameras.h"
+#include "quarn_common/quarn_common.h"
 #include "quarn_common/quarn_models.h"
+#include "quarn_isp/firmware_writer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +35,10 @@
 #include <QThread>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <cstring>
+#include <map>
+#include <memory>
 
 // The program's icons live in this library; register them from the global namespace.
 static void initProgramResources()
@@ -126,7 +133,7 @@ void StatusWidget::setProgress(double percent)
 
 MainWindow::MainWindow(const CommandLineOptions& options, QString logFilePath)
     : QMainWindow(nullptr), options(options), logFilePath(std::move(logFilePath)),
-      fileDialog(defaultFileDialog)
+      fileDialog(defaultFileDialog), writerFactory(&MainWindow::makeWriter)
 {
     initProgramResources();
     createUi();
@@ -472,10 +479,232 @@ void MainWindow::onStateChanged_UpdateWidget()
     updateUpdateButton();
 }
 
+void MainWindow::setPollPause(PollPause pause)
+{
+    pollPause = std::move(pause);
+}
+
+void MainWindow::setRunDuration(std::function<double()> seconds)
+{
+    runDuration = std::move(seconds);
+}
+
+void MainWindow::setWriterFactory(WriterFactory factory)
+{
+    writerFactory = factory ? std::move(factory) : WriterFactory(&MainWindow::makeWriter);
+}
+
+std::unique_ptr<FirmwareWriter> MainWindow::makeWriter(int model, const quint32* fpgaData,
+                                                       quint32 fpgaPageCount, const uchar* xmlData,
+                                                       quint32 xmlSize, const QString& xmlFileName,
+                                                       QuarnCommon::CameraPort::Handle camera)
+{
+    return std::make_unique<FirmwareWriter>(model, fpgaData, fpgaPageCount, xmlData, xmlSize, xmlFileName,
+                                            std::move(camera));
+}
+
 void MainWindow::onClicked_Update()
 {
-    // The update run belongs to the firmware writer, which drives the cameras'
-    // flash; until a camera can be written nothing is started here.
+    // The file is read once; the check, the header comparison and every
+    // writer use these same bytes, so a file changed after it was chosen is
+    // either refused here or written exactly as checked.
+    QFile file(firmwareFileLabel->text());
+    if (!file.open(QIODevice::ReadOnly)) {
+        showMessage("Cannot open selected firmware file!", 0);
+        return;
+    }
+    QByteArray fileData;
+    if (file.size() >= firmwareFileMinimumSize && file.size() <= firmwareFileMaximumSize)
+        fileData = file.readAll();
+    file.close();
+    const auto* bytes = reinterpret_cast<const uchar*>(fileData.constData());
+    const auto size = quint64(fileData.size());
+    quint64 trailerOffset = 0;
+    std::optional<FirmwareImageLayout> layout;
+    QString reason;
+    if (verifyFirmwareImage(bytes, size, &trailerOffset) != FirmwareFileValid)
+        reason = "the file no longer passes its check";
+    else if (std::memcmp(bytes, firmwareHeader.bytes.data(), firmwareHeaderSize) != 0)
+        reason = "the file's header differs from the one checked when the file was chosen";
+    else
+        layout = splitFirmwareImage(bytes, size, trailerOffset, &reason);
+    if (!layout) {
+        COMMON_LOG(7, firmwareFileLabel->text() + ": " + reason);
+        showMessage("The selected file is not a valid Quarn firmware file!", 0);
+        return;
+    }
+    const int model = int(layout->model);
+    const auto* fpgaData = reinterpret_cast<const quint32*>(bytes + layout->fpgaOffset);
+    const uchar* xmlData = layout->xmlSize ? bytes + layout->xmlOffset : nullptr;
+
+    // Threads and writers of the run, by camera index: writers start in
+    // ascending index order, whatever the rows' order.
+    std::map<int, QThread*> threads;
+    std::map<int, FirmwareWriter*> writers;
+    auto dropAll = [&] {
+        for (auto& [index, writer] : writers)
+            delete writer;
+        for (auto& [index, thread] : threads)
+            delete thread;
+        writers.clear();
+        threads.clear();
+    };
+    try {
+        for (int row = 0; row < cameraTable->rowCount(); ++row) {
+            const UpdateWidget* update = updateWidgetAt(row);
+            if (!update || !update->isChecked())
+                continue;
+            const int index = cameraTable->item(row, ModelColumn)->data(Qt::UserRole).toInt();
+            const QuarnCommon::CameraPort::Handle camera = cameraAtRow(row);
+            if (!camera || camera->getModelId() != model)
+                continue;
+            std::unique_ptr<FirmwareWriter> writer =
+                writerFactory(model, fpgaData, layout->pageCount, xmlData, quint32(layout->xmlSize),
+                              layout->xmlFileName, camera);
+            auto* thread = new QThread;
+            writer->moveToThread(thread);
+            connect(thread, &QThread::started, writer.get(), &FirmwareWriter::run);
+            connect(writer.get(), &FirmwareWriter::sigFinished, thread, &QThread::quit);
+            threads[index] = thread;
+            writers[index] = writer.release();
+            statusWidgetAt(row)->setText("Update pending");
+        }
+    } catch (const Common::GeneralException& e) {
+        // No writer was started; the window stays as it was before the click.
+        dropAll();
+        showMessage(QString::fromUtf8(e.message()), 0);
+        updateRowState();
+        return;
+    }
+    if (writers.empty()) {
+        showMessage("No cameras are selected for update", 0);
+        return;
+    }
+
+    const unsigned writerCount = unsigned(writers.size());
+    const QString confirmation =
+        "You are about to update the firmware on " + QString::number(writerCount) + " camera" +
+        (writerCount == 1 ? "" : "s") + ".\n\n" +
+        "NOTE: As part of the update, all user sets will be reset to the factory default configuration!\n\n"
+        "THIS OPERATION MUST BE ALLOWED TO COMPLETE SUCCESSFULLY!\n\n"
+        "IF THE UPDATE DOES NOT COMPLETE SUCCESSFULLY FOR ANY REASON ...\n\n"
+        "   1. DO NOT REMOVE POWER FROM THE CAMERA(S)!!\n"
+        "   2. CHECK THAT ALL CAMERA CABLES ARE SECURELY CONNECTED.\n"
+        "   3. RESTART THE SOFTWARE AND TRY AGAIN.\n\n"
+        "If power is cycled on a camera after an unsuccessful update, the camera may no longer function and "
+        "you "
+        "might have to return it to Norvale at your expense for repair.\n\n"
+        "Are you sure you wish to continue with the firmware update?";
+    if (QMessageBox::warning(this, "User Confirmation", confirmation, QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::No) != QMessageBox::Yes) {
+        for (int row = 0; row < cameraTable->rowCount(); ++row) {
+            const UpdateWidget* update = updateWidgetAt(row);
+            if (update && update->isChecked())
+                statusWidgetAt(row)->setText("Camera ready for update");
+        }
+        dropAll();
+        return;
+    }
+
+    statusBarWidget->setMessage("Updating Firmware", 0);
+    setControlsEnabled(false);
+    updating = true;
+    unsigned finishedCount = 0;
+    bool allSucceeded = true;
+    Common::Stopwatch stopwatch;
+
+    auto statusOfCamera = [this](int index) { return statusWidgetAt(rowOfCamera(cameras[index])); };
+    StatusWidget detached(QString{});
+    while (!threads.empty()) {
+        std::set<int> running;
+        for (auto& [index, thread] : threads) {
+            if (StatusWidget* status = statusOfCamera(index))
+                status->setText("Updating firmware");
+            thread->start();
+            running.insert(index);
+            if (!options.multiThreaded)
+                break;
+        }
+        for (;;) {
+            double figure = options.multiThreaded ? 100 : 0;
+            bool anyRunning = false;
+            std::set<int> finished;
+            for (int index : running) {
+                QThread* thread = threads[index];
+                FirmwareWriter* writer = writers[index];
+                // Every camera of the run keeps its row: the controls that
+                // start a search stay disabled while the run lasts.
+                StatusWidget* status = statusOfCamera(index);
+                if (!status) {
+                    // Never happens: a run without a row is still counted.
+                    status = &detached;
+                }
+                if (thread->isRunning()) {
+                    anyRunning = true;
+                    const double q = writer->progress();
+                    if (options.multiThreaded)
+                        figure = std::min(figure, q);
+                    else
+                        figure = finishedCount * (1.0 / writerCount) * 100 + q * (1.0 / writerCount);
+                    status->setText(QString("Updating firmware %1%").arg(q, 0, 'f', 1));
+                    status->setProgress(q);
+                    QApplication::processEvents();
+                } else {
+                    ++finishedCount;
+                    if (!writer->succeeded()) {
+                        status->setText("Update failed!");
+                        allSucceeded = false;
+                    } else {
+                        status->setText("Update complete!");
+                        status->setProgress(0);
+                    }
+                    finished.insert(index);
+                }
+            }
+            for (int index : finished) {
+                running.erase(index);
+                delete threads[index];
+                delete writers[index];
+                threads.erase(index);
+                writers.erase(index);
+            }
+            const QString text = QString("Updating firmware %1%").arg(int(figure));
+            statusBarWidget->setMessage(text, 0);
+            setWindowTitle(QApplication::applicationName() + " - " + text);
+            if (!anyRunning)
+                break;
+            if (pollPause)
+                pollPause(500);
+            else
+                QThread::msleep(500);
+        }
+    }
+
+    updating = false;
+    const double seconds = runDuration ? runDuration() : stopwatch.elapsedSeconds();
+    const qint64 whole = qint64(seconds + 0.5);
+    const QString minutes = QString::number(whole / 60);
+    const QString rest = QString::number(whole % 60);
+    QString message;
+    if (allSucceeded) {
+        statusBarWidget->setMessage("Update complete", 0);
+        message = "Firmware update complete! (" + minutes + " min, " + rest + " sec)\n\n" +
+                  "Cycle power on all cameras to complete the update";
+    } else {
+        statusBarWidget->setMessage("Update failed", 0);
+        message = "Firmware update failed (" + minutes + " min, " + rest + " sec)!\n\n" +
+                  "Check the log file for more details...\n" + QuarnCommon::getLogFolder() +
+                  "/quarn_isp_log.txt\n\n" + "DO NOT CYCLE POWER on the cameras!!!\n\n" +
+                  "Please check all camera cable connections, re-start the Firmware Updater and try again";
+    }
+    showMessage(message, 2);
+    setWindowTitle(QApplication::applicationName());
+    statusBarWidget->setMessage("Ready", 0);
+    for (int row = 0; row < cameraTable->rowCount(); ++row) {
+        if (StatusWidget* status = statusWidgetAt(row))
+            status->setProgress(0);
+    }
+    setControlsEnabled(true);
 }
 
 void MainWindow::onShowLog()

@@ -2,6 +2,7 @@
 
 #include "quarn_isp/command_line.h"
 #include "quarn_isp/firmware_file.h"
+#include "quarn_isp/firmware_writer.h"
 
 #include "quarn_common/camera_port.h"
 
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 class QAction;
@@ -92,6 +94,20 @@ public:
     void updateRowState();
 
     void setFileDialog(FileDialog dialog);
+    // The update run's pause between two polls, and the source of its
+    // duration in seconds; tests put their own in place of the real ones.
+    using PollPause = std::function<void(int milliseconds)>;
+    void setPollPause(PollPause pause);
+    void setRunDuration(std::function<double()> seconds);
+    // Makes the update run's writers; tests wrap it to make one fail.
+    using WriterFactory = std::function<std::unique_ptr<FirmwareWriter>(
+        int model, const quint32* fpgaData, quint32 fpgaPageCount, const uchar* xmlData, quint32 xmlSize,
+        const QString& xmlFileName, QuarnCommon::CameraPort::Handle camera)>;
+    void setWriterFactory(WriterFactory factory);
+    static std::unique_ptr<FirmwareWriter> makeWriter(int model, const quint32* fpgaData,
+                                                      quint32 fpgaPageCount, const uchar* xmlData,
+                                                      quint32 xmlSize, const QString& xmlFileName,
+                                                      QuarnCommon::CameraPort::Handle camera);
     bool isUpdating() const { return updating; }
     void setUpdating(bool value) { updating = value; }
     bool isSearching() const;
@@ -150,4 +166,7 @@ private:
     bool searchCursorSet = false;
     bool closeAfterSearch = false;
     FileDialog fileDialog;
+    PollPause pollPause;
+    std::function<double()> runDuration;
+    WriterFactory writerFactory;
 };

@@ -170,6 +170,18 @@ std::size_t SimFlash::rejectedFrames() const
     return rejected;
 }
 
+void SimFlash::noteFrameRate(int baudRate)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    rates.push_back(baudRate);
+}
+
+std::vector<int> SimFlash::frameRates() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return rates;
+}
+
 bool SimFlash::accessEnabled() const
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -181,6 +193,7 @@ void SimFlash::clear()
     std::lock_guard<std::mutex> lock(mutex);
     pages.clear();
     accepted.clear();
+    rates.clear();
     rejected = 0;
 }
 
@@ -245,6 +258,7 @@ const bool frameHookRegistered = registerFrameHook(
         case SimFlash::Take::NeedMore:
             return FrameStatus::NeedMore;
         case SimFlash::Take::Frame:
+            flash->noteFrameRate(camera.baudRateLocked());
             break;
         }
         reply = flash->replyPrefix() + answer;

@@ -51,6 +51,10 @@ public:
     std::vector<std::uint16_t> entries16(std::uint32_t firstPage, unsigned pageCount) const;
     std::vector<std::uint32_t> words32(std::uint32_t firstPage, unsigned pageCount) const;
     std::size_t rejectedFrames() const;
+    // The camera's line rate when it took each page frame, in order (frames
+    // of the serial links only).
+    void noteFrameRate(int baudRate);
+    std::vector<int> frameRates() const;
     bool accessEnabled() const;
     void clear();
 
@@ -78,6 +82,7 @@ private:
     unsigned size;
     std::map<std::uint32_t, std::vector<std::uint8_t>> pages;
     std::vector<std::uint32_t> accepted;
+    std::vector<int> rates;
     std::size_t rejected = 0;
     std::optional<std::uint32_t> pageToReject;
     std::string prefix;

@@ -1,0 +1,136 @@
+#include "quarn_isp/firmware_writer.h"
+
+#include "quarn_isp/firmware_file.h"
+
+#include "Common/common/general_exception.h"
+#include "Common/common/log.h"
+#include "quarn_common/eeprom_access.h"
+#include "quarn_common/flash_access.h"
+#include "quarn_common/quarn_models.h"
+
+namespace {
+
+// SDI 12M cameras take their flash pages at this rate from this firmware on.
+constexpr unsigned fastBaudFirmwareVersion = 5;
+constexpr int fastBaudRate = 460800;
+constexpr int standardBaudRate = 115200;
+
+QString messageOf(const Common::GeneralException& e)
+{
+    return QString::fromUtf8(e.message());
+}
+
+} // namespace
+
+FirmwareWriter::FirmwareWriter(int model, const quint32* fpgaData, quint32 fpgaPageCount,
+                               const uchar* xmlData, quint32 xmlSize, QString xmlFileName,
+                               QuarnCommon::CameraPort::Handle camera)
+    : QObject(nullptr), model(model), camera(camera), accessCamera(camera), fpgaData(fpgaData),
+      fpgaPageCount(fpgaPageCount), xmlData(xmlData), xmlSize(xmlSize), xmlFileName(std::move(xmlFileName))
+{
+    cameraDescription = camera->getDescription();
+    flashAccess = QuarnCommon::FlashAccess::create(accessCamera, accessCamera->getModelName(),
+                                                   accessCamera->getSerialNumber(),
+                                                   accessCamera->getFirmwareVersion(), nullptr);
+    eepromAccess = QuarnCommon::EEPROMAccess::create(accessCamera, accessCamera->getCameraClass(), nullptr);
+    setObjectName("FirmwareWriter: " + camera->getSerialNumber());
+    if (xmlSize != 0 && this->xmlFileName.isEmpty())
+        COMMON_THROW(cameraDescription + ": Invalid XML file name.");
+
+    const quint32 xmlPageSize = QuarnCommon::is12MFamilyModelId(model) ? 256 : 528;
+    const quint32 xmlPages = xmlSize / xmlPageSize + (xmlSize % xmlPageSize ? 1 : 0);
+    totalSteps_ = fpgaPageCount + xmlPages + eepromAccess->localXmlPageCount() +
+                  eepromAccess->userSetCount() + eepromAccess->firmwareUpdateFlagPageCount();
+}
+
+FirmwareWriter::~FirmwareWriter() = default;
+
+double FirmwareWriter::progress() const
+{
+    // A writer with nothing to write has nothing left to do.
+    if (totalSteps_ == 0)
+        return 100.0;
+    return double(doneSteps_.load()) * 100.0 / double(totalSteps_);
+}
+
+void FirmwareWriter::onFpgaProgress(unsigned pagesDone)
+{
+    fpgaPagesDone = pagesDone;
+    doneSteps_ = pagesDone + xmlPagesDone.load();
+}
+
+void FirmwareWriter::onXmlProgress(unsigned pagesDone)
+{
+    xmlPagesDone = pagesDone;
+    doneSteps_ = pagesDone + fpgaPagesDone.load();
+}
+
+void FirmwareWriter::run()
+{
+    setFastBaud(true);
+    COMMON_LOG(5, cameraDescription + ": Programming started.");
+    try {
+        camera->setAcquisitionEnabled(false);
+        flashAccess->writeFpgaFile(reinterpret_cast<const char*>(fpgaData), fpgaPageCount,
+                                   [this](unsigned n) { onFpgaProgress(n); });
+        COMMON_LOG(5, cameraDescription + ": Fpga file updated.");
+        if (xmlSize != 0) {
+            flashAccess->writeXmlFile(reinterpret_cast<const char*>(xmlData), xmlSize,
+                                      [this](unsigned n) { onXmlProgress(n); });
+            COMMON_LOG(5, cameraDescription + ": Xml file updated.");
+            eepromAccess->writeLocalXmlFileName(localXmlLocation(xmlFileName, xmlSize));
+            COMMON_LOG(5, cameraDescription + ": Local xml filename string updated.");
+            doneSteps_ += eepromAccess->localXmlPageCount();
+        }
+    } catch (const Common::GeneralException& e) {
+        COMMON_LOG(7, cameraDescription + ": Programming failed. ");
+        COMMON_LOG(7, messageOf(e));
+        // A camera left at the fast rate would not be found again without
+        // cycling its power, which a failed update forbids.
+        setFastBaud(false);
+        emit sigFinished();
+        return;
+    }
+    setFastBaud(false);
+    setFirmwareUpdateFlag();
+    resetUserProfileNames();
+    succeeded_ = true;
+    COMMON_LOG(5, cameraDescription + ": Programming completed.");
+    emit sigFinished();
+}
+
+void FirmwareWriter::setFastBaud(bool fast)
+{
+    if (camera->getCameraClass() != QuarnCommon::CameraClass::Sdi12M ||
+        camera->getFirmwareVersion() < fastBaudFirmwareVersion)
+        return;
+    try {
+        camera->sendCommand(QString("sbd %1").arg(fast ? 1 : 0), nullptr, true);
+        camera->setBaudRate(fast ? fastBaudRate : standardBaudRate);
+    } catch (const Common::GeneralException& e) {
+        COMMON_LOG(6, cameraDescription + ": Failed to change camera to " + (fast ? "fast" : "standard") +
+                          " baud rate. " + messageOf(e));
+    }
+}
+
+void FirmwareWriter::setFirmwareUpdateFlag()
+{
+    try {
+        eepromAccess->setFirmwareUpdateFlag();
+        doneSteps_ += eepromAccess->firmwareUpdateFlagPageCount();
+        COMMON_LOG(5, cameraDescription + ": Firmware update flag set.");
+    } catch (const Common::GeneralException& e) {
+        COMMON_LOG(6, cameraDescription + ": Failed to set firmware update flag. " + messageOf(e));
+    }
+}
+
+void FirmwareWriter::resetUserProfileNames()
+{
+    try {
+        eepromAccess->resetUserSetNames();
+        doneSteps_ += eepromAccess->userSetCount();
+        COMMON_LOG(5, cameraDescription + ": User profile names reset.");
+    } catch (const Common::GeneralException& e) {
+        COMMON_LOG(6, cameraDescription + ": Failed to reset user profile names. " + messageOf(e));
+    }
+}

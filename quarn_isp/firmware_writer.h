@@ -1,0 +1,72 @@
+#pragma once
+
+#include "quarn_common/camera_port.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+namespace QuarnCommon {
+class EEPROMAccess;
+class FlashAccess;
+} // namespace QuarnCommon
+
+// Reprograms one camera: FPGA image and XML description into its flash, the
+// XML location, update flag and user-set names into its EEPROM. Made on the
+// GUI thread and moved to a thread of its own whose started() runs run();
+// sigFinished() ends that thread. The file data is borrowed from the update
+// run, which keeps it alive longer than every writer. It never shows
+// anything; it logs, and the GUI thread reads its progress and, once the
+// thread has stopped, whether it succeeded.
+class FirmwareWriter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Throws Common::GeneralException when an XML part has no file name or
+    // when the flash or EEPROM access cannot be made for the camera.
+    FirmwareWriter(int model, const quint32* fpgaData, quint32 fpgaPageCount, const uchar* xmlData,
+                   quint32 xmlSize, QString xmlFileName, QuarnCommon::CameraPort::Handle camera);
+    ~FirmwareWriter() override;
+
+    // Percent done; any thread may ask while run() goes on.
+    double progress() const;
+    // Final once the writer's thread has stopped.
+    bool succeeded() const { return succeeded_.load(); }
+
+    quint32 totalSteps() const { return totalSteps_; }
+    quint32 doneSteps() const { return doneSteps_.load(); }
+
+public slots:
+    void run();
+
+signals:
+    void sigFinished();
+
+private:
+    void setFastBaud(bool fast);
+    void setFirmwareUpdateFlag();
+    void resetUserProfileNames();
+    void onFpgaProgress(unsigned pagesDone);
+    void onXmlProgress(unsigned pagesDone);
+
+    int model;
+    QuarnCommon::CameraPort::Handle camera;
+    QuarnCommon::CameraPort::Handle accessCamera;
+    const quint32* fpgaData;
+    quint32 fpgaPageCount;
+    const uchar* xmlData;
+    quint32 xmlSize;
+    QString xmlFileName;
+    QString cameraDescription;
+    std::shared_ptr<QuarnCommon::FlashAccess> flashAccess;
+    std::shared_ptr<QuarnCommon::EEPROMAccess> eepromAccess;
+    // Written by the writer's thread while the GUI thread reads them.
+    std::atomic<bool> succeeded_{false};
+    std::atomic<quint32> xmlPagesDone{0};
+    std::atomic<quint32> fpgaPagesDone{0};
+    quint32 totalSteps_ = 0;
+    std::atomic<quint32> doneSteps_{0};
+};

@@ -1,0 +1,658 @@
+// Whole firmware updates from the main window: cameras found by the real
+// finders (SDI cameras on pseudo-terminals, Camera Link cameras behind the
+// stand-in serial library, CoaXPress cameras behind the stand-in GenTL
+// producer), a generated firmware file chosen with the Browse button, the
+// Update button clicked and its message boxes answered, the writers running
+// on their own threads against the simulated cameras.
+
+#include "quarn_isp/main_window.h"
+#include "tests/common/test_support.h"
+#include "tests/gui/gui_test_support.h"
+#include "tests/quarn_isp/firmware_file_generator.h"
+#include "tests/sim/sim_camera.h"
+#include "tests/sim/sim_cxp.h"
+#include "tests/sim/sim_eeprom.h"
+#include "tests/sim/sim_flash.h"
+#include "tests/sim/sim_pty.h"
+
+#include "Common/common/general_exception.h"
+#include "Common/gui/status_bar_widget.h"
+#include "platform/cl_serial.h"
+#include "platform/lazy_library.h"
+#include "platform/serial_port_list.h"
+#include "quarn_common/quarn_common.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <fstream>
+
+using FirmwareFixture::FileRecipe;
+
+namespace {
+
+QStringList noSystemPorts()
+{
+    return {};
+}
+
+// What the window showed at one poll of a run.
+struct Poll
+{
+    QString statusBar;
+    QString title;
+    QStringList rows;
+};
+
+// A page as the firmware-file generator fills it.
+std::vector<std::uint8_t> generatedPage(quint32 page, quint32 size)
+{
+    std::vector<std::uint8_t> bytes(size);
+    for (quint32 i = 0; i < size; ++i)
+        bytes[i] = std::uint8_t((page * 7 + i * 13) & 0xFF);
+    return bytes;
+}
+
+// Text zero-filled to its EEPROM space, as names and locations are stored.
+std::vector<std::uint8_t> textSpace(const std::string& text, std::size_t size)
+{
+    std::vector<std::uint8_t> bytes(size, 0);
+    std::copy(text.begin(), text.end(), bytes.begin());
+    return bytes;
+}
+
+class UpdateRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QCoreApplication::setApplicationName("Quarn Firmware Updater");
+        capture = GuiTest::LogCapture::install();
+        useCameraFile("");
+        Platform::setSystemSerialPortSource(&noSystemPorts);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Platform::clSerialLibrary().unload();
+        Platform::setLibrarySearchFolder("");
+        Platform::setSystemSerialPortSource(nullptr);
+    }
+
+    // Camera Link and CoaXPress cameras for the next search.
+    void useCameraFile(const std::string& text)
+    {
+        std::ofstream(dir.filePath("cameras.conf").toStdString()) << text;
+        if (void* library = dlopen(QUARN_SIM_CTI, RTLD_NOW | RTLD_NOLOAD)) {
+            if (auto reload = reinterpret_cast<int (*)()>(dlsym(library, "quarnSimGentlReload")))
+                reload();
+            dlclose(library);
+        }
+        Platform::clSerialLibrary().unload();
+        Platform::setLibrarySearchFolder(CAMSIM_CLSERIAL_FOLDER);
+    }
+
+    std::shared_ptr<CamSim::Camera> addSdiCamera(const char* model, const std::string& serial,
+                                                 const std::string& version = "40")
+    {
+        CamSim::Identity identity;
+        identity.model = model;
+        identity.serial = serial;
+        identity.version = version;
+        auto camera = std::make_shared<CamSim::Camera>(identity);
+        CamSim::eepromOf(*camera); // before the camera sees traffic
+        ptys.push_back(std::make_unique<CamSim::PtyFrontEnd>(camera));
+        sdiPorts.append(QString::fromStdString(ptys.back()->devicePath()));
+        sdiPortList.reset();
+        sdiPortList =
+            std::make_unique<TestSupport::EnvScope>("QUARN_SERIAL_PORTS", sdiPorts.join(':').toStdString());
+        return camera;
+    }
+
+    void search(const CommandLineOptions& options = CommandLineOptions())
+    {
+        if (!window) {
+            window = std::make_unique<MainWindow>(options, dir.filePath("quarn_isp_log.txt"));
+            window->statusWidget()->setClock([this] { return fastClock += 50; });
+            window->setFileDialog(
+                [this](QWidget*, const QString&, const QString&, const QString&) { return nextFile; });
+            window->setPollPause([this](int milliseconds) {
+                EXPECT_EQ(milliseconds, 500);
+                Poll poll{window->statusWidget()->text(), window->windowTitle(), {}};
+                for (int row = 0; row < table()->rowCount(); ++row)
+                    poll.rows << status(row);
+                polls.push_back(poll);
+                QThread::msleep(2);
+            });
+            window->show();
+        }
+        window->startFind();
+        QElapsedTimer timer;
+        timer.start();
+        while (window->isSearching() && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(window->isSearching());
+    }
+
+    QString writeFirmware(const QString& name, const FileRecipe& recipe)
+    {
+        return FirmwareFixture::writeFile(dir.filePath(name), FirmwareFixture::build(recipe));
+    }
+
+    void choose(const QString& path)
+    {
+        nextFile = path;
+        QTest::mouseClick(button("Browse..."), Qt::LeftButton);
+        ASSERT_EQ(window->chosenFirmwareHeader().bytes.size(), std::size_t(firmwareHeaderSize));
+    }
+
+    static FileRecipe recipe(quint32 model, quint32 pages)
+    {
+        FileRecipe r;
+        r.model = model;
+        r.pageCount = pages;
+        return r;
+    }
+
+    // Clicks Update and answers the boxes that come, in order.
+    std::vector<std::shared_ptr<GuiTest::SeenBox>> update(std::vector<QMessageBox::StandardButton> answers)
+    {
+        std::vector<std::shared_ptr<GuiTest::SeenBox>> seen;
+        for (std::size_t i = 0; i < answers.size(); ++i)
+            seen.push_back(std::make_shared<GuiTest::SeenBox>());
+        answerFrom(seen, answers, 0);
+        polls.clear();
+        QTest::mouseClick(button("Update Firmware"), Qt::LeftButton);
+        return seen;
+    }
+
+    static void answerFrom(std::vector<std::shared_ptr<GuiTest::SeenBox>> seen,
+                           std::vector<QMessageBox::StandardButton> answers, std::size_t next)
+    {
+        if (next == answers.size())
+            return;
+        GuiTest::whenModalShown<QMessageBox>([=](QMessageBox* box) {
+            seen[next]->seen = true;
+            seen[next]->title = box->windowTitle();
+            seen[next]->text = box->text();
+            seen[next]->icon = box->icon();
+            if (next == 0 && box->windowTitle() == "User Confirmation")
+                defaultWasNo = box->defaultButton() == box->button(QMessageBox::No);
+            answerFrom(seen, answers, next + 1);
+            box->button(answers[next])->click();
+        });
+    }
+
+    QPushButton* button(const QString& text) const
+    {
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+    QTableWidget* table() const { return window->findChild<QTableWidget*>(); }
+    QString status(int row) const { return table()->cellWidget(row, 4)->findChild<QLabel*>()->text(); }
+    QProgressBar* bar(int row) const { return table()->cellWidget(row, 4)->findChild<QProgressBar*>(); }
+    QCheckBox* checkBox(int row) const { return table()->cellWidget(row, 3)->findChild<QCheckBox*>(); }
+    int rowOf(const QString& serial) const
+    {
+        for (int row = 0; row < table()->rowCount(); ++row)
+            if (table()->item(row, 1)->text() == serial)
+                return row;
+        return -1;
+    }
+    int indexOf(const QString& serial) const
+    {
+        return table()->item(rowOf(serial), 0)->data(Qt::UserRole).toInt();
+    }
+    void tick(const QString& serial) { checkBox(rowOf(serial))->setChecked(true); }
+
+    QTemporaryDir dir;
+    TestSupport::EnvScope config{"QUARN_SIM_CONFIG", dir.filePath("cameras.conf").toStdString()};
+    TestSupport::EnvScope producers{"GENICAM_GENTL64_PATH",
+                                    QFileInfo(QUARN_SIM_CTI).absolutePath().toStdString()};
+    TestSupport::EnvScope genicamRoot{"GENICAM_ROOT_V2_4", dir.path().toStdString()};
+    TestSupport::EnvScope genicamCache{"GENICAM_CACHE_V2_4", dir.path().toStdString()};
+    std::vector<std::unique_ptr<CamSim::PtyFrontEnd>> ptys;
+    QStringList sdiPorts;
+    std::unique_ptr<TestSupport::EnvScope> sdiPortList;
+    std::shared_ptr<GuiTest::LogCapture> capture;
+    std::unique_ptr<MainWindow> window;
+    double fastClock = 0;
+    QString nextFile;
+    std::vector<Poll> polls;
+    static inline bool defaultWasNo = false;
+};
+
+const char* const kCompleted = "Cycle power on all cameras to complete the update";
+
+// Only the SDI links are searched in most tests; a file names them.
+CommandLineOptions sdiOnly(bool multiThreaded = false)
+{
+    CommandLineOptions options;
+    options.ignoreCameraLink = options.ignoreCoaXPress = true;
+    options.multiThreaded = multiThreaded;
+    return options;
+}
+
+TEST_F(UpdateRunTest, SdiCameraGetsPagesFlagAndNamesAfterTheConfirmation)
+{
+    auto camera = addSdiCamera("Quarn SDI-2K", "22A00001");
+    search(sdiOnly());
+    const int model = QuarnCommon::getModelId("Quarn SDI-2K", "22A00001", 0x40);
+    choose(writeFirmware("sdi.fpf", recipe(quint32(model), 5)));
+    tick("22A00001");
+    window->setRunDuration([] { return 125.4; });
+    auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
+
+    ASSERT_TRUE(boxes[0]->seen);
+    EXPECT_EQ(boxes[0]->title, "User Confirmation");
+    EXPECT_EQ(boxes[0]->icon, QMessageBox::Warning);
+    EXPECT_TRUE(defaultWasNo);
+    EXPECT_TRUE(
+        boxes[0]->text.startsWith("You are about to update the firmware on 1 camera.\n\nNOTE: As part"));
+    EXPECT_TRUE(boxes[0]->text.endsWith("might have to return it to Norvale at your expense for repair.\n\n"
+                                        "Are you sure you wish to continue with the firmware update?"));
+    ASSERT_TRUE(boxes[1]->seen);
+    EXPECT_EQ(boxes[1]->icon, QMessageBox::Information);
+    EXPECT_EQ(boxes[1]->text, QString("Firmware update complete! (2 min, 5 sec)\n\n") + kCompleted);
+
+    auto flash = CamSim::flashOf(*camera);
+    EXPECT_EQ(flash->acceptedPages(), (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
+    for (quint32 page = 0; page < 5; ++page)
+        EXPECT_EQ(flash->page(page), generatedPage(page, 528)) << page;
+    auto& eeprom = CamSim::eepromOf(*camera);
+    EXPECT_EQ(eeprom.page(6), textSpace("\xA5", 32));
+    for (unsigned n = 1; n <= 8; ++n)
+        EXPECT_EQ(eeprom.page(112 + n - 1), textSpace("User Set " + std::to_string(n), 32)) << n;
+
+    const int row = rowOf("22A00001");
+    EXPECT_EQ(status(row), "Update complete!");
+    EXPECT_FALSE(bar(row)->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Quarn Firmware Updater");
+    EXPECT_EQ(window->statusWidget()->text(), "Ready");
+    EXPECT_FALSE(window->isUpdating());
+    EXPECT_TRUE(button("Update Firmware")->isEnabled());
+    const QStringList progress = capture->texts(5).filter("Quarn SDI-2K 22A00001: ");
+    EXPECT_EQ(progress, (QStringList{"Quarn SDI-2K 22A00001: Programming started.",
+                                     "Quarn SDI-2K 22A00001: Fpga file updated.",
+                                     "Quarn SDI-2K 22A00001: Firmware update flag set.",
+                                     "Quarn SDI-2K 22A00001: User profile names reset.",
+                                     "Quarn SDI-2K 22A00001: Programming completed."}));
+}
+
+TEST_F(UpdateRunTest, FourKSdiCameraTakesItsPagesAtTheFastRate)
+{
+    // From firmware 5 on the pages go at 460800 baud and the camera comes
+    // back to 115200 afterwards, also when the update fails; before it no
+    // rate is changed. A refused rate change only warns.
+    struct Case
+    {
+        const char* version;
+        bool refusePage;
+        bool refuseRate;
+        std::vector<std::string> rateCommands;
+        int pageRate;
+    };
+    const Case cases[] = {
+        {"5", false, false, {"sbd 1", "sbd 0"}, 460800},
+        {"4", false, false, {}, 115200},
+        {"5", true, false, {"sbd 1", "sbd 0"}, 460800},
+        {"5", false, true, {"sbd 1", "sbd 0"}, 115200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + (c.refusePage ? " page refused" : "") +
+                     (c.refuseRate ? " rate refused" : ""));
+        ptys.clear();
+        sdiPorts.clear();
+        capture = GuiTest::LogCapture::install();
+        window.reset();
+        auto camera = addSdiCamera("Quarn SDI-4K", "40K00001", c.version);
+        search(sdiOnly());
+        choose(writeFirmware("uhd.fpf", recipe(198, 4)));
+        tick("40K00001");
+        auto flash = CamSim::flashOf(*camera);
+        if (c.refusePage)
+            flash->rejectPage(2);
+        if (c.refuseRate)
+            camera->updateFaults([](CamSim::Faults& f) { f.reject.insert("sbd"); });
+        camera->clearCommandLog();
+        auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
+        ASSERT_TRUE(boxes[1]->seen);
+        EXPECT_EQ(boxes[1]->text.startsWith("Firmware update failed ("), c.refusePage);
+
+        std::vector<std::string> rateCommands;
+        for (const std::string& line : camera->commandLog())
+            if (line.rfind("sbd", 0) == 0)
+                rateCommands.push_back(line);
+        EXPECT_EQ(rateCommands, c.rateCommands);
+        const std::vector<int> rates = flash->frameRates();
+        ASSERT_EQ(rates.size(), c.refusePage ? 3u : 4u);
+        for (int rate : rates)
+            EXPECT_EQ(rate, c.pageRate);
+        EXPECT_EQ(camera->baudRate(), 115200);
+        // The EEPROM steps came after the return to the standard rate.
+        if (!c.refusePage && c.version == std::string("5")) {
+            const auto log = camera->commandLog();
+            const auto back = std::find(log.begin(), log.end(), "sbd 0");
+            const auto hidden = std::find_if(log.begin(), log.end(), CamSim::SimEeprom::isHiddenModeCommand);
+            EXPECT_LT(back - log.begin(), hidden - log.begin());
+        }
+        if (c.refuseRate) {
+            EXPECT_TRUE(
+                capture->contains(6, QString("Quarn SDI-4K 40K00001: Failed to change camera to fast baud "
+                                             "rate. ") +
+                                         sdiPorts[0] + " : Camera rejected command \"sbd 1\""));
+            EXPECT_EQ(status(rowOf("40K00001")), "Update complete!");
+        }
+        if (c.refusePage) {
+            EXPECT_TRUE(capture->contains(7, "Quarn SDI-4K 40K00001: Programming failed. "));
+            EXPECT_EQ(status(rowOf("40K00001")), "Update failed!");
+            // Nothing after the failure but the way back to the standard rate.
+            EXPECT_EQ(CamSim::eepromOf(*camera).totalWriteCount(), 0u);
+            EXPECT_TRUE(capture->texts(5).filter("Firmware update flag set.").isEmpty());
+        }
+    }
+}
+
+TEST_F(UpdateRunTest, CameraLinkAndCoaXPressCamerasAreUpdatedAndFoundAgain)
+{
+    useCameraFile("[camera]\ninterface = cameralink\nmodel = Quarn CL-2M\nserial = CL000001\n"
+                  "[camera]\ninterface = coaxpress\nmodel = Quarn CXP-4M\nserial = 22D00001\n");
+    CommandLineOptions options;
+    options.ignoreSdi = true;
+    search(options);
+    ASSERT_EQ(table()->rowCount(), 2);
+
+    // Camera Link: pages into the flash, names into the EEPROM.
+    choose(
+        writeFirmware("cl.fpf", recipe(quint32(QuarnCommon::getModelId("Quarn CL-2M", "CL000001", 0)), 3)));
+    tick("CL000001");
+    auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
+    ASSERT_TRUE(boxes[1]->seen);
+    EXPECT_TRUE(boxes[1]->text.endsWith(kCompleted)) << boxes[1]->text.toStdString();
+    auto& clFlash = *static_cast<CamSim::SimFlash*>(
+        Platform::LazyFunction<void*(std::uint32_t)>(Platform::clSerialLibrary(), "camsimClFlash")(0));
+    auto& clEeprom = *static_cast<CamSim::SimEeprom*>(
+        Platform::LazyFunction<void*(std::uint32_t)>(Platform::clSerialLibrary(), "camsimClEeprom")(0));
+    EXPECT_EQ(clFlash.acceptedPages(), (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(clFlash.page(2), generatedPage(2, 528));
+    EXPECT_EQ(clEeprom.page(112 + 7), textSpace("User Set 8", 32));
+
+    // CoaXPress: pages and description into the flash, its location into the
+    // EEPROM; a rescan reads the description the update wrote.
+    QByteArray xml = QByteArray::fromStdString(CamSim::cxpDescriptionXml());
+    xml.replace("<RegisterDescription", "<!-- updated -->\r\n<RegisterDescription");
+    xml += "\r\n";
+    FileRecipe cxp = recipe(quint32(QuarnCommon::getModelId("Quarn CXP-4M", "22D00001", 0)), 2);
+    cxp.xml = xml;
+    cxp.xmlFileName = QByteArray("updated.xml");
+    choose(writeFirmware("cxp.fpf", cxp));
+    tick("22D00001");
+    boxes = update({QMessageBox::Yes, QMessageBox::Ok});
+    ASSERT_TRUE(boxes[1]->seen);
+    EXPECT_TRUE(boxes[1]->text.endsWith(kCompleted)) << boxes[1]->text.toStdString();
+
+    void* producer = dlopen(QUARN_SIM_CTI, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(producer, nullptr);
+    using CopyPage = size_t (*)(const char*, uint32_t, char*, size_t);
+    auto flashPage = reinterpret_cast<CopyPage>(dlsym(producer, "quarnSimGentlFlashPage"));
+    auto eepromPage = reinterpret_cast<CopyPage>(dlsym(producer, "quarnSimGentlEepromPage"));
+    auto copy = [](CopyPage hook, uint32_t page) {
+        std::vector<std::uint8_t> bytes(1024);
+        bytes.resize(hook("QuarnSimDevice0", page, reinterpret_cast<char*>(bytes.data()), bytes.size()));
+        return bytes;
+    };
+    EXPECT_EQ(copy(flashPage, 1), generatedPage(1, 528));
+    QByteArray stored;
+    for (uint32_t page = 3072; stored.size() < xml.size(); ++page) {
+        const auto bytes = copy(flashPage, page);
+        ASSERT_FALSE(bytes.empty()) << page;
+        stored.append(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+    }
+    EXPECT_EQ(stored.left(xml.size()), xml);
+    std::vector<std::uint8_t> region;
+    for (uint32_t page = 193; page < 201; ++page) {
+        const auto bytes = copy(eepromPage, page);
+        region.insert(region.end(), bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(region, textSpace(localXmlLocation("updated.xml", quint64(xml.size())).toStdString(), 256));
+    dlclose(producer);
+
+    search(options);
+    EXPECT_GE(rowOf("22D00001"), 0);
+    EXPECT_GE(rowOf("CL000001"), 0);
+}
+
+TEST_F(UpdateRunTest, StatusBarFiguresFollowTheMode)
+{
+    // Two cameras of one model, one slower than the other.
+    for (bool multiThreaded : {true, false}) {
+        SCOPED_TRACE(multiThreaded ? "-m" : "one at a time");
+        ptys.clear();
+        sdiPorts.clear();
+        window.reset();
+        auto fast = addSdiCamera("Quarn SDI-2K", "22A00001");
+        auto slow = addSdiCamera("Quarn SDI-2K", "22A00002");
+        slow->updateFaults([](CamSim::Faults& f) { f.delay = std::chrono::milliseconds(3); });
+        fast->updateFaults([](CamSim::Faults& f) { f.delay = std::chrono::milliseconds(1); });
+        search(sdiOnly(multiThreaded));
+        const int model = QuarnCommon::getModelId("Quarn SDI-2K", "22A00001", 0x40);
+        choose(writeFirmware("sdi.fpf", recipe(quint32(model), 40)));
+        tick("22A00001");
+        tick("22A00002");
+        const int lower = std::min(indexOf("22A00001"), indexOf("22A00002"));
+        const int lowerRow = indexOf("22A00001") == lower ? rowOf("22A00001") : rowOf("22A00002");
+        const int higherRow = lowerRow == rowOf("22A00001") ? rowOf("22A00002") : rowOf("22A00001");
+        auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
+        ASSERT_TRUE(boxes[1]->seen);
+        EXPECT_TRUE(boxes[1]->text.endsWith(kCompleted));
+        ASSERT_GE(polls.size(), 3u);
+
+        const QRegularExpression figureText("^Updating firmware (\\d+)%$");
+        const QRegularExpression rowText("^Updating firmware (\\d+\\.\\d)%$");
+        int previous = 0;
+        bool sawBothRunning = false;
+        for (const Poll& poll : polls) {
+            const auto match = figureText.match(poll.statusBar);
+            ASSERT_TRUE(match.hasMatch()) << poll.statusBar.toStdString();
+            const int figure = match.captured(1).toInt();
+            EXPECT_EQ(poll.title, "Quarn Firmware Updater - " + poll.statusBar);
+            const auto lowerMatch = rowText.match(poll.rows[lowerRow]);
+            const auto higherMatch = rowText.match(poll.rows[higherRow]);
+            if (multiThreaded) {
+                if (lowerMatch.hasMatch() && higherMatch.hasMatch()) {
+                    sawBothRunning = true;
+                    const double smaller =
+                        std::min(lowerMatch.captured(1).toDouble(), higherMatch.captured(1).toDouble());
+                    EXPECT_LE(figure, smaller + 0.05);
+                    EXPECT_GE(figure, smaller - 1);
+                }
+            } else {
+                // The lower index runs first, the other waits.
+                EXPECT_GE(figure, previous);
+                if (lowerMatch.hasMatch()) {
+                    EXPECT_LE(figure, 50);
+                    EXPECT_EQ(poll.rows[higherRow], "Update pending");
+                } else {
+                    EXPECT_EQ(poll.rows[lowerRow], "Update complete!");
+                    EXPECT_GE(figure, 50);
+                }
+            }
+            previous = figure;
+        }
+        if (multiThreaded)
+            EXPECT_TRUE(sawBothRunning);
+        else
+            EXPECT_TRUE(std::any_of(polls.begin(), polls.end(),
+                                    [&](const Poll& p) { return p.rows[higherRow].startsWith("Updating"); }));
+    }
+}
+
+TEST_F(UpdateRunTest, RunTimeIsReportedInWholeMinutesAndSeconds)
+{
+    auto camera = addSdiCamera("Quarn SDI-2K", "22A00001");
+    search(sdiOnly());
+    const int model = QuarnCommon::getModelId("Quarn SDI-2K", "22A00001", 0x40);
+    choose(writeFirmware("sdi.fpf", recipe(quint32(model), 1)));
+    for (const auto& [seconds, text] : {std::pair{59.6, "1 min, 0 sec"}, std::pair{0.4, "0 min, 0 sec"}}) {
+        tick("22A00001");
+        window->setRunDuration([seconds = seconds] { return seconds; });
+        auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
+        ASSERT_TRUE(boxes[1]->seen);
+        EXPECT_TRUE(boxes[1]->text.startsWith(QString("Firmware update complete! (") + text + ")"))
+            << boxes[1]->text.toStdString();
+    }
+}
+
+TEST_F(UpdateRunTest, OneCameraOfThreeRefusingAPageFailsTheRunOnly)
+{
+    auto a = addSdiCamera("Quarn SDI-2K", "22A00001");
+    auto b = addSdiCamera("Quarn SDI-2K", "22A00002");
+    auto c = addSdiCamera("Quarn SDI-2K", "22A00003");
+    search(sdiOnly(true));
+    const int model = QuarnCommon::getModelId("Quarn SDI-2K", "22A00001", 0x40);
+    choose(writeFirmware("sdi.fpf", recipe(quint32(model), 6)));
+    for (const char* serial : {"22A00001", "22A00002", "22A00003"})
+        tick(serial);
+    CamSim::flashOf(*b)->rejectPage(3);
+    window->setRunDuration([] { return 0.2; });
+    auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
+
+    ASSERT_TRUE(boxes[0]->seen);
+    EXPECT_TRUE(boxes[0]->text.startsWith("You are about to update the firmware on 3 cameras.\n\n"));
+    ASSERT_TRUE(boxes[1]->seen);
+    EXPECT_EQ(boxes[1]->text,
+              "Firmware update failed (0 min, 0 sec)!\n\nCheck the log file for more details...\n" +
+                  QuarnCommon::getLogFolder() +
+                  "/quarn_isp_log.txt\n\nDO NOT CYCLE POWER on the cameras!!!\n\n"
+                  "Please check all camera cable connections, re-start the Firmware Updater and "
+                  "try again");
+    EXPECT_EQ(status(rowOf("22A00002")), "Update failed!");
+    EXPECT_EQ(status(rowOf("22A00001")), "Update complete!");
+    EXPECT_EQ(status(rowOf("22A00003")), "Update complete!");
+    for (int row = 0; row < 3; ++row)
+        EXPECT_FALSE(bar(row)->isVisible()) << row;
+    EXPECT_EQ(CamSim::flashOf(*a)->acceptedPages().size(), 6u);
+    EXPECT_EQ(CamSim::flashOf(*c)->acceptedPages().size(), 6u);
+    EXPECT_EQ(CamSim::flashOf(*b)->acceptedPages().size(), 3u);
+    EXPECT_EQ(CamSim::eepromOf(*b).totalWriteCount(), 0u);
+    EXPECT_TRUE(capture->contains(7, "Quarn SDI-2K 22A00002: Programming failed. "));
+    EXPECT_EQ(window->statusWidget()->text(), "Ready");
+    EXPECT_FALSE(window->isUpdating());
+}
+
+TEST_F(UpdateRunTest, NoAtTheConfirmationAndRowsOfAnotherModelWriteNothing)
+{
+    auto match = addSdiCamera("Quarn SDI-2K", "22A00001");
+    auto other = addSdiCamera("Quarn SDI-4K", "40K00001", "5");
+    search(sdiOnly());
+    const int model = QuarnCommon::getModelId("Quarn SDI-2K", "22A00001", 0x40);
+    choose(writeFirmware("sdi.fpf", recipe(quint32(model), 2)));
+    // Rows are selectable again after a run whatever their fit; a checked
+    // row of another model gets no writer.
+    window->setControlsEnabled(true);
+    tick("22A00001");
+    tick("40K00001");
+    auto boxes = update({QMessageBox::No});
+    ASSERT_TRUE(boxes[0]->seen);
+    EXPECT_TRUE(boxes[0]->text.startsWith("You are about to update the firmware on 1 camera.\n\n"));
+    EXPECT_EQ(status(rowOf("22A00001")), "Camera ready for update");
+    EXPECT_TRUE(polls.empty());
+    EXPECT_TRUE(CamSim::flashOf(*match)->acceptedPages().empty());
+    EXPECT_TRUE(CamSim::flashOf(*other)->acceptedPages().empty());
+    EXPECT_EQ(CamSim::eepromOf(*match).totalWriteCount(), 0u);
+
+    checkBox(rowOf("22A00001"))->setChecked(false);
+    const QString otherStatus = status(rowOf("40K00001"));
+    boxes = update({QMessageBox::Ok});
+    ASSERT_TRUE(boxes[0]->seen);
+    EXPECT_EQ(boxes[0]->text, "No cameras are selected for update");
+    EXPECT_EQ(boxes[0]->icon, QMessageBox::Critical);
+    EXPECT_EQ(status(rowOf("40K00001")), otherStatus);
+    EXPECT_TRUE(CamSim::flashOf(*other)->acceptedPages().empty());
+}
+
+TEST_F(UpdateRunTest, AFileChangedAfterItWasChosenIsNotWritten)
+{
+    // The run reads the file again: it must still pass its check and carry
+    // the header checked at the choice, or nothing is written.
+    auto camera = addSdiCamera("Quarn SDI-2K", "22A00001");
+    search(sdiOnly());
+    const int model = QuarnCommon::getModelId("Quarn SDI-2K", "22A00001", 0x40);
+    FileRecipe corrupt = recipe(quint32(model), 3);
+    corrupt.corruptChecksumA = true;
+    FileRecipe morePages = recipe(quint32(model), 3);
+    morePages.headerPageCount = 4; // valid checksums, another header
+    morePages.filler = QByteArray(528 + 8, '\0');
+    const std::pair<const char*, FileRecipe> swaps[] = {{"corrupted", corrupt}, {"other header", morePages}};
+    for (const auto& [name, swapped] : swaps) {
+        SCOPED_TRACE(name);
+        const QString path = writeFirmware("sdi.fpf", recipe(quint32(model), 3));
+        choose(path);
+        tick("22A00001");
+        writeFirmware("sdi.fpf", swapped);
+        auto boxes = update({QMessageBox::Ok});
+        ASSERT_TRUE(boxes[0]->seen);
+        EXPECT_EQ(boxes[0]->text, "The selected file is not a valid Quarn firmware file!");
+        EXPECT_EQ(boxes[0]->icon, QMessageBox::Critical);
+        EXPECT_TRUE(CamSim::flashOf(*camera)->acceptedPages().empty());
+        EXPECT_FALSE(window->isUpdating());
+    }
+}
+
+TEST_F(UpdateRunTest, AWriterThatCannotBeMadeStopsTheRunBeforeAnything)
+{
+    auto a = addSdiCamera("Quarn SDI-2K", "22A00001");
+    auto b = addSdiCamera("Quarn SDI-2K", "22A00002");
+    search(sdiOnly());
+    const int model = QuarnCommon::getModelId("Quarn SDI-2K", "22A00001", 0x40);
+    choose(writeFirmware("sdi.fpf", recipe(quint32(model), 2)));
+    tick("22A00001");
+    tick("22A00002");
+    int made = 0;
+    window->setWriterFactory([&](int model, const quint32* fpga, quint32 count, const uchar* xml,
+                                 quint32 xmlSize, const QString& name,
+                                 QuarnCommon::CameraPort::Handle camera) {
+        if (++made == 2)
+            COMMON_THROW("The camera cannot be written.");
+        return MainWindow::makeWriter(model, fpga, count, xml, xmlSize, name, camera);
+    });
+    auto boxes = update({QMessageBox::Ok});
+    ASSERT_TRUE(boxes[0]->seen);
+    EXPECT_EQ(boxes[0]->text, "The camera cannot be written.");
+    EXPECT_EQ(boxes[0]->icon, QMessageBox::Critical);
+    EXPECT_EQ(made, 2);
+    EXPECT_TRUE(polls.empty());
+    EXPECT_TRUE(CamSim::flashOf(*a)->acceptedPages().empty());
+    EXPECT_TRUE(CamSim::flashOf(*b)->acceptedPages().empty());
+    EXPECT_EQ(status(rowOf("22A00001")), "Camera ready for update");
+    EXPECT_FALSE(window->isUpdating());
+    EXPECT_TRUE(button("Update Firmware")->isEnabled());
+
+    // The window is usable: the next run goes through.
+    window->setWriterFactory(nullptr);
+    boxes = update({QMessageBox::Yes, QMessageBox::Ok});
+    ASSERT_TRUE(boxes[1]->seen);
+    EXPECT_TRUE(boxes[1]->text.endsWith(kCompleted));
+    EXPECT_EQ(CamSim::flashOf(*a)->acceptedPages().size(), 2u);
+}
+
+} // namespace
