@@ -196,7 +196,12 @@ protected:
             if (next == 0 && box->windowTitle() == "User Confirmation")
                 defaultWasNo = box->defaultButton() == box->button(QMessageBox::No);
             answerFrom(seen, answers, next + 1);
-            box->button(answers[next])->click();
+            if (QAbstractButton* button = box->button(answers[next])) {
+                button->click();
+            } else {
+                ADD_FAILURE() << "unexpected box: " << box->text().toStdString();
+                box->reject();
+            }
         });
     }
 
