@@ -4,35 +4,17 @@
 // by the real finders on their own threads.
 
 #include "quarn_isp/main_window.h"
-#include "tests/common/test_support.h"
-#include "tests/gui/gui_test_support.h"
-#include "tests/sim/sim_camera.h"
-#include "tests/sim/sim_pty.h"
+#include "tests/quarn_isp/all_links_rig.h"
 
 #include "Common/gui/status_bar_widget.h"
-#include "platform/cl_serial.h"
-#include "platform/serial_port_list.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTableWidget>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <fstream>
-
 namespace {
-
-QStringList noSystemPorts()
-{
-    return {};
-}
 
 // The Camera Link camera answers late, so that a search of all links at once
 // reports it after the others.
@@ -40,23 +22,13 @@ const char* const kCameraFile = "[camera]\ninterface = cameralink\nmodel = Quarn
                                 "delay_ms = 100\n"
                                 "[camera]\ninterface = coaxpress\nmodel = Quarn CXP-4M\nserial = 22D00001\n";
 
-class DiscoveryTest : public ::testing::Test
+class DiscoveryTest : public WindowTest::AllLinksRig
 {
 protected:
     void SetUp() override
     {
-        QCoreApplication::setApplicationName("Quarn Firmware Updater");
-        capture = GuiTest::LogCapture::install();
-        std::ofstream(dir.filePath("cameras.conf").toStdString()) << kCameraFile;
-        // A producer loaded by an earlier test reads the camera file again.
-        if (void* library = dlopen(QUARN_SIM_CTI, RTLD_NOW | RTLD_NOLOAD)) {
-            if (auto reload = reinterpret_cast<int (*)()>(dlsym(library, "quarnSimGentlReload")))
-                reload();
-            dlclose(library);
-        }
-        Platform::clSerialLibrary().unload();
-        Platform::setLibrarySearchFolder(CAMSIM_CLSERIAL_FOLDER);
-        Platform::setSystemSerialPortSource(&noSystemPorts);
+        AllLinksRig::SetUp();
+        useCameraFile(kCameraFile);
         addSdiCamera("Quarn SDI-2K", "22A00001");
     }
 
@@ -65,22 +37,7 @@ protected:
         window.reset();
         // The finders and their threads delete themselves late.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Platform::clSerialLibrary().unload();
-        Platform::setLibrarySearchFolder("");
-        Platform::setSystemSerialPortSource(nullptr);
-    }
-
-    void addSdiCamera(const char* model, const std::string& serial)
-    {
-        CamSim::Identity identity;
-        identity.model = model;
-        identity.serial = serial;
-        ptys.push_back(std::make_unique<CamSim::PtyFrontEnd>(std::make_shared<CamSim::Camera>(identity)));
-        sdiPorts.append(QString::fromStdString(ptys.back()->devicePath()));
-        // The old scope restores the variable as it found it; end it first.
-        sdiPortList.reset();
-        sdiPortList =
-            std::make_unique<TestSupport::EnvScope>("QUARN_SERIAL_PORTS", sdiPorts.join(':').toStdString());
+        AllLinksRig::TearDown();
     }
 
     // Runs one pass with these switches to its end.
@@ -89,12 +46,7 @@ protected:
         window = std::make_unique<MainWindow>(options, dir.filePath("quarn_isp_log.txt"));
         window->statusWidget()->setClock([this] { return fastClock += 50; });
         window->show();
-        window->startFind();
-        QElapsedTimer timer;
-        timer.start();
-        while (window->isSearching() && timer.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_FALSE(window->isSearching());
+        searchToEnd(*window);
         EXPECT_TRUE(window->findChild<QToolBar*>()->isEnabled());
     }
 
@@ -111,16 +63,6 @@ protected:
         return found;
     }
 
-    QTemporaryDir dir;
-    TestSupport::EnvScope config{"QUARN_SIM_CONFIG", dir.filePath("cameras.conf").toStdString()};
-    TestSupport::EnvScope producers{"GENICAM_GENTL64_PATH",
-                                    QFileInfo(QUARN_SIM_CTI).absolutePath().toStdString()};
-    TestSupport::EnvScope genicamRoot{"GENICAM_ROOT_V2_4", dir.path().toStdString()};
-    TestSupport::EnvScope genicamCache{"GENICAM_CACHE_V2_4", dir.path().toStdString()};
-    std::vector<std::unique_ptr<CamSim::PtyFrontEnd>> ptys;
-    QStringList sdiPorts;
-    std::unique_ptr<TestSupport::EnvScope> sdiPortList;
-    std::shared_ptr<GuiTest::LogCapture> capture;
     std::unique_ptr<MainWindow> window;
     double fastClock = 0;
 };

@@ -86,8 +86,8 @@ TEST(FirmwareWriter, EepromStepsThatFailOnlyWarn)
         CamSim::eepromOf(*sdi.camera).refuseStoreOf(c.refusedPage);
         const quint32 model = quint32(sdi.port->getModelId());
         const QByteArray records = pageRecords(model, 3);
-        FirmwareWriter writer(int(model), reinterpret_cast<const quint32*>(records.constData()), 3, nullptr, 0,
-                              QString(), sdi.port);
+        FirmwareWriter writer(int(model), reinterpret_cast<const quint32*>(records.constData()), 3, nullptr,
+                              0, QString(), sdi.port);
         EXPECT_EQ(writer.totalSteps(), 3u + 1 + 8);
         EXPECT_EQ(writer.progress(), 0.0);
         QSignalSpy finished(&writer, &FirmwareWriter::sigFinished);

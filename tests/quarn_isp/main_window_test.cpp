@@ -1,5 +1,6 @@
 #include "quarn_isp/main_window.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/quarn_isp/all_links_rig.h"
 #include "tests/quarn_isp/firmware_file_generator.h"
 #include "tests/sim/sim_camera.h"
 #include "tests/sim/sim_pty.h"
@@ -99,13 +100,7 @@ protected:
         return box;
     }
 
-    QPushButton* button(const QString& text) const
-    {
-        for (QPushButton* b : window->findChildren<QPushButton*>())
-            if (b->text() == text)
-                return b;
-        return nullptr;
-    }
+    QPushButton* button(const QString& text) const { return WindowTest::findButton(*window, text); }
     QTableWidget* table() const { return window->findChild<QTableWidget*>(); }
     QString fileLabel() const
     {

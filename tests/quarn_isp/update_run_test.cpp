@@ -6,14 +6,10 @@
 // on their own threads against the simulated cameras.
 
 #include "quarn_isp/main_window.h"
-#include "tests/common/test_support.h"
-#include "tests/gui/gui_test_support.h"
+#include "tests/quarn_isp/all_links_rig.h"
 #include "tests/quarn_isp/firmware_file_generator.h"
-#include "tests/sim/sim_camera.h"
 #include "tests/sim/sim_cxp.h"
-#include "tests/sim/sim_eeprom.h"
 #include "tests/sim/sim_flash.h"
-#include "tests/sim/sim_pty.h"
 
 #include "Common/common/general_exception.h"
 #include "Common/gui/status_bar_widget.h"
@@ -46,11 +42,6 @@ using FirmwareFixture::FileRecipe;
 
 namespace {
 
-QStringList noSystemPorts()
-{
-    return {};
-}
-
 // What the window showed at one poll of a run.
 struct Poll
 {
@@ -76,54 +67,20 @@ std::vector<std::uint8_t> textSpace(const std::string& text, std::size_t size)
     return bytes;
 }
 
-class UpdateRunTest : public ::testing::Test
+class UpdateRunTest : public WindowTest::AllLinksRig
 {
 protected:
     void SetUp() override
     {
-        QCoreApplication::setApplicationName("Quarn Firmware Updater");
-        capture = GuiTest::LogCapture::install();
+        AllLinksRig::SetUp();
         useCameraFile("");
-        Platform::setSystemSerialPortSource(&noSystemPorts);
     }
 
     void TearDown() override
     {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Platform::clSerialLibrary().unload();
-        Platform::setLibrarySearchFolder("");
-        Platform::setSystemSerialPortSource(nullptr);
-    }
-
-    // Camera Link and CoaXPress cameras for the next search.
-    void useCameraFile(const std::string& text)
-    {
-        std::ofstream(dir.filePath("cameras.conf").toStdString()) << text;
-        if (void* library = dlopen(QUARN_SIM_CTI, RTLD_NOW | RTLD_NOLOAD)) {
-            if (auto reload = reinterpret_cast<int (*)()>(dlsym(library, "quarnSimGentlReload")))
-                reload();
-            dlclose(library);
-        }
-        Platform::clSerialLibrary().unload();
-        Platform::setLibrarySearchFolder(CAMSIM_CLSERIAL_FOLDER);
-    }
-
-    std::shared_ptr<CamSim::Camera> addSdiCamera(const char* model, const std::string& serial,
-                                                 const std::string& version = "40")
-    {
-        CamSim::Identity identity;
-        identity.model = model;
-        identity.serial = serial;
-        identity.version = version;
-        auto camera = std::make_shared<CamSim::Camera>(identity);
-        CamSim::eepromOf(*camera); // before the camera sees traffic
-        ptys.push_back(std::make_unique<CamSim::PtyFrontEnd>(camera));
-        sdiPorts.append(QString::fromStdString(ptys.back()->devicePath()));
-        sdiPortList.reset();
-        sdiPortList =
-            std::make_unique<TestSupport::EnvScope>("QUARN_SERIAL_PORTS", sdiPorts.join(':').toStdString());
-        return camera;
+        AllLinksRig::TearDown();
     }
 
     void search(const CommandLineOptions& options = CommandLineOptions())
@@ -143,12 +100,7 @@ protected:
             });
             window->show();
         }
-        window->startFind();
-        QElapsedTimer timer;
-        timer.start();
-        while (window->isSearching() && timer.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_FALSE(window->isSearching());
+        searchToEnd(*window);
     }
 
     QString writeFirmware(const QString& name, const FileRecipe& recipe)
@@ -205,13 +157,7 @@ protected:
         });
     }
 
-    QPushButton* button(const QString& text) const
-    {
-        for (QPushButton* b : window->findChildren<QPushButton*>())
-            if (b->text() == text)
-                return b;
-        return nullptr;
-    }
+    QPushButton* button(const QString& text) const { return WindowTest::findButton(*window, text); }
     QTableWidget* table() const { return window->findChild<QTableWidget*>(); }
     QString status(int row) const { return table()->cellWidget(row, 4)->findChild<QLabel*>()->text(); }
     QProgressBar* bar(int row) const { return table()->cellWidget(row, 4)->findChild<QProgressBar*>(); }
@@ -229,16 +175,6 @@ protected:
     }
     void tick(const QString& serial) { checkBox(rowOf(serial))->setChecked(true); }
 
-    QTemporaryDir dir;
-    TestSupport::EnvScope config{"QUARN_SIM_CONFIG", dir.filePath("cameras.conf").toStdString()};
-    TestSupport::EnvScope producers{"GENICAM_GENTL64_PATH",
-                                    QFileInfo(QUARN_SIM_CTI).absolutePath().toStdString()};
-    TestSupport::EnvScope genicamRoot{"GENICAM_ROOT_V2_4", dir.path().toStdString()};
-    TestSupport::EnvScope genicamCache{"GENICAM_CACHE_V2_4", dir.path().toStdString()};
-    std::vector<std::unique_ptr<CamSim::PtyFrontEnd>> ptys;
-    QStringList sdiPorts;
-    std::unique_ptr<TestSupport::EnvScope> sdiPortList;
-    std::shared_ptr<GuiTest::LogCapture> capture;
     std::unique_ptr<MainWindow> window;
     double fastClock = 0;
     QString nextFile;
@@ -325,8 +261,7 @@ TEST_F(UpdateRunTest, FourKSdiCameraTakesItsPagesAtTheFastRate)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.version) + (c.refusePage ? " page refused" : "") +
                      (c.refuseRate ? " rate refused" : ""));
-        ptys.clear();
-        sdiPorts.clear();
+        dropSdiCameras();
         capture = GuiTest::LogCapture::install();
         window.reset();
         auto camera = addSdiCamera("Quarn SDI-4K", "40K00001", c.version);
@@ -451,8 +386,7 @@ TEST_F(UpdateRunTest, StatusBarFiguresFollowTheMode)
     // Two cameras of one model, one slower than the other.
     for (bool multiThreaded : {true, false}) {
         SCOPED_TRACE(multiThreaded ? "-m" : "one at a time");
-        ptys.clear();
-        sdiPorts.clear();
+        dropSdiCameras();
         window.reset();
         auto fast = addSdiCamera("Quarn SDI-2K", "22A00001");
         auto slow = addSdiCamera("Quarn SDI-2K", "22A00002");
