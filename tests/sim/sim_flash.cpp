@@ -248,6 +248,7 @@ const bool frameHookRegistered = registerFrameHook(
             break;
         }
         reply = flash->replyPrefix() + answer;
+        camera.holdFrameAnswerLocked(camera.pageTimeLocked(consumed));
         return FrameStatus::Consumed;
     });
 
