@@ -1,20 +1,28 @@
 // Runs quarn_isp with simulated SDI cameras and a generated firmware file,
 // and saves pictures of the main window and of its log page into the folder
-// given as the first argument. scripts/screenshots.sh runs it under Xvfb.
+// given as the first argument; then runs it again on the demo's camera file
+// (tests/sim/demo_cameras.conf), whose cameras a real search finds on all
+// three links, and saves that window. scripts/screenshots.sh runs it under
+// Xvfb.
 #include "quarn_isp/main_window.h"
 #include "quarn_isp/program.h"
 #include "tests/quarn_isp/firmware_file_generator.h"
 #include "tests/sim/sim_camera.h"
+#include "tests/sim/sim_config.h"
 #include "tests/sim/sim_pty.h"
 
 #include "Common/gui/status_bar_widget.h"
+#include "platform/serial_port_list.h"
 #include "quarn_common/camera_port_sdi.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QStringList>
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
@@ -45,12 +53,72 @@ Camera simulated(const char* model, const char* serial, const char* version)
     return camera;
 }
 
+QStringList noSystemPorts()
+{
+    return {};
+}
+
 bool save(QWidget& window, const QString& path)
 {
     QApplication::processEvents();
     const bool saved = window.grab().save(path, "PNG");
     std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
     return saved;
+}
+
+// The demo as scripts/run.sh sets it up: the camera file's SDI cameras on
+// pseudo-terminals, its Camera Link and CoaXPress cameras behind the
+// stand-in serial library and GenTL producer, and a real search of all
+// three links. Returns the program's exit code.
+int demoSearch(char* program, const QString& folder)
+{
+    std::vector<std::unique_ptr<CamSim::PtyFrontEnd>> lines;
+    QStringList ports;
+    for (const CamSim::CameraConfig& config : CamSim::loadConfig(QUARN_DEMO_CAMERAS)) {
+        if (config.interface != "rs232")
+            continue;
+        lines.push_back(std::make_unique<CamSim::PtyFrontEnd>(CamSim::makeCamera(config)));
+        ports << QString::fromStdString(lines.back()->devicePath());
+    }
+    // Only the simulated serial ports: a real port of the machine would
+    // put its own camera, or its time-outs, into the picture.
+    Platform::setSystemSerialPortSource(&noSystemPorts);
+    qputenv("QUARN_SERIAL_PORTS", ports.join(':').toUtf8());
+    qputenv("QUARN_SIM_CONFIG", QUARN_DEMO_CAMERAS);
+    qputenv("TESSEL_API_PATH_X64", QFileInfo(CAMSIM_CLSERIAL_FOLDER).absolutePath().toUtf8());
+    setDllDirectoryFromEnvironment();
+    qputenv("GENICAM_GENTL64_PATH", QFileInfo(QUARN_SIM_CTI).absolutePath().toUtf8());
+    // The GenICam folders of a scratch installation, as the demo makes them.
+    const QString genicam = folder + "/genicam";
+    QDir().mkpath(genicam + "/cache");
+    qputenv("GENICAM_ROOT_V2_4", genicam.toUtf8());
+    qputenv("GENICAM_CACHE_V2_4", (genicam + "/cache").toUtf8());
+
+    bool ok = false;
+    char* programArgv[] = {program, nullptr};
+    int programArgc = 1;
+    const int result = runFirmwareUpdater(programArgc, programArgv, [&](MainWindow& window) {
+        auto* step = new QTimer(&window);
+        QObject::connect(step, &QTimer::timeout, &window, [&, step] {
+            if (QThread::currentThread()->loopLevel() == 0)
+                return;
+            step->stop();
+            window.statusWidget()->setClock([clock = 0.0]() mutable { return clock += 100; });
+            window.startFind();
+            QElapsedTimer timer;
+            timer.start();
+            while (window.isSearching() && timer.elapsed() < 30000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            const int rows = window.findChild<QTableWidget*>()->rowCount();
+            std::printf("the search found %d cameras\n", rows);
+            ok = !window.isSearching() && rows == 5;
+            ok = save(window, folder + "/all_links.png") && ok;
+            window.close();
+        });
+        step->start(20);
+    });
+    QDir(genicam).removeRecursively();
+    return ok ? result : 1;
 }
 
 } // namespace
@@ -108,5 +176,5 @@ int main(int argc, char** argv)
         });
         step->start(20);
     });
-    return ok ? result : 1;
+    return ok && result == 0 ? demoSearch(argv[0], folder) : 1;
 }
