@@ -29,6 +29,7 @@
 #include <QToolBar>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,27 @@ bool save(QWidget& window, const QString& path)
     return saved;
 }
 
+// Runs the program with these arguments; once its event loop runs, starts
+// the window's status clock at a fixed time and calls `once`, which closes
+// the window. Returns the program's exit code.
+int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& beforeShow,
+               const std::function<void(MainWindow&)>& once)
+{
+    return runFirmwareUpdater(argc, argv, [&](MainWindow& window) {
+        if (beforeShow)
+            beforeShow(window);
+        auto* step = new QTimer(&window);
+        QObject::connect(step, &QTimer::timeout, &window, [&window, &once, step] {
+            if (QThread::currentThread()->loopLevel() == 0)
+                return;
+            step->stop();
+            window.statusWidget()->setClock([clock = 0.0]() mutable { return clock += 100; });
+            once(window);
+        });
+        step->start(20);
+    });
+}
+
 // The demo as scripts/run.sh sets it up: the camera file's SDI cameras on
 // pseudo-terminals, its Camera Link and CoaXPress cameras behind the
 // stand-in serial library and GenTL producer, and a real search of all
@@ -96,26 +118,17 @@ int demoSearch(char* program, const QString& folder)
 
     bool ok = false;
     char* programArgv[] = {program, nullptr};
-    int programArgc = 1;
-    const int result = runFirmwareUpdater(programArgc, programArgv, [&](MainWindow& window) {
-        auto* step = new QTimer(&window);
-        QObject::connect(step, &QTimer::timeout, &window, [&, step] {
-            if (QThread::currentThread()->loopLevel() == 0)
-                return;
-            step->stop();
-            window.statusWidget()->setClock([clock = 0.0]() mutable { return clock += 100; });
-            window.startFind();
-            QElapsedTimer timer;
-            timer.start();
-            while (window.isSearching() && timer.elapsed() < 30000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            const int rows = window.findChild<QTableWidget*>()->rowCount();
-            std::printf("the search found %d cameras\n", rows);
-            ok = !window.isSearching() && rows == 5;
-            ok = save(window, folder + "/all_links.png") && ok;
-            window.close();
-        });
-        step->start(20);
+    const int result = runProgram(1, programArgv, {}, [&](MainWindow& window) {
+        // The program started the search before its event loop ran.
+        QElapsedTimer timer;
+        timer.start();
+        while (window.isSearching() && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const int rows = window.findChild<QTableWidget*>()->rowCount();
+        std::printf("the search found %d cameras\n", rows);
+        ok = !window.isSearching() && rows == 5;
+        ok = save(window, folder + "/all_links.png") && ok;
+        window.close();
     });
     QDir(genicam).removeRecursively();
     return ok ? result : 1;
@@ -146,16 +159,13 @@ int main(int argc, char** argv)
     // The pictures show the cameras reported below; no link is searched.
     char icl[] = "-icl", icxp[] = "-icxp", isdi[] = "-isdi";
     char* programArgv[] = {argv[0], icl, icxp, isdi, nullptr};
-    int programArgc = 4;
-    const int result = runFirmwareUpdater(programArgc, programArgv, [&](MainWindow& window) {
-        window.setFileDialog(
-            [firmware](QWidget*, const QString&, const QString&, const QString&) { return firmware; });
-        auto* step = new QTimer(&window);
-        QObject::connect(step, &QTimer::timeout, &window, [&, step] {
-            if (QThread::currentThread()->loopLevel() == 0)
-                return;
-            step->stop();
-            window.statusWidget()->setClock([clock = 0.0]() mutable { return clock += 100; });
+    const int result = runProgram(
+        4, programArgv,
+        [firmware](MainWindow& window) {
+            window.setFileDialog(
+                [firmware](QWidget*, const QString&, const QString&, const QString&) { return firmware; });
+        },
+        [&](MainWindow& window) {
             window.startFind();
             for (const Camera& camera : cameras)
                 window.insertNewCameraInCameraList(camera.port);
@@ -174,7 +184,5 @@ int main(int argc, char** argv)
             ok = save(window, folder + "/log_page.png") && ok;
             window.close();
         });
-        step->start(20);
-    });
     return ok && result == 0 ? demoSearch(argv[0], folder) : 1;
 }
