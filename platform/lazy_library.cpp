@@ -9,8 +9,20 @@ namespace Platform {
 
 namespace {
 
-std::mutex g_searchFolderMutex;
-std::string g_searchFolder;
+// Made on first use: programs set the folder from a static initialiser (it
+// must be in force before anything binds a library), which may run before
+// this file's own statics are constructed and would see its value reset.
+struct SearchFolder
+{
+    std::mutex mutex;
+    std::string folder;
+};
+
+SearchFolder& searchFolder()
+{
+    static SearchFolder instance;
+    return instance;
+}
 
 std::string dlErrorText()
 {
@@ -22,16 +34,18 @@ std::string dlErrorText()
 
 void setLibrarySearchFolder(const std::string& folder)
 {
-    std::lock_guard<std::mutex> lock(g_searchFolderMutex);
-    g_searchFolder = folder;
-    while (g_searchFolder.size() > 1 && g_searchFolder.back() == '/')
-        g_searchFolder.pop_back();
+    SearchFolder& search = searchFolder();
+    std::lock_guard<std::mutex> lock(search.mutex);
+    search.folder = folder;
+    while (search.folder.size() > 1 && search.folder.back() == '/')
+        search.folder.pop_back();
 }
 
 std::string librarySearchFolder()
 {
-    std::lock_guard<std::mutex> lock(g_searchFolderMutex);
-    return g_searchFolder;
+    SearchFolder& search = searchFolder();
+    std::lock_guard<std::mutex> lock(search.mutex);
+    return search.folder;
 }
 
 // Guarded by `mutex`: the handle, the resolved entry points and the last error.

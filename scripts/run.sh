@@ -8,6 +8,12 @@
 # tests/sim/demo_cameras.conf, or tests/sim/sdi_ctrl_cameras.conf for
 # quarn_sdi_ctrl) are started on pseudo-terminals first and their device
 # paths handed to the program; they stop when the program ends.
+# For quarn_isp the same camera file also gives simulated Camera Link and
+# CoaXPress cameras, served by the stand-in serial library and GenTL producer
+# of the build (TESSEL_API_PATH_X64, GENICAM_GENTL64_PATH; each left alone
+# when already set), and, unless QUARN_PATH_X64 is set, a demo installation
+# folder whose "Firmware" folder holds a generated firmware file for each
+# demo camera's model.
 # For quarn_sdi_ctrl, when QUARN_PATH_X64 is not set, a demo installation
 # folder with four generated LUT files ("Lut/1_*.lut" to "Lut/4_*.lut") is
 # made for the run, so that the LUT upload and the administration window
@@ -52,12 +58,41 @@ if [ "$cameras" = tests/sim/sdi_ctrl_cameras.conf ] && [ -z "${QUARN_PATH_X64:-}
   echo "Demo LUT files in: $demo_dir/Lut"
 fi
 
+if [ "$cameras" = tests/sim/demo_cameras.conf ] && [ -z "${QUARN_SERIAL_PORTS:-}" ]; then
+  # The demo's Camera Link and CoaXPress cameras: the stand-ins read the
+  # camera file that QUARN_SIM_CONFIG names.
+  build_path=$(cd "$build_dir" && pwd)
+  export QUARN_SIM_CONFIG="$PWD/$cameras"
+  export TESSEL_API_PATH_X64="${TESSEL_API_PATH_X64:-$build_path/tests/sim/clserial}"
+  export GENICAM_GENTL64_PATH="${GENICAM_GENTL64_PATH:-$build_path/tests/sim/gentl/producer}"
+  if [ -z "$demo_dir" ]; then
+    demo_dir=$(mktemp -d)
+  fi
+  if [ -z "${GENICAM_ROOT_V2_4:-}" ]; then
+    mkdir -p "$demo_dir/GenICam"
+    export GENICAM_ROOT_V2_4="$demo_dir/GenICam"
+  fi
+  if [ -z "${GENICAM_CACHE_V2_4:-}" ]; then
+    mkdir -p "$demo_dir/GenICamCache"
+    export GENICAM_CACHE_V2_4="$demo_dir/GenICamCache"
+  fi
+  if [ -z "${QUARN_PATH_X64:-}" ]; then
+    "$build_dir/tests/quarn_isp/quarn_demo_firmware" "$cameras" "$demo_dir/Firmware" > /dev/null
+    export QUARN_PATH_X64="$demo_dir"
+    echo "Demo firmware files in: $demo_dir/Firmware"
+  fi
+fi
+
 if [ -z "${QUARN_SERIAL_PORTS:-}" ]; then
   paths_file=$(mktemp)
   "$build_dir/tests/sim/camsim" "$cameras" > "$paths_file" &
   camsim_pid=$!
+  # camsim serves the file's RS-232 cameras (sections without another interface).
+  serial_cameras=$(awk '/^\[camera\]/ { n++; other[n] = 0 }
+    /^[ \t]*interface[ \t]*=/ && !/rs232/ { other[n] = 1 }
+    END { c = 0; for (i = 1; i <= n; i++) if (!other[i]) c++; print c }' "$cameras")
   for _ in $(seq 50); do
-    [ "$(wc -l < "$paths_file")" -ge "$(grep -c '^\[camera\]' "$cameras")" ] && break
+    [ "$(wc -l < "$paths_file")" -ge "$serial_cameras" ] && break
     sleep 0.1
   done
   QUARN_SERIAL_PORTS=$(paste -sd: "$paths_file")

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Saves pictures of quarn_isp's main window (with simulated cameras and a
-# generated firmware file) and of its log page, and of quarn_sdi_ctrl's main
+# generated firmware file), of its log page and of its window after a real
+# search of the demo's cameras on all three links (all_links.png: the SDI,
+# Camera Link and CoaXPress cameras of tests/sim/demo_cameras.conf), and of quarn_sdi_ctrl's main
 # window, log page, Color, Gamma/LUT, Output and Sync pages (on the cameras of
 # tests/sim/sdi_ctrl_cameras.conf),
 # into the folder given as the argument, running the programs under a virtual

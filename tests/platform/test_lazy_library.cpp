@@ -15,6 +15,14 @@ struct Raised
     throw Raised{code};
 }
 
+// quarn_isp sets the folder from a static initialiser, as this one does; it
+// runs before the platform library's own statics are made (the library is
+// linked after this file).
+const bool folderSetAtStart = [] {
+    Platform::setLibrarySearchFolder("/opt/tessel/Bin");
+    return true;
+}();
+
 // Installs the test translator and clears the search folder afterwards.
 class LazyLibraryTest : public testing::Test
 {
@@ -41,6 +49,13 @@ private:
 };
 
 } // namespace
+
+TEST(LibrarySearchFolder, SetBeforeMainIsKept)
+{
+    ASSERT_TRUE(folderSetAtStart);
+    EXPECT_EQ(Platform::librarySearchFolder(), "/opt/tessel/Bin");
+    Platform::setLibrarySearchFolder("");
+}
 
 TEST_F(LazyLibraryTest, LoadsOnFirstCallFromTheSearchFolder)
 {

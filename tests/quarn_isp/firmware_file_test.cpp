@@ -1,12 +1,18 @@
 #include "quarn_isp/firmware_file.h"
 #include "tests/quarn_isp/firmware_file_generator.h"
 
+#include "tests/sim/sim_config.h"
+
 #include "quarn_common/quarn_constants.h"
+#include "quarn_common/quarn_models.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using FirmwareFixture::FileRecipe;
 
@@ -60,6 +66,32 @@ TEST_F(FirmwareFileTest, GoodFilesOfEveryModelKindAreValid)
         recipe.model = model;
         EXPECT_EQ(verify(FirmwareFixture::build(recipe)), FirmwareFileValid) << model;
     }
+}
+
+TEST_F(FirmwareFileTest, DemoToolWritesAFileForEachDemoCamerasModel)
+{
+    // What scripts/run.sh puts into the demo's "Firmware" folder must pass
+    // the window's checks for the model of every demo camera.
+    QProcess tool;
+    tool.start(QUARN_DEMO_FIRMWARE, {QUARN_DEMO_CAMERAS, dir.filePath("Firmware")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const auto cameras = CamSim::loadConfig(QUARN_DEMO_CAMERAS);
+    std::set<std::string> links;
+    for (const CamSim::CameraConfig& camera : cameras) {
+        SCOPED_TRACE(camera.identity.model);
+        links.insert(camera.interface);
+        const QString model = QString::fromStdString(camera.identity.model);
+        const FirmwareFileContents contents =
+            readFirmwareFile(dir.filePath("Firmware/" + QString(model).replace(' ', '_') + ".fpf"));
+        ASSERT_EQ(contents.check, FirmwareFileValid);
+        const FirmwareFileHeader header = FirmwareFileHeader::fromBytes(bytesOf(contents.headerBytes));
+        EXPECT_EQ(int(header.brandModel()),
+                  QuarnCommon::getModelId(model, QString::fromStdString(camera.identity.serial),
+                                          std::stoul(camera.identity.version, nullptr, 16)));
+        EXPECT_TRUE(splitFirmwareParts(header, bytesOf(contents.afterPages), contents.trailerOffset));
+    }
+    EXPECT_EQ(links.size(), 3u) << "the demo has cameras of every link";
 }
 
 TEST_F(FirmwareFileTest, WholeFileCheckResults)

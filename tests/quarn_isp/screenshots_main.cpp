@@ -1,26 +1,35 @@
 // Runs quarn_isp with simulated SDI cameras and a generated firmware file,
 // and saves pictures of the main window and of its log page into the folder
-// given as the first argument. scripts/screenshots.sh runs it under Xvfb.
+// given as the first argument; then runs it again on the demo's camera file
+// (tests/sim/demo_cameras.conf), whose cameras a real search finds on all
+// three links, and saves that window. scripts/screenshots.sh runs it under
+// Xvfb.
 #include "quarn_isp/main_window.h"
 #include "quarn_isp/program.h"
 #include "tests/quarn_isp/firmware_file_generator.h"
 #include "tests/sim/sim_camera.h"
+#include "tests/sim/sim_config.h"
 #include "tests/sim/sim_pty.h"
 
 #include "Common/gui/status_bar_widget.h"
+#include "platform/serial_port_list.h"
 #include "quarn_common/camera_port_sdi.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QStringList>
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,12 +54,84 @@ Camera simulated(const char* model, const char* serial, const char* version)
     return camera;
 }
 
+QStringList noSystemPorts()
+{
+    return {};
+}
+
 bool save(QWidget& window, const QString& path)
 {
     QApplication::processEvents();
     const bool saved = window.grab().save(path, "PNG");
     std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
     return saved;
+}
+
+// Runs the program with these arguments; once its event loop runs, starts
+// the window's status clock at a fixed time and calls `once`, which closes
+// the window. Returns the program's exit code.
+int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& beforeShow,
+               const std::function<void(MainWindow&)>& once)
+{
+    return runFirmwareUpdater(argc, argv, [&](MainWindow& window) {
+        if (beforeShow)
+            beforeShow(window);
+        auto* step = new QTimer(&window);
+        QObject::connect(step, &QTimer::timeout, &window, [&window, &once, step] {
+            if (QThread::currentThread()->loopLevel() == 0)
+                return;
+            step->stop();
+            window.statusWidget()->setClock([clock = 0.0]() mutable { return clock += 100; });
+            once(window);
+        });
+        step->start(20);
+    });
+}
+
+// The demo as scripts/run.sh sets it up: the camera file's SDI cameras on
+// pseudo-terminals, its Camera Link and CoaXPress cameras behind the
+// stand-in serial library and GenTL producer, and a real search of all
+// three links. Returns the program's exit code.
+int demoSearch(char* program, const QString& folder)
+{
+    std::vector<std::unique_ptr<CamSim::PtyFrontEnd>> lines;
+    QStringList ports;
+    for (const CamSim::CameraConfig& config : CamSim::loadConfig(QUARN_DEMO_CAMERAS)) {
+        if (config.interface != "rs232")
+            continue;
+        lines.push_back(std::make_unique<CamSim::PtyFrontEnd>(CamSim::makeCamera(config)));
+        ports << QString::fromStdString(lines.back()->devicePath());
+    }
+    // Only the simulated serial ports: a real port of the machine would
+    // put its own camera, or its time-outs, into the picture.
+    Platform::setSystemSerialPortSource(&noSystemPorts);
+    qputenv("QUARN_SERIAL_PORTS", ports.join(':').toUtf8());
+    qputenv("QUARN_SIM_CONFIG", QUARN_DEMO_CAMERAS);
+    qputenv("TESSEL_API_PATH_X64", QFileInfo(CAMSIM_CLSERIAL_FOLDER).absolutePath().toUtf8());
+    setDllDirectoryFromEnvironment();
+    qputenv("GENICAM_GENTL64_PATH", QFileInfo(QUARN_SIM_CTI).absolutePath().toUtf8());
+    // The GenICam folders of a scratch installation, as the demo makes them.
+    const QString genicam = folder + "/genicam";
+    QDir().mkpath(genicam + "/cache");
+    qputenv("GENICAM_ROOT_V2_4", genicam.toUtf8());
+    qputenv("GENICAM_CACHE_V2_4", (genicam + "/cache").toUtf8());
+
+    bool ok = false;
+    char* programArgv[] = {program, nullptr};
+    const int result = runProgram(1, programArgv, {}, [&](MainWindow& window) {
+        // The program started the search before its event loop ran.
+        QElapsedTimer timer;
+        timer.start();
+        while (window.isSearching() && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const int rows = window.findChild<QTableWidget*>()->rowCount();
+        std::printf("the search found %d cameras\n", rows);
+        ok = !window.isSearching() && rows == 5;
+        ok = save(window, folder + "/all_links.png") && ok;
+        window.close();
+    });
+    QDir(genicam).removeRecursively();
+    return ok ? result : 1;
 }
 
 } // namespace
@@ -78,16 +159,13 @@ int main(int argc, char** argv)
     // The pictures show the cameras reported below; no link is searched.
     char icl[] = "-icl", icxp[] = "-icxp", isdi[] = "-isdi";
     char* programArgv[] = {argv[0], icl, icxp, isdi, nullptr};
-    int programArgc = 4;
-    const int result = runFirmwareUpdater(programArgc, programArgv, [&](MainWindow& window) {
-        window.setFileDialog(
-            [firmware](QWidget*, const QString&, const QString&, const QString&) { return firmware; });
-        auto* step = new QTimer(&window);
-        QObject::connect(step, &QTimer::timeout, &window, [&, step] {
-            if (QThread::currentThread()->loopLevel() == 0)
-                return;
-            step->stop();
-            window.statusWidget()->setClock([clock = 0.0]() mutable { return clock += 100; });
+    const int result = runProgram(
+        4, programArgv,
+        [firmware](MainWindow& window) {
+            window.setFileDialog(
+                [firmware](QWidget*, const QString&, const QString&, const QString&) { return firmware; });
+        },
+        [&](MainWindow& window) {
             window.startFind();
             for (const Camera& camera : cameras)
                 window.insertNewCameraInCameraList(camera.port);
@@ -106,7 +184,5 @@ int main(int argc, char** argv)
             ok = save(window, folder + "/log_page.png") && ok;
             window.close();
         });
-        step->start(20);
-    });
-    return ok ? result : 1;
+    return ok && result == 0 ? demoSearch(argv[0], folder) : 1;
 }

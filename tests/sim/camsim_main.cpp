@@ -1,7 +1,10 @@
 // camsim: starts the RS-232 cameras of a camera file on pseudo-terminals and
 // prints their device paths, one a line, then serves them until interrupted.
 //
-//     camsim [camera-file]       (default: $QUARN_SIM_CONFIG)
+//     camsim [--line-rate] [camera-file]       (default: $QUARN_SIM_CONFIG)
+//
+// --line-rate puts every camera it starts into line-rate mode (as the camera
+// file's "line_rate = yes" does), for timing updates against a real line.
 
 #include "tests/sim/sim_config.h"
 #include "tests/sim/sim_pty.h"
@@ -19,14 +22,20 @@
 int main(int argc, char** argv)
 {
     std::string path;
-    if (argc > 1) {
-        path = argv[1];
+    bool lineRate = false;
+    int first = 1;
+    if (argc > first && std::string(argv[first]) == "--line-rate") {
+        lineRate = true;
+        ++first;
+    }
+    if (argc > first) {
+        path = argv[first];
     } else if (const char* env = std::getenv("QUARN_SIM_CONFIG")) {
         path = env;
     }
-    if (path.empty() || path == "-h" || path == "--help") {
-        std::cerr << "usage: camsim [camera-file]   (default: $QUARN_SIM_CONFIG)\n";
-        return path.empty() ? 2 : 0;
+    if (path.empty() || path == "-h" || path == "--help" || argc > first + 1) {
+        std::cerr << "usage: camsim [--line-rate] [camera-file]   (default: $QUARN_SIM_CONFIG)\n";
+        return path == "-h" || path == "--help" ? 0 : 2;
     }
 
     // Block the stop signals before any serving thread exists, so every thread
@@ -41,9 +50,11 @@ int main(int argc, char** argv)
     std::vector<std::unique_ptr<CamSim::PtyFrontEnd>> ports;
     std::vector<std::string> links;
     try {
-        for (const CamSim::CameraConfig& config : CamSim::loadConfig(path)) {
+        for (CamSim::CameraConfig& config : CamSim::loadConfig(path)) {
             if (config.interface != "rs232")
                 continue;
+            if (lineRate)
+                config.lineRate.on = true;
             auto port = std::make_unique<CamSim::PtyFrontEnd>(CamSim::makeCamera(config));
             if (!config.link.empty()) {
                 std::error_code ignored;

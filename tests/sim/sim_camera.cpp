@@ -85,6 +85,7 @@ std::vector<Output> Camera::receive(std::string_view bytes, int hostBaudRate)
         for (const FrameHook& hook : registry().frameHooks) {
             std::size_t consumed = 0;
             std::string reply;
+            frameHold = std::chrono::microseconds(0);
             const FrameStatus status = hook(*this, pending, consumed, reply);
             if (status == FrameStatus::NeedMore) {
                 needMore = true;
@@ -93,7 +94,7 @@ std::vector<Output> Camera::receive(std::string_view bytes, int hostBaudRate)
             if (status == FrameStatus::Consumed) {
                 pending.erase(0, consumed);
                 if (!faultSwitches.silent && !reply.empty())
-                    out.push_back(Output{reply, faultSwitches.delay, false});
+                    out.push_back(Output{reply, faultSwitches.delay + frameHold, false});
                 framed = true;
                 break;
             }
@@ -287,6 +288,34 @@ void Camera::setBaudRate(int baudRate)
 {
     std::lock_guard<std::mutex> lock(mutex);
     lineBaudRate = baudRate;
+}
+
+LineRate Camera::lineRate() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return pace;
+}
+
+void Camera::setLineRate(const LineRate& lineRate)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    pace = lineRate;
+}
+
+std::chrono::microseconds Camera::pageTime(std::size_t wireBytes) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return pageTimeLocked(wireBytes);
+}
+
+std::chrono::microseconds Camera::pageTimeLocked(std::size_t wireBytes) const
+{
+    if (!pace.on || lineBaudRate <= 0)
+        return std::chrono::microseconds(0);
+    // Rounded up: a benchmark must never see the line faster than it is.
+    const auto bits = static_cast<long long>(wireBytes) * 10;
+    const long long micros = (bits * 1000000 + lineBaudRate - 1) / lineBaudRate;
+    return std::chrono::microseconds(micros) + pace.flashWrite;
 }
 
 void Camera::addCommand(const std::string& mnemonic, CommandHandler handler)

@@ -82,7 +82,7 @@ struct Answer
 struct Output
 {
     std::string bytes;
-    std::chrono::milliseconds delay{0};
+    std::chrono::microseconds delay{0};
     bool endless = false;
 };
 
@@ -100,6 +100,17 @@ struct Faults
     int wakeNoise = 0;           // the next n empty lines are answered with a noise byte
     char emptyLineAnswer = kACK; // answer to an empty line
     bool echoEmptyLine = false;  // an empty line is answered CR LF, then its answer byte
+};
+
+// Line-rate mode, for benchmarks: the camera takes a flash page only after
+// the page's bytes could have crossed its line (10 bits a byte, start and
+// stop bit included, at the camera's current rate) and its flash has written
+// the page. Without it the simulator takes pages as fast as the host sends
+// them, which hides the line that limits a real update.
+struct LineRate
+{
+    bool on = false;
+    std::chrono::microseconds flashWrite{2000}; // the flash's own time per page
 };
 
 class Camera;
@@ -144,6 +155,12 @@ public:
     void setSetting(const std::string& key, const std::string& value);
     int baudRate() const;
     void setBaudRate(int baudRate);
+    LineRate lineRate() const;
+    void setLineRate(const LineRate& lineRate);
+    // How long the camera takes a page that came as `wireBytes` bytes: zero
+    // unless line-rate mode is on. Front ends without a frame answer (the
+    // CoaXPress page-number write) hold the host this long.
+    std::chrono::microseconds pageTime(std::size_t wireBytes) const;
     void addCommand(const std::string& mnemonic, CommandHandler handler); // this camera only
     // Runs `action` with the camera's lock held, as handlers run: tests use it
     // to read or change per-protocol state while a front end serves the camera.
@@ -155,6 +172,10 @@ public:
     const std::map<std::string, std::string>& settingsLocked() const { return settings; }
     void setBaudRateLocked(int baudRate) { lineBaudRate = baudRate; }
     int baudRateLocked() const { return lineBaudRate; }
+    std::chrono::microseconds pageTimeLocked(std::size_t wireBytes) const;
+    // For frame hooks: the answer to the frame being consumed comes this much
+    // later than the delay fault alone would make it.
+    void holdFrameAnswerLocked(std::chrono::microseconds extra) { frameHold += extra; }
     template <class State> State& state()
     {
         auto& slot = states[std::type_index(typeid(State))];
@@ -181,6 +202,8 @@ private:
     std::string pending;
     int lineBaudRate = kDefaultBaudRate;
     int commandsSinceRejectArmed = 0;
+    LineRate pace;
+    std::chrono::microseconds frameHold{0};
 };
 
 } // namespace CamSim

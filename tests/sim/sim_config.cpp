@@ -92,6 +92,10 @@ void apply(CameraConfig& camera, int line, const std::string& key, const std::st
         camera.faults.echoEmptyLine = flag(line, value);
     } else if (key == "baud") {
         camera.baudRate = number(line, value);
+    } else if (key == "line_rate") {
+        camera.lineRate.on = flag(line, value);
+    } else if (key == "flash_write_us") {
+        camera.lineRate.flashWrite = std::chrono::microseconds(number(line, value));
     } else if (key.rfind("cl_", 0) == 0) {
         camera.cameraLinkKeys[key] = value;
     } else if (key.rfind("gentl.", 0) == 0 && key.size() > 6) {
@@ -153,6 +157,7 @@ std::shared_ptr<Camera> makeCamera(const CameraConfig& config)
     camera->updateFaults([&](Faults& f) { f = faults; });
     if (config.baudRate != 0)
         camera->setBaudRate(config.baudRate);
+    camera->setLineRate(config.lineRate);
     return camera;
 }
 

@@ -21,6 +21,7 @@ struct CameraConfig
     std::map<std::string, std::string> settings;
     Faults faults;
     int baudRate = 0; // the camera's starting rate; 0: its front end's default
+    LineRate lineRate;
     // Keys beginning "cl_": the Camera Link stand-in's own, read and checked
     // by it (tests/sim/clserial).
     std::map<std::string, std::string> cameraLinkKeys;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace CamSim {
 
@@ -262,10 +263,12 @@ void CxpDevice::writeCommandWord(uint64_t address, const void* data, std::size_t
         replyBytes.clear();
         replyEndless = false;
     }
-    // The camera answers outside our lock; its answer is taken in whole.
-    const std::vector<Output> outputs = cam->receive(line);
+    // The camera answers outside our lock; its answer is taken in whole. The
+    // channel is no serial line: the camera hears it at whatever rate it
+    // keeps, which is then the rate of its line-rate mode.
+    const std::vector<Output> outputs = cam->receive(line, cam->baudRate());
     std::string bytes;
-    std::chrono::milliseconds delay{0};
+    std::chrono::microseconds delay{0};
     bool endless = false;
     for (const Output& output : outputs) {
         bytes += output.bytes;
@@ -312,12 +315,37 @@ bool CxpDevice::writeRegister(uint64_t address, const void* data, std::size_t le
         }
         return true;
     }
-    if (address >= CxpAddress::flashWindow && end <= CxpAddress::eepromWindow)
+    if (address >= CxpAddress::flashWindow && end <= CxpAddress::eepromWindow) {
+        holdForPage(address, length);
         return flashOf(*cam)->writeRegister(static_cast<uint32_t>(address), data, length);
+    }
     if (address >= CxpAddress::eepromWindow && end <= 0x90000000ULL)
         return eeprom->writeRegister(static_cast<uint32_t>(address), static_cast<const uint8_t*>(data),
                                      length);
     return false;
+}
+
+void CxpDevice::holdForPage(uint64_t address, std::size_t length)
+{
+    std::size_t wireBytes = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (address == CxpAddress::flashPageData) {
+            pageBytes += length;
+            return;
+        }
+        if (address != CxpAddress::flashPageNumber || length != 4)
+            return;
+        wireBytes = pageBytes + length;
+        pageBytes = 0;
+    }
+    // The page-number write is where the camera takes the page: the host's
+    // write returns only when the camera has it, as a serial page frame's
+    // answer comes only then. Outside the lock, so that the test's view of the
+    // device is never held up.
+    const auto hold = cam->pageTime(wireBytes);
+    if (hold.count() > 0)
+        std::this_thread::sleep_for(hold);
 }
 
 void CxpDevice::setOption(const std::string& key, const std::string& value)

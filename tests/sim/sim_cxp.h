@@ -35,6 +35,8 @@ struct CxpAddress
     static constexpr uint64_t acquisitionStart = 0x4000;
     static constexpr uint64_t acquisitionStop = 0x4004;
     static constexpr uint64_t flashWindow = 0x70000000;
+    static constexpr uint64_t flashPageNumber = 0x70000004; // writing it commits the page data
+    static constexpr uint64_t flashPageData = 0x70000008;
     static constexpr uint64_t eepromWindow = 0x80000000;
     static constexpr uint64_t commandLine = 0x90000000;  // three words: the line, lowest byte first
     static constexpr uint64_t commandReply = 0x9000000C; // 512 words: the answer, lowest byte first
@@ -103,12 +105,16 @@ private:
     // passed (zero words until then). An endless answer fills every word.
     void writeCommandWord(uint64_t address, const void* data, std::size_t length);
     void readReply(uint64_t address, void* data, std::size_t length);
+    // Line-rate mode: counts the page's bytes and holds the page-number write
+    // for the camera's page time.
+    void holdForPage(uint64_t address, std::size_t length);
 
     std::string lineBytes = std::string(CxpAddress::commandLineWords * 4, '\0');
     std::string takenLine;
     std::string replyBytes;
     std::chrono::steady_clock::time_point replyDue;
     bool replyEndless = false;
+    std::size_t pageBytes = 0; // data written to the flash window since the last page
 
     std::shared_ptr<Camera> cam;
     CxpOptions opts;

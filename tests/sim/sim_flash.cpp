@@ -262,6 +262,7 @@ const bool frameHookRegistered = registerFrameHook(
             break;
         }
         reply = flash->replyPrefix() + answer;
+        camera.holdFrameAnswerLocked(camera.pageTimeLocked(consumed));
         return FrameStatus::Consumed;
     });
 

@@ -1,14 +1,21 @@
 // The simulated camera itself: what the model answers, how its extension
 // points take new protocols, the answer timing and the camera file.
 
+#include "quarn_common/quarn_constants.h"
+#include "tests/sim/page_frame_for_tests.h"
 #include "tests/sim/sim_camera.h"
 #include "tests/sim/sim_config.h"
+#include "tests/sim/sim_cxp.h"
+#include "tests/sim/sim_flash.h"
 #include "tests/sim/sim_link.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace CamSim;
 
@@ -149,6 +156,82 @@ TEST(SimCamera, BaudRateSwitchTakesItsFamilysArguments)
             EXPECT_TRUE(camera.receive("\r", kDefaultBaudRate).empty());
         }
     }
+}
+
+TEST(SimCamera, LineRateModeHoldsEachPageForItsLineAndFlashTime)
+{
+    using std::chrono::microseconds;
+    {
+        // Off unless the camera file asks for it.
+        auto camera = makeCamera(parseConfig("[camera]\n").at(0));
+        const auto outputs = camera->receive(pageFrameForTests(7, 528));
+        ASSERT_EQ(outputs.size(), 1u);
+        EXPECT_EQ(outputs[0].bytes, "\x06");
+        EXPECT_EQ(outputs[0].delay, microseconds(0));
+    }
+    struct Case
+    {
+        const char* keys;
+        const char* before; // a command sent first at the starting rate
+        std::size_t pageSize;
+        microseconds hold;
+    };
+    const Case cases[] = {
+        // 541 bytes, 5410 bits at 115200 baud: 46962 us (rounded up), and the
+        // flash's default 2 ms.
+        {"line_rate = yes\n", "", 528, microseconds(46962 + 2000)},
+        {"line_rate = yes\nbaud = 460800\nflash_write_us = 0\n", "", 528, microseconds(11741)},
+        // The rate is the camera's current one: 269 bytes at 460800 after "sbd 1".
+        {"model = Quarn SDI-4K\nline_rate = yes\nflash_write_us = 500\n", "sbd 1\r", 256,
+         microseconds(5838 + 500)},
+        {"line_rate = yes\nflash_write_us = 0\ndelay_ms = 3\n", "", 528, microseconds(46962 + 3000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        auto camera = makeCamera(parseConfig(std::string("[camera]\n") + c.keys).at(0));
+        const auto delay = camera->faults().delay;
+        if (*c.before) {
+            EXPECT_EQ(camera->receive(c.before, camera->baudRate()).size(), 1u);
+        }
+        const int rate = camera->baudRate();
+        const std::string frame = pageFrameForTests(3, c.pageSize);
+        EXPECT_TRUE(camera->receive(frame.substr(0, 100), rate).empty());
+        const auto outputs = camera->receive(frame.substr(100), rate);
+        ASSERT_EQ(outputs.size(), 1u);
+        EXPECT_EQ(outputs[0].bytes, "\x06");
+        EXPECT_EQ(outputs[0].delay, c.hold);
+        EXPECT_EQ(flashOf(*camera)->acceptedPages(), std::vector<std::uint32_t>{3});
+        const auto command = camera->receive("ver\r", rate);
+        ASSERT_EQ(command.size(), 1u);
+        EXPECT_EQ(command[0].delay, delay) << "commands are not held";
+    }
+}
+
+TEST(SimCxp, LineRateModeHoldsThePageNumberWrite)
+{
+    const auto config = parseConfig("[camera]\ninterface = coaxpress\nmodel = Quarn CXP-2M\n"
+                                    "baud = 460800\nline_rate = yes\nflash_write_us = 1000\n")
+                            .at(0);
+    CxpDevice device(makeCamera(config), cxpOptions(config));
+    // The command channel is no serial line: the camera hears it at its rate.
+    ASSERT_TRUE(device.writeRegister(CxpAddress::commandLine, "cam\r", 4));
+    char reply[16] = {};
+    ASSERT_TRUE(device.readRegister(CxpAddress::commandReply, reply, 14));
+    EXPECT_EQ(std::string(reply, 14), "Quarn CXP-2M\r\x06");
+
+    const std::uint32_t guard = QuarnCommon::Constants::kFlashAccessGuardWord;
+    ASSERT_TRUE(device.writeRegister(CxpAddress::flashWindow, &guard, 4));
+    const std::vector<char> data(528, 0x33);
+    constexpr std::uint32_t pages = 4;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::uint32_t page = 0; page < pages; ++page) {
+        ASSERT_TRUE(device.writeRegister(CxpAddress::flashPageData, data.data(), data.size()));
+        ASSERT_TRUE(device.writeRegister(CxpAddress::flashPageNumber, &page, 4));
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    // 532 bytes (data and page number) at 460800 baud: 11546 us, and 1 ms of flash.
+    EXPECT_GE(elapsed, pages * std::chrono::microseconds(11546 + 1000));
+    EXPECT_EQ(flashOf(device.camera())->acceptedPages(), (std::vector<std::uint32_t>{0, 1, 2, 3}));
 }
 
 TEST(SimLink, DelaysAndEndlessAnswers)
