@@ -66,12 +66,13 @@ struct Image
         layout = *splitFirmwareImage(data, quint64(bytes.size()), trailer);
     }
 
-    // Seconds the image's page frames take on the line at 460800 baud, 10
-    // bits a byte: lead-in, page number, data, CRC and CR.
-    double lineSeconds() const
+    // Seconds the image's pages take on the line at 460800 baud, 10 bits a
+    // byte: on the serial links the whole frame (lead-in, page number, data,
+    // CRC, CR), on CoaXPress the page data and the page number.
+    double lineSeconds(bool coaxpress) const
     {
-        const double frameBytes = 4 + layout.recordSize + 1;
-        return double(layout.pageCount) * frameBytes * 10 / kBaudRate;
+        const double pageBytes = coaxpress ? layout.recordSize - 4 : 4 + layout.recordSize + 1;
+        return double(layout.pageCount) * pageBytes * 10 / kBaudRate;
     }
 };
 
@@ -139,8 +140,9 @@ void report(benchmark::State& state, const std::vector<QuarnCommon::CameraPort::
     }
     if (!succeeded)
         state.SkipWithError("an update failed");
-    state.counters["line_s"] = image.lineSeconds();
-    state.counters["cpu_share"] = cpu / image.lineSeconds();
+    const double lineSeconds = image.lineSeconds(QuarnCommon::isCoaXPressModel(model));
+    state.counters["line_s"] = lineSeconds;
+    state.counters["cpu_share"] = cpu / lineSeconds;
 }
 
 // SDI 4K cameras from firmware 5 take their pages at 460800 baud.
