@@ -161,15 +161,18 @@ void FlashAccess::writePageOfSize(unsigned page, const void* data, bool rawFrame
     // A late answer to an earlier command must not be taken for this page's
     // acceptance.
     port->discardReceived();
-    port->writeString(QStringLiteral(",,, "));
-    if (rawFrame) {
-        port->write(static_cast<const char*>(data), frameSize, 0);
-    } else {
-        std::vector<unsigned char> frame(frameSize);
-        buildPageFrame(page, data, pageSize, frame.data());
-        port->write(reinterpret_cast<const char*>(frame.data()), frameSize, 0);
-    }
-    port->writeString(QStringLiteral("\r"));
+    // Lead-in, frame and CR leave in one write: a line of many pages costs
+    // one system call a page, not three.
+    static constexpr char leadIn[] = ",,, ";
+    constexpr unsigned leadInSize = sizeof leadIn - 1;
+    std::vector<char> wire(leadInSize + frameSize + 1);
+    std::memcpy(wire.data(), leadIn, leadInSize);
+    if (rawFrame)
+        std::memcpy(wire.data() + leadInSize, data, frameSize);
+    else
+        buildPageFrame(page, data, pageSize, reinterpret_cast<unsigned char*>(wire.data() + leadInSize));
+    wire.back() = '\r';
+    port->write(wire.data(), unsigned(wire.size()), 0);
 
     for (unsigned stray = 0; stray <= maxStrayReplyBytes; ++stray) {
         const auto reply = port->read(1, replyTimeoutMs, 0);

@@ -16,9 +16,9 @@
 #include "tests/sim/sim_flash.h"
 #include "tests/sim/sim_pty.h"
 
+#include "platform/cl_serial.h"
 #include "platform/clock.h"
 #include "platform/lazy_library.h"
-#include "platform/cl_serial.h"
 #include "quarn_common/camera_port_cl.h"
 #include "quarn_common/camera_port_sdi.h"
 #include "quarn_common/find_cxp_cameras.h"
@@ -174,8 +174,8 @@ void BM_UpdateCameraLink(benchmark::State& state)
 {
     std::string file;
     for (int i = 0; i < state.range(0); ++i)
-        file += "[camera]\ninterface = cameralink\nmodel = Quarn CL-2M\nserial = CLB0" + std::to_string(1000 + i) +
-                "\nline_rate = yes\n";
+        file += "[camera]\ninterface = cameralink\nmodel = Quarn CL-2M\nserial = CLB0" +
+                std::to_string(1000 + i) + "\nline_rate = yes\n";
     writeCameraFile(file);
     Platform::clSerialLibrary().unload();
     std::vector<QuarnCommon::CameraPort::Handle> cameras;
