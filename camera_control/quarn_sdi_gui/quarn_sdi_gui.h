@@ -157,6 +157,11 @@ public:
     // the same form; null restores the standard dialog. Loading asks the
     // open-file dialog above.
     void setSaveFileDialog(FileDialog dialog);
+    // The work of "Save Configuration" and "Load Configuration" without their
+    // dialogs and boxes: both throw Common::GeneralException with the text the
+    // box shows; loading returns the lines it skipped and does not re-read.
+    void saveConfiguration(const QString& path);
+    QStringList loadConfiguration(const QString& path);
 
 signals:
     void sigCameraChanged();
@@ -324,10 +329,7 @@ private:
     bool switchSensorFilter(const char* mnemonic, bool QuarnCommon::SdiSettings::*field, int state);
     bool confirmLensCovered();
     void sendBlackLevelCommand(const QString& command);
-    // Configuration files.
     QString askFile(bool save, const QString& caption, const QString& folder, const QString& filter);
-    void saveConfiguration(const QString& path);
-    QStringList loadConfiguration(const QString& path);
 
     QStatusBar* statusBar = nullptr;
     bool signalsConnected = false;

@@ -134,7 +134,7 @@ const std::vector<Definition>& definitions()
         {"twb", Kind::Flag, 0, 0, 1},
         {"tws", Kind::Range, 5, 0, 10},
         {"syn", Kind::Range, 0, 0, 2, Family::Hd},
-        {"abl", Kind::Flag, 1, 0, 1, Family::Hd},
+        {"abl", Kind::Flag, 1, 0, 1, Family::Hd, 0xffff, true}, // enhanced models only
         {"bbl", Kind::Range, 0x40, 0, 0xff, Family::Hd},
         {"hdr", Kind::Number, 0, 0, 3, Family::Hd, kLensFirmware, true},
         {"ex2", Kind::Range, 0x40, 1, 0xfff, Family::Hd, kLensFirmware, true},
