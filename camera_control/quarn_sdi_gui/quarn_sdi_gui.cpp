@@ -1264,7 +1264,8 @@ void QuarnSdiGui::createAdvancedPage()
     radio("Enabled", nullptr, integrationOffsetButtons, 1, offset);
     offset->addStretch();
 
-    auto* blackLevel = new QVBoxLayout(group("Sensor Black Level Correction", "Sensor black level correction"));
+    auto* blackLevel =
+        new QVBoxLayout(group("Sensor Black Level Correction", "Sensor black level correction"));
     blackLevelWidget = new BlackLevelWidget(this);
     blackLevel->addWidget(blackLevelWidget);
     auto* blackLevelButtons = new QHBoxLayout;
@@ -1290,8 +1291,8 @@ void QuarnSdiGui::createAdvancedPage()
     resets->addWidget(resetVoltageButton);
     adc->addRow(resets);
 
-    configurationGroup = group("Save/Load Configuration",
-                               "Save configuration to file or load configuration from file");
+    configurationGroup =
+        group("Save/Load Configuration", "Save configuration to file or load configuration from file");
     auto* configuration = new QHBoxLayout(configurationGroup);
     saveConfigurationButton = button("Save Configuration", "Save current configuration to file");
     loadConfigurationButton = button("Load Configuration", "Load current configuration from file");

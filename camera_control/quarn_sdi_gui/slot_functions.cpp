@@ -1177,7 +1177,8 @@ struct ConfigModes
     bool skips(const QString& mnemonic) const
     {
         return (!fractions && (mnemonic == "exf" || mnemonic == "ef2")) ||
-               (tracking && isIn(colorMatrixGroup, mnemonic)) || (exposureMode != 0 && isIn(exposureGroup, mnemonic));
+               (tracking && isIn(colorMatrixGroup, mnemonic)) ||
+               (exposureMode != 0 && isIn(exposureGroup, mnemonic));
     }
 };
 
@@ -1186,8 +1187,9 @@ QString shownLine(const QString& line)
 {
     QString shown;
     for (QChar c : line.left(kLongestConfigLine))
-        shown += c.unicode() < 0x20 || c.unicode() == 0x7f ? QString("\\x%1").arg(c.unicode(), 2, 16, QChar('0'))
-                                                           : QString(c);
+        shown += c.unicode() < 0x20 || c.unicode() == 0x7f
+                     ? QString("\\x%1").arg(c.unicode(), 2, 16, QChar('0'))
+                     : QString(c);
     return line.size() > kLongestConfigLine ? shown + "..." : shown;
 }
 
@@ -1204,7 +1206,8 @@ void QuarnSdiGui::saveConfiguration(const QString& path)
     // leaves an earlier file as it was and no partial one.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        COMMON_THROW("Can't open file " + quoted(path) + " for writing." + Common::fileErrorText(file.error()));
+        COMMON_THROW("Can't open file " + quoted(path) + " for writing." +
+                     Common::fileErrorText(file.error()));
     const auto writeLine = [&](const QString& line) {
         const QByteArray bytes = line.toLocal8Bit() + '\n';
         if (file.write(bytes) != bytes.size())
@@ -1232,8 +1235,8 @@ void QuarnSdiGui::saveConfiguration(const QString& path)
         const QStringList parts = replyParts(reply, &normalised);
         // Only a reply that loads back as the same setting is written.
         if (parts.size() < 2 || parts[0] != mnemonic || !isConfigValue(parts[1]))
-            COMMON_THROW("Command " + quoted(mnemonic) + " returned an invalid response " + quoted(normalised) +
-                         ".");
+            COMMON_THROW("Command " + quoted(mnemonic) + " returned an invalid response " +
+                         quoted(normalised) + ".");
         modes.take(mnemonic, parts[1].toUInt(nullptr, 16));
         writeLine(parts[0] + " " + parts[1]);
     }
@@ -1245,7 +1248,8 @@ QStringList QuarnSdiGui::loadConfiguration(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        COMMON_THROW("Can't open file " + quoted(path) + " for reading. " + Common::fileErrorText(file.error()));
+        COMMON_THROW("Can't open file " + quoted(path) + " for reading. " +
+                     Common::fileErrorText(file.error()));
     ConfigModes modes;
     for (const char* mnemonic : {"exd", "twb", "aex"}) {
         QString reply;
@@ -1300,7 +1304,8 @@ QStringList QuarnSdiGui::loadConfiguration(const QString& path)
 
 void QuarnSdiGui::onClicked_SaveConfig()
 {
-    const QString path = askFile(true, "Please choose a configuration file", QuarnCommon::configFolder(), "*.cfg");
+    const QString path =
+        askFile(true, "Please choose a configuration file", QuarnCommon::configFolder(), "*.cfg");
     if (path.isEmpty())
         return;
     QString failure;
@@ -1336,11 +1341,13 @@ void QuarnSdiGui::onClicked_LoadConfig()
             if (skipped.isEmpty()) {
                 showInformation("Configuration loaded!");
             } else {
-                QString text = "Configuration loaded!\n\nThe following commands were skipped because they are not "
-                               "applicable in the current mode.\n\n";
+                QString text =
+                    "Configuration loaded!\n\nThe following commands were skipped because they are not "
+                    "applicable in the current mode.\n\n";
                 for (const QString& line : skipped)
                     text += QString("  %1\n").arg(line);
-                QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text, QMessageBox::Ok, this);
+                QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text, QMessageBox::Ok,
+                                this);
                 box.setTextFormat(Qt::PlainText);
                 box.exec();
             }

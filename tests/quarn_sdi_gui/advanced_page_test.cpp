@@ -94,8 +94,10 @@ TEST_F(AdvancedPage, RowsFollowTheModelAndFirmware)
         EXPECT_EQ(offset->isVisible(), c.enhanced);
         EXPECT_EQ(checkedIn(offset), c.enhanced ? QStringList{"Enabled"} : QStringList{});
         EXPECT_EQ(withToolTip<QCheckBox>(gui, "Automatically set black level")->isVisible(), c.enhanced);
-        EXPECT_EQ(withToolTip<QPushButton>(gui, "Calculate new sensor black level")->isVisible(), !c.enhanced);
-        EXPECT_TRUE(withToolTip<QPushButton>(gui, "Reset sensor black level to factory default value")->isVisible());
+        EXPECT_EQ(withToolTip<QPushButton>(gui, "Calculate new sensor black level")->isVisible(),
+                  !c.enhanced);
+        EXPECT_TRUE(
+            withToolTip<QPushButton>(gui, "Reset sensor black level to factory default value")->isVisible());
         EXPECT_TRUE(group(gui, "Save/Load Configuration")->isVisible());
         EXPECT_EQ(withToolTip<QGroupBox>(gui, "Analog-To-Digital conversion")->title(), "ADC");
         EXPECT_TRUE(withToolTip<QPushButton>(gui, "Load current configuration from file")->isVisible());
@@ -123,7 +125,9 @@ TEST_F(AdvancedPage, EachControlSendsItsCommandAndRereadsWhenRejected)
     };
     const Step steps[] = {
         {"hlc", [&] { click(check("Enable horizontal line artifact filter")); }, "hlc 1",
-         [&] { return !check("Enable horizontal line artifact filter")->isChecked() && !adjust()->isEnabled(); }},
+         [&] {
+             return !check("Enable horizontal line artifact filter")->isChecked() && !adjust()->isEnabled();
+         }},
         {"bpx", [&] { click(check("Enable bad pixel replacement filter")); }, "bpx 1",
          [&] { return !check("Enable bad pixel replacement filter")->isChecked(); }},
         {"fpn", [&] { click(check("Enable column FPN correction")); }, "fpn 1",
@@ -132,8 +136,8 @@ TEST_F(AdvancedPage, EachControlSendsItsCommandAndRereadsWhenRejected)
          [&] { return !check("Enable row FPN correction")->isChecked(); }},
         {"fps", [&] { click(button("Clear FPN factors")); }, "fps 0", [] { return true; }},
         {"fps", [&] { click(button("Save FPN factors")); }, "fps 1", [] { return true; }},
-        {"feo", [&] { click(withText<QRadioButton>(*group(*panel, "Integration Offset"), "Enabled")); }, "feo 1",
-         [&] { return checkedIn(group(*panel, "Integration Offset")) == QStringList{"Disabled"}; }},
+        {"feo", [&] { click(withText<QRadioButton>(*group(*panel, "Integration Offset"), "Enabled")); },
+         "feo 1", [&] { return checkedIn(group(*panel, "Integration Offset")) == QStringList{"Disabled"}; }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.command);
@@ -168,8 +172,8 @@ TEST_F(AdvancedPage, AdjustmentCarriesItsSignInTheDigitsHighBit)
     QSpinBox* spin = adjust();
     EXPECT_EQ(spin->minimum(), -7);
     EXPECT_EQ(spin->maximum(), 7);
-    for (const auto& [value, command] : std::vector<std::pair<int, std::string>>{
-             {-1, "hrg 9"}, {-7, "hrg f"}, {3, "hrg 3"}, {0, "hrg 0"}}) {
+    for (const auto& [value, command] :
+         std::vector<std::pair<int, std::string>>{{-1, "hrg 9"}, {-7, "hrg f"}, {3, "hrg 3"}, {0, "hrg 0"}}) {
         camera->clearCommandLog();
         spin->setValue(value);
         EXPECT_EQ(sent(), std::vector<std::string>{command});

@@ -51,7 +51,8 @@ protected:
     }
 
     // A rig of its own with one camera per entry, the panel on the first.
-    void open(std::vector<std::tuple<const char*, std::string, Settings>> cameras, const std::string& version = "f")
+    void open(std::vector<std::tuple<const char*, std::string, Settings>> cameras,
+              const std::string& version = "f")
     {
         panel.reset();
         rig = std::make_unique<Rig>();
@@ -64,10 +65,14 @@ protected:
         }
         camera = found.front();
         panel = std::make_unique<QuarnSdiGui>(false, QString(), QuarnSdiGui::Advanced, &statusBar);
-        panel->setSaveFileDialog([this](QWidget* parent, const QString& caption, const QString& folder,
-                                        const QString& filter) { return dialog(parent, caption, folder, filter); });
-        panel->setFileDialog([this](QWidget* parent, const QString& caption, const QString& folder,
-                                    const QString& filter) { return dialog(parent, caption, folder, filter); });
+        panel->setSaveFileDialog(
+            [this](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+                return dialog(parent, caption, folder, filter);
+            });
+        panel->setFileDialog(
+            [this](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+                return dialog(parent, caption, folder, filter);
+            });
         panel->show();
         ASSERT_TRUE(panel->getSettings().connected);
         camera->clearCommandLog();
@@ -158,11 +163,11 @@ std::vector<std::string> without(std::vector<std::string> keys, std::initializer
 
 TEST_F(ConfigFiles, SavedFileLoadsIntoAnotherCameraUnchanged)
 {
-    const Settings changed = {{"vid", "7"},          {"exd", "2"},          {"exf", "3,0,19"},
-                              {"ef2", "5,0,19"},     {"tws", "a,0,a"},      {"hrg", "fffffffd,fffffff9,7"},
-                              {"crr", "2a0,0,3ff"},  {"sat", "90,0,ff"},    {"abl", "0"},
-                              {"feo", "1,0,3"},      {"hlc", "1"},          {"fgl", "2,0,2"},
-                              {"dgn", "10,0,3f"},    {"ape", "20,0,50"},    {"raw", "1"}};
+    const Settings changed = {{"vid", "7"},         {"exd", "2"},       {"exf", "3,0,19"},
+                              {"ef2", "5,0,19"},    {"tws", "a,0,a"},   {"hrg", "fffffffd,fffffff9,7"},
+                              {"crr", "2a0,0,3ff"}, {"sat", "90,0,ff"}, {"abl", "0"},
+                              {"feo", "1,0,3"},     {"hlc", "1"},       {"fgl", "2,0,2"},
+                              {"dgn", "10,0,3f"},   {"ape", "20,0,50"}, {"raw", "1"}};
     open({{kEnhanced, "21000001", changed}, {kEnhanced, "21000002", {}}});
     const QString file = path("camera.cfg");
     auto saved = run(saveTip, file);
@@ -218,7 +223,8 @@ TEST_F(ConfigFiles, SavingLeavesOutWhatTheModesMakeInapplicable)
         {kEnhanced, {{"aex", "2"}}, noExposure({"dgn"})},
         {kEnhanced, {{"aex", "3"}}, noExposure({"ape"})},
         {kEnhanced, {{"aex", "4"}}, noExposure({"dgn", "ape"})},
-        {kEnhanced, {{"exd", "2"}, {"twb", "1"}},
+        {kEnhanced,
+         {{"exd", "2"}, {"twb", "1"}},
          without(allMnemonics, {"crr", "crg", "crb", "cgr", "cgg", "cgb", "cbr", "cbg", "cbb"})},
         {kEnhanced, {{"exd", "1"}}, without(allMnemonics, {"exf", "ef2"})},
         {kHd, {{"exd", "2"}}, without(allMnemonics, {"abl", "feo"})},
@@ -296,7 +302,9 @@ TEST_F(ConfigFiles, EveryFailureEndsInItsBox)
         std::vector<std::string> sentBefore; // loading: the lines sent before the failure
     };
     const QByteArray header = "Quarn SDI-2K\n15\nsat 81\n";
-    const auto loading = [&](const QByteArray& lines) { return [&, lines] { return write("bad.cfg", header + lines); }; };
+    const auto loading = [&](const QByteArray& lines) {
+        return [&, lines] { return write("bad.cfg", header + lines); };
+    };
     const auto replying = [&](const char* reply) {
         return [&, reply] {
             satReply = reply;
@@ -304,52 +312,107 @@ TEST_F(ConfigFiles, EveryFailureEndsInItsBox)
         };
     };
     const Case cases[] = {
-        {"unwritable", saveTip, [&] { return missing; },
-         "Configuration not saved!\n\nCan't open file \"" + missing + "\" for writing." + cannotOpen, {}},
-        {"rejected query", saveTip,
+        {"unwritable",
+         saveTip,
+         [&] { return missing; },
+         "Configuration not saved!\n\nCan't open file \"" + missing + "\" for writing." + cannotOpen,
+         {}},
+        {"rejected query",
+         saveTip,
          [&] {
              camera->updateFaults([](CamSim::Faults& f) { f.reject = {"kns"}; });
              return path("x.cfg");
          },
-         "Configuration not saved!\n\nCommand \"kns\" was rejected by the camera.", {}},
-        {"one part", saveTip, replying("(sat)"),
-         "Configuration not saved!\n\nCommand \"sat\" returned an invalid response \"sat\".", {}},
-        {"other key", saveTip, replying("tas (80,0,ff)"),
-         "Configuration not saved!\n\nCommand \"sat\" returned an invalid response \"tas 80 0 ff\".", {}},
-        {"nine digits", saveTip, replying("sat (123456789,0,ff)"),
-         "Configuration not saved!\n\nCommand \"sat\" returned an invalid response \"sat 123456789 0 ff\".", {}},
-        {"no number", saveTip, replying("sat 8g"),
-         "Configuration not saved!\n\nCommand \"sat\" returned an invalid response \"sat 8g\".", {}},
-        {"unreadable", loadTip, [&] { return missing; },
-         "Configuration not loaded!\n\nCan't open file \"" + missing + "\" for reading. " + cannotOpen, {}},
-        {"model", loadTip, [&] { return write("bad.cfg", "quarn sdi-2k\n15\nsat 81\n"); },
-         "Configuration not loaded!\n\nInvalid configuration file. Model mismatch.", {}},
-        {"firmware", loadTip, [&] { return write("bad.cfg", "Quarn SDI-2K\nf\nsat 81\n"); },
-         "Configuration not loaded!\n\nInvalid configuration file. Firmware version mismatch.", {}},
-        {"three parts", loadTip, loading("exf 1 2\n"), "Configuration not loaded!\n\nCommand \"exf 1 2\" is invalid.",
+         "Configuration not saved!\n\nCommand \"kns\" was rejected by the camera.",
+         {}},
+        {"one part",
+         saveTip,
+         replying("(sat)"),
+         "Configuration not saved!\n\nCommand \"sat\" returned an invalid response \"sat\".",
+         {}},
+        {"other key",
+         saveTip,
+         replying("tas (80,0,ff)"),
+         "Configuration not saved!\n\nCommand \"sat\" returned an invalid response \"tas 80 0 ff\".",
+         {}},
+        {"nine digits",
+         saveTip,
+         replying("sat (123456789,0,ff)"),
+         "Configuration not saved!\n\nCommand \"sat\" returned an invalid response \"sat 123456789 0 ff\".",
+         {}},
+        {"no number",
+         saveTip,
+         replying("sat 8g"),
+         "Configuration not saved!\n\nCommand \"sat\" returned an invalid response \"sat 8g\".",
+         {}},
+        {"unreadable",
+         loadTip,
+         [&] { return missing; },
+         "Configuration not loaded!\n\nCan't open file \"" + missing + "\" for reading. " + cannotOpen,
+         {}},
+        {"model",
+         loadTip,
+         [&] { return write("bad.cfg", "quarn sdi-2k\n15\nsat 81\n"); },
+         "Configuration not loaded!\n\nInvalid configuration file. Model mismatch.",
+         {}},
+        {"firmware",
+         loadTip,
+         [&] { return write("bad.cfg", "Quarn SDI-2K\nf\nsat 81\n"); },
+         "Configuration not loaded!\n\nInvalid configuration file. Firmware version mismatch.",
+         {}},
+        {"three parts",
+         loadTip,
+         loading("exf 1 2\n"),
+         "Configuration not loaded!\n\nCommand \"exf 1 2\" is invalid.",
          {"sat 81"}},
-        {"unknown", loadTip, loading("xyz 1\n"), "Configuration not loaded!\n\nCommand \"xyz 1\" is invalid.",
+        {"unknown",
+         loadTip,
+         loading("xyz 1\n"),
+         "Configuration not loaded!\n\nCommand \"xyz 1\" is invalid.",
          {"sat 81"}},
-        {"a command outside the file", loadTip, loading("rst 1\n"),
-         "Configuration not loaded!\n\nCommand \"rst 1\" is invalid.", {"sat 81"}},
-        {"two blanks", loadTip, loading("exp  1\n"), "Configuration not loaded!\n\nCommand \"exp  1\" is invalid.",
+        {"a command outside the file",
+         loadTip,
+         loading("rst 1\n"),
+         "Configuration not loaded!\n\nCommand \"rst 1\" is invalid.",
          {"sat 81"}},
-        {"trailing blank", loadTip, loading("exp 1 \n"),
-         "Configuration not loaded!\n\nCommand \"exp 1 \" is invalid.", {"sat 81"}},
-        {"no blank", loadTip, loading("exp\n"), "Configuration not loaded!\n\nCommand \"exp\" is invalid.",
+        {"two blanks",
+         loadTip,
+         loading("exp  1\n"),
+         "Configuration not loaded!\n\nCommand \"exp  1\" is invalid.",
          {"sat 81"}},
-        {"control byte", loadTip, loading("exp 1\rsat 0\n"),
-         "Configuration not loaded!\n\nCommand \"exp 1\\x0dsat 0\" is invalid.", {"sat 81"}},
-        {"nine digits", loadTip, loading("exp 123456789\n"),
-         "Configuration not loaded!\n\nCommand \"exp 123456789\" is invalid.", {"sat 81"}},
-        {"long line", loadTip, loading("exp " + QByteArray(100000, '1') + "\n"),
-         "Configuration not loaded!\n\nCommand \"exp " + QString(60, '1') + "...\" is invalid.", {"sat 81"}},
-        {"rejected line", loadTip,
+        {"trailing blank",
+         loadTip,
+         loading("exp 1 \n"),
+         "Configuration not loaded!\n\nCommand \"exp 1 \" is invalid.",
+         {"sat 81"}},
+        {"no blank",
+         loadTip,
+         loading("exp\n"),
+         "Configuration not loaded!\n\nCommand \"exp\" is invalid.",
+         {"sat 81"}},
+        {"control byte",
+         loadTip,
+         loading("exp 1\rsat 0\n"),
+         "Configuration not loaded!\n\nCommand \"exp 1\\x0dsat 0\" is invalid.",
+         {"sat 81"}},
+        {"nine digits",
+         loadTip,
+         loading("exp 123456789\n"),
+         "Configuration not loaded!\n\nCommand \"exp 123456789\" is invalid.",
+         {"sat 81"}},
+        {"long line",
+         loadTip,
+         loading("exp " + QByteArray(100000, '1') + "\n"),
+         "Configuration not loaded!\n\nCommand \"exp " + QString(60, '1') + "...\" is invalid.",
+         {"sat 81"}},
+        {"rejected line",
+         loadTip,
          [&] {
              camera->updateFaults([](CamSim::Faults& f) { f.reject = {"exp"}; });
              return write("bad.cfg", header + "exp 201\nsat 82\n");
          },
-         "Configuration not loaded!\n\nCommand \"exp 201\" was rejected by the camera.", {"sat 81", "exp 201"}},
+         "Configuration not loaded!\n\nCommand \"exp 201\" was rejected by the camera.",
+         {"sat 81", "exp 201"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,7 +430,8 @@ TEST_F(ConfigFiles, EveryFailureEndsInItsBox)
                 expected = {"exd", "twb", "aex"};
             expected.insert(expected.end(), c.sentBefore.begin(), c.sentBefore.end());
             EXPECT_EQ(sentBeforeRead(), expected) << "a mismatch sends no setting";
-            EXPECT_NE(std::find(sent().begin(), sent().end(), "gcp"), sent().end()) << "the panel reads again";
+            EXPECT_NE(std::find(sent().begin(), sent().end(), "gcp"), sent().end())
+                << "the panel reads again";
         }
     }
 }
