@@ -122,6 +122,7 @@ void BM_SaveConfiguration(benchmark::State& state)
     Rig rig;
     QTemporaryDir folder;
     const QString file = folder.filePath("bench.cfg");
+    const double cpuStart = threadCpuSeconds();
     for (auto _ : state) {
         try {
             rig.panel->saveConfiguration(file);
@@ -134,8 +135,11 @@ void BM_SaveConfiguration(benchmark::State& state)
     saved.open(QIODevice::ReadOnly);
     const double lines = static_cast<double>(saved.readAll().count('\n') - 2);
     state.counters["lines"] = lines;
+    const double cpu = threadCpuSeconds() - cpuStart;
     state.counters["lines_per_second"] =
         benchmark::Counter(lines * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // The GUI thread's own share, without the wait for the simulator's thread.
+    state.counters["lines_per_gui_cpu_second"] = lines * static_cast<double>(state.iterations()) / cpu;
 }
 BENCHMARK(BM_SaveConfiguration)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -146,6 +150,7 @@ void BM_LoadConfiguration(benchmark::State& state)
     const QString file = folder.filePath("bench.cfg");
     rig.panel->saveConfiguration(file);
     double lines = 0;
+    const double cpuStart = threadCpuSeconds();
     for (auto _ : state) {
         const std::size_t before = rig.camera->commandLog().size();
         try {
@@ -159,6 +164,7 @@ void BM_LoadConfiguration(benchmark::State& state)
         lines += static_cast<double>(rig.camera->commandLog().size() - before - 3);
     }
     state.counters["lines_per_second"] = benchmark::Counter(lines, benchmark::Counter::kIsRate);
+    state.counters["lines_per_gui_cpu_second"] = lines / (threadCpuSeconds() - cpuStart);
 }
 BENCHMARK(BM_LoadConfiguration)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
