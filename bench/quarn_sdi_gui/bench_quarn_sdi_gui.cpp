@@ -1,9 +1,11 @@
 // How long the control panel takes to read an enhanced camera ("gcp", the
-// status word, the names) and refresh every page, and what the one-second
-// poll of an idle camera costs the GUI thread. The camera is simulated on a
+// status word, the names) and refresh every page, what the one-second poll
+// of an idle camera costs the GUI thread, and how many configuration lines
+// it saves and loads a second. The camera is simulated on a
 // pseudo-terminal, which does not throttle to 115200 baud: the figures are
 // the program's own share of the time.
 
+#include "Common/common/general_exception.h"
 #include "camera_control/quarn_sdi_gui/quarn_sdi_gui.h"
 #include "platform/clock.h"
 #include "platform/serial_port_list.h"
@@ -13,6 +15,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 
@@ -110,6 +114,59 @@ void BM_PollTrackingColorPageGuiThread(benchmark::State& state)
     measurePolls(state, rig);
 }
 BENCHMARK(BM_PollTrackingColorPageGuiThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Configuration files: each saved line is one query and its reply, each
+// loaded line one command; the file is written and read on a temporary folder.
+void BM_SaveConfiguration(benchmark::State& state)
+{
+    Rig rig;
+    QTemporaryDir folder;
+    const QString file = folder.filePath("bench.cfg");
+    const double cpuStart = threadCpuSeconds();
+    for (auto _ : state) {
+        try {
+            rig.panel->saveConfiguration(file);
+        } catch (const Common::GeneralException& e) {
+            state.SkipWithError(e.message());
+            break;
+        }
+    }
+    QFile saved(file);
+    saved.open(QIODevice::ReadOnly);
+    const double lines = static_cast<double>(saved.readAll().count('\n') - 2);
+    state.counters["lines"] = lines;
+    const double cpu = threadCpuSeconds() - cpuStart;
+    state.counters["lines_per_second"] =
+        benchmark::Counter(lines * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // The GUI thread's own share, without the wait for the simulator's thread.
+    state.counters["lines_per_gui_cpu_second"] = lines * static_cast<double>(state.iterations()) / cpu;
+}
+BENCHMARK(BM_SaveConfiguration)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_LoadConfiguration(benchmark::State& state)
+{
+    Rig rig;
+    QTemporaryDir folder;
+    const QString file = folder.filePath("bench.cfg");
+    rig.panel->saveConfiguration(file);
+    double lines = 0;
+    const double cpuStart = threadCpuSeconds();
+    for (auto _ : state) {
+        const std::size_t before = rig.camera->commandLog().size();
+        try {
+            if (!rig.panel->loadConfiguration(file).isEmpty())
+                state.SkipWithError("lines were skipped");
+        } catch (const Common::GeneralException& e) {
+            state.SkipWithError(e.message());
+            break;
+        }
+        // The three mode queries come first; the rest are the file's lines.
+        lines += static_cast<double>(rig.camera->commandLog().size() - before - 3);
+    }
+    state.counters["lines_per_second"] = benchmark::Counter(lines, benchmark::Counter::kIsRate);
+    state.counters["lines_per_gui_cpu_second"] = lines / (threadCpuSeconds() - cpuStart);
+}
+BENCHMARK(BM_LoadConfiguration)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace
 

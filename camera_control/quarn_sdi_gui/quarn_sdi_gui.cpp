@@ -3,6 +3,7 @@
 #include "Common/common/general_exception.h"
 #include "Common/common/log.h"
 #include "Common/gui/wait_cursor.h"
+#include "camera_control/quarn_sdi_gui/black_level_widget.h"
 #include "camera_control/quarn_sdi_gui/color_matrix.h"
 #include "camera_control/quarn_sdi_gui/color_offsets.h"
 #include "camera_control/quarn_sdi_gui/exposure_widget.h"
@@ -29,6 +30,7 @@
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStatusBar>
 
 #include <cstdint>
@@ -339,6 +341,8 @@ const std::vector<QuarnSdiGui::WiringRow>& QuarnSdiGui::wiring()
         QUARN_WIRE(rampVoltageWidget, sigChanged(int), onChanged_AdcRampVoltage(int)),
         QUARN_WIRE(resetSlopeButton, clicked(), onClicked_ResetSlope()),
         QUARN_WIRE(resetVoltageButton, clicked(), onClicked_ResetVoltage()),
+        QUARN_WIRE(saveConfigurationButton, clicked(), onClicked_SaveConfig()),
+        QUARN_WIRE(loadConfigurationButton, clicked(), onClicked_LoadConfig()),
         QUARN_WIRE(fullGammaCombo, activated(int), onActivated_FullGamma(int)),
         QUARN_WIRE(blackGammaCombo, activated(int), onActivated_BlackGamma(int)),
         QUARN_WIRE(blackGammaLevelButtons, idClicked(int), onButtonClicked_BlackGammaLevel(int)),
@@ -349,6 +353,7 @@ const std::vector<QuarnSdiGui::WiringRow>& QuarnSdiGui::wiring()
         QUARN_WIRE(loadRgbLutButton, clicked(), onClicked_LoadRgbLut()),
         QUARN_WIRE(renameRgbLutButton, clicked(), onClicked_RenameRgbLut()),
         editorRow(&QuarnSdiGui::whiteLevelWidget),
+        QUARN_WIRE(integrationOffsetButtons, idClicked(int), onButtonClicked_ExposureOffset(int)),
         QUARN_WIRE(masterPedestalWidget, sigChanged(int), onChanged_BlackLevel(int)),
         QUARN_WIRE(sharpnessCombo, activated(int), onActivated_Sharpness(int)),
         editorRow(&QuarnSdiGui::kneeLevelWidget),
@@ -357,6 +362,19 @@ const std::vector<QuarnSdiGui::WiringRow>& QuarnSdiGui::wiring()
         QUARN_WIRE(rangeCompressionButtons, idClicked(int), onButtonClicked_RangeComp(int)),
         QUARN_WIRE(syncButtons, idClicked(int), onButtonClicked_SyncButtons(int)),
         editorRow(&QuarnSdiGui::syncShiftWidget),
+        QUARN_WIRE(horizontalLineCheckBox, stateChanged(int), onStateChanged_HorLine(int)),
+        QUARN_WIRE(horizontalLineAdjustSpinBox, valueChanged(int), onValueChanged_HorLineAdjust(int)),
+        QUARN_WIRE(badPixelCheckBox, stateChanged(int), onStateChanged_BadPixel(int)),
+        QUARN_WIRE(columnFpnCheckBox, stateChanged(int), onStateChanged_ColumnFpn(int)),
+        QUARN_WIRE(rowFpnCheckBox, stateChanged(int), onStateChanged_RowFpn(int)),
+        QUARN_WIRE(blackSunCheckBox, stateChanged(int), onStateChanged_BlackSun(int)),
+        QUARN_WIRE(fpnCalcButton, clicked(), onClicked_FPNCalc()),
+        QUARN_WIRE(fpnClearButton, clicked(), onClicked_FPNClear()),
+        QUARN_WIRE(fpnSaveButton, clicked(), onClicked_FPNSave()),
+        editorRow(&QuarnSdiGui::blackLevelWidget),
+        QUARN_WIRE(blackLevelAutoCheckBox, stateChanged(int), onStateChanged_BlackLevelAuto(int)),
+        QUARN_WIRE(blackLevelResetButton, clicked(), onClicked_BlackLevelReset()),
+        QUARN_WIRE(blackLevelCalcButton, clicked(), onClicked_BlackLevelCalc()),
         QUARN_WIRE(pollTimer, timeout(), onTimeout()),
     };
 #undef QUARN_WIRE
@@ -919,9 +937,12 @@ void QuarnSdiGui::refreshExposureGainPage(bool is4K)
         digitalGainWidget->updateFromSettings();
 }
 
-QStringList QuarnSdiGui::replyParts(QString reply)
+QStringList QuarnSdiGui::replyParts(QString reply, QString* normalised)
 {
-    return normalise(reply);
+    QStringList parts = normalise(reply);
+    if (normalised)
+        *normalised = reply;
+    return parts;
 }
 
 void QuarnSdiGui::readDigitalGain()
@@ -1182,7 +1203,102 @@ void QuarnSdiGui::createWindowPage()
 
 void QuarnSdiGui::createAdvancedPage()
 {
-    addControlWidget(Advanced);
+    QWidget* page = addControlWidget(Advanced);
+    page->setToolTip("Advanced");
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    const auto checkBox = [](const char* text, const char* toolTip) {
+        auto* box = new QCheckBox(text);
+        box->setToolTip(toolTip);
+        return box;
+    };
+    const auto button = [](const char* text, const char* toolTip) {
+        auto* push = new QPushButton(text);
+        push->setToolTip(toolTip);
+        return push;
+    };
+    const auto group = [pageLayout](const char* title, const char* toolTip) {
+        auto* box = new QGroupBox(title);
+        box->setToolTip(toolTip);
+        pageLayout->addWidget(box);
+        return box;
+    };
+
+    auto* defects = new QFormLayout(group("Sensor Defects", "Sensor defect correction"));
+    auto* horizontalLine = new QHBoxLayout;
+    horizontalLine->setContentsMargins(0, 0, 0, 0);
+    horizontalLine->setAlignment(Qt::AlignLeft);
+    horizontalLineCheckBox = checkBox("", "Enable horizontal line artifact filter");
+    horizontalLine->addWidget(horizontalLineCheckBox);
+    horizontalLine->addSpacing(5);
+    horizontalLine->addWidget(new QLabel("Adjust"));
+    horizontalLineAdjustSpinBox = new QSpinBox;
+    horizontalLineAdjustSpinBox->setToolTip("Horizontal line artifact filter adjustment factor");
+    horizontalLineAdjustSpinBox->setAlignment(Qt::AlignCenter);
+    horizontalLineAdjustSpinBox->setFixedWidth(50);
+    horizontalLineAdjustSpinBox->setEnabled(false);
+    horizontalLine->addWidget(horizontalLineAdjustSpinBox);
+    horizontalLine->addStretch();
+    defects->addRow("Horizontal Line", horizontalLine);
+    blackSunLabel = new QLabel("Black Sun");
+    blackSunCheckBox = checkBox("", "Enable black sun artifact filter");
+    defects->addRow(blackSunLabel, blackSunCheckBox);
+    badPixelCheckBox = checkBox("", "Enable bad pixel replacement filter");
+    defects->addRow("Bad Pixel", badPixelCheckBox);
+
+    auto* fpn = new QHBoxLayout(group("Fixed Pattern Noise (FPN) Correction", "Column FPN correction"));
+    fpn->setAlignment(Qt::AlignLeft);
+    columnFpnCheckBox = checkBox("Column", "Enable column FPN correction");
+    rowFpnCheckBox = checkBox("Row", "Enable row FPN correction");
+    fpnCalcButton = button("Calc", "Calculate FPN factors");
+    fpnClearButton = button("Clear", "Clear FPN factors");
+    fpnSaveButton = button("Save", "Save FPN factors");
+    for (QWidget* widget : std::initializer_list<QWidget*>{columnFpnCheckBox, rowFpnCheckBox, fpnCalcButton,
+                                                           fpnClearButton, fpnSaveButton})
+        fpn->addWidget(widget);
+
+    integrationOffsetGroup = group("Integration Offset", "Integration offset");
+    auto* offset = new QHBoxLayout(integrationOffsetGroup);
+    integrationOffsetButtons = new QButtonGroup(this);
+    radio("Disabled", nullptr, integrationOffsetButtons, 0, offset);
+    radio("Enabled", nullptr, integrationOffsetButtons, 1, offset);
+    offset->addStretch();
+
+    auto* blackLevel =
+        new QVBoxLayout(group("Sensor Black Level Correction", "Sensor black level correction"));
+    blackLevelWidget = new BlackLevelWidget(this);
+    blackLevel->addWidget(blackLevelWidget);
+    auto* blackLevelButtons = new QHBoxLayout;
+    blackLevel->addLayout(blackLevelButtons);
+    blackLevelAutoCheckBox = checkBox("Auto", "Automatically set black level");
+    blackLevelButtons->addWidget(blackLevelAutoCheckBox);
+    blackLevelButtons->addStretch();
+    blackLevelResetButton = button("Reset", "Reset sensor black level to factory default value");
+    blackLevelCalcButton = button("Calc", "Calculate new sensor black level");
+    blackLevelButtons->addWidget(blackLevelResetButton);
+    blackLevelButtons->addWidget(blackLevelCalcButton);
+
+    auto* adc = new QFormLayout(group("ADC", "Analog-To-Digital conversion"));
+    rampSlopeWidget = rangedEditor();
+    rampVoltageWidget = rangedEditor();
+    adc->addRow("Ramp Slope", rampSlopeWidget);
+    adc->addRow("Ramp Voltage", rampVoltageWidget);
+    auto* resets = new QHBoxLayout;
+    resets->setContentsMargins(0, 0, 0, 0);
+    resetSlopeButton = button("Reset Slope", "Reset ramp slope to factory default value");
+    resetVoltageButton = button("Reset Voltage", "Reset ramp voltage to factory default value");
+    resets->addWidget(resetSlopeButton);
+    resets->addWidget(resetVoltageButton);
+    adc->addRow(resets);
+
+    configurationGroup =
+        group("Save/Load Configuration", "Save configuration to file or load configuration from file");
+    auto* configuration = new QHBoxLayout(configurationGroup);
+    saveConfigurationButton = button("Save Configuration", "Save current configuration to file");
+    loadConfigurationButton = button("Load Configuration", "Load current configuration from file");
+    configuration->addWidget(saveConfigurationButton);
+    configuration->addWidget(loadConfigurationButton);
+    pageLayout->addStretch();
 }
 
 void QuarnSdiGui::createLensControlPage()
@@ -1716,7 +1832,10 @@ SettingRange QuarnSdiGui::queryRange(const QString& mnemonic, const QString& inv
 void QuarnSdiGui::readBlackLevel()
 {
     settings.bbl = queryRange("bbl", "Command \"bbl\" returned invalid response ");
-    // The Advanced page's black level editor follows here once it exists.
+    if (blackLevelWidget) {
+        blackLevelWidget->setEnabled(!settings.abl);
+        blackLevelWidget->updateFromSettings();
+    }
 }
 
 void QuarnSdiGui::readAdcRampSlope()
@@ -1971,6 +2090,8 @@ bool QuarnSdiGui::updateAll(bool force)
             // serial number and refreshes the live values.
             onTimeout();
         }
+        if (isControlWidgetAvailable(Advanced))
+            refreshAdvancedPage(enhanced);
     }
     connectSignals();
     emit sigSetUpdatedEnabled(true);

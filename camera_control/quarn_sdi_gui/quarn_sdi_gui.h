@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class BlackLevelWidget;
 class ColorMatrix;
 class ColorOffsets;
 class ExposureWidget;
@@ -26,6 +27,7 @@ class QComboBox;
 class QFormLayout;
 class QGroupBox;
 class QLayout;
+class QSpinBox;
 class QStatusBar;
 class RangedValueWidget;
 class SyncShiftWidget;
@@ -142,7 +144,8 @@ public:
 
     // Exp/Gain page: a query's reply as its parts ("(" and ")" removed, ","
     // a blank, split at blanks), and the poll's digital gain read.
-    static QStringList replyParts(QString reply);
+    // `normalised`, when given, receives the reply in its normalised form.
+    static QStringList replyParts(QString reply, QString* normalised = nullptr);
     void readDigitalGain();
     // LUT upload: the open-file dialog the "Load From File" buttons ask
     // (parent, caption, start folder, filter -> chosen path or empty). Tests
@@ -150,6 +153,15 @@ public:
     using FileDialog = std::function<QString(QWidget* parent, const QString& caption, const QString& folder,
                                              const QString& filter)>;
     void setFileDialog(FileDialog dialog);
+    // Configuration files: the save-file dialog "Save Configuration" asks, in
+    // the same form; null restores the standard dialog. Loading asks the
+    // open-file dialog above.
+    void setSaveFileDialog(FileDialog dialog);
+    // The work of "Save Configuration" and "Load Configuration" without their
+    // dialogs and boxes: both throw Common::GeneralException with the text the
+    // box shows; loading returns the lines it skipped and does not re-read.
+    void saveConfiguration(const QString& path);
+    QStringList loadConfiguration(const QString& path);
 
 signals:
     void sigCameraChanged();
@@ -219,6 +231,24 @@ public slots:
     void onChanged_AutoExpMaxExp(int value);
     void onChanged_AutoExpMinGain(int value);
     void onChanged_AutoExpMaxGain(int value);
+
+    // Advanced page.
+    void onStateChanged_HorLine(int state);
+    void onValueChanged_HorLineAdjust(int value);
+    void onStateChanged_BadPixel(int state);
+    void onStateChanged_BlackSun(int state);
+    void onStateChanged_ColumnFpn(int state);
+    void onStateChanged_RowFpn(int state);
+    void onClicked_FPNCalc();
+    void onClicked_FPNClear();
+    void onClicked_FPNSave();
+    void onButtonClicked_ExposureOffset(int id);
+    void onStateChanged_BlackLevelAuto(int state);
+    void onClicked_BlackLevelReset();
+    void onClicked_BlackLevelCalc();
+    // Configuration files.
+    void onClicked_SaveConfig();
+    void onClicked_LoadConfig();
 
 private:
     // One row of the wiring: a sender's signal to a panel slot by name, or an
@@ -294,6 +324,12 @@ private:
     QString chooseLutFile();
     QString loadLutIntoEeprom(const QString& path, int lut, bool rgb);
     void uploadLut(bool rgb);
+    // Advanced page.
+    void refreshAdvancedPage(bool enhanced);
+    bool switchSensorFilter(const char* mnemonic, bool QuarnCommon::SdiSettings::*field, int state);
+    bool confirmLensCovered();
+    void sendBlackLevelCommand(const QString& command);
+    QString askFile(bool save, const QString& caption, const QString& folder, const QString& filter);
 
     QStatusBar* statusBar = nullptr;
     bool signalsConnected = false;
@@ -311,6 +347,7 @@ private:
     int syncStatus = -1;
     bool directLensControl = false;
     FileDialog fileDialog;
+    FileDialog saveFileDialog;
 
     // General page.
     QFormLayout* cameraLayout = nullptr;
@@ -406,8 +443,27 @@ private:
     QGroupBox* syncShiftGroup = nullptr;
     SyncShiftWidget* syncShiftWidget = nullptr;
     // Advanced page.
+    QCheckBox* horizontalLineCheckBox = nullptr;
+    QSpinBox* horizontalLineAdjustSpinBox = nullptr;
+    QLabel* blackSunLabel = nullptr;
+    QCheckBox* blackSunCheckBox = nullptr;
+    QCheckBox* badPixelCheckBox = nullptr;
+    QCheckBox* columnFpnCheckBox = nullptr;
+    QCheckBox* rowFpnCheckBox = nullptr;
+    QPushButton* fpnCalcButton = nullptr;
+    QPushButton* fpnClearButton = nullptr;
+    QPushButton* fpnSaveButton = nullptr;
+    QGroupBox* integrationOffsetGroup = nullptr;
+    QButtonGroup* integrationOffsetButtons = nullptr;
+    BlackLevelWidget* blackLevelWidget = nullptr;
+    QCheckBox* blackLevelAutoCheckBox = nullptr;
+    QPushButton* blackLevelResetButton = nullptr;
+    QPushButton* blackLevelCalcButton = nullptr;
     RangedValueWidget* rampSlopeWidget = nullptr;
     RangedValueWidget* rampVoltageWidget = nullptr;
     QPushButton* resetSlopeButton = nullptr;
     QPushButton* resetVoltageButton = nullptr;
+    QGroupBox* configurationGroup = nullptr;
+    QPushButton* saveConfigurationButton = nullptr;
+    QPushButton* loadConfigurationButton = nullptr;
 };

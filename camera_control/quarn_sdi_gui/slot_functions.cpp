@@ -4,7 +4,9 @@
 
 #include "Common/common/general_exception.h"
 #include "Common/common/log.h"
+#include "Common/common/system.h"
 #include "Common/gui/wait_cursor.h"
+#include "camera_control/quarn_sdi_gui/black_level_widget.h"
 #include "camera_control/quarn_sdi_gui/color_matrix.h"
 #include "camera_control/quarn_sdi_gui/color_offsets.h"
 #include "camera_control/quarn_sdi_gui/exposure_widget.h"
@@ -30,8 +32,13 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QSaveFile>
+#include <QSpinBox>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <initializer_list>
 #include <thread>
 #include <utility>
@@ -480,13 +487,21 @@ void QuarnSdiGui::setFileDialog(FileDialog dialog)
     fileDialog = std::move(dialog);
 }
 
+QString QuarnSdiGui::askFile(bool save, const QString& caption, const QString& folder, const QString& filter)
+{
+    if (save) {
+        if (saveFileDialog)
+            return saveFileDialog(this, caption, folder, filter);
+        return QFileDialog::getSaveFileName(this, caption, folder, filter);
+    }
+    if (fileDialog)
+        return fileDialog(this, caption, folder, filter);
+    return QFileDialog::getOpenFileName(this, caption, folder, filter, nullptr, QFileDialog::ReadOnly);
+}
+
 QString QuarnSdiGui::chooseLutFile()
 {
-    const QString caption = "Please choose a LUT file";
-    const QString folder = QuarnCommon::getLutFolder(false);
-    if (fileDialog)
-        return fileDialog(this, caption, folder, "*.lut");
-    return QFileDialog::getOpenFileName(this, caption, folder, "*.lut", nullptr, QFileDialog::ReadOnly);
+    return askFile(false, "Please choose a LUT file", QuarnCommon::getLutFolder(false), "*.lut");
 }
 
 namespace {
@@ -924,4 +939,424 @@ void QuarnSdiGui::onChanged_AutoExpMaxGain(int)
 {
     if (readBackRange("adn", settings.adn))
         minGainWidget->updateFromSettings();
+}
+
+// ---------------------------------------------------------------------------
+// Advanced page
+
+namespace {
+
+// One hexadecimal digit carries the adjustment, its high bit the sign, so
+// nothing beyond -7..7 can be sent.
+constexpr int kHorizontalLineLimit = 7;
+
+} // namespace
+
+void QuarnSdiGui::refreshAdvancedPage(bool enhanced)
+{
+    integrationOffsetGroup->setVisible(enhanced);
+    if (enhanced)
+        checkButtonById(integrationOffsetButtons, settings.feo.value);
+    horizontalLineCheckBox->setChecked(settings.hlc);
+    horizontalLineAdjustSpinBox->setEnabled(settings.hlc);
+    horizontalLineAdjustSpinBox->setRange(std::max(settings.hrg.minimum, -kHorizontalLineLimit),
+                                          std::min(settings.hrg.maximum, kHorizontalLineLimit));
+    horizontalLineAdjustSpinBox->setValue(settings.hrg.value);
+    badPixelCheckBox->setChecked(settings.bpx);
+    blackSunLabel->setVisible(!enhanced);
+    blackSunCheckBox->setVisible(!enhanced);
+    blackSunCheckBox->setChecked(settings.bsc);
+    columnFpnCheckBox->setChecked(settings.fpn);
+    rowFpnCheckBox->setVisible(enhanced);
+    rowFpnCheckBox->setChecked(settings.rfn);
+    const bool fpnButtons = settings.firmwareVersion < 11;
+    for (QPushButton* button : {fpnCalcButton, fpnClearButton, fpnSaveButton})
+        button->setVisible(fpnButtons);
+    blackLevelWidget->setEnabled(!settings.abl);
+    blackLevelWidget->updateFromSettings();
+    blackLevelAutoCheckBox->setVisible(enhanced);
+    blackLevelAutoCheckBox->setChecked(settings.abl);
+    blackLevelCalcButton->setVisible(!enhanced);
+    rampSlopeWidget->setRange(settings.adc);
+    rampVoltageWidget->setRange(settings.rmp);
+    configurationGroup->setVisible(true);
+}
+
+// The sensor filters are sent whatever the record holds: the camera's word decides.
+bool QuarnSdiGui::switchSensorFilter(const char* mnemonic, bool QuarnCommon::SdiSettings::*field, int state)
+{
+    const bool on = state == Qt::Checked;
+    if (!sendOrRefresh(*this, QString("%1 %2").arg(mnemonic, on ? "1" : "0")))
+        return false;
+    settings.*field = on;
+    return true;
+}
+
+void QuarnSdiGui::onStateChanged_HorLine(int state)
+{
+    if (switchSensorFilter("hlc", &SdiSettings::hlc, state))
+        horizontalLineAdjustSpinBox->setEnabled(settings.hlc);
+}
+
+void QuarnSdiGui::onValueChanged_HorLineAdjust(int value)
+{
+    if (value < -kHorizontalLineLimit || value > kHorizontalLineLimit)
+        return;
+    const unsigned digit = value >= 0 ? static_cast<unsigned>(value) : static_cast<unsigned>(8 - value);
+    if (sendOrRefresh(*this, "hrg " + hexArgument(digit, 1)))
+        settings.hrg.value = value;
+}
+
+void QuarnSdiGui::onStateChanged_BadPixel(int state)
+{
+    switchSensorFilter("bpx", &SdiSettings::bpx, state);
+}
+
+void QuarnSdiGui::onStateChanged_BlackSun(int state)
+{
+    switchSensorFilter("bsc", &SdiSettings::bsc, state);
+}
+
+void QuarnSdiGui::onStateChanged_ColumnFpn(int state)
+{
+    switchSensorFilter("fpn", &SdiSettings::fpn, state);
+}
+
+void QuarnSdiGui::onStateChanged_RowFpn(int state)
+{
+    switchSensorFilter("rfn", &SdiSettings::rfn, state);
+}
+
+bool QuarnSdiGui::confirmLensCovered()
+{
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), "Please cover the camera lens",
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void QuarnSdiGui::onClicked_FPNCalc()
+{
+    if (!confirmLensCovered())
+        return;
+    bool done = false;
+    {
+        // The camera may take up to 50 seconds before it answers.
+        WaitCursor wait(Qt::WaitCursor);
+        done = sendCommand("fpc", nullptr, true);
+    }
+    if (!done)
+        updateAll(true);
+}
+
+void QuarnSdiGui::onClicked_FPNClear()
+{
+    WaitCursor wait(Qt::WaitCursor);
+    sendOrRefresh(*this, "fps 0");
+}
+
+void QuarnSdiGui::onClicked_FPNSave()
+{
+    WaitCursor wait(Qt::WaitCursor);
+    sendOrRefresh(*this, "fps 1");
+}
+
+void QuarnSdiGui::onButtonClicked_ExposureOffset(int id)
+{
+    if (id == settings.feo.value)
+        return;
+    if (sendOrRefresh(*this, "feo " + hexArgument(static_cast<unsigned>(id), 1)))
+        settings.feo.value = id;
+}
+
+// The automatic black level and its factory reset say in the log which
+// command failed; a failed read-back of the level re-reads everything.
+void QuarnSdiGui::sendBlackLevelCommand(const QString& command)
+{
+    if (!sendCommand(command, nullptr, true)) {
+        COMMON_LOG(7, QString("Command \"%1\" was rejected by the camera").arg(command));
+        updateAll(true);
+        return;
+    }
+    if (command.startsWith("abl"))
+        settings.abl = command.endsWith('1');
+    try {
+        readBlackLevel();
+    } catch (const Common::GeneralException&) {
+        updateAll(true);
+    }
+}
+
+void QuarnSdiGui::onStateChanged_BlackLevelAuto(int state)
+{
+    sendBlackLevelCommand(state == Qt::Checked ? "abl 1" : "abl 0");
+}
+
+void QuarnSdiGui::onClicked_BlackLevelReset()
+{
+    sendBlackLevelCommand("bbl 00");
+}
+
+void QuarnSdiGui::onClicked_BlackLevelCalc()
+{
+    if (!confirmLensCovered())
+        return;
+    bool done = false;
+    {
+        WaitCursor wait(Qt::WaitCursor);
+        done = sendCommand("bbc", nullptr, true);
+    }
+    if (!done) {
+        showCriticalText(this, "Black level calculation failed!\n\nAre you sure the lens is covered?");
+        return;
+    }
+    try {
+        readBlackLevel();
+    } catch (const Common::GeneralException&) {
+        updateAll(true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Configuration files
+
+namespace {
+
+// The settings a configuration file holds, in the order they are saved and
+// sent back: each mode setting comes before the settings it governs.
+const char* const configMnemonics[] = {
+    "vid", "syn", "sys", "aex", "amn", "amx", "aan", "aax", "aet", "adn", "adx", "aea", "aes",
+    "zpx", "zpy", "abl", "exd", "exp", "ex2", "exf", "ef2", "twb", "tws", "crr", "crg", "crb",
+    "cgr", "cgg", "cgb", "cbr", "cbg", "cbb", "rof", "gof", "bof", "sat", "fgm", "fgl", "bgm",
+    "bgl", "lut", "blk", "wht", "knl", "kns", "ovr", "ndr", "agn", "dgn", "ape", "hlc", "hrg",
+    "bpx", "fpn", "hdr", "pv2", "hst", "ovl", "aza", "raw", "fst", "shp", "feo"};
+const char* const enhancedOnlyMnemonics[] = {"abl", "feo"};
+const char* const exposureGroup[] = {"exd", "exp", "ex2", "exf", "ef2"};
+const char* const colorMatrixGroup[] = {"crr", "crg", "crb", "cgr", "cgg", "cgb", "cbr", "cbg", "cbb"};
+
+// No line the saver writes is longer, and no value wider than 32 bits.
+constexpr int kLongestConfigLine = 64;
+constexpr int kLongestConfigValue = 8;
+
+template <std::size_t N> bool isIn(const char* const (&list)[N], const QString& mnemonic)
+{
+    for (const char* member : list)
+        if (mnemonic == QLatin1String(member))
+            return true;
+    return false;
+}
+
+bool isConfigValue(const QString& text)
+{
+    if (text.isEmpty() || text.size() > kLongestConfigValue)
+        return false;
+    for (QChar c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c.toLatin1())) || c.unicode() > 0x7f)
+            return false;
+    return true;
+}
+
+// The mode settings that decide which settings apply, kept while a file is
+// saved or loaded.
+struct ConfigModes
+{
+    bool fractions = false;
+    bool tracking = false;
+    std::uint32_t exposureMode = 0;
+
+    void take(const QString& mnemonic, std::uint32_t value)
+    {
+        if (mnemonic == "exd")
+            fractions = value == 2;
+        else if (mnemonic == "twb")
+            tracking = value == 1;
+        else if (mnemonic == "aex")
+            exposureMode = value;
+    }
+
+    bool skips(const QString& mnemonic) const
+    {
+        return (!fractions && (mnemonic == "exf" || mnemonic == "ef2")) ||
+               (tracking && isIn(colorMatrixGroup, mnemonic)) ||
+               (exposureMode != 0 && isIn(exposureGroup, mnemonic));
+    }
+};
+
+// A file's line as an error shows it: control bytes spelled out, a long line cut.
+QString shownLine(const QString& line)
+{
+    QString shown;
+    for (QChar c : line.left(kLongestConfigLine))
+        shown += c.unicode() < 0x20 || c.unicode() == 0x7f
+                     ? QString("\\x%1").arg(c.unicode(), 2, 16, QChar('0'))
+                     : QString(c);
+    return line.size() > kLongestConfigLine ? shown + "..." : shown;
+}
+
+} // namespace
+
+void QuarnSdiGui::setSaveFileDialog(FileDialog dialog)
+{
+    saveFileDialog = std::move(dialog);
+}
+
+void QuarnSdiGui::saveConfiguration(const QString& path)
+{
+    // Written aside and put in place only once complete: a failed save
+    // leaves an earlier file as it was and no partial one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        COMMON_THROW("Can't open file " + quoted(path) + " for writing." +
+                     Common::fileErrorText(file.error()));
+    const auto writeLine = [&](const QString& line) {
+        const QByteArray bytes = line.toLocal8Bit() + '\n';
+        if (file.write(bytes) != bytes.size())
+            COMMON_THROW("Can't write file " + quoted(path) + "." + Common::fileErrorText(file.error()));
+    };
+    writeLine(settings.model);
+    writeLine(QString::number(settings.firmwareVersion));
+    const bool enhanced =
+        QuarnCommon::isNewSdiModel(settings.model, settings.serialNumber, settings.firmwareVersion);
+    ConfigModes modes;
+    for (const char* name : configMnemonics) {
+        const QString mnemonic = name;
+        if (!enhanced && isIn(enhancedOnlyMnemonics, mnemonic))
+            continue;
+        showStatusMessage("Saving configuration ... " + mnemonic);
+        // The automatic modes set the digital gain (2, 4) and the aperture (3, 4) themselves.
+        const std::uint32_t mode = modes.exposureMode;
+        if (modes.skips(mnemonic) || (mnemonic == "dgn" && (mode == 2 || mode == 4)) ||
+            (mnemonic == "ape" && (mode == 3 || mode == 4)))
+            continue;
+        QString reply;
+        if (!sendCommand(mnemonic, &reply, true))
+            COMMON_THROW("Command " + quoted(mnemonic) + " was rejected by the camera.");
+        QString normalised;
+        const QStringList parts = replyParts(reply, &normalised);
+        // Only a reply that loads back as the same setting is written.
+        if (parts.size() < 2 || parts[0] != mnemonic || !isConfigValue(parts[1]))
+            COMMON_THROW("Command " + quoted(mnemonic) + " returned an invalid response " +
+                         quoted(normalised) + ".");
+        modes.take(mnemonic, parts[1].toUInt(nullptr, 16));
+        writeLine(parts[0] + " " + parts[1]);
+    }
+    if (!file.commit())
+        COMMON_THROW("Can't write file " + quoted(path) + "." + Common::fileErrorText(file.error()));
+}
+
+QStringList QuarnSdiGui::loadConfiguration(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        COMMON_THROW("Can't open file " + quoted(path) + " for reading. " +
+                     Common::fileErrorText(file.error()));
+    ConfigModes modes;
+    for (const char* mnemonic : {"exd", "twb", "aex"}) {
+        QString reply;
+        if (!sendCommand(mnemonic, &reply, true))
+            continue;
+        const QStringList parts = replyParts(reply);
+        if (parts.size() >= 2)
+            modes.take(mnemonic, parts[1].toUInt(nullptr, 16));
+    }
+    QStringList skipped;
+    for (int number = 1; !file.atEnd(); ++number) {
+        // Read bounded: a line longer than the longest the saver writes is
+        // refused without being read whole.
+        QByteArray bytes = file.readLine(kLongestConfigLine + 3);
+        const bool complete = bytes.endsWith('\n') || file.atEnd();
+        if (bytes.endsWith('\n'))
+            bytes.chop(1);
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        const QString line = QString::fromLocal8Bit(bytes);
+        const bool tooLong = !complete || line.size() > kLongestConfigLine;
+        if (number == 1) {
+            if (tooLong || line != settings.model)
+                COMMON_THROW("Invalid configuration file. Model mismatch.");
+            continue;
+        }
+        if (number == 2) {
+            if (tooLong || line.toUInt(nullptr, 10) != settings.firmwareVersion)
+                COMMON_THROW("Invalid configuration file. Firmware version mismatch.");
+            continue;
+        }
+        // Only a setting the saver writes, with a value it writes, goes to
+        // the camera, rebuilt from its checked parts.
+        const QStringList parts = line.split(' ');
+        if (tooLong || parts.size() != 2 || !isIn(configMnemonics, parts[0]) || !isConfigValue(parts[1]))
+            COMMON_THROW("Command " + quoted(shownLine(line)) + " is invalid.");
+        const QString& mnemonic = parts[0];
+        const std::uint32_t value = parts[1].toUInt(nullptr, 16);
+        if (modes.skips(mnemonic)) {
+            skipped << line;
+            continue;
+        }
+        // The camera reports "tws" in hexadecimal but takes it in decimal.
+        const QString command = mnemonic + " " + (mnemonic == "tws" ? QString::number(value) : parts[1]);
+        showStatusMessage("Loading configuration ... " + line);
+        if (!sendCommand(command, nullptr, true))
+            COMMON_THROW("Command " + quoted(line) + " was rejected by the camera.");
+        modes.take(mnemonic, value);
+    }
+    return skipped;
+}
+
+void QuarnSdiGui::onClicked_SaveConfig()
+{
+    const QString path =
+        askFile(true, "Please choose a configuration file", QuarnCommon::configFolder(), "*.cfg");
+    if (path.isEmpty())
+        return;
+    QString failure;
+    {
+        WaitCursor wait(Qt::WaitCursor);
+        try {
+            saveConfiguration(path);
+            WaitCursor arrow(Qt::ArrowCursor);
+            showInformation("Configuration saved!");
+        } catch (const Common::GeneralException& e) {
+            failure = QString::fromUtf8(e.message());
+        }
+    }
+    if (!failure.isEmpty()) {
+        WaitCursor arrow(Qt::ArrowCursor);
+        showCriticalText(this, "Configuration not saved!\n\n" + failure);
+    }
+    showStatusMessage(QString());
+}
+
+void QuarnSdiGui::onClicked_LoadConfig()
+{
+    const QString path =
+        askFile(false, "Please choose a configuration file", QuarnCommon::configFolder(), "*.cfg");
+    if (path.isEmpty())
+        return;
+    {
+        WaitCursor wait(Qt::WaitCursor);
+        try {
+            const QStringList skipped = loadConfiguration(path);
+            updateAll(true);
+            WaitCursor arrow(Qt::ArrowCursor);
+            if (skipped.isEmpty()) {
+                showInformation("Configuration loaded!");
+            } else {
+                QString text =
+                    "Configuration loaded!\n\nThe following commands were skipped because they are not "
+                    "applicable in the current mode.\n\n";
+                for (const QString& line : skipped)
+                    text += QString("  %1\n").arg(line);
+                QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text, QMessageBox::Ok,
+                                this);
+                box.setTextFormat(Qt::PlainText);
+                box.exec();
+            }
+        } catch (const Common::GeneralException& e) {
+            // The lines sent before the failure stay applied: show what the camera holds now.
+            updateAll(true);
+            WaitCursor arrow(Qt::ArrowCursor);
+            showCriticalText(this, "Configuration not loaded!\n\n" + QString::fromUtf8(e.message()));
+        }
+    }
+    showStatusMessage(QString());
 }

@@ -104,6 +104,13 @@ int main(int argc, char** argv)
             CamSim::setControlValue(enhanced, "syd", 1);
             panel.onTimeout();
             ok = save(window, folder + "/sdi_ctrl_sync_not_detected.png") && ok;
+            // The Advanced page of the enhanced 2K camera and of the older one.
+            showPage(panel, "Advanced");
+            ok = save(window, folder + "/sdi_ctrl_advanced_enhanced.png") && ok;
+            panel.selectCameraBySerial("21C00417", false);
+            showPage(panel, "Advanced");
+            ok = save(window, folder + "/sdi_ctrl_advanced.png") && ok;
+            panel.selectCameraBySerial("2A001203", false);
             showPage(panel, "General");
             // The General page of the 4K camera (the enhanced 2K camera's is the first picture).
             list->setCurrentIndex(list->findData("40K00088"));

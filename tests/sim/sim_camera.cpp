@@ -193,6 +193,7 @@ Output Camera::shape(const Command& command, const Answer& answer)
     Output output;
     if (faultSwitches.delayOnly.empty() || faultSwitches.delayOnly == command.mnemonic)
         output.delay = faultSwitches.delay;
+    output.delay += answer.delay;
     std::string bytes = answer.text;
     if (!bytes.empty())
         bytes += kCR;

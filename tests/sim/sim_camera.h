@@ -70,6 +70,7 @@ struct Answer
     };
     std::string text;
     End end = End::Ack;
+    std::chrono::milliseconds delay{0}; // the command's own time before it answers
 
     static Answer ack(std::string text = {}) { return Answer{std::move(text), End::Ack}; }
     static Answer nak() { return Answer{{}, End::Nak}; }

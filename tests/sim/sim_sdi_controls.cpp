@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -109,6 +110,7 @@ const std::vector<Definition>& definitions()
         {"zpy", Kind::Range, 0x87, 0, 0x10e, Family::Both, kOverlayFirmware},
         {"aza", Kind::Range, 0, 0, 1, Family::Both, kOverlayFirmware},
         {"fgm", Kind::Range, 1, 0, 4},
+        {"fgl", Kind::Range, 0, 0, 2, Family::Hd},
         {"bgm", Kind::Range, 0, 0, 4, Family::Hd},
         {"bgl", Kind::Range, 0, 0, 2, Family::Hd},
         {"lut", Kind::Range, 0, 0, 4},
@@ -121,7 +123,8 @@ const std::vector<Definition>& definitions()
         {"knl", Kind::Range, 0x40, 0, 0x1ff, Family::Hd},
         {"kns", Kind::Range, 0, 0, 0xf, Family::Hd},
         {"hlc", Kind::Flag, 0, 0, 1, Family::Hd},
-        {"hrg", Kind::Range, 8, 0, 0xf, Family::Hd},
+        // Signed: written as one digit whose high bit is the sign (-1 is "9").
+        {"hrg", Kind::Range, 0, -7, 7, Family::Hd},
         {"bpx", Kind::Flag, 1, 0, 1, Family::Hd},
         {"bsc", Kind::Flag, 1, 0, 1, Family::Hd},
         {"fpn", Kind::Flag, 1, 0, 1, Family::Hd},
@@ -131,7 +134,7 @@ const std::vector<Definition>& definitions()
         {"twb", Kind::Flag, 0, 0, 1},
         {"tws", Kind::Range, 5, 0, 10},
         {"syn", Kind::Range, 0, 0, 2, Family::Hd},
-        {"abl", Kind::Flag, 1, 0, 1, Family::Hd},
+        {"abl", Kind::Flag, 1, 0, 1, Family::Hd, 0xffff, true}, // enhanced models only
         {"bbl", Kind::Range, 0x40, 0, 0xff, Family::Hd},
         {"hdr", Kind::Number, 0, 0, 3, Family::Hd, kLensFirmware, true},
         {"ex2", Kind::Range, 0x40, 1, 0xfff, Family::Hd, kLensFirmware, true},
@@ -152,7 +155,7 @@ const std::vector<Definition>& definitions()
         {"shp", Kind::Range, 0, 0, 8, Family::Hd, kSharpnessFirmware, false, false, kLateFirmware},
         {"shp", Kind::Range, 1, 0, 9, Family::Hd, kLateFirmware},
         {"shp", Kind::Range, 1, 0, 3, Family::K4},
-        {"feo", Kind::Range, 0, 0, 3, Family::Hd, kLateFirmware},
+        {"feo", Kind::Range, 0, 0, 3, Family::Hd, kLateFirmware, true},
         {"itu", Kind::Number, 0, 0, 1, Family::K4},
         {"itu", Kind::Number, 0, 0, 1, Family::Hd, 0xffff, true},
     };
@@ -438,6 +441,25 @@ Answer zoneCenterAnswer(Camera& camera, const Command& command)
     return Answer::ack();
 }
 
+long long signed32(long long n)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
+}
+
+// "hrg d": one digit, its high bit the sign (9 is -1, f is -7); a file saved
+// from the camera's report gives a negative value as 32-bit hexadecimal.
+Answer horizontalLineAnswer(Control& control, const std::string& argument)
+{
+    const auto digits = parseNumber(argument, 16);
+    if (!digits || (argument.size() != 1 && argument.size() != 8))
+        return Answer::nak();
+    const long long value = argument.size() == 8 ? signed32(*digits) : *digits < 8 ? *digits : 8 - *digits;
+    if (value < signed32(control.min) || value > signed32(control.max))
+        return Answer::nak();
+    control.value = value;
+    return Answer::ack();
+}
+
 Answer settingAnswer(Camera& camera, const Command& command)
 {
     if (!isSdi(camera))
@@ -454,8 +476,10 @@ Answer settingAnswer(Camera& camera, const Command& command)
         if (control.kind == Kind::Range || control.kind == Kind::Element)
             return Answer::ack(command.mnemonic + " (" + hex(control.value) + "," + hex(control.min) + "," +
                                hex(control.max) + ")");
-        return Answer::ack(hex(control.value));
+        return Answer::ack(command.mnemonic + " " + hex(control.value));
     }
+    if (command.mnemonic == "hrg")
+        return horizontalLineAnswer(control, command.argument);
     if (command.mnemonic == "pup") {
         // 1 to 8 choose a stored profile, f the factory default.
         const auto profile = parseNumber(command.argument, 16);

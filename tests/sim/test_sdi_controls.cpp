@@ -90,7 +90,7 @@ TEST(SimSdiControls, QueriesWritesAndResets)
                                                 "tws (a,0,a)\r\x06")
         << "written in decimal, reported in hexadecimal";
     EXPECT_EQ(answer(*camera, "raw 1\rraw\r"), "\x06"
-                                               "1\r\x06");
+                                               "raw 1\r\x06");
     EXPECT_EQ(answer(*camera, "syd\rsyd 4\rsyd\rsyd 3\r"), "0\r\x06\x06"
                                                            "4\r\x06\x15");
     EXPECT_EQ(controlValue(*camera, "agn"), 5);
@@ -179,18 +179,47 @@ TEST(SimSdiControls, StoredProfilesAndPowerUp)
 {
     auto camera = make("Quarn SDI-2K", "d");
     EXPECT_EQ(answer(*camera, "vid 03\rsav 3\rvid 05\rlod 3\rvid\r"), "\x06\x06\x06\x06"
-                                                                      "3\r\x06");
+                                                                      "vid 3\r\x06");
     EXPECT_EQ(answer(*camera, "fac\rvid\r"), "\x06"
-                                             "e\r\x06");
+                                             "vid e\r\x06");
     EXPECT_EQ(answer(*camera, "pup 3\rrst\rvid\rpup\r"), "\x06\x06"
-                                                         "3\r\x06"
-                                                         "3\r\x06")
+                                                         "vid 3\r\x06"
+                                                         "pup 3\r\x06")
         << "reset loads the power-up profile";
     EXPECT_EQ(answer(*camera, "pup f\rpup\rrst\rvid\r"), "\x06"
-                                                         "9\r\x06\x06"
-                                                         "e\r\x06");
+                                                         "pup 9\r\x06\x06"
+                                                         "vid e\r\x06");
     EXPECT_EQ(answer(*camera, "pup 0\rsav 9\rlod 0\r"), "\x15\x15\x15");
     auto uhd = make("Quarn SDI-4K", "2");
     EXPECT_EQ(answer(*uhd, "pup 2\rpup f\rpup\r"), "\x06\x06"
-                                                   "0\r\x06");
+                                                   "pup 0\r\x06");
+}
+
+TEST(SimSdiControls, SensorCorrectionsAndCalibrations)
+{
+    auto camera = make("Quarn SDI-2K", "f");
+    EXPECT_EQ(answer(*camera, "hrg\r"), "hrg (0,fffffff9,7)\r\x06");
+    EXPECT_EQ(answer(*camera, "hlc 1\rhlc\r"), "\x06"
+                                               "hlc 1\r\x06")
+        << "a switch reports its key like every setting";
+    EXPECT_EQ(answer(*camera, "fgl\r"), "fgl (0,0,2)\r\x06");
+    // One digit whose high bit is the sign, or the 32-bit form the camera reports.
+    const std::pair<const char*, long long> taken[] = {
+        {"hrg 9", -1}, {"hrg f", -7}, {"hrg 3", 3}, {"hrg 8", 0}, {"hrg fffffffd", -3}};
+    for (const auto& [command, value] : taken) {
+        EXPECT_EQ(answer(*camera, std::string(command) + "\r"), "\x06") << command;
+        EXPECT_EQ(controlValue(*camera, "hrg"), value) << command;
+    }
+    for (const char* refused : {"hrg 12", "hrg fffffff0", "hrg x", "fps 2", "fpc 1", "bbc 0"})
+        EXPECT_EQ(answer(*camera, std::string(refused) + "\r"), "\x15") << refused;
+    EXPECT_EQ(answer(*camera, "fps 0\rfps 1\r"), "\x06\x06");
+
+    // The calibrations take their time: the camera file's "fpc_ms" and "bbc_ms".
+    const auto delayOf = [&](const char* command) { return camera->receive(command).at(0).delay.count(); };
+    EXPECT_EQ(delayOf("fpc\r"), 3000);
+    EXPECT_EQ(delayOf("bbc\r"), 500);
+    camera->setSetting("fpc_ms", "20");
+    camera->setSetting("bbc_ms", "2500");
+    EXPECT_EQ(delayOf("fpc\r"), 20);
+    EXPECT_EQ(delayOf("bbc\r"), 2500);
 }
