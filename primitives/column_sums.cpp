@@ -53,12 +53,36 @@ void addRow(const float* row, float* acc, uint32_t n)
         acc[i] += loadAt(row, i);
 }
 
+// Four rows a pass, each added to the sum in band order (((acc + row 0) +
+// row 1) + ...), so the float sums are those of one row at a time while the
+// accumulators are read and written once per four rows.
+void addRows4(const uint8_t* source, int32_t step, float* acc, uint32_t n)
+{
+    const float* r0 = reinterpret_cast<const float*>(source);
+    const float* r1 = reinterpret_cast<const float*>(source + step);
+    const float* r2 = reinterpret_cast<const float*>(source + 2 * ptrdiff_t(step));
+    const float* r3 = reinterpret_cast<const float*>(source + 3 * ptrdiff_t(step));
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128 a = _mm_add_ps(_mm_load_ps(acc + i), _mm_loadu_ps(r0 + i));
+        a = _mm_add_ps(a, _mm_loadu_ps(r1 + i));
+        a = _mm_add_ps(a, _mm_loadu_ps(r2 + i));
+        _mm_store_ps(acc + i, _mm_add_ps(a, _mm_loadu_ps(r3 + i)));
+    }
+    for (; i < n; ++i)
+        acc[i] = acc[i] + loadAt(r0, i) + loadAt(r1, i) + loadAt(r2, i) + loadAt(r3, i);
+}
+
 template <typename T>
 void sumTile(const uint8_t* source, int32_t step, uint32_t n, uint64_t rows, Sum<T>* acc)
 {
     for (uint32_t i = 0; i < n; ++i)
         acc[i] = 0;
-    for (uint64_t r = 0; r < rows; ++r, source += step)
+    uint64_t r = 0;
+    if constexpr (std::is_same<T, float>::value)
+        for (; rows - r >= 4; r += 4, source += 4 * ptrdiff_t(step))
+            addRows4(source, step, acc, n);
+    for (; r < rows; ++r, source += step)
         addRow(reinterpret_cast<const T*>(source), acc, n);
 }
 

@@ -240,7 +240,7 @@ struct Scaled32fTo8u
     uint32_t avx2(const float* s, uint8_t* d, uint32_t n, int, bool keepFourth) const
     {
         uint32_t done = 0;
-        if (Cpuid::hasAvx512())
+        if (Cpuid::hasAvx512Bw())
             done = Avx512::scaled32fTo8u(s, d, n, params, keepFourth);
         return done + Avx2::scaled32fTo8u(s + done, d + done, n - done, params, keepFourth);
     }

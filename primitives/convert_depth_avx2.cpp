@@ -229,14 +229,30 @@ uint32_t reverseChannels8uC3InPlace(uint8_t* image, uint32_t n)
 
 int32_t replicate8uC1ToC3(const uint8_t* s, uint8_t* d, int32_t width)
 {
-    const __m256i first = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7,
-                                           7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
-    const __m128i last = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    // Byte b of 32 pixels' 96 output bytes is pixel b / 3; each 32-byte store
+    // takes its pixels from one register of 16 (the first and the last
+    // stores) or from both lanes of the 32 loaded (the middle one).
+    const __m256i toFirst = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7,
+                                             8, 8, 8, 9, 9, 9, 10, 10);
+    const __m256i toMiddle = _mm256_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15, 0, 0,
+                                              0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m256i toLast = _mm256_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11, 12, 12,
+                                            12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
     int32_t x = 0;
-    for (; width - x >= 16; x += 16, d += 48) {
+    for (; width - x >= 32; x += 32, d += 96) {
+        const __m256i v = loadu(s + x);
+        __m256i* out = reinterpret_cast<__m256i*>(d);
+        _mm256_storeu_si256(out, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0x44), toFirst));
+        _mm256_storeu_si256(out + 1, _mm256_shuffle_epi8(v, toMiddle));
+        _mm256_storeu_si256(out + 2, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xEE), toLast));
+    }
+    // Then at most one block of 16 pixels.
+    const __m128i last = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    if (width - x >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        x += 16;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
-                            _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(v), first));
+                            _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(v), toFirst));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_shuffle_epi8(v, last));
     }
     return x;

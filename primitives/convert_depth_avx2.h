@@ -40,8 +40,8 @@ uint32_t widen8uTo16(const uint8_t* s, uint16_t* d, uint32_t n, uint16_t flip, b
 // Exchanges bytes 0 and 2 of every 3-byte pixel in place, 16 pixels at a
 // time; n counts bytes. Returns the bytes done (a multiple of 48).
 uint32_t reverseChannels8uC3InPlace(uint8_t* image, uint32_t n);
-// One row of 8u samples into C3 pixels of three equal samples, 16 pixels at a
-// time; returns the pixels done.
+// One row of 8u samples into C3 pixels of three equal samples, 32 pixels at a
+// time and then 16; returns the pixels done.
 int32_t replicate8uC1ToC3(const uint8_t* s, uint8_t* d, int32_t width);
 
 } // namespace Avx2
@@ -50,9 +50,13 @@ int32_t replicate8uC1ToC3(const uint8_t* s, uint8_t* d, int32_t width);
 // narrowing conversions, which are bound by arithmetic rather than by memory.
 namespace Avx512 {
 
-uint32_t scaled32fTo8u(const float* s, uint8_t* d, uint32_t n, const ClampScale32f& p, bool keepFourth);
 uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, const Rounded32sSteps& steps, bool keepFourth);
 uint32_t integer32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth);
+// Blocks of 64 samples narrowed with the AVX-512BW packs, as the AVX2 blocks
+// do: the down-converting moves ran slower on AMD (Zen 5: 189 against 178 us
+// a 1080p frame), and the packs take fewer shuffle steps on Intel too.
+// Needs hasAvx512Bw().
+uint32_t scaled32fTo8u(const float* s, uint8_t* d, uint32_t n, const ClampScale32f& p, bool keepFourth);
 
 } // namespace Avx512
 } // namespace Primitives

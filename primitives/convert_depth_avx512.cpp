@@ -33,20 +33,6 @@ void store16(uint8_t* d, __m128i v, bool keepFourth)
 
 } // namespace
 
-uint32_t scaled32fTo8u(const float* s, uint8_t* d, uint32_t n, const ClampScale32f& p, bool keepFourth)
-{
-    const __m512 lower = _mm512_set1_ps(p.lowerBound), upper = _mm512_set1_ps(p.upperBound);
-    const __m512 offset = _mm512_set1_ps(p.offset), scale = _mm512_set1_ps(p.scale);
-    const __m512 top = _mm512_set1_ps(255.0f);
-    uint32_t done = 0;
-    for (; n - done >= 16; done += 16) {
-        __m512 v = _mm512_max_ps(_mm512_min_ps(_mm512_loadu_ps(s + done), upper), lower);
-        v = _mm512_add_ps(_mm512_mul_ps(v, scale), offset);
-        store16(d + done, toBytes(_mm512_cvtps_epi32(_mm512_min_ps(top, v))), keepFourth);
-    }
-    return done;
-}
-
 uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, const Rounded32sSteps& steps, bool keepFourth)
 {
     const __m512i upper = _mm512_set1_epi32(steps.upper), offset = _mm512_set1_epi32(int32_t(steps.offset));
@@ -79,6 +65,46 @@ uint32_t integer32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourt
         // In -128..127 after the shifts, so the signed narrowing loses nothing.
         const __m512i t = _mm512_srai_epi32(_mm512_sub_epi32(v, _mm512_srai_epi32(v, 8)), 24);
         store16(d + done, _mm_xor_si128(_mm512_cvtsepi32_epi8(t), top), keepFourth);
+    }
+    return done;
+}
+
+} // namespace Avx512
+} // namespace Primitives
+
+#pragma GCC pop_options
+
+// The byte and word packs on 512-bit registers need AVX-512BW as well.
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw")
+
+namespace Primitives {
+namespace Avx512 {
+
+uint32_t scaled32fTo8u(const float* s, uint8_t* d, uint32_t n, const ClampScale32f& p, bool keepFourth)
+{
+    const __m512 lower = _mm512_set1_ps(p.lowerBound), upper = _mm512_set1_ps(p.upperBound);
+    const __m512 offset = _mm512_set1_ps(p.offset), scale = _mm512_set1_ps(p.scale);
+    const __m512 top = _mm512_set1_ps(255.0f);
+    // Clamp, scale and cap as the 128-bit blocks do (see convert_depth.cpp).
+    auto convert = [&](const float* q) {
+        __m512 v = _mm512_max_ps(_mm512_min_ps(_mm512_loadu_ps(q), upper), lower);
+        v = _mm512_add_ps(_mm512_mul_ps(v, scale), offset);
+        return _mm512_cvtps_epi32(_mm512_min_ps(top, v));
+    };
+    // The packs work in 128-bit lanes: lane k of the result holds four bytes
+    // from lane k of each of the four registers; the dword permutation puts
+    // them back in sample order.
+    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m512i colour = _mm512_set1_epi32(0x00FFFFFF);
+    uint32_t done = 0;
+    for (; n - done >= 64; done += 64) {
+        const __m512i words0 = _mm512_packs_epi32(convert(s + done), convert(s + done + 16));
+        const __m512i words1 = _mm512_packs_epi32(convert(s + done + 32), convert(s + done + 48));
+        __m512i bytes = _mm512_permutexvar_epi32(order, _mm512_packus_epi16(words0, words1));
+        if (keepFourth)
+            bytes = _mm512_ternarylogic_epi32(colour, bytes, _mm512_loadu_si512(d + done), 0xCA); // colour ? bytes : old
+        _mm512_storeu_si512(d + done, bytes);
     }
     return done;
 }

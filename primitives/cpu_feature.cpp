@@ -187,6 +187,14 @@ bool hasAvx512()
     return has && t_widestVectorBits >= 512;
 }
 
+bool hasAvx512Bw()
+{
+    if (!hasAvx512())
+        return false;
+    static const bool bw = bit(hardware(7, 0).ebx, 30) != 0;
+    return bw;
+}
+
 bool hasFastAvx512Narrowing()
 {
     static const bool intel = isIntel(hardware) != 0;

@@ -131,6 +131,9 @@ bool hasAvx2();
 // AVX-512 Foundation with the OS saving the mask and 512-bit registers.
 bool hasAvx512();
 
+// hasAvx512() and the byte and word instructions (AVX-512BW).
+bool hasAvx512Bw();
+
 // AVX-512 where its blocks that narrow 32-bit lanes to bytes (the down-
 // converting moves) are the faster choice: on Intel processors. AMD's split
 // 512-bit work in two and run those moves slowly, so there the AVX2 blocks

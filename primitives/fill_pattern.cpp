@@ -37,8 +37,11 @@ void fill(const uint8_t* pattern, uint8_t* d, uint32_t n, uint32_t streaming)
             alignas(16) uint8_t phase[P];
             for (int j = 0; j < kRegs; ++j)
                 storeAligned(phase + 16 * j, regs[j]);
-            const uint32_t done = P == 16 ? Avx2::fillBlocks64(phase, d, n, streaming != 0)
-                                          : Avx2::fillBlocks96(phase, d, n, streaming != 0);
+            uint32_t done = 0;
+            if (P == 48 && streaming && Cpuid::hasAvx512())
+                done = Avx512::fillBlocks192Streamed(phase, d, n);
+            done += P == 16 ? Avx2::fillBlocks64(phase, d + done, n - done, streaming != 0)
+                            : Avx2::fillBlocks96(phase, d + done, n - done, streaming != 0);
             d += done;
             n -= done;
             if (streaming)

@@ -28,4 +28,16 @@ uint32_t fillBlocks64(const uint8_t* pattern16, uint8_t* d, uint32_t n, bool str
 uint32_t fillBlocks96(const uint8_t* pattern48, uint8_t* d, uint32_t n, bool stream);
 
 } // namespace Avx2
+
+// AVX-512 loops, for processors that have it (see Cpuid::hasAvx512).
+namespace Avx512 {
+
+// The streamed fill of fillBlocks96 in whole 64-byte lines: up to three
+// periods in 16-byte halves bring the destination to a 64-byte boundary, then
+// blocks of four periods go out as three 64-byte non-temporal stores (on Zen 5
+// about a fifth faster than 16-byte ones at 256 MB, where the write-combining
+// buffers are the limit). Returns bytes done (a multiple of 48).
+uint32_t fillBlocks192Streamed(const uint8_t* pattern48, uint8_t* d, uint32_t n);
+
+} // namespace Avx512
 } // namespace Primitives

@@ -9,6 +9,8 @@
 #include "primitives/shift_bits.h"
 #include "primitives/shift_region.h"
 
+#include <type_traits>
+
 using namespace Primitives;
 using namespace PrimitivesBench;
 
@@ -58,6 +60,7 @@ void streamArgs(benchmark::internal::Benchmark* b)
 BENCHMARK_TEMPLATE(BM_convertStreamable, uint16_t, uint8_t, convertDepth16uTo8u)->Apply(streamArgs);
 BENCHMARK_TEMPLATE(BM_convertStreamable, int16_t, uint8_t, convertDepth16sTo8u)->Apply(streamArgs);
 BENCHMARK_TEMPLATE(BM_convertStreamable, uint8_t, uint16_t, convertDepth8uTo16u)->Apply(streamArgs);
+BENCHMARK_TEMPLATE(BM_convertStreamable, uint8_t, int16_t, convertDepth8uTo16s)->Apply(streamArgs);
 BENCHMARK_TEMPLATE(BM_convertStreamable, uint8_t, int32_t, convertDepth8uTo32s)->Apply(streamArgs);
 BENCHMARK_TEMPLATE(BM_convertTo8u, uint16_t, convertDepthRounded16uTo8u)->Apply(frameArgs);
 BENCHMARK_TEMPLATE(BM_convertTo8u, int32_t, convertDepth32sTo8u)->Apply(frameArgs);
@@ -179,6 +182,11 @@ void BM_columnSums(benchmark::State& state)
     const Frame f = frameOf(state);
     const size_t rowBytes = size_t(f.width) * Channels * sizeof(T);
     Buffer src(rowBytes * f.height), dst(size_t(f.width) * Channels * sizeof(R));
+    // Floats as OpenCV's randu gives them: random bits would bring NaNs and
+    // denormals, which no frame holds.
+    if (std::is_same<T, float>::value)
+        for (size_t i = 0; i < src.size() / sizeof(T); ++i)
+            src.as<float>()[i] = float(src.data()[i * sizeof(T)]);
     for (auto _ : state) {
         Sums(src.as<T>(), int32_t(rowBytes), uint32_t(f.width), uint64_t(f.height), dst.as<R>());
         benchmark::ClobberMemory();
@@ -189,6 +197,7 @@ BENCHMARK_TEMPLATE(BM_columnSums, uint8_t, 1, int32_t, columnSums8uC1)->Apply(fr
 BENCHMARK_TEMPLATE(BM_columnSums, uint8_t, 4, int32_t, columnSums8uC4)->Apply(frameArgs);
 BENCHMARK_TEMPLATE(BM_columnSums, uint16_t, 1, int32_t, columnSums16uC1)->Apply(frameArgs);
 BENCHMARK_TEMPLATE(BM_columnSums, float, 1, float, columnSums32fC1)->Apply(frameArgs);
+BENCHMARK_TEMPLATE(BM_columnSums, float, 4, float, columnSums32fC4)->Apply(frameArgs);
 
 // Shifts have no OpenCV peer; memcpy of the same bytes is the yardstick.
 void BM_shiftBitsRight16u(benchmark::State& state)
@@ -237,6 +246,7 @@ BENCHMARK_CAPTURE(BM_cvConvertTo, 16sTo8u, CV_16SC1, CV_8UC1, 1.0 / 257, 128.0)-
 BENCHMARK_CAPTURE(BM_cvConvertTo, 32sTo8u, CV_32SC1, CV_8UC1, 1.0 / 16843009, 127.5)->Apply(frameArgs);
 BENCHMARK_CAPTURE(BM_cvConvertTo, 32fTo8u, CV_32FC1, CV_8UC1, 0.9, 1.5)->Apply(frameArgs);
 BENCHMARK_CAPTURE(BM_cvConvertTo, 8uTo16u, CV_8UC1, CV_16UC1, 257.0, 0.0)->Apply(frameArgs);
+BENCHMARK_CAPTURE(BM_cvConvertTo, 8uTo16s, CV_8UC1, CV_16SC1, 257.0, -32768.0)->Apply(frameArgs);
 BENCHMARK_CAPTURE(BM_cvConvertTo, 8uTo32s, CV_8UC1, CV_32SC1, 16843009.0, -2147483648.0)->Apply(frameArgs);
 BENCHMARK_CAPTURE(BM_cvConvertTo, 8uTo32f, CV_8UC1, CV_32FC1, 0.25, 1.5)->Apply(frameArgs);
 BENCHMARK_CAPTURE(BM_cvConvertTo, 16uTo8uC4, CV_16UC4, CV_8UC4, 1.0 / 257, 0.0)->Apply(frameArgs);
@@ -274,6 +284,7 @@ BENCHMARK_CAPTURE(BM_cvReduceSum, 8uC4, CV_8UC4, CV_32S)->Apply(frameArgs);
 // OpenCV sums 16u rows only into floating point.
 BENCHMARK_CAPTURE(BM_cvReduceSum, 16uC1, CV_16UC1, CV_32F)->Apply(frameArgs);
 BENCHMARK_CAPTURE(BM_cvReduceSum, 32fC1, CV_32FC1, CV_32F)->Apply(frameArgs);
+BENCHMARK_CAPTURE(BM_cvReduceSum, 32fC4, CV_32FC4, CV_32F)->Apply(frameArgs);
 
 // mixChannels as the peer of channel reversal, merging and replication.
 void BM_cvMixReverseAC4(benchmark::State& state)

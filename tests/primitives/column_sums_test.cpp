@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
+#include <vector>
 #include <type_traits>
 
 using namespace Primitives;
@@ -46,7 +48,11 @@ void checkSums(const SumsMember<T>& m)
                 GuardedBuffer src(step * size_t(rows), offset);
                 std::mt19937 rng(uint32_t(width + rows + offset));
                 for (size_t i = 0; i < src.size() / sizeof(T); ++i) {
-                    T v = std::is_same<T, float>::value ? T(float(int(rng() % 2000) - 1000) / 8.0f) : T(rng());
+                    // Floats of widely spread magnitudes, so that a sum
+                    // taken in any other row order rounds differently.
+                    T v = std::is_same<T, float>::value
+                              ? T(std::ldexp(float(int(rng() % 2000) - 1000), int(rng() % 24) - 12))
+                              : T(rng());
                     std::memcpy(src.data() + i * sizeof(T), &v, sizeof v);
                 }
                 const size_t sums = width * size_t(per);
@@ -132,4 +138,45 @@ TEST(ColumnSums, FloatSumsStartFromZero)
     columnSums32fC1(negativeZero, 16, 4, 1, sums);
     for (float s : sums)
         EXPECT_FALSE(std::signbit(s));
+}
+
+TEST(ColumnSums, FloatSumsKeepBandOrderAcrossColumnTilesAndUpwardSteps)
+{
+    // Rows are added several at a time and columns a tile of 4096 elements at
+    // a time; each sum must still be that of one row after another, row 0
+    // first, also when the step is negative and row 0 is the lowest in memory.
+    struct Case
+    {
+        const char* name;
+        uint32_t width;
+        int perPixel;
+        void (*run)(const float*, int32_t, uint32_t, uint64_t, float*);
+    };
+    const Case cases[] = {{"32fC1", 4101, 1, columnSums32fC1}, {"32fC4", 1030, 4, columnSums32fC4}};
+    for (const Case& c : cases)
+        for (uint64_t rows : {3ull, 4ull, 9ull})
+            for (bool upward : {false, true}) {
+                const size_t elements = size_t(c.width) * c.perPixel;
+                const size_t stride = elements + 3;
+                std::vector<float> band(stride * rows);
+                std::mt19937 rng{uint32_t(rows)};
+                for (float& v : band)
+                    v = std::ldexp(float(int(rng() % 2000) - 1000), int(rng() % 24) - 12);
+                const float* first = upward ? band.data() + stride * (rows - 1) : band.data();
+                const int32_t step = int32_t(stride * sizeof(float)) * (upward ? -1 : 1);
+                GuardedBuffer dst(elements * sizeof(float), 0);
+                c.run(first, step, c.width, rows, dst.as<float>());
+                for (size_t e = 0; e < elements; ++e) {
+                    float expected = 0;
+                    for (uint64_t r = 0; r < rows; ++r)
+                        expected += *reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(first) +
+                                                                    ptrdiff_t(r) * step + e * sizeof(float));
+                    float got;
+                    std::memcpy(&got, dst.data() + e * sizeof(float), sizeof got);
+                    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+                        << c.name << " rows " << rows << (upward ? " upward" : "") << " element " << e << ": "
+                        << got << " vs " << expected;
+                }
+                ASSERT_TRUE(dst.guardsIntact()) << c.name;
+            }
 }

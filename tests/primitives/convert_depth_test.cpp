@@ -282,7 +282,10 @@ void ConvertDepth::checkEveryAlignment(const char* paths)
 {
     const Member& m = GetParam();
     std::vector<size_t> counts;
-    for (size_t c : PrimitivesTest::sizesAround(32))
+    // Around the 32-sample AVX2 blocks and the 64-sample AVX-512 ones.
+    std::vector<size_t> sizes = PrimitivesTest::sizesAround(32);
+    sizes.insert(sizes.end(), {127, 128, 129, 191, 192, 193});
+    for (size_t c : sizes)
         if (!m.ac4 || c % 4 == 0)
             counts.push_back(c);
     if (m.ac4)

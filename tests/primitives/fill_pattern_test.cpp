@@ -51,7 +51,10 @@ TEST_P(FillPattern, FillsWholeElementsAtEveryAlignmentAndNothingElse)
     std::vector<size_t> lengths = {0};
     for (size_t bytes = m.size; bytes <= 260; bytes += m.size)
         lengths.push_back(bytes);
-    lengths.push_back(m.size * 700);
+    // Long fills whose 16-byte-aligned part starts at each of the four
+    // 16-byte steps of a 64-byte line (48 is a whole number of elements).
+    for (size_t k = 0; k < 4; ++k)
+        lengths.push_back(m.size * 700 + 48 * k);
     PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
     for (size_t bytes : lengths) {
         for (size_t offset = 0; offset < 16; ++offset) {

@@ -127,7 +127,8 @@ TEST(LookupRegion, SignedSamplesReadTheirEntryShiftedByHalfTheTable)
 TEST(ReplicateRegion, EveryDestinationAlignmentGetsThreeEqualSamples)
 {
     PrimitivesTest::onEveryVectorWidth([](const char* paths) {
-        for (int32_t width = 1; width <= 40; ++width)
+        // Blocks of 32 and 16 pixels, then single pixels.
+        for (int32_t width = 1; width <= 70; ++width)
             for (size_t offset = 0; offset < 8; ++offset) {
                 const int32_t height = 2;
                 const size_t dstStep = size_t(width) * 3 + 5;
