@@ -1,6 +1,8 @@
 #include "primitives/resize_linear.h"
 
+#include "primitives/cpu_feature.h"
 #include "primitives/interpolation_linear.h"
+#include "primitives/resize_linear_avx2.h"
 #include "primitives/resize_window.h"
 
 #include <cstddef>
@@ -78,6 +80,72 @@ void linearCn(const Frame<T, RW, CW, B>& f, int pixelStep, int channels)
         });
 }
 
+// Exact reductions by two with pixel centres aligned give every weight one
+// half, each destination pixel from its own pair of source pixels and rows.
+// Then the row and column stages reduce exactly to a rounded mean of four
+// samples (8u: 32 (L + R) per row, (sum + 2) >> 2 after the column stage;
+// 16u: two rounded-up means of two), which the vector kernels compute
+// straight from the source, leaving the buffers alone. They do so only when
+// the tables say exactly that: a positive source step; every row weight one
+// half; anchor rows that stay or move down by whole rows, so that the walk's
+// window is always the anchor row and the one below it; anchor pixels two
+// pixels apart from the first on; every column weight pair one half each.
+template <typename T> struct Halving
+{
+    const T* src;
+    T* dst;
+    int srcStep, dstStep, dstWidth, dstHeight;
+    const int32_t* rowOffsets;
+    int32_t firstColumn;
+};
+
+bool halvesEverything(int srcStep, int dstWidth, int dstHeight, const int32_t* rowOffsets,
+                      const int32_t* colOffsets, const uint16_t* rowWeights, const uint16_t* colWeights,
+                      int pixelStep)
+{
+    constexpr uint16_t half = 8192;
+    if (srcStep <= 0 || dstWidth <= 0 || dstHeight <= 0 || !Cpuid::hasAvx2())
+        return false;
+    for (int i = 0; i < dstHeight; ++i) {
+        if (rowWeights[i] != half)
+            return false;
+        const int64_t moved = i > 0 ? int64_t(rowOffsets[i]) - rowOffsets[i - 1] : 0;
+        if (moved < 0 || moved % srcStep != 0)
+            return false;
+    }
+    for (int j = 0; j < dstWidth; ++j)
+        if (colOffsets[j] != int64_t(colOffsets[0]) + int64_t(2) * j * pixelStep || colWeights[2 * j] != half ||
+            colWeights[2 * j + 1] != half)
+            return false;
+    return true;
+}
+
+void halveBox8u(const Halving<uint8_t>& h, int channels)
+{
+    for (int i = 0; i < h.dstHeight; ++i) {
+        const uint8_t* t = h.src + ptrdiff_t(h.rowOffsets[i]) + h.firstColumn;
+        const uint8_t* b = t + h.srcStep;
+        uint8_t* d = h.dst + ptrdiff_t(i) * h.dstStep;
+        for (int j = Avx2::halveBox8u(t, b, d, h.dstWidth, channels); j < h.dstWidth; ++j)
+            for (int c = 0; c < channels; ++c) {
+                const ptrdiff_t l = ptrdiff_t(j) * 2 * channels + c, r = l + channels;
+                d[ptrdiff_t(j) * channels + c] = uint8_t((t[l] + t[r] + b[l] + b[r] + 2) >> 2);
+            }
+    }
+}
+
+void halveMeans16u(const Halving<uint16_t>& h)
+{
+    auto mean = [](unsigned a, unsigned b) { return (a + b + 1) >> 1; };
+    for (int i = 0; i < h.dstHeight; ++i) {
+        const uint16_t* t = h.src + ptrdiff_t(h.rowOffsets[i]) + h.firstColumn;
+        const uint16_t* b = t + h.srcStep;
+        uint16_t* d = h.dst + ptrdiff_t(i) * h.dstStep;
+        for (int j = Avx2::halveMeans16u(t, b, d, h.dstWidth); j < h.dstWidth; ++j)
+            d[j] = uint16_t(mean(mean(t[2 * j], t[2 * j + 1]), mean(b[2 * j], b[2 * j + 1])));
+    }
+}
+
 } // namespace
 
 #define QUARN_LINEAR_ARGS(T, RW, CW, B)                                                                      \
@@ -93,6 +161,9 @@ void linearCn(const Frame<T, RW, CW, B>& f, int pixelStep, int channels)
 
 void resizeLinear8uCn(QUARN_LINEAR_ARGS(uint8_t, uint16_t, uint16_t, int16_t), int pixelStep, int channels)
 {
+    if (pixelStep == channels &&
+        halvesEverything(srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights, colWeights, pixelStep))
+        return halveBox8u({src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets[0]}, channels);
     linearCn<interpolationPassLinearRow8uC3, interpolationPassLinearRow8uC4, interpolationPassLinearColumn8u,
              interpolationPassLinearColumn8uAC4>(
         Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME, pixelStep, channels);
@@ -121,12 +192,16 @@ void resizeLinear16sCn(QUARN_LINEAR_ARGS(int16_t, int16_t, int16_t, int16_t), in
 
 void resizeLinear8uC1(QUARN_LINEAR_ARGS(uint8_t, uint16_t, uint16_t, int16_t))
 {
+    if (halvesEverything(srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights, colWeights, 1))
+        return halveBox8u({src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets[0]}, 1);
     linearC1<interpolationPassLinearRow8uC1, interpolationPassLinearColumn8u>(
         Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME);
 }
 
 void resizeLinear16uC1(QUARN_LINEAR_ARGS(uint16_t, uint16_t, uint16_t, uint16_t))
 {
+    if (halvesEverything(srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights, colWeights, 1))
+        return halveMeans16u({src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets[0]});
     linearC1<interpolationPassLinearRow16uC1, interpolationPassLinearColumn16u>(
         Frame<uint16_t, uint16_t, uint16_t, uint16_t> QUARN_LINEAR_FRAME);
 }
