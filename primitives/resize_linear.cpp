@@ -99,23 +99,44 @@ template <typename T> struct Halving
     int32_t firstColumn;
 };
 
+// The walk's window is the anchor row and the one below it for every
+// destination row when the source step is positive and each anchor row stays
+// or moves down by whole rows.
+bool windowIsAnchorRows(int srcStep, int dstHeight, const int32_t* rowOffsets)
+{
+    if (srcStep <= 0 || dstHeight <= 0)
+        return false;
+    for (int i = 1; i < dstHeight; ++i) {
+        const int64_t moved = int64_t(rowOffsets[i]) - rowOffsets[i - 1];
+        if (moved < 0 || moved % srcStep != 0)
+            return false;
+    }
+    return true;
+}
+
+bool anchorsTwoPixelsApart(const int32_t* colOffsets, int dstWidth, int pixelStep)
+{
+    if (dstWidth <= 0)
+        return false;
+    for (int j = 0; j < dstWidth; ++j)
+        if (colOffsets[j] != int64_t(colOffsets[0]) + int64_t(2) * j * pixelStep)
+            return false;
+    return true;
+}
+
 bool halvesEverything(int srcStep, int dstWidth, int dstHeight, const int32_t* rowOffsets,
                       const int32_t* colOffsets, const uint16_t* rowWeights, const uint16_t* colWeights,
                       int pixelStep)
 {
     constexpr uint16_t half = 8192;
-    if (srcStep <= 0 || dstWidth <= 0 || dstHeight <= 0 || !Cpuid::hasAvx2())
+    if (!Cpuid::hasAvx2() || !windowIsAnchorRows(srcStep, dstHeight, rowOffsets) ||
+        !anchorsTwoPixelsApart(colOffsets, dstWidth, pixelStep))
         return false;
-    for (int i = 0; i < dstHeight; ++i) {
+    for (int i = 0; i < dstHeight; ++i)
         if (rowWeights[i] != half)
             return false;
-        const int64_t moved = i > 0 ? int64_t(rowOffsets[i]) - rowOffsets[i - 1] : 0;
-        if (moved < 0 || moved % srcStep != 0)
-            return false;
-    }
-    for (int j = 0; j < dstWidth; ++j)
-        if (colOffsets[j] != int64_t(colOffsets[0]) + int64_t(2) * j * pixelStep || colWeights[2 * j] != half ||
-            colWeights[2 * j + 1] != half)
+    for (int j = 0; j < 2 * dstWidth; ++j)
+        if (colWeights[j] != half)
             return false;
     return true;
 }
@@ -143,6 +164,25 @@ void halveMeans16u(const Halving<uint16_t>& h)
         uint16_t* d = h.dst + ptrdiff_t(i) * h.dstStep;
         for (int j = Avx2::halveMeans16u(t, b, d, h.dstWidth); j < h.dstWidth; ++j)
             d[j] = uint16_t(mean(mean(t[2 * j], t[2 * j + 1]), mean(b[2 * j], b[2 * j + 1])));
+    }
+}
+
+// 32f halving with any weights: each destination row straight from its two
+// source rows, with the row and column stages' own operations in their own
+// order (so the same bits), reading both rows side by side.
+void halveLinear32f(const Halving<float>& h, const float* rowWeights, const float* colWeights)
+{
+    for (int i = 0; i < h.dstHeight; ++i) {
+        const float* t = h.src + ptrdiff_t(h.rowOffsets[i]) + h.firstColumn;
+        const float* b = t + h.srcStep;
+        float* d = h.dst + ptrdiff_t(i) * h.dstStep;
+        const float weight = rowWeights[i], rest = 1.0f - weight;
+        for (int j = Avx2::halveLinear32f(t, b, d, h.dstWidth, colWeights, weight); j < h.dstWidth; ++j) {
+            const float f = colWeights[j];
+            const float top = t[2 * j] + (t[2 * j + 1] - t[2 * j]) * f;
+            const float bottom = b[2 * j] + (b[2 * j + 1] - b[2 * j]) * f;
+            d[j] = top * rest + bottom * weight;
+        }
     }
 }
 
@@ -208,6 +248,10 @@ void resizeLinear16uC1(QUARN_LINEAR_ARGS(uint16_t, uint16_t, uint16_t, uint16_t)
 
 void resizeLinear32fC1(QUARN_LINEAR_ARGS(float, float, float, float))
 {
+    if (Cpuid::hasAvx2() && windowIsAnchorRows(srcStep, dstHeight, rowOffsets) &&
+        anchorsTwoPixelsApart(colOffsets, dstWidth, 1))
+        return halveLinear32f({src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets[0]},
+                              rowWeights, colWeights);
     linearC1<interpolationPassLinearRow32fC1, interpolationPassLinearColumn32f>(
         Frame<float, float, float, float> QUARN_LINEAR_FRAME);
 }

@@ -31,6 +31,17 @@ __m256i boxOfPairs(__m256i top, __m256i bottom)
     return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(2)), 2);
 }
 
+// L + (R - L) * f of the eight pixel pairs in the 16 samples from `r`.
+__m256 pairRow(const float* r, __m256 f)
+{
+    const __m256 x = _mm256_loadu_ps(r), y = _mm256_loadu_ps(r + 8);
+    const __m256 left =
+        _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(x, y, 0x88)), 0xD8));
+    const __m256 right =
+        _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(x, y, 0xDD)), 0xD8));
+    return _mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(right, left), f));
+}
+
 } // namespace
 
 int halveBox8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count, int channels)
@@ -98,6 +109,19 @@ int halveMeans16u(const uint16_t* top, const uint16_t* bottom, uint16_t* dst, in
         const size_t at = size_t(j) * 2;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j),
                             _mm256_permute4x64_epi64(_mm256_packus_epi32(means(at), means(at + 16)), 0xD8));
+    }
+    return j;
+}
+
+int halveLinear32f(const float* top, const float* bottom, float* dst, int count, const float* colWeights,
+                   float weight)
+{
+    const __m256 w = _mm256_set1_ps(weight), rest = _mm256_set1_ps(1.0f - weight);
+    int j = 0;
+    for (; count - j >= 8; j += 8) {
+        const __m256 f = _mm256_loadu_ps(colWeights + j);
+        const __m256 t = pairRow(top + 2 * j, f), b = pairRow(bottom + 2 * j, f);
+        _mm256_storeu_ps(dst + j, _mm256_add_ps(_mm256_mul_ps(t, rest), _mm256_mul_ps(b, w)));
     }
     return j;
 }
