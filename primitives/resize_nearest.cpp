@@ -68,17 +68,20 @@ template <> struct WideRow<uint32_t, 1>
 // One flag byte per block of eight destination pixels (and four zero bytes
 // after them, so flags can be read four at a time): bit 0 when the block's
 // sources step by exactly `pixel` * 2 elements, bit 1 when the next block
-// carries that step on. Worked out once a call, for every row.
+// carries that step on, bit 2 when the block takes four neighbouring source
+// pixels twice each (enlarging by two). Worked out once a call, for every row.
 std::vector<uint8_t> stepsOfTwo(const int32_t* colOffsets, int count, int pixel)
 {
     std::vector<uint8_t> flags(size_t(count / 8) + 4, 0);
     for (int j = 0; count - j >= 8; j += 8) {
         const int64_t first = colOffsets[j];
-        bool even = true;
-        for (int k = 1; k < 8 && even; ++k)
-            even = colOffsets[j + k] == first + int64_t(2) * k * pixel;
+        bool even = true, doubled = true;
+        for (int k = 1; k < 8; ++k) {
+            even = even && colOffsets[j + k] == first + int64_t(2) * k * pixel;
+            doubled = doubled && colOffsets[j + k] == first + int64_t(k / 2) * pixel;
+        }
         const bool onwards = even && count - j > 8 && colOffsets[j + 8] == first + int64_t(16) * pixel;
-        flags[size_t(j / 8)] = uint8_t((even ? 1 : 0) | (onwards ? 2 : 0));
+        flags[size_t(j / 8)] = uint8_t((even ? 1 : 0) | (onwards ? 2 : 0) | (doubled ? 4 : 0));
     }
     return flags;
 }

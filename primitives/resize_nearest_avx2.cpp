@@ -167,6 +167,13 @@ int nearestRow32(const void* row, void* dst, int count, const int32_t* colOffset
         // Pixels j to j + 3 from a 16-byte window at the first of them, pixels
         // j + 4 to j + 7 from one at the fifth.
         const int64_t a = int64_t(colOffsets[j]) << shift, b = int64_t(colOffsets[j + 4]) << shift;
+        // Enlarging by two: four pixels, each twice; all four are sources.
+        if (stepTwo && (stepTwo[j / 8] & 4) != 0) {
+            const __m256i four = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + a)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(j) * 4),
+                                _mm256_permutevar8x32_epi32(four, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)));
+            continue;
+        }
         // Halving: eight pixels from every second of sixteen, while those
         // sixteen end inside the row. The shuffles move bits, never values.
         if (stepTwo && a + 63 <= lastByte && stepTwoRun<1>(stepTwo, j)) {

@@ -20,7 +20,9 @@ namespace Avx2 {
 // call, as stepsOfTwo makes them: runs of blocks whose sources step by
 // exactly two pixels (halving) are copied 32 bytes at a time by keeping
 // every second pixel of a 64-byte load, where that load ends at or before
-// `lastOffset`'s last byte. The same rule holds for nearestRow32.
+// `lastOffset`'s last byte. The same rule holds for nearestRow32, which
+// also copies blocks that take four neighbouring pixels twice each
+// (enlarging by two) from one 16-byte load of just those pixels.
 int nearestRow8uC1(const uint8_t* row, uint8_t* dst, int count, const int32_t* colOffsets,
                    int32_t lastOffset, const uint8_t* stepTwo);
 int nearestRow16C1(const uint16_t* row, uint16_t* dst, int count, const int32_t* colOffsets,

@@ -206,7 +206,8 @@ TEST(ResizeNearest, RealGeometriesReadOnlyTheImageOnEveryVectorWidth)
 }
 
 // Halving tables (every second source pixel, from pixel 0 or pixel 1) are
-// copied by wide blocks that keep every second pixel of a longer load; a
+// copied by wide blocks that keep every second pixel of a longer load, and
+// enlarging ones (each pixel twice) by blocks that repeat each pixel; a
 // table whose step breaks at one pixel or between two blocks must be copied as it says, around the
 // break, and a block whose load would end past the row's last pixel must not
 // be taken (the source ends at an inaccessible page). Rows repeat, which the
@@ -217,7 +218,7 @@ TEST(ResizeNearest, HalvingRunsAndTheirBreaksGiveThePixelLoopsBytes)
     const int32_t rowIndices[] = {0, 0, 2, 1, 1};
     const int dstHeight = 5;
     for (const NearestEntry& e : nearestEntries())
-        for (int start : {0, 1})
+        for (int start : {0, 1, 2})
             for (int broken : {-2, -1, 0, 7, 8, 15, 31, 32, 40, 63})
                 PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
                     const int srcPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
@@ -230,8 +231,9 @@ TEST(ResizeNearest, HalvingRunsAndTheirBreaksGiveThePixelLoopsBytes)
                     std::vector<int32_t> rows, cols;
                     for (int32_t r : rowIndices)
                         rows.push_back(r * srcStep);
+                    // start 2: enlarging by two, each source pixel taken twice.
                     for (int j = 0; j < dstWidth; ++j)
-                        cols.push_back((2 * j + start) * srcPixel);
+                        cols.push_back((start == 2 ? j / 2 : 2 * j + start) * srcPixel);
                     if (broken >= 0)
                         cols[size_t(broken)] = (broken % 3) * srcPixel;
                     // -2: from pixel 16 on the run steps back by one pixel, every
