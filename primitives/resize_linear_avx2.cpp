@@ -50,6 +50,9 @@ int halveBox8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int coun
     if (channels == 1) {
         // 32 destination samples from 64 source bytes of each row.
         for (; count - j >= 32; j += 32) {
+            // Fetching ahead keeps the loads from waiting at every page.
+            _mm_prefetch(reinterpret_cast<const char*>(top + 2 * j + 1024), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(bottom + 2 * j + 1024), _MM_HINT_T0);
             const __m256i a = boxOfPairs(load32(top + 2 * j), load32(bottom + 2 * j));
             const __m256i b = boxOfPairs(load32(top + 2 * j + 32), load32(bottom + 2 * j + 32));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j),
@@ -66,6 +69,8 @@ int halveBox8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int coun
         // 8 destination pixels from 64 source bytes of each row.
         for (; count - j >= 8; j += 8) {
             const size_t at = size_t(j) * 8;
+            _mm_prefetch(reinterpret_cast<const char*>(top + at + 1024), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(bottom + at + 1024), _MM_HINT_T0);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + size_t(j) * 4),
                                 _mm256_permute4x64_epi64(_mm256_packus_epi16(box(at), box(at + 32)), 0xD8));
         }
@@ -107,6 +112,8 @@ int halveMeans16u(const uint16_t* top, const uint16_t* bottom, uint16_t* dst, in
     int j = 0;
     for (; count - j >= 16; j += 16) {
         const size_t at = size_t(j) * 2;
+        _mm_prefetch(reinterpret_cast<const char*>(top + at + 512), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(bottom + at + 512), _MM_HINT_T0);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j),
                             _mm256_permute4x64_epi64(_mm256_packus_epi32(means(at), means(at + 16)), 0xD8));
     }
@@ -119,6 +126,8 @@ int halveLinear32f(const float* top, const float* bottom, float* dst, int count,
     const __m256 w = _mm256_set1_ps(weight), rest = _mm256_set1_ps(1.0f - weight);
     int j = 0;
     for (; count - j >= 8; j += 8) {
+        _mm_prefetch(reinterpret_cast<const char*>(top + 2 * j + 256), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(bottom + 2 * j + 256), _MM_HINT_T0);
         const __m256 f = _mm256_loadu_ps(colWeights + j);
         const __m256 t = pairRow(top + 2 * j, f), b = pairRow(bottom + 2 * j, f);
         _mm256_storeu_ps(dst + j, _mm256_add_ps(_mm256_mul_ps(t, rest), _mm256_mul_ps(b, w)));

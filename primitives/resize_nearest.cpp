@@ -112,6 +112,11 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
             std::memcpy(d, d - dstStep, rowElements * sizeof(T));
             continue;
         }
+        // The wide blocks fetch ahead within a row; the start of the next
+        // source row is fetched here, so its first loads need not wait.
+        if (two && i + 1 < dstHeight)
+            for (int k = 0; k < 1024; k += 64)
+                __builtin_prefetch(reinterpret_cast<const char*>(src + ptrdiff_t(rowOffsets[i + 1]) + colOffsets[0]) + k);
         int j = wide ? Wide::copy(row, d, dstWidth, colOffsets, last, two) : 0;
         for (d += j * step; j < dstWidth; ++j, d += step)
             std::memcpy(d, row + ptrdiff_t(colOffsets[j]), Samples * sizeof(T));

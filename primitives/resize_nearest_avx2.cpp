@@ -57,6 +57,8 @@ int nearestRow8uC1(const uint8_t* row, uint8_t* dst, int count, const int32_t* c
         // Halving: 32 pixels from every second of 64 bytes, while the 64
         // bytes end inside the row.
         if (stepTwo && count - j >= 32 && int64_t(first) + 63 <= lastOffset && stepTwoRun<4>(stepTwo, j)) {
+            // Fetching ahead, as in nearestRow32.
+            _mm_prefetch(reinterpret_cast<const char*>(row + first + 1024), _MM_HINT_T0);
             const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first)), low);
             const __m256i b =
                 _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first + 32)), low);
@@ -88,6 +90,7 @@ int nearestRow16C1(const uint16_t* row, uint16_t* dst, int count, const int32_t*
         const int32_t first = colOffsets[j];
         // Halving: 16 samples from every second of 32, as in the 8u rows.
         if (stepTwo && count - j >= 16 && int64_t(first) + 31 <= lastOffset && stepTwoRun<2>(stepTwo, j)) {
+            _mm_prefetch(reinterpret_cast<const char*>(row + first + 512), _MM_HINT_T0);
             const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first)), low);
             const __m256i b =
                 _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first + 16)), low);
@@ -177,6 +180,9 @@ int nearestRow32(const void* row, void* dst, int count, const int32_t* colOffset
         // Halving: eight pixels from every second of sixteen, while those
         // sixteen end inside the row. The shuffles move bits, never values.
         if (stepTwo && a + 63 <= lastByte && stepTwoRun<1>(stepTwo, j)) {
+            // Source rows are read sparsely (every second one); fetching
+            // ahead keeps the loads from waiting at every page.
+            _mm_prefetch(reinterpret_cast<const char*>(base + a + 1024), _MM_HINT_T0);
             const __m256 x = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + a)));
             const __m256 y =
                 _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + a + 32)));
