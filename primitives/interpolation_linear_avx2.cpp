@@ -82,6 +82,32 @@ int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const 
                 j += 8;
                 continue;
             }
+            // Enlarging or mild reduction: sixteen anchors within 14 samples
+            // of the first, all taps from one 16-byte window (under the rule
+            // below), each lane shuffling out the pairs of its eight pixels.
+            const __m256i base = _mm256_set1_epi32(first), largest = _mm256_set1_epi32(14);
+            const __m256i d0 = _mm256_sub_epi32(loadOffsets(colOffsets + j), base);
+            const __m256i d1 = _mm256_sub_epi32(loadOffsets(colOffsets + j + 8), base);
+            const __m256i near = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(d0, largest), d0),
+                                                  _mm256_cmpeq_epi32(_mm256_min_epu32(d1, largest), d1));
+            if (int64_t(first) + 15 <= reach && _mm256_movemask_epi8(near) == -1) {
+                const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(d0, d1), 0xD8);
+                const __m256i distances = _mm256_packus_epi16(words, words);
+                const __m256i mask =
+                    _mm256_unpacklo_epi8(distances, _mm256_add_epi8(distances, _mm256_set1_epi8(1)));
+                const __m256i window =
+                    _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first)));
+                const __m256i pairs = _mm256_shuffle_epi8(window, mask);
+                const __m256i lo = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(pairs)),
+                                                     loadu(colWeights + 2 * j));
+                const __m256i hi = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(pairs, 1)),
+                                                     loadu(colWeights + 2 * j + 16));
+                const __m256i values = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, round), 8),
+                                                          _mm256_srai_epi32(_mm256_add_epi32(hi, round), 8));
+                storeu(buffer + j, _mm256_permute4x64_epi64(values, 0xD8));
+                j += 8;
+                continue;
+            }
         }
         // The 16-byte window from the first anchor is read only when it ends
         // at or before a sample the pass reads anyway, so it lies inside the
