@@ -15,16 +15,6 @@ namespace Primitives {
 namespace Avx2 {
 namespace {
 
-__m256i loadu(const void* p)
-{
-    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
-}
-
-void storeu(void* p, __m256i v)
-{
-    _mm256_storeu_si256(static_cast<__m256i*>(p), v);
-}
-
 // The (16384 - w, w) pair that multiplies interleaved (top, bottom) samples.
 __m256i weightPairs(int weight)
 {
@@ -52,6 +42,20 @@ int64_t lastTap(const int32_t* colOffsets, int count)
     return int64_t(a > b ? a : b) + 1;
 }
 
+// Sixteen 8u row results from their (L, R) byte pairs, pixels 0 to 7 in the
+// low lane and 8 to 15 in the high one, and their sixteen weight pairs.
+void sixteenRows8u(__m256i pairs, const uint16_t* weights, int16_t* out)
+{
+    const __m256i round = _mm256_set1_epi32(128);
+    const __m256i lo =
+        _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(pairs)), loadu(weights));
+    const __m256i hi =
+        _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(pairs, 1)), loadu(weights + 16));
+    const __m256i values = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, round), 8),
+                                              _mm256_srai_epi32(_mm256_add_epi32(hi, round), 8));
+    storeu(out, _mm256_permute4x64_epi64(values, 0xD8));
+}
+
 } // namespace
 
 int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const uint16_t* colWeights,
@@ -67,18 +71,11 @@ int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const 
         // side by side in the 32 bytes from the first, every one of them a tap.
         if (count - j >= 16) {
             const __m256i firsts = _mm256_add_epi32(_mm256_set1_epi32(first), evens);
-            const __m256i same =
-                _mm256_and_si256(_mm256_cmpeq_epi32(loadOffsets(colOffsets + j), firsts),
-                                 _mm256_cmpeq_epi32(loadOffsets(colOffsets + j + 8), _mm256_add_epi32(firsts, sixteen)));
+            const __m256i same = _mm256_and_si256(
+                _mm256_cmpeq_epi32(loadOffsets(colOffsets + j), firsts),
+                _mm256_cmpeq_epi32(loadOffsets(colOffsets + j + 8), _mm256_add_epi32(firsts, sixteen)));
             if (_mm256_movemask_epi8(same) == -1) {
-                const __m256i bytes = loadu(s + first);
-                const __m256i lo = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)),
-                                                     loadu(colWeights + 2 * j));
-                const __m256i hi = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)),
-                                                     loadu(colWeights + 2 * j + 16));
-                const __m256i values = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, round), 8),
-                                                          _mm256_srai_epi32(_mm256_add_epi32(hi, round), 8));
-                storeu(buffer + j, _mm256_permute4x64_epi64(values, 0xD8));
+                sixteenRows8u(loadu(s + first), colWeights + 2 * j, buffer + j);
                 j += 8;
                 continue;
             }
@@ -97,14 +94,7 @@ int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const 
                     _mm256_unpacklo_epi8(distances, _mm256_add_epi8(distances, _mm256_set1_epi8(1)));
                 const __m256i window =
                     _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first)));
-                const __m256i pairs = _mm256_shuffle_epi8(window, mask);
-                const __m256i lo = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(pairs)),
-                                                     loadu(colWeights + 2 * j));
-                const __m256i hi = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(pairs, 1)),
-                                                     loadu(colWeights + 2 * j + 16));
-                const __m256i values = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, round), 8),
-                                                          _mm256_srai_epi32(_mm256_add_epi32(hi, round), 8));
-                storeu(buffer + j, _mm256_permute4x64_epi64(values, 0xD8));
+                sixteenRows8u(_mm256_shuffle_epi8(window, mask), colWeights + 2 * j, buffer + j);
                 j += 8;
                 continue;
             }
@@ -150,8 +140,9 @@ int linearRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const 
         // Halving: four anchors two pixels apart have their taps in the 32
         // bytes from the first, in the order the gather builds.
         const int32_t anchor = colOffsets[j];
-        const __m128i halving = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colOffsets + j)),
-                                                _mm_add_epi32(_mm_set1_epi32(anchor), pixelPairs));
+        const __m128i halving =
+            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colOffsets + j)),
+                            _mm_add_epi32(_mm_set1_epi32(anchor), pixelPairs));
         const __m256i pixels =
             _mm_movemask_epi8(halving) == 0xFFFF
                 ? loadu(s + anchor)
@@ -249,20 +240,22 @@ int linearRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* col
     // 24 bytes from the first all taps; each lane's two pixels as the gather
     // builds them, from bytes 0 to 15 and 8 to 23.
     const __m128i sixes = _mm_setr_epi32(0, 6, 12, 18);
-    const __m256i spread = _mm256_setr_epi8(0, 1, 2, 3, 2, 3, 4, 5, 6, 7, 8, 9, 8, 9, 10, 11, 4, 5, 6, 7, 6, 7,
-                                            8, 9, 10, 11, 12, 13, 12, 13, 14, 15);
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, 3, 2, 3, 4, 5, 6, 7, 8, 9, 8, 9, 10, 11, 4, 5, 6, 7, 6,
+                                            7, 8, 9, 10, 11, 12, 13, 12, 13, 14, 15);
     int j = 0;
     for (; count - j >= 4; j += 4) {
         const int32_t anchor = colOffsets[j];
-        const __m128i halving = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colOffsets + j)),
-                                                _mm_add_epi32(_mm_set1_epi32(anchor), sixes));
+        const __m128i halving =
+            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colOffsets + j)),
+                            _mm_add_epi32(_mm_set1_epi32(anchor), sixes));
         const __m256i pixels =
             pixelStep == 3 && _mm_movemask_epi8(halving) == 0xFFFF
-                ? _mm256_shuffle_epi8(
-                      _mm256_inserti128_si256(
-                          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + anchor))),
-                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + anchor + 8)), 1),
-                      spread)
+                ? _mm256_shuffle_epi8(_mm256_inserti128_si256(
+                                          _mm256_castsi128_si256(
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + anchor))),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + anchor + 8)),
+                                          1),
+                                      spread)
                 : _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(taps(j), taps(j + 1))),
                                           _mm_unpacklo_epi64(taps(j + 2), taps(j + 3)), 1);
         const __m256i pairs = _mm256_shuffle_epi8(pixels, interleave);
@@ -282,7 +275,8 @@ int linearRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* col
     return j;
 }
 
-int linearRow32fC1(const float* s, int count, const int32_t* colOffsets, const float* colWeights, float* buffer)
+int linearRow32fC1(const float* s, int count, const int32_t* colOffsets, const float* colWeights,
+                   float* buffer)
 {
     const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
     const __m256i one = _mm256_set1_epi32(1), six = _mm256_set1_epi32(6);
@@ -296,9 +290,7 @@ int linearRow32fC1(const float* s, int count, const int32_t* colOffsets, const f
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(d, evens)) == -1) {
             // Halving: the 16 samples from the first anchor are the (L, R)
             // pairs in order, every one a tap.
-            const __m256 x = _mm256_loadu_ps(s + first), y = _mm256_loadu_ps(s + first + 8);
-            l = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(x, y, 0x88)), 0xD8));
-            r = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(x, y, 0xDD)), 0xD8));
+            splitPairs(s + first, l, r);
         } else if (int64_t(first) + 7 <= reach &&
                    _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_min_epu32(d, six), d)) == -1) {
             // Anchors within six samples of the first: both taps from the
@@ -314,8 +306,8 @@ int linearRow32fC1(const float* s, int count, const int32_t* colOffsets, const f
                                s[ptrdiff_t(o[6]) + 1], s[ptrdiff_t(o[7]) + 1]);
         }
         // L + (R - L) * f, as the plain pass forms it.
-        _mm256_storeu_ps(buffer + j,
-                         _mm256_add_ps(l, _mm256_mul_ps(_mm256_sub_ps(r, l), _mm256_loadu_ps(colWeights + j))));
+        _mm256_storeu_ps(buffer + j, _mm256_add_ps(l, _mm256_mul_ps(_mm256_sub_ps(r, l),
+                                                                    _mm256_loadu_ps(colWeights + j))));
     }
     return j;
 }

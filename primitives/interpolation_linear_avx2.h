@@ -32,7 +32,8 @@ int linearRow16C1(const uint16_t* s, int count, const int32_t* colOffsets, const
 // block whose anchors lie within 6 samples of its first reads its taps from
 // the 8 samples from that anchor, under the 8u pass's window rule; one
 // whose anchors step by two samples from two 8-sample loads; others gather.
-int linearRow32fC1(const float* s, int count, const int32_t* colOffsets, const float* colWeights, float* buffer);
+int linearRow32fC1(const float* s, int count, const int32_t* colOffsets, const float* colWeights,
+                   float* buffer);
 // The 8u three-channel row pass (pixel step 3 or 4) over the largest
 // multiple of 4 pixels, reading only the samples of each pixel's two taps.
 int linearRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffsets,

@@ -201,9 +201,10 @@ void halveLinear32f(const Halving<float>& h, const float* rowWeights, const floa
 
 void resizeLinear8uCn(QUARN_LINEAR_ARGS(uint8_t, uint16_t, uint16_t, int16_t), int pixelStep, int channels)
 {
-    if (pixelStep == channels &&
-        halvesEverything(srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights, colWeights, pixelStep))
-        return halveBox8u({src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets[0]}, channels);
+    if (pixelStep == channels && halvesEverything(srcStep, dstWidth, dstHeight, rowOffsets, colOffsets,
+                                                  rowWeights, colWeights, pixelStep))
+        return halveBox8u({src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets[0]},
+                          channels);
     linearCn<interpolationPassLinearRow8uC3, interpolationPassLinearRow8uC4, interpolationPassLinearColumn8u,
              interpolationPassLinearColumn8uAC4>(
         Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME, pixelStep, channels);

@@ -21,7 +21,8 @@ template <typename T, int Samples> struct WideRow
 template <> struct WideRow<uint8_t, 1>
 {
     static constexpr bool kHas = true;
-    static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last, const uint8_t* two)
+    static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last,
+                    const uint8_t* two)
     {
         return Avx2::nearestRow8uC1(row, d, n, co, last, two);
     }
@@ -49,7 +50,8 @@ template <> struct WideRow<uint8_t, 3>
 template <> struct WideRow<uint8_t, 4>
 {
     static constexpr bool kHas = true;
-    static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last, const uint8_t* two)
+    static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last,
+                    const uint8_t* two)
     {
         return Avx2::nearestRow32(row, d, n, co, 1, last, two);
     }
@@ -116,7 +118,8 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
         // source row is fetched here, so its first loads need not wait.
         if (two && i + 1 < dstHeight)
             for (int k = 0; k < 1024; k += 64)
-                __builtin_prefetch(reinterpret_cast<const char*>(src + ptrdiff_t(rowOffsets[i + 1]) + colOffsets[0]) + k);
+                __builtin_prefetch(
+                    reinterpret_cast<const char*>(src + ptrdiff_t(rowOffsets[i + 1]) + colOffsets[0]) + k);
         int j = wide ? Wide::copy(row, d, dstWidth, colOffsets, last, two) : 0;
         for (d += j * step; j < dstWidth; ++j, d += step)
             std::memcpy(d, row + ptrdiff_t(colOffsets[j]), Samples * sizeof(T));

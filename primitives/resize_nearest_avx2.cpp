@@ -59,7 +59,8 @@ int nearestRow8uC1(const uint8_t* row, uint8_t* dst, int count, const int32_t* c
         if (stepTwo && count - j >= 32 && int64_t(first) + 63 <= lastOffset && stepTwoRun<4>(stepTwo, j)) {
             // Fetching ahead, as in nearestRow32.
             _mm_prefetch(reinterpret_cast<const char*>(row + first + 1024), _MM_HINT_T0);
-            const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first)), low);
+            const __m256i a =
+                _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first)), low);
             const __m256i b =
                 _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first + 32)), low);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j),
@@ -91,7 +92,8 @@ int nearestRow16C1(const uint16_t* row, uint16_t* dst, int count, const int32_t*
         // Halving: 16 samples from every second of 32, as in the 8u rows.
         if (stepTwo && count - j >= 16 && int64_t(first) + 31 <= lastOffset && stepTwoRun<2>(stepTwo, j)) {
             _mm_prefetch(reinterpret_cast<const char*>(row + first + 512), _MM_HINT_T0);
-            const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first)), low);
+            const __m256i a =
+                _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first)), low);
             const __m256i b =
                 _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first + 16)), low);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j),
@@ -172,7 +174,8 @@ int nearestRow32(const void* row, void* dst, int count, const int32_t* colOffset
         const int64_t a = int64_t(colOffsets[j]) << shift, b = int64_t(colOffsets[j + 4]) << shift;
         // Enlarging by two: four pixels, each twice; all four are sources.
         if (stepTwo && (stepTwo[j / 8] & 4) != 0) {
-            const __m256i four = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + a)));
+            const __m256i four =
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + a)));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(j) * 4),
                                 _mm256_permutevar8x32_epi32(four, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)));
             continue;
@@ -183,7 +186,8 @@ int nearestRow32(const void* row, void* dst, int count, const int32_t* colOffset
             // Source rows are read sparsely (every second one); fetching
             // ahead keeps the loads from waiting at every page.
             _mm_prefetch(reinterpret_cast<const char*>(base + a + 1024), _MM_HINT_T0);
-            const __m256 x = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + a)));
+            const __m256 x =
+                _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + a)));
             const __m256 y =
                 _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + a + 32)));
             const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(x, y, 0x88));

@@ -23,8 +23,8 @@ namespace Avx2 {
 // `lastOffset`'s last byte. The same rule holds for nearestRow32, which
 // also copies blocks that take four neighbouring pixels twice each
 // (enlarging by two) from one 16-byte load of just those pixels.
-int nearestRow8uC1(const uint8_t* row, uint8_t* dst, int count, const int32_t* colOffsets,
-                   int32_t lastOffset, const uint8_t* stepTwo);
+int nearestRow8uC1(const uint8_t* row, uint8_t* dst, int count, const int32_t* colOffsets, int32_t lastOffset,
+                   const uint8_t* stepTwo);
 int nearestRow16C1(const uint16_t* row, uint16_t* dst, int count, const int32_t* colOffsets,
                    int32_t lastOffset, const uint8_t* stepTwo);
 

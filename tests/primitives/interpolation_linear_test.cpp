@@ -217,6 +217,19 @@ TEST(LinearRowPass, EveryMemberMatchesTheFormulaAtEveryCountAndAlignment)
     checkRowPasses<float, float, float>();
 }
 
+// Bytes of a source row of `pixels` pixels that ends with the last pixel's
+// last sample the pass computes.
+template <typename T, typename W, typename B> size_t rowBytes(const RowPass<T, W, B>& pass, int pixels)
+{
+    return size_t((pixels - 1) * pass.pixelStep + pass.channels) * sizeof(T);
+}
+
+template <typename T> void fillSamples(T* samples, size_t count)
+{
+    for (size_t k = 0; k < count; ++k)
+        samples[k] = randomSample<T>();
+}
+
 // The source row ends at an inaccessible page with the last anchor at the
 // right edge, and the weight table ends at one too: a pass that reads one
 // sample or one weight too many faults. Counts 1 to 17 end in every block.
@@ -226,10 +239,8 @@ template <typename T, typename W, typename B> void checkRowReadsOnlyWhatItUses()
         PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
             for (int count = 1; count <= 17; ++count) {
                 const int sourcePixels = 9;
-                const int sourceSamples = (sourcePixels - 1) * pass.pixelStep + pass.channels;
-                PageGuardedBuffer source(size_t(sourceSamples) * sizeof(T));
-                for (int k = 0; k < sourceSamples; ++k)
-                    source.as<T>()[k] = randomSample<T>();
+                PageGuardedBuffer source(rowBytes(pass, sourcePixels));
+                fillSamples(source.as<T>(), source.size() / sizeof(T));
                 std::vector<int32_t> offsets;
                 std::vector<W> weights;
                 for (int j = 0; j < count; ++j) {
@@ -273,10 +284,8 @@ template <typename T, typename W, typename B> void checkRealTables()
             for (int count : {40, 64})
                 for (int table : {-3, -2, -1, 0, 5, 8, 16, 31, 39}) {
                     const int sourcePixels = table == -3 ? count / 2 + 1 : 2 * count;
-                    const int sourceSamples = (sourcePixels - 1) * pass.pixelStep + pass.channels;
-                    PageGuardedBuffer source(size_t(sourceSamples) * sizeof(T));
-                    for (int k = 0; k < sourceSamples; ++k)
-                        source.as<T>()[k] = randomSample<T>();
+                    PageGuardedBuffer source(rowBytes(pass, sourcePixels));
+                    fillSamples(source.as<T>(), source.size() / sizeof(T));
                     std::vector<int32_t> offsets;
                     std::vector<W> weights;
                     for (int j = 0; j < count; ++j) {

@@ -256,8 +256,8 @@ template <typename T, typename W, typename B> void checkHalvingTables(const Layo
     for (int k = 0; k < step * srcHeight; ++k)
         source.as<T>()[k] = std::is_floating_point<T>::value ? T(int(rng() % 2001) - 1000) : T(rng());
     for (int change = 0; change <= 5; ++change) {
-        auto t = PrimitivesTest::linearTables<W>(srcWidth, srcHeight, dstWidth, dstHeight, step,
-                                                        layout.pixelStep);
+        auto t =
+            PrimitivesTest::linearTables<W>(srcWidth, srcHeight, dstWidth, dstHeight, step, layout.pixelStep);
         if (change == 1)
             t.rowWeights[1] = 0;
         if (change == 2 && std::is_floating_point<W>::value)
@@ -280,12 +280,13 @@ template <typename T, typename W, typename B> void checkHalvingTables(const Layo
             if (layout.pixelStep == 1)
                 resizeKernel<ResizeLinearC1<T, W, W, B>>(e)(
                     source.as<T>(), dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
-                    t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.data(), buffer1.data());
+                    t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.data(),
+                    buffer1.data());
             else
                 resizeKernel<ResizeLinearCn<T, W, W, B>>(e)(
                     source.as<T>(), dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
-                    t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.data(), buffer1.data(),
-                    layout.pixelStep, layout.channels);
+                    t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.data(),
+                    buffer1.data(), layout.pixelStep, layout.channels);
             (e == entry ? got : want) = dst;
         }
         EXPECT_TRUE(sameBits(want, got)) << "entry " << entry << " " << layout.name << " change " << change;

@@ -164,6 +164,30 @@ TEST(ResizeNearest, CopiesTheChosenPixelsBitForBitThroughBothGroups)
             }
 }
 
+// Runs entry `e` from `source` (which holds `bytes`) into a destination of
+// packed rows with guards around it and random bytes in it, and compares it
+// with what the pixel loop leaves there.
+::testing::AssertionResult copiesLikeThePixelLoop(const NearestEntry& e, const uint8_t* source,
+                                                  const std::vector<uint8_t>& bytes, int dstWidth, int dstHeight,
+                                                  const std::vector<int32_t>& rows, const std::vector<int32_t>& cols)
+{
+    const int dstPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
+    const int dstRow = dstWidth * dstPixel;
+    GuardedBuffer dst(size_t(dstRow) * dstHeight * e.width, 0);
+    dst.fillRandom(uint32_t(e.entry + dstWidth));
+    std::vector<uint8_t> want = dst.bytes();
+    for (int i = 0; i < dstHeight; ++i)
+        for (int j = 0; j < dstWidth; ++j)
+            std::memcpy(&want[(size_t(i) * dstRow + size_t(j) * dstPixel) * e.width],
+                        &bytes[(size_t(rows[size_t(i)]) + size_t(cols[size_t(j)])) * e.width], e.samples * e.width);
+    callNearest(e, source, dst.data(), dstRow, dstWidth, dstHeight, rows.data(), cols.data());
+    if (!dst.guardsIntact())
+        return ::testing::AssertionFailure() << "wrote outside the destination";
+    if (want != dst.bytes())
+        return ::testing::AssertionFailure() << "bytes differ from the pixel loop's";
+    return ::testing::AssertionSuccess();
+}
+
 // Geometries a caller really uses (neighbouring destination pixels from
 // neighbouring source pixels) on images that start right after and end right
 // before an inaccessible page, on every vector width: the copies read nothing
@@ -188,20 +212,9 @@ TEST(ResizeNearest, RealGeometriesReadOnlyTheImageOnEveryVectorWidth)
                         PrimitivesTest::nearestIndices(srcHeight, dstHeight), srcStep);
                     const std::vector<int32_t> cols = PrimitivesTest::offsetsOf(
                         PrimitivesTest::nearestIndices(srcWidth, dstWidth), srcPixel);
-                    const int dstPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
-                    const int dstRow = dstWidth * dstPixel;
-                    GuardedBuffer dst(size_t(dstRow) * dstHeight * e.width, 0);
-                    std::vector<uint8_t> want = dst.bytes();
-                    for (int i = 0; i < dstHeight; ++i)
-                        for (int j = 0; j < dstWidth; ++j)
-                            std::memcpy(&want[(size_t(i) * dstRow + size_t(j) * dstPixel) * e.width],
-                                        &bytes[(size_t(rows[size_t(i)]) + size_t(cols[size_t(j)])) * e.width],
-                                        e.samples * e.width);
-                    callNearest(e, source.data(), dst.data(), dstRow, dstWidth, dstHeight, rows.data(),
-                                cols.data());
-                    EXPECT_TRUE(dst.guardsIntact()) << "entry " << e.entry << " " << paths;
-                    ASSERT_EQ(want, dst.bytes()) << "entry " << e.entry << " " << srcWidth << "x" << srcHeight
-                                                 << " to " << dstWidth << "x" << dstHeight << " " << paths;
+                    ASSERT_TRUE(copiesLikeThePixelLoop(e, source.data(), bytes, dstWidth, dstHeight, rows, cols))
+                        << "entry " << e.entry << " " << srcWidth << "x" << srcHeight << " to " << dstWidth << "x"
+                        << dstHeight << " " << paths;
                 });
 }
 
@@ -241,21 +254,9 @@ TEST(ResizeNearest, HalvingRunsAndTheirBreaksGiveThePixelLoopsBytes)
                     if (broken == -2)
                         for (int j = 16; j < dstWidth; ++j)
                             cols[size_t(j)] -= 2 * srcPixel;
-                    const int dstPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
-                    const int dstRow = dstWidth * dstPixel;
-                    GuardedBuffer dst(size_t(dstRow) * dstHeight * e.width, 0);
-                    dst.fillRandom(uint32_t(broken + 7));
-                    std::vector<uint8_t> want = dst.bytes();
-                    for (int i = 0; i < dstHeight; ++i)
-                        for (int j = 0; j < dstWidth; ++j)
-                            std::memcpy(&want[(size_t(i) * dstRow + size_t(j) * dstPixel) * e.width],
-                                        &bytes[(size_t(rows[size_t(i)]) + size_t(cols[size_t(j)])) * e.width],
-                                        e.samples * e.width);
-                    callNearest(e, source.data(), dst.data(), dstRow, dstWidth, dstHeight, rows.data(),
-                                cols.data());
-                    EXPECT_TRUE(dst.guardsIntact()) << "entry " << e.entry << " " << paths;
-                    ASSERT_EQ(want, dst.bytes()) << "entry " << e.entry << " from pixel " << start
-                                                 << ", broken at " << broken << ", " << paths;
+                    ASSERT_TRUE(copiesLikeThePixelLoop(e, source.data(), bytes, dstWidth, dstHeight, rows, cols))
+                        << "entry " << e.entry << " from pixel " << start << ", broken at " << broken << ", "
+                        << paths;
                 });
 }
 
