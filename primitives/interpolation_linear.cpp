@@ -299,6 +299,8 @@ void vectorRow32fC1(const float* s, int count, const int32_t* colOffsets, const 
         return _mm_add_ps(l, _mm_mul_ps(_mm_sub_ps(r, l), _mm_loadu_ps(colWeights + j)));
     };
     int j = 0;
+    if (count >= 8 && Cpuid::hasAvx2())
+        j = Avx2::linearRow32fC1(s, count, colOffsets, colWeights, buffer);
     for (; count - j >= 8; j += 8) {
         _mm_storeu_ps(buffer + j, four(j));
         _mm_storeu_ps(buffer + j + 4, four(j + 4));

@@ -8,21 +8,12 @@
 
 #include "primitives/offset_window_avx2.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace Primitives {
 namespace Avx2 {
 namespace {
-
-__m256i loadu(const void* p)
-{
-    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
-}
-
-void storeu(void* p, __m256i v)
-{
-    _mm256_storeu_si256(static_cast<__m256i*>(p), v);
-}
 
 // The (16384 - w, w) pair that multiplies interleaved (top, bottom) samples.
 __m256i weightPairs(int weight)
@@ -51,16 +42,63 @@ int64_t lastTap(const int32_t* colOffsets, int count)
     return int64_t(a > b ? a : b) + 1;
 }
 
+// Sixteen 8u row results from their (L, R) byte pairs, pixels 0 to 7 in the
+// low lane and 8 to 15 in the high one, and their sixteen weight pairs.
+void sixteenRows8u(__m256i pairs, const uint16_t* weights, int16_t* out)
+{
+    const __m256i round = _mm256_set1_epi32(128);
+    const __m256i lo =
+        _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(pairs)), loadu(weights));
+    const __m256i hi =
+        _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(pairs, 1)), loadu(weights + 16));
+    const __m256i values = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, round), 8),
+                                              _mm256_srai_epi32(_mm256_add_epi32(hi, round), 8));
+    storeu(out, _mm256_permute4x64_epi64(values, 0xD8));
+}
+
 } // namespace
 
 int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const uint16_t* colWeights,
                   int16_t* buffer)
 {
     const __m256i round = _mm256_set1_epi32(128);
+    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14), sixteen = _mm256_set1_epi32(16);
     const int64_t reach = lastTap(colOffsets, count);
     int j = 0;
     for (; count - j >= 8; j += 8) {
         const int32_t first = colOffsets[j];
+        // Halving: sixteen anchors two samples apart have their (L, R) pairs
+        // side by side in the 32 bytes from the first, every one of them a tap.
+        if (count - j >= 16) {
+            const __m256i firsts = _mm256_add_epi32(_mm256_set1_epi32(first), evens);
+            const __m256i same = _mm256_and_si256(
+                _mm256_cmpeq_epi32(loadOffsets(colOffsets + j), firsts),
+                _mm256_cmpeq_epi32(loadOffsets(colOffsets + j + 8), _mm256_add_epi32(firsts, sixteen)));
+            if (_mm256_movemask_epi8(same) == -1) {
+                sixteenRows8u(loadu(s + first), colWeights + 2 * j, buffer + j);
+                j += 8;
+                continue;
+            }
+            // Enlarging or mild reduction: sixteen anchors within 14 samples
+            // of the first, all taps from one 16-byte window (under the rule
+            // below), each lane shuffling out the pairs of its eight pixels.
+            const __m256i base = _mm256_set1_epi32(first), largest = _mm256_set1_epi32(14);
+            const __m256i d0 = _mm256_sub_epi32(loadOffsets(colOffsets + j), base);
+            const __m256i d1 = _mm256_sub_epi32(loadOffsets(colOffsets + j + 8), base);
+            const __m256i near = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(d0, largest), d0),
+                                                  _mm256_cmpeq_epi32(_mm256_min_epu32(d1, largest), d1));
+            if (int64_t(first) + 15 <= reach && _mm256_movemask_epi8(near) == -1) {
+                const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(d0, d1), 0xD8);
+                const __m256i distances = _mm256_packus_epi16(words, words);
+                const __m256i mask =
+                    _mm256_unpacklo_epi8(distances, _mm256_add_epi8(distances, _mm256_set1_epi8(1)));
+                const __m256i window =
+                    _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first)));
+                sixteenRows8u(_mm256_shuffle_epi8(window, mask), colWeights + 2 * j, buffer + j);
+                j += 8;
+                continue;
+            }
+        }
         // The 16-byte window from the first anchor is read only when it ends
         // at or before a sample the pass reads anyway, so it lies inside the
         // row.
@@ -96,11 +134,20 @@ int linearRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const 
     const __m256i secondPixels = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
     const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi32(128);
     auto taps = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + colOffsets[k])); };
+    const __m128i pixelPairs = _mm_setr_epi32(0, 8, 16, 24);
     int j = 0;
     for (; count - j >= 4; j += 4) {
+        // Halving: four anchors two pixels apart have their taps in the 32
+        // bytes from the first, in the order the gather builds.
+        const int32_t anchor = colOffsets[j];
+        const __m128i halving =
+            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colOffsets + j)),
+                            _mm_add_epi32(_mm_set1_epi32(anchor), pixelPairs));
         const __m256i pixels =
-            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(taps(j), taps(j + 1))),
-                                    _mm_unpacklo_epi64(taps(j + 2), taps(j + 3)), 1);
+            _mm_movemask_epi8(halving) == 0xFFFF
+                ? loadu(s + anchor)
+                : _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(taps(j), taps(j + 1))),
+                                          _mm_unpacklo_epi64(taps(j + 2), taps(j + 3)), 1);
         const __m256i pairs = _mm256_shuffle_epi8(pixels, interleave);
         const __m256i weights =
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colWeights + 2 * j)));
@@ -120,6 +167,7 @@ int linearRow16C1(const uint16_t* s, int count, const int32_t* colOffsets, const
 {
     const __m256i bias = _mm256_set1_epi16(flip ? short(0x8000) : 0);
     const __m256i round = _mm256_set1_epi32(8192);
+    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
     const int64_t reach = lastTap(colOffsets, count);
     int j = 0;
     for (; count - j >= 8; j += 8) {
@@ -128,7 +176,13 @@ int linearRow16C1(const uint16_t* s, int count, const int32_t* colOffsets, const
         const bool inside = int64_t(first) + 7 <= reach;
         __m128i distances;
         __m256i pairs;
-        if (inside && distanceBytes(loadOffsets(colOffsets + j), first, 6, distances)) {
+        const __m256i halving = _mm256_cmpeq_epi32(loadOffsets(colOffsets + j),
+                                                   _mm256_add_epi32(_mm256_set1_epi32(first), evens));
+        if (_mm256_movemask_epi8(halving) == -1) {
+            // Anchors two samples apart: the 16 samples from the first are
+            // the (L, R) pairs in order, every one a tap.
+            pairs = loadu(s + first);
+        } else if (inside && distanceBytes(loadOffsets(colOffsets + j), first, 6, distances)) {
             // Pixel k takes bytes 2d, 2d + 1 (L) and 2d + 2, 2d + 3 (R); pixels
             // 0 to 3 from the low lane's copy of the window, 4 to 7 from the high.
             const __m128i doubled = _mm_add_epi8(distances, distances);
@@ -182,11 +236,28 @@ int linearRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* col
         const uint32_t tail = uint32_t(_mm_extract_epi32(v, 2));
         std::memcpy(out + 4, &tail, 4);
     };
+    // Halving with three-sample pixels: four anchors six bytes apart, the
+    // 24 bytes from the first all taps; each lane's two pixels as the gather
+    // builds them, from bytes 0 to 15 and 8 to 23.
+    const __m128i sixes = _mm_setr_epi32(0, 6, 12, 18);
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, 3, 2, 3, 4, 5, 6, 7, 8, 9, 8, 9, 10, 11, 4, 5, 6, 7, 6,
+                                            7, 8, 9, 10, 11, 12, 13, 12, 13, 14, 15);
     int j = 0;
     for (; count - j >= 4; j += 4) {
+        const int32_t anchor = colOffsets[j];
+        const __m128i halving =
+            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colOffsets + j)),
+                            _mm_add_epi32(_mm_set1_epi32(anchor), sixes));
         const __m256i pixels =
-            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(taps(j), taps(j + 1))),
-                                    _mm_unpacklo_epi64(taps(j + 2), taps(j + 3)), 1);
+            pixelStep == 3 && _mm_movemask_epi8(halving) == 0xFFFF
+                ? _mm256_shuffle_epi8(_mm256_inserti128_si256(
+                                          _mm256_castsi128_si256(
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + anchor))),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + anchor + 8)),
+                                          1),
+                                      spread)
+                : _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(taps(j), taps(j + 1))),
+                                          _mm_unpacklo_epi64(taps(j + 2), taps(j + 3)), 1);
         const __m256i pairs = _mm256_shuffle_epi8(pixels, interleave);
         const __m256i weights =
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colWeights + 2 * j)));
@@ -200,6 +271,43 @@ int linearRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* col
                                 compact);
         store12(buffer + size_t(j) * 3, _mm256_castsi256_si128(values));
         store12(buffer + size_t(j) * 3 + 6, _mm256_extracti128_si256(values, 1));
+    }
+    return j;
+}
+
+int linearRow32fC1(const float* s, int count, const int32_t* colOffsets, const float* colWeights,
+                   float* buffer)
+{
+    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
+    const __m256i one = _mm256_set1_epi32(1), six = _mm256_set1_epi32(6);
+    const int64_t reach = lastTap(colOffsets, count);
+    int j = 0;
+    for (; count - j >= 8; j += 8) {
+        const int32_t first = colOffsets[j];
+        const __m256i offsets = loadOffsets(colOffsets + j);
+        const __m256i d = _mm256_sub_epi32(offsets, _mm256_set1_epi32(first));
+        __m256 l, r;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(d, evens)) == -1) {
+            // Halving: the 16 samples from the first anchor are the (L, R)
+            // pairs in order, every one a tap.
+            splitPairs(s + first, l, r);
+        } else if (int64_t(first) + 7 <= reach &&
+                   _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_min_epu32(d, six), d)) == -1) {
+            // Anchors within six samples of the first: both taps from the
+            // eight samples from it, which end at or before a tap of the call.
+            const __m256 window = _mm256_loadu_ps(s + first);
+            l = _mm256_permutevar8x32_ps(window, d);
+            r = _mm256_permutevar8x32_ps(window, _mm256_add_epi32(d, one));
+        } else {
+            const int32_t* o = colOffsets + j;
+            l = _mm256_setr_ps(s[o[0]], s[o[1]], s[o[2]], s[o[3]], s[o[4]], s[o[5]], s[o[6]], s[o[7]]);
+            r = _mm256_setr_ps(s[ptrdiff_t(o[0]) + 1], s[ptrdiff_t(o[1]) + 1], s[ptrdiff_t(o[2]) + 1],
+                               s[ptrdiff_t(o[3]) + 1], s[ptrdiff_t(o[4]) + 1], s[ptrdiff_t(o[5]) + 1],
+                               s[ptrdiff_t(o[6]) + 1], s[ptrdiff_t(o[7]) + 1]);
+        }
+        // L + (R - L) * f, as the plain pass forms it.
+        _mm256_storeu_ps(buffer + j, _mm256_add_ps(l, _mm256_mul_ps(_mm256_sub_ps(r, l),
+                                                                    _mm256_loadu_ps(colWeights + j))));
     }
     return j;
 }

@@ -11,6 +11,10 @@
 namespace Primitives {
 namespace Avx2 {
 
+// Each row pass below also finds runs of anchors two pixels apart
+// (halving): their taps are every sample of one contiguous stretch, read
+// with whole loads of just those samples.
+//
 // The 8u one-channel row pass over the largest multiple of 8 pixels. Blocks
 // whose anchors lie within 14 samples of the block's first one read their
 // taps with one 16-byte load and a byte shuffle, as long as that load ends at
@@ -24,6 +28,12 @@ int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const 
 // `flip` moves unsigned samples into the signed range and back.
 int linearRow16C1(const uint16_t* s, int count, const int32_t* colOffsets, const uint16_t* colWeights,
                   uint16_t* buffer, bool flip);
+// The 32f one-channel row pass over the largest multiple of 8 pixels: a
+// block whose anchors lie within 6 samples of its first reads its taps from
+// the 8 samples from that anchor, under the 8u pass's window rule; one
+// whose anchors step by two samples from two 8-sample loads; others gather.
+int linearRow32fC1(const float* s, int count, const int32_t* colOffsets, const float* colWeights,
+                   float* buffer);
 // The 8u three-channel row pass (pixel step 3 or 4) over the largest
 // multiple of 4 pixels, reading only the samples of each pixel's two taps.
 int linearRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffsets,

@@ -1,6 +1,8 @@
 #include "primitives/resize_linear.h"
 
+#include "primitives/cpu_feature.h"
 #include "primitives/interpolation_linear.h"
+#include "primitives/resize_linear_avx2.h"
 #include "primitives/resize_window.h"
 
 #include <cstddef>
@@ -78,6 +80,112 @@ void linearCn(const Frame<T, RW, CW, B>& f, int pixelStep, int channels)
         });
 }
 
+// Exact reductions by two with pixel centres aligned give every weight one
+// half, each destination pixel from its own pair of source pixels and rows.
+// Then the row and column stages reduce exactly to a rounded mean of four
+// samples (8u: 32 (L + R) per row, (sum + 2) >> 2 after the column stage;
+// 16u: two rounded-up means of two), which the vector kernels compute
+// straight from the source, leaving the buffers alone. They do so only when
+// the tables say exactly that: a positive source step; every row weight one
+// half; anchor rows that stay or move down by whole rows, so that the walk's
+// window is always the anchor row and the one below it; anchor pixels two
+// pixels apart from the first on; every column weight pair one half each.
+template <typename T> struct Halving
+{
+    const T* src;
+    T* dst;
+    int srcStep, dstStep, dstWidth, dstHeight;
+    const int32_t* rowOffsets;
+    int32_t firstColumn;
+};
+
+// The walk's window is the anchor row and the one below it for every
+// destination row when the source step is positive and each anchor row stays
+// or moves down by whole rows.
+bool windowIsAnchorRows(int srcStep, int dstHeight, const int32_t* rowOffsets)
+{
+    if (srcStep <= 0 || dstHeight <= 0)
+        return false;
+    for (int i = 1; i < dstHeight; ++i) {
+        const int64_t moved = int64_t(rowOffsets[i]) - rowOffsets[i - 1];
+        if (moved < 0 || moved % srcStep != 0)
+            return false;
+    }
+    return true;
+}
+
+bool anchorsTwoPixelsApart(const int32_t* colOffsets, int dstWidth, int pixelStep)
+{
+    if (dstWidth <= 0)
+        return false;
+    for (int j = 0; j < dstWidth; ++j)
+        if (colOffsets[j] != int64_t(colOffsets[0]) + int64_t(2) * j * pixelStep)
+            return false;
+    return true;
+}
+
+bool halvesEverything(int srcStep, int dstWidth, int dstHeight, const int32_t* rowOffsets,
+                      const int32_t* colOffsets, const uint16_t* rowWeights, const uint16_t* colWeights,
+                      int pixelStep)
+{
+    constexpr uint16_t half = 8192;
+    if (!Cpuid::hasAvx2() || !windowIsAnchorRows(srcStep, dstHeight, rowOffsets) ||
+        !anchorsTwoPixelsApart(colOffsets, dstWidth, pixelStep))
+        return false;
+    for (int i = 0; i < dstHeight; ++i)
+        if (rowWeights[i] != half)
+            return false;
+    for (int j = 0; j < 2 * dstWidth; ++j)
+        if (colWeights[j] != half)
+            return false;
+    return true;
+}
+
+void halveBox8u(const Halving<uint8_t>& h, int channels)
+{
+    for (int i = 0; i < h.dstHeight; ++i) {
+        const uint8_t* t = h.src + ptrdiff_t(h.rowOffsets[i]) + h.firstColumn;
+        const uint8_t* b = t + h.srcStep;
+        uint8_t* d = h.dst + ptrdiff_t(i) * h.dstStep;
+        for (int j = Avx2::halveBox8u(t, b, d, h.dstWidth, channels); j < h.dstWidth; ++j)
+            for (int c = 0; c < channels; ++c) {
+                const ptrdiff_t l = ptrdiff_t(j) * 2 * channels + c, r = l + channels;
+                d[ptrdiff_t(j) * channels + c] = uint8_t((t[l] + t[r] + b[l] + b[r] + 2) >> 2);
+            }
+    }
+}
+
+void halveMeans16u(const Halving<uint16_t>& h)
+{
+    auto mean = [](unsigned a, unsigned b) { return (a + b + 1) >> 1; };
+    for (int i = 0; i < h.dstHeight; ++i) {
+        const uint16_t* t = h.src + ptrdiff_t(h.rowOffsets[i]) + h.firstColumn;
+        const uint16_t* b = t + h.srcStep;
+        uint16_t* d = h.dst + ptrdiff_t(i) * h.dstStep;
+        for (int j = Avx2::halveMeans16u(t, b, d, h.dstWidth); j < h.dstWidth; ++j)
+            d[j] = uint16_t(mean(mean(t[2 * j], t[2 * j + 1]), mean(b[2 * j], b[2 * j + 1])));
+    }
+}
+
+// 32f halving with any weights: each destination row straight from its two
+// source rows, with the row and column stages' own operations in their own
+// order (so the same bits), reading both rows side by side.
+void halveLinear32f(const Halving<float>& h, const float* rowWeights, const float* colWeights)
+{
+    for (int i = 0; i < h.dstHeight; ++i) {
+        const float* t = h.src + ptrdiff_t(h.rowOffsets[i]) + h.firstColumn;
+        const float* b = t + h.srcStep;
+        float* d = h.dst + ptrdiff_t(i) * h.dstStep;
+        const float weight = rowWeights[i], rest = 1.0f - weight;
+        for (int j = Avx2::halveLinear32f(t, b, d, h.dstWidth, colWeights, weight); j < h.dstWidth; ++j) {
+            const float f = colWeights[j];
+            const float top = t[2 * j] + (t[2 * j + 1] - t[2 * j]) * f;
+            const float bottom = b[2 * j] + (b[2 * j + 1] - b[2 * j]) * f;
+            d[j] = top * rest + bottom * weight;
+        }
+    }
+}
+
 } // namespace
 
 #define QUARN_LINEAR_ARGS(T, RW, CW, B)                                                                      \
@@ -93,6 +201,10 @@ void linearCn(const Frame<T, RW, CW, B>& f, int pixelStep, int channels)
 
 void resizeLinear8uCn(QUARN_LINEAR_ARGS(uint8_t, uint16_t, uint16_t, int16_t), int pixelStep, int channels)
 {
+    if (pixelStep == channels && halvesEverything(srcStep, dstWidth, dstHeight, rowOffsets, colOffsets,
+                                                  rowWeights, colWeights, pixelStep))
+        return halveBox8u({src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets[0]},
+                          channels);
     linearCn<interpolationPassLinearRow8uC3, interpolationPassLinearRow8uC4, interpolationPassLinearColumn8u,
              interpolationPassLinearColumn8uAC4>(
         Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME, pixelStep, channels);
@@ -121,18 +233,26 @@ void resizeLinear16sCn(QUARN_LINEAR_ARGS(int16_t, int16_t, int16_t, int16_t), in
 
 void resizeLinear8uC1(QUARN_LINEAR_ARGS(uint8_t, uint16_t, uint16_t, int16_t))
 {
+    if (halvesEverything(srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights, colWeights, 1))
+        return halveBox8u({src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets[0]}, 1);
     linearC1<interpolationPassLinearRow8uC1, interpolationPassLinearColumn8u>(
         Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME);
 }
 
 void resizeLinear16uC1(QUARN_LINEAR_ARGS(uint16_t, uint16_t, uint16_t, uint16_t))
 {
+    if (halvesEverything(srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights, colWeights, 1))
+        return halveMeans16u({src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets[0]});
     linearC1<interpolationPassLinearRow16uC1, interpolationPassLinearColumn16u>(
         Frame<uint16_t, uint16_t, uint16_t, uint16_t> QUARN_LINEAR_FRAME);
 }
 
 void resizeLinear32fC1(QUARN_LINEAR_ARGS(float, float, float, float))
 {
+    if (Cpuid::hasAvx2() && windowIsAnchorRows(srcStep, dstHeight, rowOffsets) &&
+        anchorsTwoPixelsApart(colOffsets, dstWidth, 1))
+        return halveLinear32f({src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets[0]},
+                              rowWeights, colWeights);
     linearC1<interpolationPassLinearRow32fC1, interpolationPassLinearColumn32f>(
         Frame<float, float, float, float> QUARN_LINEAR_FRAME);
 }

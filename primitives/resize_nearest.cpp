@@ -4,7 +4,9 @@
 #include "primitives/resize_nearest_avx2.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace Primitives {
 namespace {
@@ -13,31 +15,33 @@ namespace {
 template <typename T, int Samples> struct WideRow
 {
     static constexpr bool kHas = false;
-    static int copy(const T*, T*, int, const int32_t*, int32_t) { return 0; }
+    static int copy(const T*, T*, int, const int32_t*, int32_t, const uint8_t*) { return 0; }
 };
 
 template <> struct WideRow<uint8_t, 1>
 {
     static constexpr bool kHas = true;
-    static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last)
+    static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last,
+                    const uint8_t* two)
     {
-        return Avx2::nearestRow8uC1(row, d, n, co, last);
+        return Avx2::nearestRow8uC1(row, d, n, co, last, two);
     }
 };
 
 template <> struct WideRow<uint16_t, 1>
 {
     static constexpr bool kHas = true;
-    static int copy(const uint16_t* row, uint16_t* d, int n, const int32_t* co, int32_t last)
+    static int copy(const uint16_t* row, uint16_t* d, int n, const int32_t* co, int32_t last,
+                    const uint8_t* two)
     {
-        return Avx2::nearestRow16C1(row, d, n, co, last);
+        return Avx2::nearestRow16C1(row, d, n, co, last, two);
     }
 };
 
 template <> struct WideRow<uint8_t, 3>
 {
     static constexpr bool kHas = true;
-    static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last)
+    static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last, const uint8_t*)
     {
         return Avx2::nearestRow8uC3(row, d, n, co, last);
     }
@@ -46,24 +50,49 @@ template <> struct WideRow<uint8_t, 3>
 template <> struct WideRow<uint8_t, 4>
 {
     static constexpr bool kHas = true;
-    static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last)
+    static int copy(const uint8_t* row, uint8_t* d, int n, const int32_t* co, int32_t last,
+                    const uint8_t* two)
     {
-        return Avx2::nearestRow32(row, d, n, co, 1, last);
+        return Avx2::nearestRow32(row, d, n, co, 1, last, two);
     }
 };
 
 template <> struct WideRow<uint32_t, 1>
 {
     static constexpr bool kHas = true;
-    static int copy(const uint32_t* row, uint32_t* d, int n, const int32_t* co, int32_t last)
+    static int copy(const uint32_t* row, uint32_t* d, int n, const int32_t* co, int32_t last,
+                    const uint8_t* two)
     {
-        return Avx2::nearestRow32(row, d, n, co, 4, last);
+        return Avx2::nearestRow32(row, d, n, co, 4, last, two);
     }
 };
 
+// One flag byte per block of eight destination pixels (and four zero bytes
+// after them, so flags can be read four at a time): bit 0 when the block's
+// sources step by exactly `pixel` * 2 elements, bit 1 when the next block
+// carries that step on, bit 2 when the block takes four neighbouring source
+// pixels twice each (enlarging by two). Worked out once a call, for every row.
+std::vector<uint8_t> stepsOfTwo(const int32_t* colOffsets, int count, int pixel)
+{
+    std::vector<uint8_t> flags(size_t(count / 8) + 4, 0);
+    for (int j = 0; count - j >= 8; j += 8) {
+        const int64_t first = colOffsets[j];
+        bool even = true, doubled = true;
+        for (int k = 1; k < 8; ++k) {
+            even = even && colOffsets[j + k] == first + int64_t(2) * k * pixel;
+            doubled = doubled && colOffsets[j + k] == first + int64_t(k / 2) * pixel;
+        }
+        const bool onwards = even && count - j > 8 && colOffsets[j + 8] == first + int64_t(16) * pixel;
+        flags[size_t(j / 8)] = uint8_t((even ? 1 : 0) | (onwards ? 2 : 0) | (doubled ? 4 : 0));
+    }
+    return flags;
+}
+
 // Samples move as raw bytes (memcpy of the pixel's width, or the same bytes
 // by the wide blocks), never through a floating-point register, so every bit
-// pattern arrives unchanged.
+// pattern arrives unchanged. A row whose source row is the one before's is a
+// copy of the destination row before, when every sample of a row is written
+// and the rows do not overlap (source and destination never do).
 template <typename T, int Samples, int PixelStep>
 void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight, const int32_t* rowOffsets,
                  const int32_t* colOffsets, int pixelStep = PixelStep)
@@ -72,11 +101,26 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
     const bool wide =
         Wide::kHas && PixelStep == Samples && dstWidth >= 8 && dstHeight > 0 && Cpuid::hasAvx2();
     const int32_t last = wide ? Avx2::largestOffset(colOffsets, dstWidth) : 0;
+    const std::vector<uint8_t> stepTwo =
+        wide && Samples != 3 ? stepsOfTwo(colOffsets, dstWidth, Samples) : std::vector<uint8_t>();
+    const uint8_t* two = stepTwo.empty() ? nullptr : stepTwo.data();
+    const ptrdiff_t step = PixelStep != 0 ? PixelStep : pixelStep;
+    const size_t rowElements = size_t(dstWidth > 0 ? dstWidth : 0) * Samples;
+    const bool repeat = PixelStep == Samples && size_t(std::abs(ptrdiff_t(dstStep))) >= rowElements;
     for (int i = 0; i < dstHeight; ++i) {
         const T* row = src + ptrdiff_t(rowOffsets[i]);
         T* d = dst + ptrdiff_t(i) * dstStep;
-        const ptrdiff_t step = PixelStep != 0 ? PixelStep : pixelStep;
-        int j = wide ? Wide::copy(row, d, dstWidth, colOffsets, last) : 0;
+        if (repeat && i > 0 && rowOffsets[i] == rowOffsets[i - 1]) {
+            std::memcpy(d, d - dstStep, rowElements * sizeof(T));
+            continue;
+        }
+        // The wide blocks fetch ahead within a row; the start of the next
+        // source row is fetched here, so its first loads need not wait.
+        if (two && i + 1 < dstHeight)
+            for (int k = 0; k < 1024; k += 64)
+                __builtin_prefetch(
+                    reinterpret_cast<const char*>(src + ptrdiff_t(rowOffsets[i + 1]) + colOffsets[0]) + k);
+        int j = wide ? Wide::copy(row, d, dstWidth, colOffsets, last, two) : 0;
         for (d += j * step; j < dstWidth; ++j, d += step)
             std::memcpy(d, row + ptrdiff_t(colOffsets[j]), Samples * sizeof(T));
     }

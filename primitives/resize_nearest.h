@@ -6,7 +6,9 @@
 // 32f keeps signed zeros and NaN payloads and the 16u and 16s members are one
 // 16-bit copy. The three-channel members copy three samples a pixel and step
 // `dstPixelStep` (3 for C3, 4 for AC4, whose fourth samples are not written)
-// through the destination row. Steps count elements. Kernels: nothing is
+// through the destination row. Steps count elements. Source and destination
+// must not overlap: a destination row whose source row is the one before's
+// may be copied from the destination row before. Kernels: nothing is
 // checked; a `dstWidth` or `dstHeight` of 0 or below writes nothing.
 
 #include <cstdint>

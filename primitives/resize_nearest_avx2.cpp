@@ -31,11 +31,43 @@ int32_t largestOffset(const int32_t* offsets, int count)
     return largest;
 }
 
-int nearestRow8uC1(const uint8_t* row, uint8_t* dst, int count, const int32_t* colOffsets, int32_t lastOffset)
+namespace {
+
+// Whether the blocks of eight from j on have the flags asked for (see
+// stepsOfTwo): `bytes` flags read as one little-endian number.
+template <int Blocks> bool stepTwoRun(const uint8_t* flags, int j)
 {
+    static_assert(Blocks == 1 || Blocks == 2 || Blocks == 4, "blocks of one, two or four");
+    // Every block but the last also carries the step on into the next.
+    constexpr uint32_t want = Blocks == 1 ? 0x01u : Blocks == 2 ? 0x0103u : 0x01030303u;
+    uint32_t got = 0;
+    std::memcpy(&got, flags + j / 8, Blocks);
+    return (got & want) == want;
+}
+
+} // namespace
+
+int nearestRow8uC1(const uint8_t* row, uint8_t* dst, int count, const int32_t* colOffsets, int32_t lastOffset,
+                   const uint8_t* stepTwo)
+{
+    const __m256i low = _mm256_set1_epi16(0x00FF);
     int j = 0;
-    for (; count - j >= 8; j += 8) {
+    for (; count - j >= 8;) {
         const int32_t first = colOffsets[j];
+        // Halving: 32 pixels from every second of 64 bytes, while the 64
+        // bytes end inside the row.
+        if (stepTwo && count - j >= 32 && int64_t(first) + 63 <= lastOffset && stepTwoRun<4>(stepTwo, j)) {
+            // Fetching ahead, as in nearestRow32.
+            _mm_prefetch(reinterpret_cast<const char*>(row + first + 1024), _MM_HINT_T0);
+            const __m256i a =
+                _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first)), low);
+            const __m256i b =
+                _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first + 32)), low);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j),
+                                _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+            j += 32;
+            continue;
+        }
         __m128i bytes;
         if (int64_t(first) + 15 <= lastOffset &&
             distanceBytes(loadOffsets(colOffsets + j), first, 15, bytes)) {
@@ -45,16 +77,30 @@ int nearestRow8uC1(const uint8_t* row, uint8_t* dst, int count, const int32_t* c
             for (int k = 0; k < 8; ++k)
                 dst[j + k] = row[colOffsets[j + k]];
         }
+        j += 8;
     }
     return j;
 }
 
 int nearestRow16C1(const uint16_t* row, uint16_t* dst, int count, const int32_t* colOffsets,
-                   int32_t lastOffset)
+                   int32_t lastOffset, const uint8_t* stepTwo)
 {
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
     int j = 0;
-    for (; count - j >= 8; j += 8) {
+    for (; count - j >= 8;) {
         const int32_t first = colOffsets[j];
+        // Halving: 16 samples from every second of 32, as in the 8u rows.
+        if (stepTwo && count - j >= 16 && int64_t(first) + 31 <= lastOffset && stepTwoRun<2>(stepTwo, j)) {
+            _mm_prefetch(reinterpret_cast<const char*>(row + first + 512), _MM_HINT_T0);
+            const __m256i a =
+                _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first)), low);
+            const __m256i b =
+                _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first + 16)), low);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j),
+                                _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
+            j += 16;
+            continue;
+        }
         __m128i bytes;
         if (int64_t(first) + 7 <= lastOffset && distanceBytes(loadOffsets(colOffsets + j), first, 7, bytes)) {
             // Sample d takes bytes 2d and 2d + 1 of the window.
@@ -66,6 +112,7 @@ int nearestRow16C1(const uint16_t* row, uint16_t* dst, int count, const int32_t*
             for (int k = 0; k < 8; ++k)
                 std::memcpy(dst + j + k, row + colOffsets[j + k], 2);
         }
+        j += 8;
     }
     return j;
 }
@@ -109,7 +156,7 @@ int nearestRow8uC3(const uint8_t* row, uint8_t* dst, int count, const int32_t* c
 }
 
 int nearestRow32(const void* row, void* dst, int count, const int32_t* colOffsets, int elementBytes,
-                 int32_t lastOffset)
+                 int32_t lastOffset, const uint8_t* stepTwo)
 {
     const uint8_t* base = static_cast<const uint8_t*>(row);
     uint8_t* out = static_cast<uint8_t*>(dst);
@@ -125,6 +172,29 @@ int nearestRow32(const void* row, void* dst, int count, const int32_t* colOffset
         // Pixels j to j + 3 from a 16-byte window at the first of them, pixels
         // j + 4 to j + 7 from one at the fifth.
         const int64_t a = int64_t(colOffsets[j]) << shift, b = int64_t(colOffsets[j + 4]) << shift;
+        // Enlarging by two: four pixels, each twice; all four are sources.
+        if (stepTwo && (stepTwo[j / 8] & 4) != 0) {
+            const __m256i four =
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + a)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(j) * 4),
+                                _mm256_permutevar8x32_epi32(four, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)));
+            continue;
+        }
+        // Halving: eight pixels from every second of sixteen, while those
+        // sixteen end inside the row. The shuffles move bits, never values.
+        if (stepTwo && a + 63 <= lastByte && stepTwoRun<1>(stepTwo, j)) {
+            // Source rows are read sparsely (every second one); fetching
+            // ahead keeps the loads from waiting at every page.
+            _mm_prefetch(reinterpret_cast<const char*>(base + a + 1024), _MM_HINT_T0);
+            const __m256 x =
+                _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + a)));
+            const __m256 y =
+                _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + a + 32)));
+            const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(x, y, 0x88));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(j) * 4),
+                                _mm256_permute4x64_epi64(even, 0xD8));
+            continue;
+        }
         if (a + 15 <= lastByte && b + 15 <= lastByte) {
             const __m256i firsts =
                 _mm256_setr_epi32(colOffsets[j], colOffsets[j], colOffsets[j], colOffsets[j],

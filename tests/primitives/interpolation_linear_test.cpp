@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -216,6 +217,19 @@ TEST(LinearRowPass, EveryMemberMatchesTheFormulaAtEveryCountAndAlignment)
     checkRowPasses<float, float, float>();
 }
 
+// Bytes of a source row of `pixels` pixels that ends with the last pixel's
+// last sample the pass computes.
+template <typename T, typename W, typename B> size_t rowBytes(const RowPass<T, W, B>& pass, int pixels)
+{
+    return size_t((pixels - 1) * pass.pixelStep + pass.channels) * sizeof(T);
+}
+
+template <typename T> void fillSamples(T* samples, size_t count)
+{
+    for (size_t k = 0; k < count; ++k)
+        samples[k] = randomSample<T>();
+}
+
 // The source row ends at an inaccessible page with the last anchor at the
 // right edge, and the weight table ends at one too: a pass that reads one
 // sample or one weight too many faults. Counts 1 to 17 end in every block.
@@ -225,10 +239,8 @@ template <typename T, typename W, typename B> void checkRowReadsOnlyWhatItUses()
         PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
             for (int count = 1; count <= 17; ++count) {
                 const int sourcePixels = 9;
-                const int sourceSamples = (sourcePixels - 1) * pass.pixelStep + pass.channels;
-                PageGuardedBuffer source(size_t(sourceSamples) * sizeof(T));
-                for (int k = 0; k < sourceSamples; ++k)
-                    source.as<T>()[k] = randomSample<T>();
+                PageGuardedBuffer source(rowBytes(pass, sourcePixels));
+                fillSamples(source.as<T>(), source.size() / sizeof(T));
                 std::vector<int32_t> offsets;
                 std::vector<W> weights;
                 for (int j = 0; j < count; ++j) {
@@ -258,6 +270,56 @@ TEST(LinearRowPass, ReadsNoSampleOrWeightBeyondTheLastPixel)
     checkRowReadsOnlyWhatItUses<uint16_t, uint16_t, uint16_t>();
     checkRowReadsOnlyWhatItUses<int16_t, int16_t, int16_t>();
     checkRowReadsOnlyWhatItUses<float, float, float>();
+}
+
+// The tables of real geometries, which the vector passes serve by whole
+// loads: halving (anchors two pixels apart), the same with one anchor moved
+// or with the run stepping back one pixel from pixel 16 on, and enlarging
+// (each anchor taken twice). The source row ends at an inaccessible page
+// right after the last anchor's right pixel, so a load past it faults.
+template <typename T, typename W, typename B> void checkRealTables()
+{
+    for (const auto& pass : rowPasses<T, W, B>())
+        PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+            for (int count : {40, 64})
+                for (int table : {-3, -2, -1, 0, 5, 8, 16, 31, 39}) {
+                    const int sourcePixels = table == -3 ? count / 2 + 1 : 2 * count;
+                    PageGuardedBuffer source(rowBytes(pass, sourcePixels));
+                    fillSamples(source.as<T>(), source.size() / sizeof(T));
+                    std::vector<int32_t> offsets;
+                    std::vector<W> weights;
+                    for (int j = 0; j < count; ++j) {
+                        int anchor = table == -3 ? std::min(j / 2, sourcePixels - 2) : 2 * j;
+                        if (table == -2 && j >= 16)
+                            anchor -= 1;
+                        if (table == j)
+                            anchor = j % 5;
+                        offsets.push_back(anchor * pass.pixelStep);
+                        pushColumnWeight(weights, j);
+                    }
+                    PageGuardedBuffer w(weights.size() * sizeof(W));
+                    std::memcpy(w.data(), weights.data(), w.size());
+                    std::vector<B> buffer(size_t(count) * pass.channels);
+                    pass.run(source.as<T>(), count, offsets.data(), w.as<W>(), buffer.data());
+                    for (int j = 0; j < count; ++j)
+                        for (int c = 0; c < pass.channels; ++c) {
+                            const T* l = source.as<T>() + offsets[size_t(j)];
+                            const B want = refPixel<T, W, B>(l, l + pass.pixelStep, c, weights.data(), j);
+                            const B got = buffer[size_t(j) * pass.channels + c];
+                            ASSERT_EQ(0, std::memcmp(&want, &got, sizeof(B)))
+                                << pass.name << " table " << table << " count " << count << " pixel " << j
+                                << " channel " << c << " " << paths;
+                        }
+                }
+        });
+}
+
+TEST(LinearRowPass, RealTablesMatchTheFormulaUpToTheRowsEnd)
+{
+    checkRealTables<uint8_t, uint16_t, int16_t>();
+    checkRealTables<uint16_t, uint16_t, uint16_t>();
+    checkRealTables<int16_t, int16_t, int16_t>();
+    checkRealTables<float, float, float>();
 }
 
 TEST(LinearRowPass, NegativeCountWritesNothing)

@@ -240,6 +240,68 @@ TEST(ResizeLinear, EqualSizesReproduceTheSource)
     checkIdentity<Linear16s>();
 }
 
+// An exact reduction by two with pixel centres aligned (every weight one
+// half) is the rounded mean of each 2x2 block, which the vector kernels take
+// straight from the source; 32f halving with any weights is taken straight
+// from the source too. Tables that differ from that anywhere (a row or
+// column weight, an anchor pixel, an anchor row moving back or by less than a
+// row) must give what the walk gives: the plain twin's destination, itself
+// checked against the formulas above. The source ends at an inaccessible page.
+template <typename T, typename W, typename B> void checkHalvingTables(const Layout& layout, int entry)
+{
+    const int srcWidth = 2 * 40, srcHeight = 8, dstWidth = 40, dstHeight = 4;
+    const int step = srcWidth * layout.pixelStep;
+    std::mt19937 rng{uint32_t(entry)};
+    PageGuardedBuffer source(size_t(step) * srcHeight * sizeof(T));
+    for (int k = 0; k < step * srcHeight; ++k)
+        source.as<T>()[k] = std::is_floating_point<T>::value ? T(int(rng() % 2001) - 1000) : T(rng());
+    for (int change = 0; change <= 5; ++change) {
+        auto t =
+            PrimitivesTest::linearTables<W>(srcWidth, srcHeight, dstWidth, dstHeight, step, layout.pixelStep);
+        if (change == 1)
+            t.rowWeights[1] = 0;
+        if (change == 2 && std::is_floating_point<W>::value)
+            t.colWeights[33] = 0;
+        else if (change == 2) {
+            t.colWeights[2 * 33] = 16384;
+            t.colWeights[2 * 33 + 1] = 0;
+        }
+        if (change == 3)
+            t.colOffsets[33] += layout.pixelStep;
+        if (change == 4)
+            t.rowOffsets[2] = t.rowOffsets[0];
+        if (change == 5)
+            t.rowOffsets[2] = t.rowOffsets[1] + 2 * layout.pixelStep;
+        std::vector<T> got, want;
+        for (int e : {entry, entry + 48}) {
+            std::vector<T> dst(size_t(dstWidth) * layout.pixelStep * dstHeight);
+            std::vector<B> buffer0(size_t(dstWidth) * layout.channels), buffer1(buffer0.size());
+            const int dstStep = dstWidth * layout.pixelStep;
+            if (layout.pixelStep == 1)
+                resizeKernel<ResizeLinearC1<T, W, W, B>>(e)(
+                    source.as<T>(), dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
+                    t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.data(),
+                    buffer1.data());
+            else
+                resizeKernel<ResizeLinearCn<T, W, W, B>>(e)(
+                    source.as<T>(), dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
+                    t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.data(),
+                    buffer1.data(), layout.pixelStep, layout.channels);
+            (e == entry ? got : want) = dst;
+        }
+        EXPECT_TRUE(sameBits(want, got)) << "entry " << entry << " " << layout.name << " change " << change;
+    }
+}
+
+TEST(ResizeLinear, HalvingTablesAndTheirVariantsGiveTheWalksResult)
+{
+    for (const Layout& layout : kLayouts) {
+        checkHalvingTables<uint8_t, uint16_t, int16_t>(layout, layout.pixelStep == 1 ? 17 : 13);
+        checkHalvingTables<uint16_t, uint16_t, uint16_t>(layout, layout.pixelStep == 1 ? 18 : 14);
+        checkHalvingTables<float, float, float>(layout, layout.pixelStep == 1 ? 19 : 15);
+    }
+}
+
 // No destination row is written for a height of 0 or below, and no sample for
 // a width of 0 or below; a negative size never turns into a huge count.
 TEST(ResizeLinear, NegativeOrZeroSizesWriteNothing)

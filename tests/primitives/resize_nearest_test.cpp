@@ -164,6 +164,30 @@ TEST(ResizeNearest, CopiesTheChosenPixelsBitForBitThroughBothGroups)
             }
 }
 
+// Runs entry `e` from `source` (which holds `bytes`) into a destination of
+// packed rows with guards around it and random bytes in it, and compares it
+// with what the pixel loop leaves there.
+::testing::AssertionResult copiesLikeThePixelLoop(const NearestEntry& e, const uint8_t* source,
+                                                  const std::vector<uint8_t>& bytes, int dstWidth, int dstHeight,
+                                                  const std::vector<int32_t>& rows, const std::vector<int32_t>& cols)
+{
+    const int dstPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
+    const int dstRow = dstWidth * dstPixel;
+    GuardedBuffer dst(size_t(dstRow) * dstHeight * e.width, 0);
+    dst.fillRandom(uint32_t(e.entry + dstWidth));
+    std::vector<uint8_t> want = dst.bytes();
+    for (int i = 0; i < dstHeight; ++i)
+        for (int j = 0; j < dstWidth; ++j)
+            std::memcpy(&want[(size_t(i) * dstRow + size_t(j) * dstPixel) * e.width],
+                        &bytes[(size_t(rows[size_t(i)]) + size_t(cols[size_t(j)])) * e.width], e.samples * e.width);
+    callNearest(e, source, dst.data(), dstRow, dstWidth, dstHeight, rows.data(), cols.data());
+    if (!dst.guardsIntact())
+        return ::testing::AssertionFailure() << "wrote outside the destination";
+    if (want != dst.bytes())
+        return ::testing::AssertionFailure() << "bytes differ from the pixel loop's";
+    return ::testing::AssertionSuccess();
+}
+
 // Geometries a caller really uses (neighbouring destination pixels from
 // neighbouring source pixels) on images that start right after and end right
 // before an inaccessible page, on every vector width: the copies read nothing
@@ -188,20 +212,51 @@ TEST(ResizeNearest, RealGeometriesReadOnlyTheImageOnEveryVectorWidth)
                         PrimitivesTest::nearestIndices(srcHeight, dstHeight), srcStep);
                     const std::vector<int32_t> cols = PrimitivesTest::offsetsOf(
                         PrimitivesTest::nearestIndices(srcWidth, dstWidth), srcPixel);
-                    const int dstPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
-                    const int dstRow = dstWidth * dstPixel;
-                    GuardedBuffer dst(size_t(dstRow) * dstHeight * e.width, 0);
-                    std::vector<uint8_t> want = dst.bytes();
-                    for (int i = 0; i < dstHeight; ++i)
-                        for (int j = 0; j < dstWidth; ++j)
-                            std::memcpy(&want[(size_t(i) * dstRow + size_t(j) * dstPixel) * e.width],
-                                        &bytes[(size_t(rows[size_t(i)]) + size_t(cols[size_t(j)])) * e.width],
-                                        e.samples * e.width);
-                    callNearest(e, source.data(), dst.data(), dstRow, dstWidth, dstHeight, rows.data(),
-                                cols.data());
-                    EXPECT_TRUE(dst.guardsIntact()) << "entry " << e.entry << " " << paths;
-                    ASSERT_EQ(want, dst.bytes()) << "entry " << e.entry << " " << srcWidth << "x" << srcHeight
-                                                 << " to " << dstWidth << "x" << dstHeight << " " << paths;
+                    ASSERT_TRUE(copiesLikeThePixelLoop(e, source.data(), bytes, dstWidth, dstHeight, rows, cols))
+                        << "entry " << e.entry << " " << srcWidth << "x" << srcHeight << " to " << dstWidth << "x"
+                        << dstHeight << " " << paths;
+                });
+}
+
+// Halving tables (every second source pixel, from pixel 0 or pixel 1) are
+// copied by wide blocks that keep every second pixel of a longer load, and
+// enlarging ones (each pixel twice) by blocks that repeat each pixel; a
+// table whose step breaks at one pixel or between two blocks must be copied as it says, around the
+// break, and a block whose load would end past the row's last pixel must not
+// be taken (the source ends at an inaccessible page). Rows repeat, which the
+// kernels copy from the destination row before.
+TEST(ResizeNearest, HalvingRunsAndTheirBreaksGiveThePixelLoopsBytes)
+{
+    const int dstWidth = 64, srcWidth = 2 * dstWidth, srcHeight = 3;
+    const int32_t rowIndices[] = {0, 0, 2, 1, 1};
+    const int dstHeight = 5;
+    for (const NearestEntry& e : nearestEntries())
+        for (int start : {0, 1, 2})
+            for (int broken : {-2, -1, 0, 7, 8, 15, 31, 32, 40, 63})
+                PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                    const int srcPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
+                    const int srcStep = srcWidth * srcPixel;
+                    PageGuardedBuffer source(size_t(srcStep) * srcHeight * e.width,
+                                             PageGuardedBuffer::Guard::After);
+                    const std::vector<uint8_t> bytes =
+                        PrimitivesTest::randomBytes(source.size(), uint32_t(e.entry + broken));
+                    std::memcpy(source.data(), bytes.data(), bytes.size());
+                    std::vector<int32_t> rows, cols;
+                    for (int32_t r : rowIndices)
+                        rows.push_back(r * srcStep);
+                    // start 2: enlarging by two, each source pixel taken twice.
+                    for (int j = 0; j < dstWidth; ++j)
+                        cols.push_back((start == 2 ? j / 2 : 2 * j + start) * srcPixel);
+                    if (broken >= 0)
+                        cols[size_t(broken)] = (broken % 3) * srcPixel;
+                    // -2: from pixel 16 on the run steps back by one pixel, every
+                    // block keeping its step of two within itself.
+                    if (broken == -2)
+                        for (int j = 16; j < dstWidth; ++j)
+                            cols[size_t(j)] -= 2 * srcPixel;
+                    ASSERT_TRUE(copiesLikeThePixelLoop(e, source.data(), bytes, dstWidth, dstHeight, rows, cols))
+                        << "entry " << e.entry << " from pixel " << start << ", broken at " << broken << ", "
+                        << paths;
                 });
 }
 

@@ -1,0 +1,133 @@
+#include "primitives/resize_linear_avx2.h"
+
+#include <cstring>
+#include <immintrin.h>
+
+// Only the functions below are compiled for AVX2 (see convert_depth_avx2.cpp).
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+#include "primitives/offset_window_avx2.h"
+
+namespace Primitives {
+namespace Avx2 {
+namespace {
+
+// Sums of byte pairs (2k, 2k + 1) of the top and bottom rows' 32 bytes as
+// sixteen 16-bit lanes, plus the rounding 2, shifted: the destination
+// samples as 16-bit values in 128-bit-lane order.
+__m256i boxOfPairs(__m256i top, __m256i bottom)
+{
+    const __m256i ones = _mm256_set1_epi8(1);
+    const __m256i sums =
+        _mm256_add_epi16(_mm256_maddubs_epi16(top, ones), _mm256_maddubs_epi16(bottom, ones));
+    return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(2)), 2);
+}
+
+// L + (R - L) * f of the eight pixel pairs in the 16 samples from `r`.
+__m256 pairRow(const float* r, __m256 f)
+{
+    __m256 left, right;
+    splitPairs(r, left, right);
+    return _mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(right, left), f));
+}
+
+} // namespace
+
+int halveBox8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count, int channels)
+{
+    int j = 0;
+    if (channels == 1) {
+        // 32 destination samples from 64 source bytes of each row.
+        for (; count - j >= 32; j += 32) {
+            // Fetching ahead keeps the loads from waiting at every page.
+            _mm_prefetch(reinterpret_cast<const char*>(top + 2 * j + 1024), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(bottom + 2 * j + 1024), _MM_HINT_T0);
+            const __m256i a = boxOfPairs(loadu(top + 2 * j), loadu(bottom + 2 * j));
+            const __m256i b = boxOfPairs(loadu(top + 2 * j + 32), loadu(bottom + 2 * j + 32));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j),
+                                _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+        }
+    } else if (channels == 4) {
+        // Each 16 bytes: two pixel pairs, channel by channel side by side.
+        const __m256i pairUp = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1,
+                                                5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+        auto box = [&](size_t at) {
+            return boxOfPairs(_mm256_shuffle_epi8(loadu(top + at), pairUp),
+                              _mm256_shuffle_epi8(loadu(bottom + at), pairUp));
+        };
+        // 8 destination pixels from 64 source bytes of each row.
+        for (; count - j >= 8; j += 8) {
+            const size_t at = size_t(j) * 8;
+            _mm_prefetch(reinterpret_cast<const char*>(top + at + 1024), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(bottom + at + 1024), _MM_HINT_T0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + size_t(j) * 4),
+                                _mm256_permute4x64_epi64(_mm256_packus_epi16(box(at), box(at + 32)), 0xD8));
+        }
+    } else if (channels == 3) {
+        // Each lane: two pixel pairs (12 bytes) from a 16-byte load, so a
+        // block runs only while a further pair follows its last; 4
+        // destination pixels from 24 source bytes of each row.
+        const __m256i pairUp = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1, 0, 3, 1,
+                                                4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+        auto rows = [&](const uint8_t* r) {
+            return _mm256_shuffle_epi8(
+                _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r))),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 12)), 1), pairUp);
+        };
+        for (; count - j >= 5; j += 4) {
+            const size_t at = size_t(j) * 6;
+            const __m256i v = boxOfPairs(rows(top + at), rows(bottom + at));
+            const __m256i bytes = _mm256_packus_epi16(v, v);
+            uint8_t* out = dst + size_t(j) * 3;
+            const uint64_t low = uint64_t(_mm_cvtsi128_si64(_mm256_castsi256_si128(bytes)));
+            const uint64_t high = uint64_t(_mm_cvtsi128_si64(_mm256_extracti128_si256(bytes, 1)));
+            std::memcpy(out, &low, 6);
+            std::memcpy(out + 6, &high, 6);
+        }
+    }
+    return j;
+}
+
+int halveMeans16u(const uint16_t* top, const uint16_t* bottom, uint16_t* dst, int count)
+{
+    const __m256i low = _mm256_set1_epi32(0xFFFF), one = _mm256_set1_epi32(1);
+    // Each 32-bit lane holds a pixel pair; its rounded-up mean.
+    auto pairMeans = [&](__m256i v) {
+        return _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_and_si256(v, low), _mm256_srli_epi32(v, 16)), one), 1);
+    };
+    auto means = [&](size_t at) {
+        const __m256i t = pairMeans(loadu(top + at)), b = pairMeans(loadu(bottom + at));
+        return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(t, b), one), 1);
+    };
+    int j = 0;
+    for (; count - j >= 16; j += 16) {
+        const size_t at = size_t(j) * 2;
+        _mm_prefetch(reinterpret_cast<const char*>(top + at + 512), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(bottom + at + 512), _MM_HINT_T0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi32(means(at), means(at + 16)), 0xD8));
+    }
+    return j;
+}
+
+int halveLinear32f(const float* top, const float* bottom, float* dst, int count, const float* colWeights,
+                   float weight)
+{
+    const __m256 w = _mm256_set1_ps(weight), rest = _mm256_set1_ps(1.0f - weight);
+    int j = 0;
+    for (; count - j >= 8; j += 8) {
+        _mm_prefetch(reinterpret_cast<const char*>(top + 2 * j + 256), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(bottom + 2 * j + 256), _MM_HINT_T0);
+        const __m256 f = _mm256_loadu_ps(colWeights + j);
+        const __m256 t = pairRow(top + 2 * j, f), b = pairRow(bottom + 2 * j, f);
+        _mm256_storeu_ps(dst + j, _mm256_add_ps(_mm256_mul_ps(t, rest), _mm256_mul_ps(b, w)));
+    }
+    return j;
+}
+
+} // namespace Avx2
+} // namespace Primitives
+
+#pragma GCC pop_options
