@@ -82,6 +82,20 @@ int cubic(T* d, int count, const float* w, const float* r0, const float* r1, con
     });
 }
 
+template <typename T> int sixTap(T* d, int count, const float* w, const float* const r[6])
+{
+    __m256 wv[6];
+    for (int k = 0; k < 6; ++k)
+        wv[k] = _mm256_set1_ps(w[k]);
+    return columns(d, count, [&](int i) {
+        __m256 s = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(r[0] + i), wv[0]),
+                                 _mm256_mul_ps(_mm256_loadu_ps(r[1] + i), wv[1]));
+        for (int k = 2; k < 6; ++k)
+            s = _mm256_add_ps(s, _mm256_mul_ps(_mm256_loadu_ps(r[k] + i), wv[k]));
+        return s;
+    });
+}
+
 template <typename T>
 int lagrange(T* d, int count, float t, const float* r0, const float* r1, const float* r2, const float* r3)
 {
@@ -276,6 +290,26 @@ int lagrangeRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, cons
         const __m256 t = _mm256_setr_m128(_mm_set1_ps(fractions[j]), _mm_set1_ps(fractions[j + 1]));
         return LagrangeCoefficients(t).evaluate(p[0], p[1], p[2], p[3]);
     });
+}
+
+int sixTapColumn(uint8_t* d, int n, const float* w, const float* const r[6])
+{
+    return sixTap(d, n, w, r);
+}
+
+int sixTapColumn(uint16_t* d, int n, const float* w, const float* const r[6])
+{
+    return sixTap(d, n, w, r);
+}
+
+int sixTapColumn(int16_t* d, int n, const float* w, const float* const r[6])
+{
+    return sixTap(d, n, w, r);
+}
+
+int sixTapColumn(float* d, int n, const float* w, const float* const r[6])
+{
+    return sixTap(d, n, w, r);
 }
 
 int cubicColumn(uint8_t* d, int n, const float* w, const float* r0, const float* r1, const float* r2,

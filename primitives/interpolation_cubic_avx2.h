@@ -23,6 +23,13 @@ int cubicColumn(int16_t* d, int count, const float* w, const float* r0, const fl
 int cubicColumn(float* d, int count, const float* w, const float* r0, const float* r1, const float* r2,
                 const float* r3);
 
+// Six-tap: ((((r0*w0 + r1*w1) + r2*w2) + r3*w3) + r4*w4) + r5*w5 with the
+// six-tap weight record `w`; r holds the six row buffers.
+int sixTapColumn(uint8_t* d, int count, const float* w, const float* const r[6]);
+int sixTapColumn(uint16_t* d, int count, const float* w, const float* const r[6]);
+int sixTapColumn(int16_t* d, int count, const float* w, const float* const r[6]);
+int sixTapColumn(float* d, int count, const float* w, const float* const r[6]);
+
 // Cubic Lagrange, vector shape at fraction t.
 int lagrangeColumn(uint8_t* d, int count, float t, const float* r0, const float* r1, const float* r2,
                    const float* r3);

@@ -1,6 +1,8 @@
 #include "primitives/interpolation_six_tap.h"
 
+#include "primitives/cpu_feature.h"
 #include "primitives/float_samples.h"
+#include "primitives/interpolation_cubic_avx2.h"
 
 #include <cstddef>
 #include <cstring>
@@ -125,6 +127,8 @@ template <typename T> void column(T* dst, uint32_t count, const float* record, c
     for (int k = 0; k < 6; ++k)
         vw[k] = _mm_set1_ps(w[k]);
     size_t i = 0;
+    if (Cpuid::hasAvx2())
+        i = size_t(Avx2::sixTapColumn(dst, int(count), w, rows.r));
     for (; i + 4 <= count; i += 4)
         storeFour(dst + i, columnSum(rows, vw, i));
     for (; i < count; ++i)
