@@ -182,6 +182,65 @@ int rows8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffse
     return j;
 }
 
+// Six-tap 8u rows, two pixels a pass (pixel j in the low 128-bit lane, j + 1
+// in the high one). `low` and `high` hold each pixel's samples from two loads
+// (16 bytes, then 8); tap k of channel c is byte lowAt(k, c) of `low` or, where
+// that is negative, byte highAt(k, c) of `high`. Channels a pixel does not
+// have come out 0.
+struct SixTapPair
+{
+    __m256i lowMask[6], highMask[6];
+
+    template <typename At> static __m256i mask(At at)
+    {
+        alignas(32) int8_t m[32];
+        for (int b = 0; b < 32; ++b) {
+            const int i = at((b % 16) / 4);
+            m[b] = b % 4 != 0 || i < 0 ? int8_t(-128) : int8_t(i);
+        }
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+    }
+
+    template <typename LowAt, typename HighAt> SixTapPair(LowAt lowAt, HighAt highAt)
+    {
+        for (int k = 0; k < 6; ++k) {
+            lowMask[k] = mask([&](int c) { return lowAt(k, c); });
+            highMask[k] = mask([&](int c) { return highAt(k, c); });
+        }
+    }
+
+    // The two pixels' sums from their samples and their weight records.
+    __m256 sums(__m256i low, __m256i high, const float* w0, const float* w1) const
+    {
+        const __m256 wa = _mm256_loadu2_m128(w1, w0), wb = _mm256_loadu2_m128(w1 + 2, w0 + 2);
+        const __m256 w[6] = {_mm256_permute_ps(wa, 0x00), _mm256_permute_ps(wa, 0x55),
+                             _mm256_permute_ps(wa, 0xAA), _mm256_permute_ps(wa, 0xFF),
+                             _mm256_permute_ps(wb, 0xAA), _mm256_permute_ps(wb, 0xFF)};
+        __m256 t[6];
+        for (int k = 0; k < 6; ++k) {
+            const __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(low, lowMask[k]), _mm256_shuffle_epi8(high, highMask[k]));
+            t[k] = _mm256_mul_ps(w[k], _mm256_cvtepi32_ps(v));
+        }
+        return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(t[0], t[1]), _mm256_add_ps(t[2], t[3])),
+                             _mm256_add_ps(t[4], t[5]));
+    }
+};
+
+__m256i pairOf(__m128i a, __m128i b)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
+__m128i load16(const uint8_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+__m128i load8(const uint8_t* p)
+{
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
 // 8u C1 rows, eight pixels a pass: the four taps of a pixel are the four
 // bytes from a - 1, read as one 32-bit value.
 template <typename Evaluate>
@@ -310,6 +369,51 @@ int sixTapColumn(int16_t* d, int n, const float* w, const float* const r[6])
 int sixTapColumn(float* d, int n, const float* w, const float* const r[6])
 {
     return sixTap(d, n, w, r);
+}
+
+int sixTapRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const float* weights, float* buffer)
+{
+    // The 24 samples o - 8 ... o + 15: taps 0 to 3 from the first load, 4 and 5 from the second.
+    const SixTapPair pair([](int k, int c) { return k < 4 ? 4 * k + c : -1; },
+                          [](int k, int c) { return k >= 4 ? 4 * (k - 4) + c : -1; });
+    int j = 0;
+    for (; count - j >= 2; j += 2) {
+        const uint8_t* a = s + colOffsets[j];
+        const uint8_t* b = s + colOffsets[j + 1];
+        const __m256i low = pairOf(load16(a - 8), load16(b - 8));
+        const __m256i high = pairOf(load8(a + 8), load8(b + 8));
+        _mm256_storeu_ps(buffer + 4 * j, pair.sums(low, high, weights + 6 * j, weights + 6 * j + 6));
+    }
+    return j;
+}
+
+int sixTapRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffsets, const float* weights,
+                  float* buffer)
+{
+    // Pixel step 3: the 18 samples o - 6 ... o + 11, 16 from o - 6 and 8 from
+    // o + 4; sample 3k + c (from o - 6) lies in the first load up to 15. Step
+    // 4: the 24 samples of the four-channel rows. The fourth channel is dropped.
+    const bool c3 = pixelStep == 3;
+    const SixTapPair pair = c3 ? SixTapPair([](int k, int c) { return c < 3 && 3 * k + c < 16 ? 3 * k + c : -1; },
+                                            [](int k, int c) { return c < 3 && 3 * k + c >= 16 ? 3 * k + c - 10 : -1; })
+                               : SixTapPair([](int k, int c) { return k < 4 && c < 3 ? 4 * k + c : -1; },
+                                            [](int k, int c) { return k >= 4 && c < 3 ? 4 * (k - 4) + c : -1; });
+    const int lowStart = c3 ? -6 : -8, highStart = c3 ? 4 : 8;
+    int j = 0;
+    for (; count - j >= 2; j += 2) {
+        const uint8_t* a = s + colOffsets[j];
+        const uint8_t* b = s + colOffsets[j + 1];
+        const __m256i low = pairOf(load16(a + lowStart), load16(b + lowStart));
+        const __m256i high = pairOf(load8(a + highStart), load8(b + highStart));
+        const __m256 values = pair.sums(low, high, weights + 6 * j, weights + 6 * j + 6);
+        // Pixel j's three values with its dropped fourth (overwritten by pixel j + 1's), then j + 1's exactly.
+        float* out = buffer + 3 * j;
+        const __m128 second = _mm256_extractf128_ps(values, 1);
+        _mm_storeu_ps(out, _mm256_castps256_ps128(values));
+        _mm_storel_pi(reinterpret_cast<__m64*>(out + 3), second);
+        _mm_store_ss(out + 5, _mm_movehl_ps(second, second));
+    }
+    return j;
 }
 
 int cubicColumn(uint8_t* d, int n, const float* w, const float* r0, const float* r1, const float* r2,

@@ -30,6 +30,14 @@ int sixTapColumn(uint16_t* d, int count, const float* w, const float* const r[6]
 int sixTapColumn(int16_t* d, int count, const float* w, const float* const r[6]);
 int sixTapColumn(float* d, int count, const float* w, const float* const r[6]);
 
+// Six-tap 8u rows, pairs of pixels with six-tap weight records (six floats a
+// pixel): ((t0 + t1) + (t2 + t3)) + (t4 + t5) per channel. Four-channel rows
+// write four values a pixel; three-channel rows (`pixelStep` 3 or 4) three,
+// reading only the samples the 128-bit passes read. Each returns the pixels done.
+int sixTapRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const float* weights, float* buffer);
+int sixTapRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffsets, const float* weights,
+                  float* buffer);
+
 // Cubic Lagrange, vector shape at fraction t.
 int lagrangeColumn(uint8_t* d, int count, float t, const float* r0, const float* r1, const float* r2,
                    const float* r3);
