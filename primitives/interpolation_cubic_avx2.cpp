@@ -87,12 +87,15 @@ template <typename T> int sixTap(T* d, int count, const float* w, const float* c
     __m256 wv[6];
     for (int k = 0; k < 6; ++k)
         wv[k] = _mm256_set1_ps(w[k]);
+    // The row pointers as locals: the stores could otherwise alias them.
+    const float *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3], *r4 = r[4], *r5 = r[5];
     return columns(d, count, [&](int i) {
-        __m256 s = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(r[0] + i), wv[0]),
-                                 _mm256_mul_ps(_mm256_loadu_ps(r[1] + i), wv[1]));
-        for (int k = 2; k < 6; ++k)
-            s = _mm256_add_ps(s, _mm256_mul_ps(_mm256_loadu_ps(r[k] + i), wv[k]));
-        return s;
+        __m256 s = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(r0 + i), wv[0]),
+                                 _mm256_mul_ps(_mm256_loadu_ps(r1 + i), wv[1]));
+        s = _mm256_add_ps(s, _mm256_mul_ps(_mm256_loadu_ps(r2 + i), wv[2]));
+        s = _mm256_add_ps(s, _mm256_mul_ps(_mm256_loadu_ps(r3 + i), wv[3]));
+        s = _mm256_add_ps(s, _mm256_mul_ps(_mm256_loadu_ps(r4 + i), wv[4]));
+        return _mm256_add_ps(s, _mm256_mul_ps(_mm256_loadu_ps(r5 + i), wv[5]));
     });
 }
 
@@ -209,7 +212,10 @@ struct SixTapPair
         }
     }
 
-    // The two pixels' sums from their samples and their weight records.
+    // The two pixels' sums from their samples and their weight records. Taps
+    // below LowTaps come from `low` alone; the others from `high` alone, or
+    // from both where Straddles says the last one does.
+    template <int LowTaps, bool Straddles>
     __m256 sums(__m256i low, __m256i high, const float* w0, const float* w1) const
     {
         const __m256 wa = _mm256_loadu2_m128(w1, w0), wb = _mm256_loadu2_m128(w1 + 2, w0 + 2);
@@ -218,7 +224,13 @@ struct SixTapPair
                              _mm256_permute_ps(wb, 0xAA), _mm256_permute_ps(wb, 0xFF)};
         __m256 t[6];
         for (int k = 0; k < 6; ++k) {
-            const __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(low, lowMask[k]), _mm256_shuffle_epi8(high, highMask[k]));
+            __m256i v;
+            if (k < LowTaps)
+                v = _mm256_shuffle_epi8(low, lowMask[k]);
+            else if (Straddles)
+                v = _mm256_or_si256(_mm256_shuffle_epi8(low, lowMask[k]), _mm256_shuffle_epi8(high, highMask[k]));
+            else
+                v = _mm256_shuffle_epi8(high, highMask[k]);
             t[k] = _mm256_mul_ps(w[k], _mm256_cvtepi32_ps(v));
         }
         return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(t[0], t[1]), _mm256_add_ps(t[2], t[3])),
@@ -382,7 +394,7 @@ int sixTapRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const 
         const uint8_t* b = s + colOffsets[j + 1];
         const __m256i low = pairOf(load16(a - 8), load16(b - 8));
         const __m256i high = pairOf(load8(a + 8), load8(b + 8));
-        _mm256_storeu_ps(buffer + 4 * j, pair.sums(low, high, weights + 6 * j, weights + 6 * j + 6));
+        _mm256_storeu_ps(buffer + 4 * j, pair.sums<4, false>(low, high, weights + 6 * j, weights + 6 * j + 6));
     }
     return j;
 }
@@ -405,7 +417,8 @@ int sixTapRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* col
         const uint8_t* b = s + colOffsets[j + 1];
         const __m256i low = pairOf(load16(a + lowStart), load16(b + lowStart));
         const __m256i high = pairOf(load8(a + highStart), load8(b + highStart));
-        const __m256 values = pair.sums(low, high, weights + 6 * j, weights + 6 * j + 6);
+        const __m256 values = c3 ? pair.sums<5, true>(low, high, weights + 6 * j, weights + 6 * j + 6)
+                                 : pair.sums<4, false>(low, high, weights + 6 * j, weights + 6 * j + 6);
         // Pixel j's three values with its dropped fourth (overwritten by pixel j + 1's), then j + 1's exactly.
         float* out = buffer + 3 * j;
         const __m128 second = _mm256_extractf128_ps(values, 1);
