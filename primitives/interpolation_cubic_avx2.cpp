@@ -228,7 +228,8 @@ struct SixTapPair
             if (k < LowTaps)
                 v = _mm256_shuffle_epi8(low, lowMask[k]);
             else if (Straddles)
-                v = _mm256_or_si256(_mm256_shuffle_epi8(low, lowMask[k]), _mm256_shuffle_epi8(high, highMask[k]));
+                v = _mm256_or_si256(_mm256_shuffle_epi8(low, lowMask[k]),
+                                    _mm256_shuffle_epi8(high, highMask[k]));
             else
                 v = _mm256_shuffle_epi8(high, highMask[k]);
             t[k] = _mm256_mul_ps(w[k], _mm256_cvtepi32_ps(v));
@@ -394,7 +395,8 @@ int sixTapRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const 
         const uint8_t* b = s + colOffsets[j + 1];
         const __m256i low = pairOf(load16(a - 8), load16(b - 8));
         const __m256i high = pairOf(load8(a + 8), load8(b + 8));
-        _mm256_storeu_ps(buffer + 4 * j, pair.sums<4, false>(low, high, weights + 6 * j, weights + 6 * j + 6));
+        _mm256_storeu_ps(buffer + 4 * j,
+                         pair.sums<4, false>(low, high, weights + 6 * j, weights + 6 * j + 6));
     }
     return j;
 }
