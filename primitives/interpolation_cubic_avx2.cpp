@@ -82,6 +82,22 @@ int cubic(T* d, int count, const float* w, const float* r0, const float* r1, con
     });
 }
 
+// Sixteen 8u results as FloatSamples::vectorTruncate and the saturating
+// packs give them: a NaN sum passes the minimum (its second operand) and, like
+// any sum below 0, packs to 0; sums above 255 reach 255 whether or not they
+// were clamped to 65536 first, and those below -65536 reach 0 the same way.
+void store16(uint8_t* d, __m256 low, __m256 high)
+{
+    const __m256 c = _mm256_castsi256_ps(_mm256_set1_epi32(0x3F000002));
+    const __m256 far = _mm256_set1_ps(65536.0f);
+    const __m256i a = _mm256_cvttps_epi32(_mm256_min_ps(far, _mm256_add_ps(low, c)));
+    const __m256i b = _mm256_cvttps_epi32(_mm256_min_ps(far, _mm256_add_ps(high, c)));
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_setzero_si256());
+    // Lane 0 holds a0..3, b0..3, lane 1 a4..7, b4..7 (four bytes each).
+    const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(ordered));
+}
+
 template <typename T> int sixTap(T* d, int count, const float* w, const float* const r[6])
 {
     __m256 wv[6];
@@ -89,14 +105,19 @@ template <typename T> int sixTap(T* d, int count, const float* w, const float* c
         wv[k] = _mm256_set1_ps(w[k]);
     // The row pointers as locals: the stores could otherwise alias them.
     const float *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3], *r4 = r[4], *r5 = r[5];
-    return columns(d, count, [&](int i) {
+    auto sum = [&](int i) {
         __m256 s = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(r0 + i), wv[0]),
                                  _mm256_mul_ps(_mm256_loadu_ps(r1 + i), wv[1]));
         s = _mm256_add_ps(s, _mm256_mul_ps(_mm256_loadu_ps(r2 + i), wv[2]));
         s = _mm256_add_ps(s, _mm256_mul_ps(_mm256_loadu_ps(r3 + i), wv[3]));
         s = _mm256_add_ps(s, _mm256_mul_ps(_mm256_loadu_ps(r4 + i), wv[4]));
         return _mm256_add_ps(s, _mm256_mul_ps(_mm256_loadu_ps(r5 + i), wv[5]));
-    });
+    };
+    int i = 0;
+    if (std::is_same<T, uint8_t>::value)
+        for (; count - i >= 16; i += 16)
+            store16(reinterpret_cast<uint8_t*>(d + i), sum(i), sum(i + 8));
+    return i + columns(d + i, count - i, [&](int k) { return sum(i + k); });
 }
 
 template <typename T>
