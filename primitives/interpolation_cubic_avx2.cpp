@@ -165,11 +165,20 @@ int rows8uC4(const uint8_t* s, int count, const int32_t* colOffsets, float* buff
     return j;
 }
 
+// Two three-channel pixels' values from the lanes of `values`: pixel j's
+// three with its lane's fourth (overwritten by pixel j + 1's), then pixel
+// j + 1's exactly, so nothing past the pair's six values is written.
+void storeThreeChannelPair(float* out, __m256 values)
+{
+    const __m128 second = _mm256_extractf128_ps(values, 1);
+    _mm_storeu_ps(out, _mm256_castps256_ps128(values));
+    _mm_storel_pi(reinterpret_cast<__m64*>(out + 3), second);
+    _mm_store_ss(out + 5, _mm_movehl_ps(second, second));
+}
+
 // 8u three-channel rows (pixel step 3, or 4 for AC4 sources), two pixels a
 // pass: each pixel's taps come from two 8-byte loads, from p0's first sample
-// and up to p3's third, so nothing outside the taps' span is read. Pixel j's
-// three values are stored with its lane's fourth (overwritten by pixel
-// j + 1's), pixel j + 1's exactly.
+// and up to p3's third, so nothing outside the taps' span is read.
 template <typename Evaluate>
 int rows8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffsets, float* buffer,
              Evaluate evaluate)
@@ -196,12 +205,7 @@ int rows8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffse
         __m256 p[4];
         for (int k = 0; k < 4; ++k)
             p[k] = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, masks[k]));
-        const __m256 values = evaluate(j, p);
-        float* out = buffer + 3 * j;
-        const __m128 second = _mm256_extractf128_ps(values, 1);
-        _mm_storeu_ps(out, _mm256_castps256_ps128(values));
-        _mm_storel_pi(reinterpret_cast<__m64*>(out + 3), second);
-        _mm_store_ss(out + 5, _mm_movehl_ps(second, second));
+        storeThreeChannelPair(buffer + 3 * j, evaluate(j, p));
     }
     return j;
 }
@@ -442,12 +446,7 @@ int sixTapRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* col
         const __m256i high = pairOf(load8(a + highStart), load8(b + highStart));
         const __m256 values = c3 ? pair.sums<5, true>(low, high, weights + 6 * j, weights + 6 * j + 6)
                                  : pair.sums<4, false>(low, high, weights + 6 * j, weights + 6 * j + 6);
-        // Pixel j's three values with its dropped fourth (overwritten by pixel j + 1's), then j + 1's exactly.
-        float* out = buffer + 3 * j;
-        const __m128 second = _mm256_extractf128_ps(values, 1);
-        _mm_storeu_ps(out, _mm256_castps256_ps128(values));
-        _mm_storel_pi(reinterpret_cast<__m64*>(out + 3), second);
-        _mm_store_ss(out + 5, _mm_movehl_ps(second, second));
+        storeThreeChannelPair(buffer + 3 * j, values);
     }
     return j;
 }
