@@ -208,6 +208,35 @@ int32_t divideFloat64fBlocks(const double* divisor, const double* dividend, doub
     return i;
 }
 
+int32_t divideFloatComplex64fPairs(const double* divisor, const double* dividend, double* dst, int32_t first,
+                                   int32_t count)
+{
+    int32_t i = first;
+    for (; i + 4 <= count; i += 4) {
+        // Lanes hold the elements in the order 0, 2 | 1, 3: a pair's partner
+        // is two lanes away, where the swap of the halves brings it.
+        const __m256d divisorLow = _mm256_loadu_pd(divisor + 2 * i), divisorHigh = _mm256_loadu_pd(divisor + 2 * i + 4);
+        const __m256d dividendLow = _mm256_loadu_pd(dividend + 2 * i),
+                      dividendHigh = _mm256_loadu_pd(dividend + 2 * i + 4);
+        const __m256d c = _mm256_unpacklo_pd(divisorLow, divisorHigh), d = _mm256_unpackhi_pd(divisorLow, divisorHigh);
+        const __m256d a = _mm256_unpacklo_pd(dividendLow, dividendHigh),
+                      b = _mm256_unpackhi_pd(dividendLow, dividendHigh);
+        const __m256d n = _mm256_add_pd(_mm256_mul_pd(c, c), _mm256_mul_pd(d, d));
+        const __m256d partner = _mm256_permute4x64_pd(n, 0x4E);
+        const __m256d h = _mm256_mul_pd(n, partner);
+        const __m256d m = _mm256_div_pd(_mm256_set1_pd(1.0), h);
+        const __m256d inv = _mm256_mul_pd(partner, m);
+        const __m256d ok = _mm256_and_pd(_mm256_and_pd(normal(h), normal(m)), normal(inv));
+        if (_mm256_movemask_pd(ok) != 0xF)
+            break;
+        const __m256d re = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(c, a), _mm256_mul_pd(b, d)), inv);
+        const __m256d im = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(c, b), _mm256_mul_pd(d, a)), inv);
+        _mm256_storeu_pd(dst + 2 * i, _mm256_unpacklo_pd(re, im));
+        _mm256_storeu_pd(dst + 2 * i + 4, _mm256_unpackhi_pd(re, im));
+    }
+    return i;
+}
+
 namespace {
 
 // Eight quotients of 32-bit lanes; Patch replaces zero divisors.

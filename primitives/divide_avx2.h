@@ -32,6 +32,12 @@ int32_t divideFloatComplex32fBlocks(const float* divisor, const float* dividend,
 int32_t divideFloat64fBlocks(const double* divisor, const double* dividend, double* dst, int32_t first,
                              int32_t count);
 
+// divideFloatComplex64f pairs of complex elements, two pairs at a time, with
+// the shared reciprocal; stops before a pair whose shared values are not all
+// normal.
+int32_t divideFloatComplex64fPairs(const double* divisor, const double* dividend, double* dst, int32_t first,
+                                   int32_t count);
+
 // divideScaled16s / divideScaled8u blocks: dividend shifted left by shiftA,
 // divisor by shiftB, a zero divisor standing in as zeroDivisor; the estimate
 // (with the bit-pattern step for 16s), rounding and saturation of the 128-bit

@@ -393,7 +393,15 @@ int32_t divideFloatComplex64f(const double* divisor, const double* dividend, dou
         return 0;
     int32_t indicator = 0;
     int32_t i = 0;
+    const bool wide = Cpuid::hasAvx2();
+    int32_t wideFrom = i;
     for (; i + 2 <= count; i += 2) {
+        if (wide && i >= wideFrom) {
+            i = Avx2::divideFloatComplex64fPairs(divisor, dividend, dst, i, count);
+            wideFrom = i + 2;
+            if (i + 2 > count)
+                break;
+        }
         const double n0 = denominator64(divisor + 2 * i);
         const double n1 = denominator64(divisor + 2 * i + 2);
         const double h = n0 * n1;

@@ -177,6 +177,10 @@ const std::vector<Member>& members()
          [](const void* b, const void* a, void* d, int32_t n) {
              return divideFloatComplex32f(in<float>(b), in<float>(a), out<float>(d), n);
          }},
+        {"divideFloatComplex64f", Fill::F64, Fill::F64, Fill::F64, 2,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideFloatComplex64f(in<double>(b), in<double>(a), out<double>(d), n);
+         }},
         {"divideFloat64f", Fill::F64, Fill::F64, Fill::F64, 1,
          [](const void* b, const void* a, void* d, int32_t n) {
              return divideFloat64f(in<double>(b), in<double>(a), out<double>(d), n);
