@@ -132,9 +132,18 @@ int32_t divideFloat32fWalk(const float* divisor, const float* dividend, float* d
             partial(i, 2);
             i += 2;
         }
-        if (!ConstantDividend && Cpuid::hasAvx2())
-            i = Avx2::divideFloat32fBlocks(divisor, dividend, dst, i, count, &indicator);
+        // The wide blocks stop before a block that needs its 128-bit path;
+        // that block runs here and the wide blocks take over again after it.
+        const bool wide = Cpuid::hasAvx2();
+        int32_t wideFrom = i;
         for (; i + 8 <= count; i += 8) {
+            if (wide && i >= wideFrom) {
+                i = ConstantDividend ? Avx2::divideFloatConstBy32fBlocks(divisor, constant, dst, i, count)
+                                     : Avx2::divideFloat32fBlocks(divisor, dividend, dst, i, count);
+                wideFrom = i + 8;
+                if (i + 8 > count)
+                    break;
+            }
             const __m128 b0 = _mm_loadu_ps(divisor + i), b1 = _mm_loadu_ps(divisor + i + 4);
             const __m128 a0 = dividendAt(i), a1 = dividendAt(i + 4);
             if (ConstantDividend) {
@@ -244,7 +253,15 @@ int32_t divideFloatComplex32f(const float* divisor, const float* dividend, float
     int32_t i = 0;
     if ((Simd::address(dst) & 15u) == 8)
         run(i++, 1);
+    const bool wide = Cpuid::hasAvx2();
+    int32_t wideFrom = i;
     for (; i + 4 <= count; i += 4) {
+        if (wide && i >= wideFrom) {
+            i = Avx2::divideFloatComplex32fBlocks(divisor, dividend, dst, i, count);
+            wideFrom = i + 4;
+            if (i + 4 > count)
+                break;
+        }
         const ComplexBlock32f q = divideFloatBlockComplex32f(
             _mm_loadu_ps(divisor + 2 * i), _mm_loadu_ps(divisor + 2 * i + 4), _mm_loadu_ps(dividend + 2 * i),
             _mm_loadu_ps(dividend + 2 * i + 4), &indicator);
@@ -302,7 +319,15 @@ int32_t divideFloat64f(const double* divisor, const double* dividend, double* ds
                     singleQuotient64(loadScalar<double>(divisor), loadScalar<double>(dividend), indicator));
         ++i;
     }
+    const bool wide = Cpuid::hasAvx2();
+    int32_t wideFrom = i;
     for (; i + 8 <= count; i += 8) {
+        if (wide && i >= wideFrom) {
+            i = Avx2::divideFloat64fBlocks(divisor, dividend, dst, i, count);
+            wideFrom = i + 8;
+            if (i + 8 > count)
+                break;
+        }
         double b[8], a[8], q[8];
         std::memcpy(b, divisor + i, sizeof b);
         std::memcpy(a, dividend + i, sizeof a);
@@ -368,7 +393,15 @@ int32_t divideFloatComplex64f(const double* divisor, const double* dividend, dou
         return 0;
     int32_t indicator = 0;
     int32_t i = 0;
+    const bool wide = Cpuid::hasAvx2();
+    int32_t wideFrom = i;
     for (; i + 2 <= count; i += 2) {
+        if (wide && i >= wideFrom) {
+            i = Avx2::divideFloatComplex64fPairs(divisor, dividend, dst, i, count);
+            wideFrom = i + 2;
+            if (i + 2 > count)
+                break;
+        }
         const double n0 = denominator64(divisor + 2 * i);
         const double n1 = denominator64(divisor + 2 * i + 2);
         const double h = n0 * n1;

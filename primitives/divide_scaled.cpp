@@ -220,6 +220,9 @@ int32_t divideScaled8u(const uint8_t* divisor, const uint8_t* dividend, uint8_t*
     if (!p.tiny) {
         for (; i < count && (Simd::address(dst + i) & 7u) != 0; ++i)
             single(i);
+        if (Cpuid::hasAvx2())
+            i = Avx2::divideScaled8uBlocks(divisor, dividend, dst, i, count, p.shiftA, p.shiftB,
+                                           p.zeroDivisor, &indicator);
         const __m128i zero = _mm_setzero_si128();
         for (; i + 8 <= count; i += 8) {
             const __m128i a = _mm_unpacklo_epi8(Simd::load8(dividend + i), zero);
@@ -263,7 +266,17 @@ int32_t divideScaled32s(const int32_t* divisor, const int32_t* dividend, int32_t
     const __m128d f = _mm_set1_pd(factor);
     const __m128d lo = _mm_set1_pd(-2147483648.0);
     const __m128d hi = _mm_set1_pd(2147483647.0);
+    // The wide blocks stop before four elements with a zero divisor; those
+    // run here and the wide blocks take over again after them.
+    const bool wide = Cpuid::hasAvx2();
+    int32_t wideFrom = i;
     for (; i + 2 <= count; i += 2) {
+        if (wide && i >= wideFrom) {
+            i = Avx2::divideScaled32sBlocks(divisor, dividend, dst, i, count, factor);
+            wideFrom = i + 4;
+            if (i + 2 > count)
+                break;
+        }
         const __m128i b32 = Simd::load8(divisor + i);
         const __m128d b = _mm_cvtepi32_pd(b32);
         const __m128d zero = _mm_cmpeq_pd(b, _mm_setzero_pd());
@@ -467,6 +480,8 @@ int32_t divideConstBy16u(const uint16_t* divisor, uint16_t dividend, uint16_t* d
     int32_t i = 0;
     for (; i < count && !Simd::aligned16(dst + i); ++i)
         single(i);
+    if (Cpuid::hasAvx2())
+        i = Avx2::divideConstBy16uBlocks(divisor, dividend, dst, i, count, &indicator);
     const __m128 a = _mm_set1_ps(float(dividend));
     const __m128i zero = _mm_setzero_si128();
     const __m128i bias = _mm_set1_epi32(32768);

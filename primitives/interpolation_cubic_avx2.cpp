@@ -82,6 +82,44 @@ int cubic(T* d, int count, const float* w, const float* r0, const float* r1, con
     });
 }
 
+// Sixteen 8u results as FloatSamples::vectorTruncate and the saturating
+// packs give them: a NaN sum passes the minimum (its second operand) and, like
+// any sum below 0, packs to 0; sums above 255 reach 255 whether or not they
+// were clamped to 65536 first, and those below -65536 reach 0 the same way.
+void store16(uint8_t* d, __m256 low, __m256 high)
+{
+    const __m256 c = _mm256_castsi256_ps(_mm256_set1_epi32(0x3F000002));
+    const __m256 far = _mm256_set1_ps(65536.0f);
+    const __m256i a = _mm256_cvttps_epi32(_mm256_min_ps(far, _mm256_add_ps(low, c)));
+    const __m256i b = _mm256_cvttps_epi32(_mm256_min_ps(far, _mm256_add_ps(high, c)));
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_setzero_si256());
+    // Lane 0 holds a0..3, b0..3, lane 1 a4..7, b4..7 (four bytes each).
+    const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(ordered));
+}
+
+template <typename T> int sixTap(T* d, int count, const float* w, const float* const r[6])
+{
+    __m256 wv[6];
+    for (int k = 0; k < 6; ++k)
+        wv[k] = _mm256_set1_ps(w[k]);
+    // The row pointers as locals: the stores could otherwise alias them.
+    const float *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3], *r4 = r[4], *r5 = r[5];
+    auto sum = [&](int i) {
+        __m256 s = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(r0 + i), wv[0]),
+                                 _mm256_mul_ps(_mm256_loadu_ps(r1 + i), wv[1]));
+        s = _mm256_add_ps(s, _mm256_mul_ps(_mm256_loadu_ps(r2 + i), wv[2]));
+        s = _mm256_add_ps(s, _mm256_mul_ps(_mm256_loadu_ps(r3 + i), wv[3]));
+        s = _mm256_add_ps(s, _mm256_mul_ps(_mm256_loadu_ps(r4 + i), wv[4]));
+        return _mm256_add_ps(s, _mm256_mul_ps(_mm256_loadu_ps(r5 + i), wv[5]));
+    };
+    int i = 0;
+    if (std::is_same<T, uint8_t>::value)
+        for (; count - i >= 16; i += 16)
+            store16(reinterpret_cast<uint8_t*>(d + i), sum(i), sum(i + 8));
+    return i + columns(d + i, count - i, [&](int k) { return sum(i + k); });
+}
+
 template <typename T>
 int lagrange(T* d, int count, float t, const float* r0, const float* r1, const float* r2, const float* r3)
 {
@@ -127,11 +165,20 @@ int rows8uC4(const uint8_t* s, int count, const int32_t* colOffsets, float* buff
     return j;
 }
 
+// Two three-channel pixels' values from the lanes of `values`: pixel j's
+// three with its lane's fourth (overwritten by pixel j + 1's), then pixel
+// j + 1's exactly, so nothing past the pair's six values is written.
+void storeThreeChannelPair(float* out, __m256 values)
+{
+    const __m128 second = _mm256_extractf128_ps(values, 1);
+    _mm_storeu_ps(out, _mm256_castps256_ps128(values));
+    _mm_storel_pi(reinterpret_cast<__m64*>(out + 3), second);
+    _mm_store_ss(out + 5, _mm_movehl_ps(second, second));
+}
+
 // 8u three-channel rows (pixel step 3, or 4 for AC4 sources), two pixels a
 // pass: each pixel's taps come from two 8-byte loads, from p0's first sample
-// and up to p3's third, so nothing outside the taps' span is read. Pixel j's
-// three values are stored with its lane's fourth (overwritten by pixel
-// j + 1's), pixel j + 1's exactly.
+// and up to p3's third, so nothing outside the taps' span is read.
 template <typename Evaluate>
 int rows8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffsets, float* buffer,
              Evaluate evaluate)
@@ -158,14 +205,78 @@ int rows8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffse
         __m256 p[4];
         for (int k = 0; k < 4; ++k)
             p[k] = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, masks[k]));
-        const __m256 values = evaluate(j, p);
-        float* out = buffer + 3 * j;
-        const __m128 second = _mm256_extractf128_ps(values, 1);
-        _mm_storeu_ps(out, _mm256_castps256_ps128(values));
-        _mm_storel_pi(reinterpret_cast<__m64*>(out + 3), second);
-        _mm_store_ss(out + 5, _mm_movehl_ps(second, second));
+        storeThreeChannelPair(buffer + 3 * j, evaluate(j, p));
     }
     return j;
+}
+
+// Six-tap 8u rows, two pixels a pass (pixel j in the low 128-bit lane, j + 1
+// in the high one). `low` and `high` hold each pixel's samples from two loads
+// (16 bytes, then 8); tap k of channel c is byte lowAt(k, c) of `low` or, where
+// that is negative, byte highAt(k, c) of `high`. Channels a pixel does not
+// have come out 0.
+struct SixTapPair
+{
+    __m256i lowMask[6], highMask[6];
+
+    template <typename At> static __m256i mask(At at)
+    {
+        alignas(32) int8_t m[32];
+        for (int b = 0; b < 32; ++b) {
+            const int i = at((b % 16) / 4);
+            m[b] = b % 4 != 0 || i < 0 ? int8_t(-128) : int8_t(i);
+        }
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+    }
+
+    template <typename LowAt, typename HighAt> SixTapPair(LowAt lowAt, HighAt highAt)
+    {
+        for (int k = 0; k < 6; ++k) {
+            lowMask[k] = mask([&](int c) { return lowAt(k, c); });
+            highMask[k] = mask([&](int c) { return highAt(k, c); });
+        }
+    }
+
+    // The two pixels' sums from their samples and their weight records. Taps
+    // below LowTaps come from `low` alone; the others from `high` alone, or
+    // from both where Straddles says the last one does.
+    template <int LowTaps, bool Straddles>
+    __m256 sums(__m256i low, __m256i high, const float* w0, const float* w1) const
+    {
+        const __m256 wa = _mm256_loadu2_m128(w1, w0), wb = _mm256_loadu2_m128(w1 + 2, w0 + 2);
+        const __m256 w[6] = {_mm256_permute_ps(wa, 0x00), _mm256_permute_ps(wa, 0x55),
+                             _mm256_permute_ps(wa, 0xAA), _mm256_permute_ps(wa, 0xFF),
+                             _mm256_permute_ps(wb, 0xAA), _mm256_permute_ps(wb, 0xFF)};
+        __m256 t[6];
+        for (int k = 0; k < 6; ++k) {
+            __m256i v;
+            if (k < LowTaps)
+                v = _mm256_shuffle_epi8(low, lowMask[k]);
+            else if (Straddles)
+                v = _mm256_or_si256(_mm256_shuffle_epi8(low, lowMask[k]),
+                                    _mm256_shuffle_epi8(high, highMask[k]));
+            else
+                v = _mm256_shuffle_epi8(high, highMask[k]);
+            t[k] = _mm256_mul_ps(w[k], _mm256_cvtepi32_ps(v));
+        }
+        return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(t[0], t[1]), _mm256_add_ps(t[2], t[3])),
+                             _mm256_add_ps(t[4], t[5]));
+    }
+};
+
+__m256i pairOf(__m128i a, __m128i b)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
+__m128i load16(const uint8_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+__m128i load8(const uint8_t* p)
+{
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
 }
 
 // 8u C1 rows, eight pixels a pass: the four taps of a pixel are the four
@@ -276,6 +387,68 @@ int lagrangeRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, cons
         const __m256 t = _mm256_setr_m128(_mm_set1_ps(fractions[j]), _mm_set1_ps(fractions[j + 1]));
         return LagrangeCoefficients(t).evaluate(p[0], p[1], p[2], p[3]);
     });
+}
+
+int sixTapColumn(uint8_t* d, int n, const float* w, const float* const r[6])
+{
+    return sixTap(d, n, w, r);
+}
+
+int sixTapColumn(uint16_t* d, int n, const float* w, const float* const r[6])
+{
+    return sixTap(d, n, w, r);
+}
+
+int sixTapColumn(int16_t* d, int n, const float* w, const float* const r[6])
+{
+    return sixTap(d, n, w, r);
+}
+
+int sixTapColumn(float* d, int n, const float* w, const float* const r[6])
+{
+    return sixTap(d, n, w, r);
+}
+
+int sixTapRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const float* weights, float* buffer)
+{
+    // The 24 samples o - 8 ... o + 15: taps 0 to 3 from the first load, 4 and 5 from the second.
+    const SixTapPair pair([](int k, int c) { return k < 4 ? 4 * k + c : -1; },
+                          [](int k, int c) { return k >= 4 ? 4 * (k - 4) + c : -1; });
+    int j = 0;
+    for (; count - j >= 2; j += 2) {
+        const uint8_t* a = s + colOffsets[j];
+        const uint8_t* b = s + colOffsets[j + 1];
+        const __m256i low = pairOf(load16(a - 8), load16(b - 8));
+        const __m256i high = pairOf(load8(a + 8), load8(b + 8));
+        _mm256_storeu_ps(buffer + 4 * j,
+                         pair.sums<4, false>(low, high, weights + 6 * j, weights + 6 * j + 6));
+    }
+    return j;
+}
+
+int sixTapRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffsets, const float* weights,
+                  float* buffer)
+{
+    // Pixel step 3: the 18 samples o - 6 ... o + 11, 16 from o - 6 and 8 from
+    // o + 4; sample 3k + c (from o - 6) lies in the first load up to 15. Step
+    // 4: the 24 samples of the four-channel rows. The fourth channel is dropped.
+    const bool c3 = pixelStep == 3;
+    const SixTapPair pair = c3 ? SixTapPair([](int k, int c) { return c < 3 && 3 * k + c < 16 ? 3 * k + c : -1; },
+                                            [](int k, int c) { return c < 3 && 3 * k + c >= 16 ? 3 * k + c - 10 : -1; })
+                               : SixTapPair([](int k, int c) { return k < 4 && c < 3 ? 4 * k + c : -1; },
+                                            [](int k, int c) { return k >= 4 && c < 3 ? 4 * (k - 4) + c : -1; });
+    const int lowStart = c3 ? -6 : -8, highStart = c3 ? 4 : 8;
+    int j = 0;
+    for (; count - j >= 2; j += 2) {
+        const uint8_t* a = s + colOffsets[j];
+        const uint8_t* b = s + colOffsets[j + 1];
+        const __m256i low = pairOf(load16(a + lowStart), load16(b + lowStart));
+        const __m256i high = pairOf(load8(a + highStart), load8(b + highStart));
+        const __m256 values = c3 ? pair.sums<5, true>(low, high, weights + 6 * j, weights + 6 * j + 6)
+                                 : pair.sums<4, false>(low, high, weights + 6 * j, weights + 6 * j + 6);
+        storeThreeChannelPair(buffer + 3 * j, values);
+    }
+    return j;
 }
 
 int cubicColumn(uint8_t* d, int n, const float* w, const float* r0, const float* r1, const float* r2,

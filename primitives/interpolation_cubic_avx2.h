@@ -23,6 +23,21 @@ int cubicColumn(int16_t* d, int count, const float* w, const float* r0, const fl
 int cubicColumn(float* d, int count, const float* w, const float* r0, const float* r1, const float* r2,
                 const float* r3);
 
+// Six-tap: ((((r0*w0 + r1*w1) + r2*w2) + r3*w3) + r4*w4) + r5*w5 with the
+// six-tap weight record `w`; r holds the six row buffers.
+int sixTapColumn(uint8_t* d, int count, const float* w, const float* const r[6]);
+int sixTapColumn(uint16_t* d, int count, const float* w, const float* const r[6]);
+int sixTapColumn(int16_t* d, int count, const float* w, const float* const r[6]);
+int sixTapColumn(float* d, int count, const float* w, const float* const r[6]);
+
+// Six-tap 8u rows, pairs of pixels with six-tap weight records (six floats a
+// pixel): ((t0 + t1) + (t2 + t3)) + (t4 + t5) per channel. Four-channel rows
+// write four values a pixel; three-channel rows (`pixelStep` 3 or 4) three,
+// reading only the samples the 128-bit passes read. Each returns the pixels done.
+int sixTapRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const float* weights, float* buffer);
+int sixTapRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* colOffsets, const float* weights,
+                  float* buffer);
+
 // Cubic Lagrange, vector shape at fraction t.
 int lagrangeColumn(uint8_t* d, int count, float t, const float* r0, const float* r1, const float* r2,
                    const float* r3);

@@ -1,9 +1,12 @@
 #include "primitives/interpolation_six_tap.h"
 
+#include "primitives/cpu_feature.h"
 #include "primitives/float_samples.h"
+#include "primitives/interpolation_cubic_avx2.h"
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace Primitives {
 
@@ -66,7 +69,11 @@ void rowC3(const T* src, uint32_t pixelStep, const int32_t* colOffsets, const fl
            uint32_t count)
 {
     const ptrdiff_t p = pixelStep == 3 ? 3 : 4;
-    for (uint32_t j = 0; j < count; ++j) {
+    uint32_t j = 0;
+    if (std::is_same<T, uint8_t>::value && Cpuid::hasAvx2() && count <= uint32_t(INT32_MAX))
+        j = uint32_t(Avx2::sixTapRow8uC3(reinterpret_cast<const uint8_t*>(src), int(count), int(p), colOffsets,
+                                          weights, buffer));
+    for (; j < count; ++j) {
         const ptrdiff_t o = loadScalar<int32_t>(colOffsets + j);
         // A C3 pixel's last tap reads exactly its three samples.
         const __m128 v =
@@ -81,7 +88,11 @@ void rowC3(const T* src, uint32_t pixelStep, const int32_t* colOffsets, const fl
 template <typename T>
 void rowC4(const T* src, const int32_t* colOffsets, const float* weights, float* buffer, uint32_t count)
 {
-    for (uint32_t j = 0; j < count; ++j) {
+    uint32_t j = 0;
+    if (std::is_same<T, uint8_t>::value && Cpuid::hasAvx2() && count <= uint32_t(INT32_MAX))
+        j = uint32_t(Avx2::sixTapRow8uC4(reinterpret_cast<const uint8_t*>(src), int(count), colOffsets, weights,
+                                          buffer));
+    for (; j < count; ++j) {
         const ptrdiff_t o = loadScalar<int32_t>(colOffsets + j);
         _mm_storeu_ps(buffer + 4 * size_t(j),
                       pixelSum(src, o, 4, weights + 6 * size_t(j), [](const T* s) { return loadFour(s); }));
@@ -125,6 +136,8 @@ template <typename T> void column(T* dst, uint32_t count, const float* record, c
     for (int k = 0; k < 6; ++k)
         vw[k] = _mm_set1_ps(w[k]);
     size_t i = 0;
+    if (Cpuid::hasAvx2())
+        i = size_t(Avx2::sixTapColumn(dst, int(count), w, rows.r));
     for (; i + 4 <= count; i += 4)
         storeFour(dst + i, columnSum(rows, vw, i));
     for (; i < count; ++i)

@@ -357,14 +357,26 @@ TEST(SixTapPasses, ColumnPassesFollowTheirSumOrdersAndConversions)
 }
 
 // One sum through a member's column pass with the record (1, 0, 0, 0, 0, 0).
+// The result for `sum` alone and, on every vector width, in every value of a
+// run long enough for each block size (the run's results must all agree).
 template <typename T> T throughColumn(const ColumnMember<T>& m, float sum)
 {
-    const float zeros[4] = {0, 0, 0, 0};
-    const float row[4] = {sum, sum, sum, sum};
-    const float* r[6] = {row, zeros, zeros, zeros, zeros, zeros};
+    constexpr int kRun = 41;
+    const std::vector<float> zeros(4 * kRun, 0.0f), row(4 * kRun, sum);
+    const float* r[6] = {row.data(), zeros.data(), zeros.data(), zeros.data(), zeros.data(), zeros.data()};
     const float w[6] = {1, 0, 0, 0, 0, 0};
     T d[4] = {};
     m.run(d, 1, w, r);
+    PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+        std::vector<T> run(4 * kRun, T(77));
+        m.run(run.data(), kRun, w, r);
+        const int values = m.ac4 ? 4 * kRun : kRun;
+        for (int e = 0; e < values; ++e) {
+            if (!(m.ac4 && e % 4 == 3)) {
+                EXPECT_EQ(run[size_t(e)], d[0]) << m.name << " " << paths << " value " << e;
+            }
+        }
+    });
     return d[0];
 }
 

@@ -1,0 +1,236 @@
+// The wide division blocks give every element the 128-bit blocks' result:
+// each member runs on every vector width over the same operands and must
+// write the same bytes and indicator as with 128-bit vectors alone. Operands
+// hold sparse zero divisors and, for the floating-point members, operands
+// that send a block to its exact path, so wide runs stop, hand blocks back and
+// resume; sources end against an inaccessible page, destinations lie at every
+// offset from a 16-byte boundary inside guard bytes that must stay untouched.
+
+#include "primitives/cpu_feature.h"
+#include "primitives/divide_float.h"
+#include "primitives/divide_scaled.h"
+
+#include "narrow_vectors.h"
+#include "page_guarded_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace Primitives;
+
+namespace {
+
+enum class Fill
+{
+    U8,
+    S16,
+    U16,
+    S32,
+    F32,
+    F64
+};
+
+size_t sizeOf(Fill f)
+{
+    switch (f) {
+    case Fill::U8:
+        return 1;
+    case Fill::S16:
+    case Fill::U16:
+        return 2;
+    case Fill::S32:
+    case Fill::F32:
+        return 4;
+    default:
+        return 8;
+    }
+}
+
+// Random values of the type; divisors get a zero about once in 40 values and
+// the floating-point ones also the rare operand the estimates must not take.
+void fill(uint8_t* p, size_t values, Fill f, bool divisor, std::mt19937& rng)
+{
+    std::uniform_int_distribution<int> pick(0, 39);
+    std::uniform_int_distribution<int64_t> bits(INT32_MIN, INT32_MAX);
+    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+    std::uniform_int_distribution<int> exponent(-40, 40), wideExponent(-300, 300);
+    const float specials32[] = {0.0f,
+                                -0.0f,
+                                1e-40f,
+                                0x1p127f,
+                                std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN(),
+                                1e-30f,
+                                1e30f};
+    const double specials64[] = {0.0, -0.0, 1e-310, 1e-160, 1e160, std::numeric_limits<double>::infinity()};
+    for (size_t i = 0; i < values; ++i) {
+        const int p0 = pick(rng);
+        const bool zero = divisor && p0 == 0;
+        const bool special = p0 == 1;
+        switch (f) {
+        case Fill::U8: {
+            const uint8_t v = zero ? 0 : uint8_t(p0 < 20 ? bits(rng) & 7 : bits(rng));
+            std::memcpy(p + i, &v, 1);
+            break;
+        }
+        case Fill::S16:
+        case Fill::U16: {
+            const int16_t v = zero ? 0 : int16_t(p0 < 10 ? bits(rng) % 9 : bits(rng));
+            std::memcpy(p + 2 * i, &v, 2);
+            break;
+        }
+        case Fill::S32: {
+            const int32_t v = zero ? 0 : int32_t(p0 < 10 ? bits(rng) % 9 : bits(rng));
+            std::memcpy(p + 4 * i, &v, 4);
+            break;
+        }
+        case Fill::F32: {
+            float v = float(std::ldexp(mantissa(rng), exponent(rng))) * (p0 % 2 ? -1.0f : 1.0f);
+            if (zero || special)
+                v = specials32[size_t(bits(rng)) % (sizeof specials32 / sizeof specials32[0])];
+            std::memcpy(p + 4 * i, &v, 4);
+            break;
+        }
+        case Fill::F64: {
+            double v = std::ldexp(mantissa(rng), wideExponent(rng)) * (p0 % 2 ? -1.0 : 1.0);
+            if (zero || special)
+                v = specials64[size_t(bits(rng)) % (sizeof specials64 / sizeof specials64[0])];
+            std::memcpy(p + 8 * i, &v, 8);
+            break;
+        }
+        }
+    }
+}
+
+struct Member
+{
+    const char* name;
+    Fill divisor, dividend, destination;
+    int valuesPerElement; // 2 for complex elements
+    std::function<int32_t(const void* divisor, const void* dividend, void* dst, int32_t count)> run;
+};
+
+template <typename T> const T* in(const void* p)
+{
+    return static_cast<const T*>(p);
+}
+
+template <typename T> T* out(void* p)
+{
+    return static_cast<T*>(p);
+}
+
+const std::vector<Member>& members()
+{
+    static const std::vector<Member> list = {
+        {"divideScaled16s s 0", Fill::S16, Fill::S16, Fill::S16, 1,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideScaled16s(in<int16_t>(b), in<int16_t>(a), out<int16_t>(d), n, 0);
+         }},
+        {"divideScaled16s s -3", Fill::S16, Fill::S16, Fill::S16, 1,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideScaled16s(in<int16_t>(b), in<int16_t>(a), out<int16_t>(d), n, -3);
+         }},
+        {"divideScaled16s s 5", Fill::S16, Fill::S16, Fill::S16, 1,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideScaled16s(in<int16_t>(b), in<int16_t>(a), out<int16_t>(d), n, 5);
+         }},
+        {"divideScaled8u s 0", Fill::U8, Fill::U8, Fill::U8, 1,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideScaled8u(in<uint8_t>(b), in<uint8_t>(a), out<uint8_t>(d), n, 0);
+         }},
+        {"divideScaled8u s -12", Fill::U8, Fill::U8, Fill::U8, 1,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideScaled8u(in<uint8_t>(b), in<uint8_t>(a), out<uint8_t>(d), n, -12);
+         }},
+        {"divideScaled8u s 3", Fill::U8, Fill::U8, Fill::U8, 1,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideScaled8u(in<uint8_t>(b), in<uint8_t>(a), out<uint8_t>(d), n, 3);
+         }},
+        {"divideScaled32s s -2", Fill::S32, Fill::S32, Fill::S32, 1,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideScaled32s(in<int32_t>(b), in<int32_t>(a), out<int32_t>(d), n, -2);
+         }},
+        {"divideConstBy16u", Fill::U16, Fill::U16, Fill::U16, 1,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             // The first dividend value stands as the constant.
+             uint16_t c;
+             std::memcpy(&c, a, 2);
+             return divideConstBy16u(in<uint16_t>(b), c, out<uint16_t>(d), n);
+         }},
+        {"divideFloat32f", Fill::F32, Fill::F32, Fill::F32, 1,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideFloat32f(in<float>(b), in<float>(a), out<float>(d), n);
+         }},
+        {"divideFloatConstBy32f", Fill::F32, Fill::F32, Fill::F32, 1,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideFloatConstBy32f(in<float>(b), in<float>(a), out<float>(d), n);
+         }},
+        {"divideFloatComplex32f", Fill::F32, Fill::F32, Fill::F32, 2,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideFloatComplex32f(in<float>(b), in<float>(a), out<float>(d), n);
+         }},
+        {"divideFloatComplex64f", Fill::F64, Fill::F64, Fill::F64, 2,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideFloatComplex64f(in<double>(b), in<double>(a), out<double>(d), n);
+         }},
+        {"divideFloat64f", Fill::F64, Fill::F64, Fill::F64, 1,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideFloat64f(in<double>(b), in<double>(a), out<double>(d), n);
+         }},
+    };
+    return list;
+}
+
+} // namespace
+
+TEST(DivideWidths, WideBlocksGiveEveryElementThe128BitResult)
+{
+    std::mt19937 rng(2929);
+    const uint32_t savedControl = cpuFeatureGetSseControl();
+    for (const Member& m : members()) {
+        for (int32_t count = 0; count <= 70; ++count) {
+            SCOPED_TRACE(testing::Message() << m.name << " count " << count);
+            const size_t values = size_t(count) * size_t(m.valuesPerElement);
+            // Both sources end flush against an inaccessible page (a constant
+            // dividend still needs one value).
+            PrimitivesTest::PageGuardedBuffer divisor(values * sizeOf(m.divisor));
+            PrimitivesTest::PageGuardedBuffer dividend(std::max<size_t>(values, 1) * sizeOf(m.dividend));
+            fill(divisor.data(), values, m.divisor, true, rng);
+            fill(dividend.data(), std::max<size_t>(values, 1), m.dividend, false, rng);
+            const size_t dstBytes = values * sizeOf(m.destination);
+            for (size_t offset = 0; offset < 16; ++offset) {
+                for (uint32_t mode : {SseRoundNearest, SseRoundDown}) {
+                    auto runOn = [&](std::vector<uint8_t>& storage, int32_t& indicator) {
+                        storage.assign(dstBytes + 64, 0x5A);
+                        const uintptr_t base = reinterpret_cast<uintptr_t>(storage.data());
+                        uint8_t* dst = storage.data() + ((16 - base % 16) % 16) + 16 + offset;
+                        cpuFeatureSetSseRounding(mode);
+                        indicator = m.run(divisor.data(), dividend.data(), dst, count);
+                        cpuFeatureSetSseControl(savedControl);
+                    };
+                    std::vector<uint8_t> expected;
+                    int32_t expectedIndicator = 0;
+                    {
+                        Cpuid::NarrowVectorsScope narrow(128);
+                        runOn(expected, expectedIndicator);
+                    }
+                    PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                        std::vector<uint8_t> got;
+                        int32_t indicator = 0;
+                        runOn(got, indicator);
+                        ASSERT_EQ(got, expected) << paths << " offset " << offset << " mode " << mode;
+                        ASSERT_EQ(indicator != 0, expectedIndicator != 0) << paths << " offset " << offset;
+                    });
+                }
+            }
+        }
+    }
+}
