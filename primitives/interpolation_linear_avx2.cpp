@@ -47,8 +47,7 @@ int64_t lastTap(const int32_t* colOffsets, int count)
 void sixteenRows8u(__m256i pairs, const uint16_t* weights, int16_t* out)
 {
     const __m256i round = _mm256_set1_epi32(128);
-    const __m256i lo =
-        _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(pairs)), loadu(weights));
+    const __m256i lo = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(pairs)), loadu(weights));
     const __m256i hi =
         _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(pairs, 1)), loadu(weights + 16));
     const __m256i values = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, round), 8),
