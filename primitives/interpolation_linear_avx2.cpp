@@ -47,8 +47,7 @@ int64_t lastTap(const int32_t* colOffsets, int count)
 void sixteenRows8u(__m256i pairs, const uint16_t* weights, int16_t* out)
 {
     const __m256i round = _mm256_set1_epi32(128);
-    const __m256i lo =
-        _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(pairs)), loadu(weights));
+    const __m256i lo = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(pairs)), loadu(weights));
     const __m256i hi =
         _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(pairs, 1)), loadu(weights + 16));
     const __m256i values = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, round), 8),
@@ -64,6 +63,9 @@ int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const 
     const __m256i round = _mm256_set1_epi32(128);
     const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14), sixteen = _mm256_set1_epi32(16);
     const int64_t reach = lastTap(colOffsets, count);
+    // Tables either halve from the start or not at all in practice: the
+    // halving test stops at the first block that does not.
+    bool halves = true;
     int j = 0;
     for (; count - j >= 8; j += 8) {
         const int32_t first = colOffsets[j];
@@ -71,10 +73,11 @@ int linearRow8uC1(const uint8_t* s, int count, const int32_t* colOffsets, const 
         // side by side in the 32 bytes from the first, every one of them a tap.
         if (count - j >= 16) {
             const __m256i firsts = _mm256_add_epi32(_mm256_set1_epi32(first), evens);
-            const __m256i same = _mm256_and_si256(
-                _mm256_cmpeq_epi32(loadOffsets(colOffsets + j), firsts),
-                _mm256_cmpeq_epi32(loadOffsets(colOffsets + j + 8), _mm256_add_epi32(firsts, sixteen)));
-            if (_mm256_movemask_epi8(same) == -1) {
+            halves = halves && _mm256_movemask_epi8(_mm256_and_si256(
+                                   _mm256_cmpeq_epi32(loadOffsets(colOffsets + j), firsts),
+                                   _mm256_cmpeq_epi32(loadOffsets(colOffsets + j + 8),
+                                                      _mm256_add_epi32(firsts, sixteen)))) == -1;
+            if (halves) {
                 sixteenRows8u(loadu(s + first), colWeights + 2 * j, buffer + j);
                 j += 8;
                 continue;
@@ -135,16 +138,19 @@ int linearRow8uC4(const uint8_t* s, int count, const int32_t* colOffsets, const 
     const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi32(128);
     auto taps = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + colOffsets[k])); };
     const __m128i pixelPairs = _mm_setr_epi32(0, 8, 16, 24);
+    // Tables either halve from the start or not at all in practice: the
+    // test stops at the first block that does not.
+    bool halves = true;
     int j = 0;
     for (; count - j >= 4; j += 4) {
         // Halving: four anchors two pixels apart have their taps in the 32
         // bytes from the first, in the order the gather builds.
         const int32_t anchor = colOffsets[j];
-        const __m128i halving =
-            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colOffsets + j)),
-                            _mm_add_epi32(_mm_set1_epi32(anchor), pixelPairs));
+        halves = halves && _mm_movemask_epi8(_mm_cmpeq_epi32(
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(colOffsets + j)),
+                               _mm_add_epi32(_mm_set1_epi32(anchor), pixelPairs))) == 0xFFFF;
         const __m256i pixels =
-            _mm_movemask_epi8(halving) == 0xFFFF
+            halves
                 ? loadu(s + anchor)
                 : _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(taps(j), taps(j + 1))),
                                           _mm_unpacklo_epi64(taps(j + 2), taps(j + 3)), 1);
@@ -169,6 +175,8 @@ int linearRow16C1(const uint16_t* s, int count, const int32_t* colOffsets, const
     const __m256i round = _mm256_set1_epi32(8192);
     const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
     const int64_t reach = lastTap(colOffsets, count);
+    // As in the 8u pass, the halving test stops at the first block that does not.
+    bool halves = true;
     int j = 0;
     for (; count - j >= 8; j += 8) {
         const int32_t first = colOffsets[j];
@@ -176,9 +184,9 @@ int linearRow16C1(const uint16_t* s, int count, const int32_t* colOffsets, const
         const bool inside = int64_t(first) + 7 <= reach;
         __m128i distances;
         __m256i pairs;
-        const __m256i halving = _mm256_cmpeq_epi32(loadOffsets(colOffsets + j),
-                                                   _mm256_add_epi32(_mm256_set1_epi32(first), evens));
-        if (_mm256_movemask_epi8(halving) == -1) {
+        halves = halves && _mm256_movemask_epi8(_mm256_cmpeq_epi32(
+                               loadOffsets(colOffsets + j), _mm256_add_epi32(_mm256_set1_epi32(first), evens))) == -1;
+        if (halves) {
             // Anchors two samples apart: the 16 samples from the first are
             // the (L, R) pairs in order, every one a tap.
             pairs = loadu(s + first);
@@ -242,14 +250,17 @@ int linearRow8uC3(const uint8_t* s, int count, int pixelStep, const int32_t* col
     const __m128i sixes = _mm_setr_epi32(0, 6, 12, 18);
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, 3, 2, 3, 4, 5, 6, 7, 8, 9, 8, 9, 10, 11, 4, 5, 6, 7, 6,
                                             7, 8, 9, 10, 11, 12, 13, 12, 13, 14, 15);
+    // As in the four-channel pass, the test stops at the first block that
+    // does not halve.
+    bool halves = pixelStep == 3;
     int j = 0;
     for (; count - j >= 4; j += 4) {
         const int32_t anchor = colOffsets[j];
-        const __m128i halving =
-            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colOffsets + j)),
-                            _mm_add_epi32(_mm_set1_epi32(anchor), sixes));
+        halves = halves && _mm_movemask_epi8(_mm_cmpeq_epi32(
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(colOffsets + j)),
+                               _mm_add_epi32(_mm_set1_epi32(anchor), sixes))) == 0xFFFF;
         const __m256i pixels =
-            pixelStep == 3 && _mm_movemask_epi8(halving) == 0xFFFF
+            halves
                 ? _mm256_shuffle_epi8(_mm256_inserti128_si256(
                                           _mm256_castsi128_si256(
                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + anchor))),

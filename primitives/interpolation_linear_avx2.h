@@ -12,8 +12,10 @@ namespace Primitives {
 namespace Avx2 {
 
 // Each row pass below also finds runs of anchors two pixels apart
-// (halving): their taps are every sample of one contiguous stretch, read
-// with whole loads of just those samples.
+// (halving) from its first pixel on: their taps are every sample of one
+// contiguous stretch, read with whole loads of just those samples. The test
+// stops at the first block that does not halve (tables halve from the start
+// or not at all in practice); later blocks take the general paths.
 //
 // The 8u one-channel row pass over the largest multiple of 8 pixels. Blocks
 // whose anchors lie within 14 samples of the block's first one read their

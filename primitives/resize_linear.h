@@ -22,8 +22,8 @@
 // nothing is checked. A dstWidth or dstHeight of 0 or below writes nothing to
 // the destination, but the first anchor row is interpolated into the second
 // buffer in any case: rowOffsets[0] and its two window rows must be valid even
-// then. Otherwise the buffers are work space: what they hold afterwards is
-// not part of the result (the vector members may leave them alone, taking an
+// then. Otherwise the buffers are work space: nothing they hold afterwards
+// counts as a result (the vector members may leave them alone, taking an
 // exact halving straight from the source). Source and destination must not
 // overlap.
 

@@ -72,8 +72,10 @@ int halveBox8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int coun
                                                 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
         auto rows = [&](const uint8_t* r) {
             return _mm256_shuffle_epi8(
-                _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r))),
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 12)), 1), pairUp);
+                _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r))),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 12)), 1),
+                pairUp);
         };
         for (; count - j >= 5; j += 4) {
             const size_t at = size_t(j) * 6;

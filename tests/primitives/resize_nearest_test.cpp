@@ -168,8 +168,9 @@ TEST(ResizeNearest, CopiesTheChosenPixelsBitForBitThroughBothGroups)
 // packed rows with guards around it and random bytes in it, and compares it
 // with what the pixel loop leaves there.
 ::testing::AssertionResult copiesLikeThePixelLoop(const NearestEntry& e, const uint8_t* source,
-                                                  const std::vector<uint8_t>& bytes, int dstWidth, int dstHeight,
-                                                  const std::vector<int32_t>& rows, const std::vector<int32_t>& cols)
+                                                  const std::vector<uint8_t>& bytes, int dstWidth,
+                                                  int dstHeight, const std::vector<int32_t>& rows,
+                                                  const std::vector<int32_t>& cols)
 {
     const int dstPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
     const int dstRow = dstWidth * dstPixel;
@@ -179,7 +180,8 @@ TEST(ResizeNearest, CopiesTheChosenPixelsBitForBitThroughBothGroups)
     for (int i = 0; i < dstHeight; ++i)
         for (int j = 0; j < dstWidth; ++j)
             std::memcpy(&want[(size_t(i) * dstRow + size_t(j) * dstPixel) * e.width],
-                        &bytes[(size_t(rows[size_t(i)]) + size_t(cols[size_t(j)])) * e.width], e.samples * e.width);
+                        &bytes[(size_t(rows[size_t(i)]) + size_t(cols[size_t(j)])) * e.width],
+                        e.samples * e.width);
     callNearest(e, source, dst.data(), dstRow, dstWidth, dstHeight, rows.data(), cols.data());
     if (!dst.guardsIntact())
         return ::testing::AssertionFailure() << "wrote outside the destination";
@@ -212,9 +214,10 @@ TEST(ResizeNearest, RealGeometriesReadOnlyTheImageOnEveryVectorWidth)
                         PrimitivesTest::nearestIndices(srcHeight, dstHeight), srcStep);
                     const std::vector<int32_t> cols = PrimitivesTest::offsetsOf(
                         PrimitivesTest::nearestIndices(srcWidth, dstWidth), srcPixel);
-                    ASSERT_TRUE(copiesLikeThePixelLoop(e, source.data(), bytes, dstWidth, dstHeight, rows, cols))
-                        << "entry " << e.entry << " " << srcWidth << "x" << srcHeight << " to " << dstWidth << "x"
-                        << dstHeight << " " << paths;
+                    ASSERT_TRUE(
+                        copiesLikeThePixelLoop(e, source.data(), bytes, dstWidth, dstHeight, rows, cols))
+                        << "entry " << e.entry << " " << srcWidth << "x" << srcHeight << " to " << dstWidth
+                        << "x" << dstHeight << " " << paths;
                 });
 }
 
@@ -254,7 +257,8 @@ TEST(ResizeNearest, HalvingRunsAndTheirBreaksGiveThePixelLoopsBytes)
                     if (broken == -2)
                         for (int j = 16; j < dstWidth; ++j)
                             cols[size_t(j)] -= 2 * srcPixel;
-                    ASSERT_TRUE(copiesLikeThePixelLoop(e, source.data(), bytes, dstWidth, dstHeight, rows, cols))
+                    ASSERT_TRUE(
+                        copiesLikeThePixelLoop(e, source.data(), bytes, dstWidth, dstHeight, rows, cols))
                         << "entry " << e.entry << " from pixel " << start << ", broken at " << broken << ", "
                         << paths;
                 });
