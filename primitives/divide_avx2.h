@@ -65,6 +65,11 @@ int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, i
 // each half. Call only where Cpuid::hasAvx512() is true.
 namespace Avx512 {
 
+int32_t divideFloat32fBlocks(const float* divisor, const float* dividend, float* dst, int32_t first,
+                             int32_t count);
+int32_t divideFloatConstBy32fBlocks(const float* divisor, float dividend, float* dst, int32_t first,
+                                    int32_t count);
+
 int32_t divideScaled16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst, int32_t first,
                               int32_t count, int32_t shiftA, int32_t shiftB, float zeroDivisor,
                               int32_t* indicator);

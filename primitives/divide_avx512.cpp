@@ -50,7 +50,80 @@ __m512 scaledQuotients(__m512i a32, __m512i b32, __m128i shiftA, __m128i shiftB,
     return integerEstimate(_mm512_cvtepi32_ps(a32), b);
 }
 
+__m512 splat(uint32_t bits)
+{
+    return _mm512_castsi512_ps(_mm512_set1_epi32(int32_t(bits)));
+}
+
+__m512 absolute(__m512 v)
+{
+    return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), _mm512_set1_epi32(0x7FFFFFFF)));
+}
+
+// The 32f estimate q = q0 + ((e q0 + q0) e) with r = rcp(b), e = 1 - b r, q0 = a r.
+__m512 floatEstimate(__m512 b, __m512 a)
+{
+    const __m512 r = estimate12(b);
+    const __m512 e = _mm512_sub_ps(_mm512_set1_ps(1.0f), _mm512_mul_ps(b, r));
+    const __m512 q0 = _mm512_mul_ps(a, r);
+    return _mm512_add_ps(q0, _mm512_mul_ps(_mm512_add_ps(_mm512_mul_ps(e, q0), q0), e));
+}
+
+// The accuracy tests of the 128-bit blocks: divisor normal below 2^126,
+// dividend finite, quotient zero (zero dividend) or within 2^-125 .. 2^127.
+__mmask16 divisorInRange(__m512 b)
+{
+    const __m512 mag = absolute(b);
+    return _mm512_cmp_ps_mask(mag, splat(0x00800000u), _CMP_GE_OQ) &
+           _mm512_cmp_ps_mask(mag, splat(0x7E800000u), _CMP_LT_OQ);
+}
+
+__mmask16 finite(__m512 a)
+{
+    return _mm512_cmp_ps_mask(absolute(a), splat(0x7F7FFFFFu), _CMP_LE_OQ);
+}
+
+__mmask16 quotientInRange(__m512 q, __m512 dividend)
+{
+    const __m512 mag = absolute(q);
+    const __mmask16 inRange = _mm512_cmp_ps_mask(mag, splat(0x01000000u), _CMP_GE_OQ) &
+                              _mm512_cmp_ps_mask(mag, splat(0x7F000000u), _CMP_LE_OQ);
+    return inRange | _mm512_cmp_ps_mask(dividend, _mm512_setzero_ps(), _CMP_EQ_OQ);
+}
+
 } // namespace
+
+int32_t divideFloat32fBlocks(const float* divisor, const float* dividend, float* dst, int32_t first,
+                             int32_t count)
+{
+    int32_t i = first;
+    for (; i + 16 <= count; i += 16) {
+        const __m512 b = _mm512_loadu_ps(divisor + i);
+        const __m512 a = _mm512_loadu_ps(dividend + i);
+        const __m512 q = floatEstimate(b, a);
+        if ((divisorInRange(b) & finite(a) & quotientInRange(q, a)) != 0xFFFF)
+            break;
+        _mm512_storeu_ps(dst + i, q);
+    }
+    return i;
+}
+
+int32_t divideFloatConstBy32fBlocks(const float* divisor, float dividend, float* dst, int32_t first,
+                                    int32_t count)
+{
+    const __m512 a = _mm512_set1_ps(dividend);
+    if (finite(a) != 0xFFFF)
+        return first;
+    int32_t i = first;
+    for (; i + 16 <= count; i += 16) {
+        const __m512 b = _mm512_loadu_ps(divisor + i);
+        const __m512 q = floatEstimate(b, a);
+        if ((divisorInRange(b) & quotientInRange(q, a)) != 0xFFFF)
+            break;
+        _mm512_storeu_ps(dst + i, q);
+    }
+    return i;
+}
 
 int32_t divideScaled16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst, int32_t first,
                               int32_t count, int32_t shiftA, int32_t shiftB, float zeroDivisor,
