@@ -60,4 +60,24 @@ int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, i
                               int32_t count, double factor);
 
 } // namespace Avx2
+
+// The same blocks on 512-bit registers, with the 256-bit `rcpps` estimate of
+// each half. Call only where Cpuid::hasAvx512() is true.
+namespace Avx512 {
+
+int32_t divideFloat32fBlocks(const float* divisor, const float* dividend, float* dst, int32_t first,
+                             int32_t count);
+int32_t divideFloatConstBy32fBlocks(const float* divisor, float dividend, float* dst, int32_t first,
+                                    int32_t count);
+
+int32_t divideScaled16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst, int32_t first,
+                              int32_t count, int32_t shiftA, int32_t shiftB, float zeroDivisor,
+                              int32_t* indicator);
+int32_t divideScaled8uBlocks(const uint8_t* divisor, const uint8_t* dividend, uint8_t* dst, int32_t first,
+                             int32_t count, int32_t shiftA, int32_t shiftB, float zeroDivisor,
+                             int32_t* indicator);
+int32_t divideConstBy16uBlocks(const uint16_t* divisor, uint16_t dividend, uint16_t* dst, int32_t first,
+                               int32_t count, int32_t* indicator);
+
+} // namespace Avx512
 } // namespace Primitives

@@ -134,10 +134,14 @@ int32_t divideFloat32fWalk(const float* divisor, const float* dividend, float* d
         }
         // The wide blocks stop before a block that needs its 128-bit path;
         // that block runs here and the wide blocks take over again after it.
-        const bool wide = Cpuid::hasAvx2();
+        const bool wide = Cpuid::hasAvx2(), wider = Cpuid::hasAvx512();
         int32_t wideFrom = i;
         for (; i + 8 <= count; i += 8) {
             if (wide && i >= wideFrom) {
+                if (wider)
+                    i = ConstantDividend
+                            ? Avx512::divideFloatConstBy32fBlocks(divisor, constant, dst, i, count)
+                            : Avx512::divideFloat32fBlocks(divisor, dividend, dst, i, count);
                 i = ConstantDividend ? Avx2::divideFloatConstBy32fBlocks(divisor, constant, dst, i, count)
                                      : Avx2::divideFloat32fBlocks(divisor, dividend, dst, i, count);
                 wideFrom = i + 8;

@@ -220,6 +220,21 @@ TEST(DivideFloat, InaccurateEstimatesTakeTheExactPath)
                 EXPECT_EQ(bitsOf(d[k]), bitsOf(exactQuotient(p.divisor, p.dividend)))
                     << p.name << " " << count;
         }
+        // Alone among accurate lanes, at every place of the widest blocks.
+        PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+            for (int lane = 0; lane < 16; ++lane) {
+                alignas(64) float b[16], a[16], d[16];
+                for (int k = 0; k < 16; ++k) {
+                    b[k] = 3.0f + float(k);
+                    a[k] = 1.0f;
+                }
+                b[lane] = p.divisor;
+                a[lane] = p.dividend;
+                divideFloat32f(b, a, d, 16);
+                EXPECT_EQ(bitsOf(d[lane]), bitsOf(exactQuotient(p.divisor, p.dividend)))
+                    << p.name << " " << paths << " lane " << lane;
+            }
+        });
     }
 }
 

@@ -1,0 +1,199 @@
+#include "primitives/divide_avx2.h"
+
+// GCC 12's own AVX-512 intrinsics leave a register undefined on purpose and
+// then warn about it at every expansion; the warning says nothing about us.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include <immintrin.h>
+
+// Only the functions below are compiled for AVX-512 (no FMA contraction: the
+// library is built with -ffp-contract=off).
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+
+namespace Primitives {
+namespace Avx512 {
+namespace {
+
+// The processor's 12-bit estimate (`rcpps`) of sixteen lanes, from two
+// 256-bit halves: AVX-512's own 14-bit estimate would give other quotients.
+__m512 estimate12(__m512 b)
+{
+    const __m256 low = _mm256_rcp_ps(_mm512_castps512_ps256(b));
+    const __m256 high = _mm256_rcp_ps(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(b), 1)));
+    return _mm512_castpd_ps(
+        _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(low)), _mm256_castps_pd(high), 1));
+}
+
+// q1 = q0 + e q0, q = q1 + (e e) q1 with r = rcp(b), e = 1 - b r, q0 = a r.
+__m512 integerEstimate(__m512 a, __m512 b)
+{
+    const __m512 r = estimate12(b);
+    const __m512 e = _mm512_sub_ps(_mm512_set1_ps(1.0f), _mm512_mul_ps(b, r));
+    const __m512 q0 = _mm512_mul_ps(a, r);
+    const __m512 q1 = _mm512_add_ps(q0, _mm512_mul_ps(e, q0));
+    return _mm512_add_ps(q1, _mm512_mul_ps(_mm512_mul_ps(e, e), q1));
+}
+
+// Sixteen quotients of 32-bit lanes, zero divisors standing in as zeroDivisor.
+__m512 scaledQuotients(__m512i a32, __m512i b32, __m128i shiftA, __m128i shiftB, __m512 zeroDivisor,
+                       int32_t* indicator)
+{
+    a32 = _mm512_sll_epi32(a32, shiftA);
+    b32 = _mm512_sll_epi32(b32, shiftB);
+    __m512 b = _mm512_cvtepi32_ps(b32);
+    const __mmask16 zero = _mm512_cmpeq_epi32_mask(b32, _mm512_setzero_si512());
+    if (zero != 0) {
+        *indicator = 1;
+        b = _mm512_mask_mov_ps(b, zero, zeroDivisor);
+    }
+    return integerEstimate(_mm512_cvtepi32_ps(a32), b);
+}
+
+__m512 splat(uint32_t bits)
+{
+    return _mm512_castsi512_ps(_mm512_set1_epi32(int32_t(bits)));
+}
+
+__m512 absolute(__m512 v)
+{
+    return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), _mm512_set1_epi32(0x7FFFFFFF)));
+}
+
+// The 32f estimate q = q0 + ((e q0 + q0) e) with r = rcp(b), e = 1 - b r, q0 = a r.
+__m512 floatEstimate(__m512 b, __m512 a)
+{
+    const __m512 r = estimate12(b);
+    const __m512 e = _mm512_sub_ps(_mm512_set1_ps(1.0f), _mm512_mul_ps(b, r));
+    const __m512 q0 = _mm512_mul_ps(a, r);
+    return _mm512_add_ps(q0, _mm512_mul_ps(_mm512_add_ps(_mm512_mul_ps(e, q0), q0), e));
+}
+
+// The accuracy tests of the 128-bit blocks: divisor normal below 2^126,
+// dividend finite, quotient zero (zero dividend) or within 2^-125 .. 2^127.
+__mmask16 divisorInRange(__m512 b)
+{
+    const __m512 mag = absolute(b);
+    return _mm512_cmp_ps_mask(mag, splat(0x00800000u), _CMP_GE_OQ) &
+           _mm512_cmp_ps_mask(mag, splat(0x7E800000u), _CMP_LT_OQ);
+}
+
+__mmask16 finite(__m512 a)
+{
+    return _mm512_cmp_ps_mask(absolute(a), splat(0x7F7FFFFFu), _CMP_LE_OQ);
+}
+
+__mmask16 quotientInRange(__m512 q, __m512 dividend)
+{
+    const __m512 mag = absolute(q);
+    const __mmask16 inRange = _mm512_cmp_ps_mask(mag, splat(0x01000000u), _CMP_GE_OQ) &
+                              _mm512_cmp_ps_mask(mag, splat(0x7F000000u), _CMP_LE_OQ);
+    return inRange | _mm512_cmp_ps_mask(dividend, _mm512_setzero_ps(), _CMP_EQ_OQ);
+}
+
+} // namespace
+
+int32_t divideFloat32fBlocks(const float* divisor, const float* dividend, float* dst, int32_t first,
+                             int32_t count)
+{
+    int32_t i = first;
+    for (; i + 16 <= count; i += 16) {
+        const __m512 b = _mm512_loadu_ps(divisor + i);
+        const __m512 a = _mm512_loadu_ps(dividend + i);
+        const __m512 q = floatEstimate(b, a);
+        if ((divisorInRange(b) & finite(a) & quotientInRange(q, a)) != 0xFFFF)
+            break;
+        _mm512_storeu_ps(dst + i, q);
+    }
+    return i;
+}
+
+int32_t divideFloatConstBy32fBlocks(const float* divisor, float dividend, float* dst, int32_t first,
+                                    int32_t count)
+{
+    const __m512 a = _mm512_set1_ps(dividend);
+    if (finite(a) != 0xFFFF)
+        return first;
+    int32_t i = first;
+    for (; i + 16 <= count; i += 16) {
+        const __m512 b = _mm512_loadu_ps(divisor + i);
+        const __m512 q = floatEstimate(b, a);
+        if ((divisorInRange(b) & quotientInRange(q, a)) != 0xFFFF)
+            break;
+        _mm512_storeu_ps(dst + i, q);
+    }
+    return i;
+}
+
+int32_t divideScaled16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst, int32_t first,
+                              int32_t count, int32_t shiftA, int32_t shiftB, float zeroDivisor,
+                              int32_t* indicator)
+{
+    const __m128i sa = _mm_cvtsi32_si128(shiftA), sb = _mm_cvtsi32_si128(shiftB);
+    const __m512 zd = _mm512_set1_ps(zeroDivisor);
+    int32_t i = first;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i a =
+            _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dividend + i)));
+        const __m512i b =
+            _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + i)));
+        __m512 q = scaledQuotients(a, b, sa, sb, zd, indicator);
+        // Onto the grid of four units, then the rounding mode's conversion;
+        // the saturating narrowing bounds it as the packs do.
+        q = _mm512_castsi512_ps(_mm512_and_si512(
+            _mm512_add_epi32(_mm512_castps_si512(q), _mm512_set1_epi32(1)), _mm512_set1_epi32(~3)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm512_cvtsepi32_epi16(_mm512_cvtps_epi32(q)));
+    }
+    return i;
+}
+
+int32_t divideScaled8uBlocks(const uint8_t* divisor, const uint8_t* dividend, uint8_t* dst, int32_t first,
+                             int32_t count, int32_t shiftA, int32_t shiftB, float zeroDivisor,
+                             int32_t* indicator)
+{
+    const __m128i sa = _mm_cvtsi32_si128(shiftA), sb = _mm_cvtsi32_si128(shiftB);
+    const __m512 zd = _mm512_set1_ps(zeroDivisor);
+    int32_t i = first;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i a =
+            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dividend + i)));
+        const __m512i b =
+            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(divisor + i)));
+        const __m512i q = _mm512_cvtps_epi32(scaledQuotients(a, b, sa, sb, zd, indicator));
+        // Saturated to 0 .. 255 as the two saturating packs do.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm512_cvtusepi32_epi8(_mm512_max_epi32(q, _mm512_setzero_si512())));
+    }
+    return i;
+}
+
+int32_t divideConstBy16uBlocks(const uint16_t* divisor, uint16_t dividend, uint16_t* dst, int32_t first,
+                               int32_t count, int32_t* indicator)
+{
+    const __m512 a = _mm512_set1_ps(float(dividend));
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i constant = _mm256_set1_epi16(int16_t(dividend));
+    int32_t i = first;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i b16 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + i));
+        const __m256i isZero = _mm256_cmpeq_epi16(b16, _mm256_setzero_si256());
+        const __m256i isOne = _mm256_cmpeq_epi16(b16, one);
+        if (!_mm256_testz_si256(isZero, isZero))
+            *indicator = 1;
+        // As the 256-bit blocks: a zero divisor computes with 1 and is
+        // replaced afterwards, as is a divisor of 1; the quotients are not
+        // negative, so the unsigned narrowing saturates as clamping would.
+        const __m256i safe = _mm256_or_si256(b16, _mm256_and_si256(isZero, one));
+        const __m512 q = integerEstimate(a, _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(safe)));
+        __m256i r = _mm512_cvtusepi32_epi16(_mm512_cvtps_epi32(q));
+        r = _mm256_blendv_epi8(r, constant, isOne);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(r, isZero));
+    }
+    return i;
+}
+
+} // namespace Avx512
+} // namespace Primitives
+
+#pragma GCC pop_options
