@@ -8,6 +8,7 @@
 #include "camera_control/quarn_sdi_gui/exposure_widget.h"
 #include "camera_control/quarn_sdi_gui/gain_widget.h"
 #include "camera_control/quarn_sdi_gui/knee_level_widget.h"
+#include "camera_control/quarn_sdi_gui/lens_control.h"
 #include "camera_control/quarn_sdi_gui/ranged_value_widget.h"
 #include "camera_control/quarn_sdi_gui/sync_shift_widget.h"
 #include "camera_control/quarn_sdi_gui/white_level_widget.h"
@@ -26,9 +27,11 @@
 #include <QHash>
 #include <QIcon>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStatusBar>
 
 #include <cstdint>
@@ -357,6 +360,20 @@ const std::vector<QuarnSdiGui::WiringRow>& QuarnSdiGui::wiring()
         QUARN_WIRE(rangeCompressionButtons, idClicked(int), onButtonClicked_RangeComp(int)),
         QUARN_WIRE(syncButtons, idClicked(int), onButtonClicked_SyncButtons(int)),
         editorRow(&QuarnSdiGui::syncShiftWidget),
+        QUARN_WIRE(histogramButtons, idClicked(int), onButtonClicked_HistogramOverlay(int)),
+        QUARN_WIRE(statusOverlayButtons, idClicked(int), onButtonClicked_StatusOverlay(int)),
+        QUARN_WIRE(autoExposureZoneButtons, idClicked(int), onButtonClicked_ZoneOverlay(int)),
+        QUARN_WIRE(focusPeakingOverlayButtons, idClicked(int), onButtonClicked_FocusPeakingOverlay(int)),
+        QUARN_WIRE(windowXWidget, sigChanged(int), onChanged_WindowXPos(int)),
+        QUARN_WIRE(windowYWidget, sigChanged(int), onChanged_WindowYPos(int)),
+        QUARN_WIRE(centerButton, clicked(), onClicked_WindowCenter()),
+        QUARN_WIRE(apertureWidget, sigChanged(int), onChanged_Aperture(int)),
+        QUARN_WIRE(focusZeroButton, clicked(), onClicked_FocusZero()),
+        QUARN_WIRE(focusStepZeroButton, clicked(), onClicked_FocusStepZero()),
+        QUARN_WIRE(focusStepInfinityButton, clicked(), onClicked_FocusStepInfinity()),
+        QUARN_WIRE(focusInfinityButton, clicked(), onClicked_FocusInfinity()),
+        QUARN_WIRE(focusStepSizeSpinBox, valueChanged(int), onValueChanged_FocusStepSize(int)),
+        QUARN_WIRE(resetLensButton, clicked(), onClicked_LensReset()),
         QUARN_WIRE(pollTimer, timeout(), onTimeout()),
     };
 #undef QUARN_WIRE
@@ -1170,14 +1187,97 @@ void QuarnSdiGui::createSyncPage()
     pageLayout->addStretch(0);
 }
 
+namespace {
+
+// A page of group boxes stacked from the top, without margins.
+QVBoxLayout* stackedPage(QWidget* page, const char* toolTip)
+{
+    page->setToolTip(toolTip);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
+// A row of radio buttons, the id of each its position in `texts` (the value sent).
+QButtonGroup* overlayGroup(QuarnSdiGui* panel, QVBoxLayout* page, const char* title, const char* toolTip,
+                           std::initializer_list<const char*> texts, QGroupBox** box = nullptr)
+{
+    auto* group = new QGroupBox(title);
+    group->setToolTip(toolTip);
+    page->addWidget(group);
+    auto* row = new QHBoxLayout(group);
+    auto* buttons = new QButtonGroup(panel);
+    int id = 0;
+    for (const char* text : texts)
+        radio(text, nullptr, buttons, id++, row);
+    row->addStretch();
+    if (box)
+        *box = group;
+    return buttons;
+}
+
+QPushButton* focusButton(const char* icon, const char* toolTip, bool repeats)
+{
+    auto* button = new QPushButton(QIcon(icon), QString());
+    button->setFixedSize(32, 32);
+    button->setToolTip(toolTip);
+    if (repeats) {
+        // Held down, the button steps the focus again and again.
+        button->setAutoRepeat(true);
+        button->setAutoRepeatDelay(500);
+        button->setAutoRepeatInterval(250);
+    }
+    return button;
+}
+
+QLineEdit* statusField()
+{
+    auto* field = new QLineEdit;
+    field->setEnabled(false);
+    return field;
+}
+
+} // namespace
+
 void QuarnSdiGui::createOverlaysPage()
 {
-    addControlWidget(Overlays);
+    QWidget* page = addControlWidget(Overlays);
+    QVBoxLayout* layout = stackedPage(page, "Overlays");
+    histogramButtons = overlayGroup(this, layout, "Histogram", "Overlay histogram",
+                                    {"Disabled", "Y", "R", "G", "B", "RGB", "YRGB"});
+    statusOverlayButtons =
+        overlayGroup(this, layout, "Status", "Overlay camera status", {"Disabled", "Enabled"});
+    autoExposureZoneButtons =
+        overlayGroup(this, layout, "Auto Exposure Zone", "Overlay rectangle showing the auto exposure zone",
+                     {"Disabled", "Enabled"}, &autoExposureZoneGroup);
+    focusPeakingOverlayButtons = overlayGroup(this, layout, "Focus Peaking Overlay", "Focus peaking overlay",
+                                              {"Disabled", "Enabled"}, &focusPeakingOverlayGroup);
+    layout->addStretch();
 }
 
 void QuarnSdiGui::createWindowPage()
 {
-    addControlWidget(Window);
+    QWidget* page = addControlWidget(Window);
+    QVBoxLayout* layout = stackedPage(page, "Window");
+    auto* group = new QGroupBox("Sensor Window");
+    group->setToolTip("Select the sensor readout start row (Y) and column (X)");
+    layout->addWidget(group);
+    auto* row = new QHBoxLayout(group);
+    windowXWidget = rangedEditor(50);
+    windowYWidget = rangedEditor(50);
+    windowXWidget->setSliderVisible(false);
+    windowYWidget->setSliderVisible(false);
+    // The camera counts the start column in steps of 8 and the row in steps of 2.
+    windowXWidget->setScale(8);
+    windowYWidget->setScale(2);
+    centerButton = new QPushButton("Center");
+    centerButton->setToolTip("Center the output image");
+    row->addWidget(new QLabel("X:"));
+    row->addWidget(windowXWidget);
+    row->addWidget(new QLabel("Y:"));
+    row->addWidget(windowYWidget);
+    row->addWidget(centerButton);
+    row->addStretch(1);
 }
 
 void QuarnSdiGui::createAdvancedPage()
@@ -1187,7 +1287,67 @@ void QuarnSdiGui::createAdvancedPage()
 
 void QuarnSdiGui::createLensControlPage()
 {
-    addControlWidget(LensControl);
+    QWidget* page = addControlWidget(LensControl);
+    QVBoxLayout* layout = stackedPage(page, "Lens control");
+
+    apertureGroup = new QGroupBox("Aperture");
+    apertureGroup->setToolTip("Aperture");
+    apertureWidget = new RangedValueWidget(75, 0, 0, 0, "Open", "Closed");
+    (new QVBoxLayout(apertureGroup))->addWidget(apertureWidget);
+    layout->addWidget(apertureGroup);
+
+    focusGroup = new QGroupBox("Focus");
+    focusGroup->setToolTip("Focus control");
+    auto* focusRow = new QHBoxLayout(focusGroup);
+    focusZeroButton = focusButton(":/images/icons/focus_zero.ico", "Set focus to zero/minimum", false);
+    focusStepZeroButton =
+        focusButton(":/images/icons/focus_step_zero.ico", "Step focus toward zero/minimum", true);
+    focusStepInfinityButton =
+        focusButton(":/images/icons/focus_step_infinity.ico", "Step focus toward infinity", true);
+    focusInfinityButton = focusButton(":/images/icons/focus_infinity.ico", "Set focus to infinity", false);
+    for (QPushButton* button :
+         {focusZeroButton, focusStepZeroButton, focusStepInfinityButton, focusInfinityButton})
+        focusRow->addWidget(button);
+    focusRow->addSpacing(20);
+    focusRow->addWidget(new QLabel("Step Size"));
+    focusStepSizeSpinBox = new QSpinBox;
+    focusStepSizeSpinBox->setFixedWidth(50);
+    focusStepSizeSpinBox->setAlignment(Qt::AlignCenter);
+    focusStepSizeSpinBox->setToolTip("Focus step size");
+    focusRow->addWidget(focusStepSizeSpinBox);
+    focusRow->addStretch();
+    layout->addWidget(focusGroup);
+
+    lensStatusGroup = new QGroupBox("Status");
+    lensStatusGroup->setToolTip("Status");
+    auto* statusForm = new QFormLayout(lensStatusGroup);
+    statusForm->setLabelAlignment(Qt::AlignRight);
+    // Display only: the lens status read writes them.
+    lensPresentCheckBox = new QCheckBox;
+    lensPresentCheckBox->setEnabled(false);
+    focalLengthEdit = statusField();
+    fNumberEdit = statusField();
+    nearFocalDistanceStopEdit = statusField();
+    farFocalDistanceStopEdit = statusField();
+    afMfSwitchEdit = statusField();
+    statusForm->addRow("Present", lensPresentCheckBox);
+    statusForm->addRow("Focal Length", focalLengthEdit);
+    statusForm->addRow("F-Number", fNumberEdit);
+    statusForm->addRow("Near Focal Distance Stop", nearFocalDistanceStopEdit);
+    statusForm->addRow("Far Focal Distance Stop", farFocalDistanceStopEdit);
+    statusForm->addRow("AF/MF Switch", afMfSwitchEdit);
+    layout->addWidget(lensStatusGroup);
+
+    directLensControlGroup = new QGroupBox("Direct Lens Control");
+    directLensControlGroup->setToolTip("Direct lens control");
+    lensControl = new ::LensControl(this);
+    (new QVBoxLayout(directLensControlGroup))->addWidget(lensControl);
+    layout->addWidget(directLensControlGroup);
+
+    resetLensButton = new QPushButton("Reset Lens");
+    resetLensButton->setToolTip("Reset/discover lens");
+    layout->addWidget(resetLensButton);
+    layout->addStretch();
 }
 
 bool QuarnSdiGui::isControlWidgetAvailable(int id) const
@@ -1256,7 +1416,8 @@ void QuarnSdiGui::onButtonClicked_Buttons(int id)
         id = 0;
     for (auto page = controlWidgets.cbegin(); page != controlWidgets.cend(); ++page)
         page.value()->setVisible(page.key() == id);
-    // The Lens Control page reads the lens status here once it exists.
+    if (id == LensControl)
+        updateLensStatus();
     emit sigControlWidgetChanged();
 }
 
@@ -1322,6 +1483,19 @@ void QuarnSdiGui::clearCameraInfo()
 
 bool QuarnSdiGui::sendCommand(const QString& command, QString* reply, bool dropCR)
 {
+    // In direct lens control the camera passes its line to the lens at
+    // 19 200 baud: a command sent then would reach the lens, not the camera.
+    endDirectLensControl();
+    if (directLensControl) {
+        logLine(7,
+                QString("Command \"%1\" not sent: the camera is still in direct lens control").arg(command));
+        return false;
+    }
+    return sendCommandAsIs(command, reply, dropCR);
+}
+
+bool QuarnSdiGui::sendCommandAsIs(const QString& command, QString* reply, bool dropCR)
+{
     if (!camera)
         return false;
     try {
@@ -1337,6 +1511,7 @@ void QuarnSdiGui::rescanCameras()
     WaitCursor wait(Qt::WaitCursor);
     setEnabled(false);
     QCoreApplication::processEvents();
+    endDirectLensControl();
     releaseCamera();
     cameras.clear();
     {
@@ -1464,6 +1639,8 @@ void QuarnSdiGui::onTimeout()
             updateSyncStatus();
         // The live values of the pages (sync and lens status, digital gain,
         // tracked colour matrix) are read here with their pages.
+        if (isControlWidgetAvailable(LensControl) && currentControlWidget() == LensControl)
+            updateLensStatus();
         if (isControlWidgetAvailable(ExpGain) && currentControlWidget() == ExpGain)
             readDigitalGain();
         // Color page: tracking white balance changes the matrix by itself.
@@ -1483,6 +1660,7 @@ void QuarnSdiGui::releaseCamera()
 {
     if (!camera)
         return;
+    lensControl->reset();
     camera.reset();
     pollTimer.stop();
     if (QAbstractButton* syncButton = buttons ? buttons->button(Sync) : nullptr) {
@@ -1500,6 +1678,7 @@ QString QuarnSdiGui::serialNumber() const
 
 void QuarnSdiGui::onActivated_CameraList(int)
 {
+    endDirectLensControl();
     selectCamera(kNormalBaudRate, true);
     emit sigControlWidgetChanged();
 }
@@ -1971,6 +2150,12 @@ bool QuarnSdiGui::updateAll(bool force)
             // serial number and refreshes the live values.
             onTimeout();
         }
+        if (isControlWidgetAvailable(Window))
+            refreshWindowPage();
+        if (isControlWidgetAvailable(LensControl))
+            refreshLensControlPage();
+        if (isControlWidgetAvailable(Advanced))
+            refreshOverlaysPage();
     }
     connectSignals();
     emit sigSetUpdatedEnabled(true);
