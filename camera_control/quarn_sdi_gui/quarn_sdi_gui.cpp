@@ -261,6 +261,9 @@ QuarnSdiGui::QuarnSdiGui(bool showRescanButton, QString serialNumber, int contro
 QuarnSdiGui::~QuarnSdiGui()
 {
     pollTimer.stop();
+    // The lens editor calls the panel when it loses the focus; it goes first,
+    // while the panel is whole.
+    delete lensControl;
     // The Exp/Gain page takes rows out of its layouts without deleting them
     // (they come back with the next rebuild), so a row left out at the end
     // has no parent to delete it. Only those are deleted here: the others go
