@@ -83,10 +83,7 @@ protected:
         return std::all_of(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->isEnabled(); });
     }
 
-    RangedValueWidget* aperture()
-    {
-        return group(*panel, "Aperture")->findChild<RangedValueWidget*>();
-    }
+    RangedValueWidget* aperture() { return group(*panel, "Aperture")->findChild<RangedValueWidget*>(); }
 
     QLineEdit* valueField(RangedValueWidget* editor) { return editor->findChild<QLineEdit*>("edit"); }
 
@@ -264,7 +261,8 @@ TEST_F(LensPages, LensStatusOfAMountedLens)
         {"5", "MF", {"50 mm", "0.5", "45 cm", "1000 cm", "MF"}, false},
     };
     open("d", {{"lns", "1"}});
-    EXPECT_FALSE(lensStatusGroup()->findChild<QCheckBox*>()->isChecked()) << "nothing read before the page shows";
+    EXPECT_FALSE(lensStatusGroup()->findChild<QCheckBox*>()->isChecked())
+        << "nothing read before the page shows";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fNumber);
         camera->setSetting("lens.f_number", c.fNumber);
@@ -395,7 +393,8 @@ TEST_F(DirectLensControl, RejectedSwitchSendsNoTypedKey)
     ASSERT_EQ(records.size(), 3);
     EXPECT_TRUE(records[0].contains("Camera rejected command \"lcb 1\""));
     EXPECT_EQ(records[1], "Command \"lcb 1\" was rejected by the camera");
-    EXPECT_EQ(records[2], "Failed to enable direct lens control. Command \"lcb 1\" was rejected by the camera");
+    EXPECT_EQ(records[2],
+              "Failed to enable direct lens control. Command \"lcb 1\" was rejected by the camera");
 
     QTest::keyClicks(editor, "cam");
     QTest::keyClick(editor, Qt::Key_Return);
