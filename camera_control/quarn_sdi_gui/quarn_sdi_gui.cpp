@@ -1488,11 +1488,16 @@ bool QuarnSdiGui::sendCommand(const QString& command, QString* reply, bool dropC
 {
     // In direct lens control the camera passes its line to the lens at
     // 19 200 baud: a command sent then would reach the lens, not the camera.
-    endDirectLensControl();
     if (directLensControl) {
-        logLine(7,
-                QString("Command \"%1\" not sent: the camera is still in direct lens control").arg(command));
-        return false;
+        endDirectLensControl();
+        if (directLensControl) {
+            logLine(7, QString("Command \"%1\" not sent: the camera is still in direct lens control")
+                           .arg(command));
+            return false;
+        }
+        // Leaving showed the camera's values, the control that asked for this
+        // command included; once its action is done, show them again.
+        QTimer::singleShot(0, this, [this] { updateAll(true); });
     }
     return sendCommandAsIs(command, reply, dropCR);
 }

@@ -417,6 +417,8 @@ TEST_F(DirectLensControl, PanelCommandsAndRescansEndItFirst)
     const auto sent = sentBy(*camera);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), "ape 11");
+    EXPECT_TRUE(spinUntil([&] { return valueField(editorOfAperture)->text() == "17"; }))
+        << "the editor shows the value sent";
 
     // "Refresh" rescans at 115 200 baud: the camera must be back on it to be found.
     enter();
