@@ -1491,8 +1491,9 @@ bool QuarnSdiGui::sendCommand(const QString& command, QString* reply, bool dropC
     if (directLensControl) {
         endDirectLensControl();
         if (directLensControl) {
-            logLine(7, QString("Command \"%1\" not sent: the camera is still in direct lens control")
-                           .arg(command));
+            logLine(
+                7,
+                QString("Command \"%1\" not sent: the camera is still in direct lens control").arg(command));
             return false;
         }
         // Leaving showed the camera's values, the control that asked for this
