@@ -1496,9 +1496,6 @@ bool QuarnSdiGui::sendCommand(const QString& command, QString* reply, bool dropC
                 QString("Command \"%1\" not sent: the camera is still in direct lens control").arg(command));
             return false;
         }
-        // Leaving showed the camera's values, the control that asked for this
-        // command included; once its action is done, show them again.
-        QTimer::singleShot(0, this, [this] { updateAll(true); });
     }
     return sendCommandAsIs(command, reply, dropCR);
 }
@@ -1567,8 +1564,11 @@ bool QuarnSdiGui::selectCamera(int baudRate, bool refresh)
         logLine(7, QString::fromUtf8(e.message()));
         return false;
     }
-    if (!refresh)
-        return true;
+    return !refresh || readAndPoll();
+}
+
+bool QuarnSdiGui::readAndPoll()
+{
     if (!updateAll(true))
         return false;
     if (!QuarnCommon::is4KModel(settings.model))

@@ -104,6 +104,8 @@ public:
     bool sendCommand(const QString& command, QString* reply, bool dropCR);
     void rescanCameras();
     bool selectCamera(int baudRate, bool refresh);
+    // Reads and shows everything, then polls a camera that is not a 4K model.
+    bool readAndPoll();
     bool selectCameraBySerial(const QString& serialNumber, bool fallbackToFirst);
     void refresh();
     bool pollCamera();

@@ -33,6 +33,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <chrono>
 #include <initializer_list>
@@ -1144,8 +1145,17 @@ void QuarnSdiGui::setDirectLensControl(bool on)
         if (!on)
             directLensControl = false;
         std::this_thread::sleep_for(kLensSwitchWait);
-        selectCamera(on ? kLensBaudRate : kStandardBaudRate, !on);
+        selectCamera(on ? kLensBaudRate : kStandardBaudRate, false);
         directLensControl = on;
+        // Switching off reads and shows everything again, once the event that
+        // ended direct lens control is done: a focus change on a mouse press
+        // comes before the press reaches its widget, and the refresh rebuilds
+        // widgets (the page buttons) that the press is still on its way to.
+        if (!on)
+            QTimer::singleShot(0, this, [this] {
+                if (camera && !directLensControl)
+                    readAndPoll();
+            });
     } catch (const Common::GeneralException& e) {
         COMMON_LOG(7, QString("Failed to %1 direct lens control. ").arg(on ? "enable" : "disable") +
                           QString::fromUtf8(e.message()));

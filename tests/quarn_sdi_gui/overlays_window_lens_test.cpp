@@ -370,11 +370,12 @@ TEST_F(DirectLensControl, TypedTextReachesTheLensAtItsRateAndTabLeaves)
     EXPECT_FALSE(editor->hasFocus());
     EXPECT_FALSE(panel->isDirectLensControl());
     EXPECT_EQ(CamSim::lensBytes(*camera), "FP?\r") << "\"lcb 0\" ended it at 19 200 baud";
-    EXPECT_TRUE(lineAt(115200));
+    EXPECT_EQ(camera->baudRate(), 115200);
+    EXPECT_TRUE(spinUntil([&] { return sentBy(*camera).size() >= 2; })) << "then everything is read";
     const auto sent = sentBy(*camera);
-    ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[0], "lcb 1");
-    EXPECT_EQ(sent[1], "gcp") << "then everything is read";
+    EXPECT_EQ(sent[1], "gcp");
+    EXPECT_TRUE(lineAt(115200));
     EXPECT_TRUE(panel->getSettings().connected);
 }
 
@@ -419,6 +420,16 @@ TEST_F(DirectLensControl, PanelCommandsAndRescansEndItFirst)
     EXPECT_EQ(sent.back(), "ape 11");
     EXPECT_TRUE(spinUntil([&] { return valueField(editorOfAperture)->text() == "17"; }))
         << "the editor shows the value sent";
+
+    // A page button takes the focus on its press, before the click: the press
+    // ends direct lens control, the click shows the page.
+    enter();
+    ASSERT_EQ(camera->baudRate(), 19200);
+    QTest::mouseClick(pageButton(*panel, "General"), Qt::LeftButton);
+    EXPECT_FALSE(panel->isDirectLensControl());
+    EXPECT_EQ(panel->currentControlWidget(), unsigned(QuarnSdiGui::General));
+    EXPECT_TRUE(spinUntil([&] { return panel->getSettings().connected && countOf(*camera, "gcp") > 0; }));
+    QTest::mouseClick(pageButton(*panel, "Lens Control"), Qt::LeftButton);
 
     // "Refresh" rescans at 115 200 baud: the camera must be back on it to be found.
     enter();
