@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Saves pictures of quarn_isp's main window (with simulated cameras and a
 # generated firmware file) and of its log page, and of quarn_sdi_ctrl's main
-# window, log page, Color, Gamma/LUT, Output and Sync pages (on the cameras of
+# window, log page, Color, Gamma/LUT, Output, Sync, Overlays, Window and Lens
+# Control pages (on the cameras of
 # tests/sim/sdi_ctrl_cameras.conf),
 # into the folder given as the argument, running the programs under a virtual
 # X server.
