@@ -630,6 +630,28 @@ RangedValueWidget* rangedEditor(int editWidth = 75)
     return new RangedValueWidget(editWidth, 0, 0, 0, "", "");
 }
 
+// "X:" and "Y:" editors without sliders and a "Center" button in `row`: a
+// position the camera counts in steps of `xScale` columns and `yScale` rows.
+QPushButton* positionRow(QHBoxLayout* row, RangedValueWidget*& x, RangedValueWidget*& y, int xScale,
+                         int yScale, const char* centerToolTip)
+{
+    x = rangedEditor(50);
+    y = rangedEditor(50);
+    x->setSliderVisible(false);
+    y->setSliderVisible(false);
+    x->setScale(xScale);
+    y->setScale(yScale);
+    auto* center = new QPushButton("Center");
+    center->setToolTip(centerToolTip);
+    row->addWidget(new QLabel("X:"));
+    row->addWidget(x);
+    row->addWidget(new QLabel("Y:"));
+    row->addWidget(y);
+    row->addWidget(center);
+    row->addStretch(1);
+    return center;
+}
+
 // Refills an HDR combo: "Interleaved" is not offered on the 2K/4K SDI models;
 // a mode the combo does not list leaves it without a current item.
 void fillHdrCombo(QComboBox* combo, bool interleaved, unsigned hdr)
@@ -729,21 +751,7 @@ void QuarnSdiGui::createAutoExposureGroup()
     areaLine->addStretch();
 
     zonePositionRow = new QWidget;
-    QHBoxLayout* zoneLine = flatRow(zonePositionRow);
-    zoneXWidget = rangedEditor(50);
-    zoneYWidget = rangedEditor(50);
-    for (RangedValueWidget* zone : {zoneXWidget, zoneYWidget}) {
-        zone->setSliderVisible(false);
-        zone->setScale(8);
-    }
-    zoneCenterButton = new QPushButton("Center");
-    zoneCenterButton->setToolTip("Center the zone");
-    zoneLine->addWidget(new QLabel("X:"));
-    zoneLine->addWidget(zoneXWidget);
-    zoneLine->addWidget(new QLabel("Y:"));
-    zoneLine->addWidget(zoneYWidget);
-    zoneLine->addWidget(zoneCenterButton);
-    zoneLine->addStretch(1);
+    zoneCenterButton = positionRow(flatRow(zonePositionRow), zoneXWidget, zoneYWidget, 8, 8, "Center the zone");
 
     autoHdrCombo = new QComboBox;
     autoHdrCombo->setToolTip("High dynamic range mode");
@@ -1265,22 +1273,9 @@ void QuarnSdiGui::createWindowPage()
     auto* group = new QGroupBox("Sensor Window");
     group->setToolTip("Select the sensor readout start row (Y) and column (X)");
     layout->addWidget(group);
-    auto* row = new QHBoxLayout(group);
-    windowXWidget = rangedEditor(50);
-    windowYWidget = rangedEditor(50);
-    windowXWidget->setSliderVisible(false);
-    windowYWidget->setSliderVisible(false);
     // The camera counts the start column in steps of 8 and the row in steps of 2.
-    windowXWidget->setScale(8);
-    windowYWidget->setScale(2);
-    centerButton = new QPushButton("Center");
-    centerButton->setToolTip("Center the output image");
-    row->addWidget(new QLabel("X:"));
-    row->addWidget(windowXWidget);
-    row->addWidget(new QLabel("Y:"));
-    row->addWidget(windowYWidget);
-    row->addWidget(centerButton);
-    row->addStretch(1);
+    centerButton = positionRow(new QHBoxLayout(group), windowXWidget, windowYWidget, 8, 2,
+                               "Center the output image");
 }
 
 void QuarnSdiGui::createAdvancedPage()

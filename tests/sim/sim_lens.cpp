@@ -1,9 +1,8 @@
 #include "tests/sim/sim_lens.h"
 
-#include "quarn_common/quarn_constants.h"
+#include "tests/sim/sim_sdi_controls.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <map>
 
@@ -20,14 +19,6 @@ struct LensLine
     bool direct = false; // "lcb 1": every byte goes to the lens
     std::string received;
 };
-
-bool isSdi(Camera& camera)
-{
-    std::string model = camera.identityLocked().model;
-    std::transform(model.begin(), model.end(), model.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return model.find(QuarnCommon::Constants::kMarkerSdi) != std::string::npos;
-}
 
 // A lens value from the settings store, or its default when the store has none.
 std::string lensValue(Camera& camera, const std::string& key, const std::string& fallback)
@@ -47,25 +38,12 @@ bool manualFocus(Camera& camera)
     return lensValue(camera, "lens.switch", "AF") == "MF";
 }
 
-// Cameras that are not SDI cameras keep the plain settings store.
-Answer storeAnswer(Camera& camera, const Command& command)
-{
-    if (!camera.settingsLocked().count(command.mnemonic))
-        return Answer::nak();
-    std::string& value = camera.settingLocked(command.mnemonic);
-    if (command.hasArgument) {
-        value = command.argument;
-        return Answer::ack();
-    }
-    return Answer::ack(value);
-}
-
 // "lns n": 0 whether a lens is mounted (1 or 0), then focal length, f-number
 // in tenths, near and far stop, and the switch (0 AF, 1 MF) of a mounted lens.
 Answer statusAnswer(Camera& camera, const Command& command)
 {
-    if (!isSdi(camera))
-        return storeAnswer(camera, command);
+    if (!isSdiCameraLocked(camera))
+        return plainStoreAnswer(camera, command);
     static const std::map<std::string, std::pair<std::string, std::string>> items = {
         {"1", {"lens.focal_length", "50"}},
         {"2", {"lens.f_number", "28"}},
@@ -88,8 +66,8 @@ Answer statusAnswer(Camera& camera, const Command& command)
 // mounted lens whose switch is at AF can be driven.
 Answer focusAnswer(Camera& camera, const Command& command)
 {
-    if (!isSdi(camera))
-        return storeAnswer(camera, command);
+    if (!isSdiCameraLocked(camera))
+        return plainStoreAnswer(camera, command);
     if (command.hasArgument || !mounted(camera) || manualFocus(camera))
         return Answer::nak();
     int focus = std::atoi(lensValue(camera, "lens.focus", "0").c_str());
@@ -102,8 +80,8 @@ Answer focusAnswer(Camera& camera, const Command& command)
 // "lnr" resets the lens (and finds one newly mounted): the focus goes to zero.
 Answer resetAnswer(Camera& camera, const Command& command)
 {
-    if (!isSdi(camera))
-        return storeAnswer(camera, command);
+    if (!isSdiCameraLocked(camera))
+        return plainStoreAnswer(camera, command);
     if (command.hasArgument)
         return Answer::nak();
     if (mounted(camera))
@@ -115,8 +93,8 @@ Answer resetAnswer(Camera& camera, const Command& command)
 // lens until "lcb 0" comes at that rate. "lcb 0" outside it is acknowledged.
 Answer directControlAnswer(Camera& camera, const Command& command)
 {
-    if (!isSdi(camera))
-        return storeAnswer(camera, command);
+    if (!isSdiCameraLocked(camera))
+        return plainStoreAnswer(camera, command);
     if (command.argument == "1") {
         camera.state<LensLine>().direct = true;
         camera.setBaudRateLocked(kLensBaudRate);

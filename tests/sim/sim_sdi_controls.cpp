@@ -674,6 +674,16 @@ void setSyncReply(Camera& camera, std::optional<std::string> reply)
     camera.withLock([&](Camera& c) { controlsOf(c).syncReply = std::move(reply); });
 }
 
+bool isSdiCameraLocked(Camera& camera)
+{
+    return isSdi(camera);
+}
+
+Answer plainStoreAnswer(Camera& camera, const Command& command)
+{
+    return storeAnswer(camera, command);
+}
+
 std::string slotName(Camera& camera, int slot)
 {
     std::string name;

@@ -35,6 +35,12 @@ void setSyncReply(Camera& camera, std::optional<std::string> reply);
 // nullopt when the set was never saved or holds no such setting.
 std::optional<long long> profileValue(Camera& camera, int profile, const std::string& key);
 
+// For handlers in other files, which run with the lock held: whether the
+// camera is an SDI camera, and the plain settings store's answer that every
+// other camera gives to the SDI cameras' commands.
+bool isSdiCameraLocked(Camera& camera);
+Answer plainStoreAnswer(Camera& camera, const Command& command);
+
 // The name in a name slot (1 to 18).
 std::string slotName(Camera& camera, int slot);
 void setSlotName(Camera& camera, int slot, const std::string& name);
