@@ -751,7 +751,8 @@ void QuarnSdiGui::createAutoExposureGroup()
     areaLine->addStretch();
 
     zonePositionRow = new QWidget;
-    zoneCenterButton = positionRow(flatRow(zonePositionRow), zoneXWidget, zoneYWidget, 8, 8, "Center the zone");
+    zoneCenterButton =
+        positionRow(flatRow(zonePositionRow), zoneXWidget, zoneYWidget, 8, 8, "Center the zone");
 
     autoHdrCombo = new QComboBox;
     autoHdrCombo->setToolTip("High dynamic range mode");
@@ -1274,8 +1275,8 @@ void QuarnSdiGui::createWindowPage()
     group->setToolTip("Select the sensor readout start row (Y) and column (X)");
     layout->addWidget(group);
     // The camera counts the start column in steps of 8 and the row in steps of 2.
-    centerButton = positionRow(new QHBoxLayout(group), windowXWidget, windowYWidget, 8, 2,
-                               "Center the output image");
+    centerButton =
+        positionRow(new QHBoxLayout(group), windowXWidget, windowYWidget, 8, 2, "Center the output image");
 }
 
 void QuarnSdiGui::createAdvancedPage()
