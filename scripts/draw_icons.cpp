@@ -150,6 +150,30 @@ void drawSpinArrow(QPainter& p, bool up)
     p.drawPolygon(triangle);
 }
 
+// The focus buttons: one arrow steps toward an end, two arrows against a bar
+// go all the way; toward zero points left, toward infinity right.
+void drawFocus(QPainter& p, bool towardInfinity, bool toTheEnd)
+{
+    if (!towardInfinity) {
+        p.translate(side, 0);
+        p.scale(-1, 1);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 90, 160));
+    const auto arrow = [&p](double x) {
+        QPolygonF triangle;
+        triangle << QPointF(x, 7) << QPointF(x + 11, 16) << QPointF(x, 25);
+        p.drawPolygon(triangle);
+    };
+    if (toTheEnd) {
+        arrow(5);
+        arrow(14);
+        p.drawRect(QRectF(25, 7, 3, 18));
+    } else {
+        arrow(11);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -179,5 +203,9 @@ int main(int argc, char** argv)
     save(sdi + "disabled.png", drawDisabled);
     save(sdi + "spin_up.png", [](QPainter& p) { drawSpinArrow(p, true); });
     save(sdi + "spin_down.png", [](QPainter& p) { drawSpinArrow(p, false); });
+    save(sdi + "focus_zero.png", [](QPainter& p) { drawFocus(p, false, true); });
+    save(sdi + "focus_step_zero.png", [](QPainter& p) { drawFocus(p, false, false); });
+    save(sdi + "focus_step_infinity.png", [](QPainter& p) { drawFocus(p, true, false); });
+    save(sdi + "focus_infinity.png", [](QPainter& p) { drawFocus(p, true, true); });
     return 0;
 }

@@ -3,7 +3,8 @@
 # generated firmware file), of its log page and of its window after a real
 # search of the demo's cameras on all three links (all_links.png: the SDI,
 # Camera Link and CoaXPress cameras of tests/sim/demo_cameras.conf), and of quarn_sdi_ctrl's main
-# window, log page, Color, Gamma/LUT, Output, Sync and Advanced pages (on the cameras of
+# window, log page, Color, Gamma/LUT, Output, Sync, Overlays, Window,
+# Lens Control and Advanced pages (on the cameras of
 # tests/sim/sdi_ctrl_cameras.conf),
 # into the folder given as the argument, running the programs under a virtual
 # X server.

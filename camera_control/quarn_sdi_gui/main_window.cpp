@@ -92,6 +92,14 @@ void QuarnCameraControl::onClicked_ShowLog()
     }
 }
 
+void QuarnCameraControl::closeEvent(QCloseEvent* event)
+{
+    // A camera left in direct lens control would listen at 19 200 baud and
+    // pass everything to its lens until it is switched off.
+    panel->endDirectLensControl();
+    QMainWindow::closeEvent(event);
+}
+
 void QuarnCameraControl::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);

@@ -31,6 +31,7 @@ public slots:
     void onClicked_ShowLog();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

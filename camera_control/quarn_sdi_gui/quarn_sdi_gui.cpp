@@ -9,6 +9,7 @@
 #include "camera_control/quarn_sdi_gui/exposure_widget.h"
 #include "camera_control/quarn_sdi_gui/gain_widget.h"
 #include "camera_control/quarn_sdi_gui/knee_level_widget.h"
+#include "camera_control/quarn_sdi_gui/lens_control.h"
 #include "camera_control/quarn_sdi_gui/ranged_value_widget.h"
 #include "camera_control/quarn_sdi_gui/sync_shift_widget.h"
 #include "camera_control/quarn_sdi_gui/white_level_widget.h"
@@ -27,6 +28,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QRadioButton>
@@ -260,6 +262,9 @@ QuarnSdiGui::QuarnSdiGui(bool showRescanButton, QString serialNumber, int contro
 QuarnSdiGui::~QuarnSdiGui()
 {
     pollTimer.stop();
+    // The lens editor calls the panel when it loses the focus; it goes first,
+    // while the panel is whole.
+    delete lensControl;
     // The Exp/Gain page takes rows out of its layouts without deleting them
     // (they come back with the next rebuild), so a row left out at the end
     // has no parent to delete it. Only those are deleted here: the others go
@@ -375,6 +380,20 @@ const std::vector<QuarnSdiGui::WiringRow>& QuarnSdiGui::wiring()
         QUARN_WIRE(blackLevelAutoCheckBox, stateChanged(int), onStateChanged_BlackLevelAuto(int)),
         QUARN_WIRE(blackLevelResetButton, clicked(), onClicked_BlackLevelReset()),
         QUARN_WIRE(blackLevelCalcButton, clicked(), onClicked_BlackLevelCalc()),
+        QUARN_WIRE(histogramButtons, idClicked(int), onButtonClicked_HistogramOverlay(int)),
+        QUARN_WIRE(statusOverlayButtons, idClicked(int), onButtonClicked_StatusOverlay(int)),
+        QUARN_WIRE(autoExposureZoneButtons, idClicked(int), onButtonClicked_ZoneOverlay(int)),
+        QUARN_WIRE(focusPeakingOverlayButtons, idClicked(int), onButtonClicked_FocusPeakingOverlay(int)),
+        QUARN_WIRE(windowXWidget, sigChanged(int), onChanged_WindowXPos(int)),
+        QUARN_WIRE(windowYWidget, sigChanged(int), onChanged_WindowYPos(int)),
+        QUARN_WIRE(centerButton, clicked(), onClicked_WindowCenter()),
+        QUARN_WIRE(apertureWidget, sigChanged(int), onChanged_Aperture(int)),
+        QUARN_WIRE(focusZeroButton, clicked(), onClicked_FocusZero()),
+        QUARN_WIRE(focusStepZeroButton, clicked(), onClicked_FocusStepZero()),
+        QUARN_WIRE(focusStepInfinityButton, clicked(), onClicked_FocusStepInfinity()),
+        QUARN_WIRE(focusInfinityButton, clicked(), onClicked_FocusInfinity()),
+        QUARN_WIRE(focusStepSizeSpinBox, valueChanged(int), onValueChanged_FocusStepSize(int)),
+        QUARN_WIRE(resetLensButton, clicked(), onClicked_LensReset()),
         QUARN_WIRE(pollTimer, timeout(), onTimeout()),
     };
 #undef QUARN_WIRE
@@ -628,6 +647,28 @@ RangedValueWidget* rangedEditor(int editWidth = 75)
     return new RangedValueWidget(editWidth, 0, 0, 0, "", "");
 }
 
+// "X:" and "Y:" editors without sliders and a "Center" button in `row`: a
+// position the camera counts in steps of `xScale` columns and `yScale` rows.
+QPushButton* positionRow(QHBoxLayout* row, RangedValueWidget*& x, RangedValueWidget*& y, int xScale,
+                         int yScale, const char* centerToolTip)
+{
+    x = rangedEditor(50);
+    y = rangedEditor(50);
+    x->setSliderVisible(false);
+    y->setSliderVisible(false);
+    x->setScale(xScale);
+    y->setScale(yScale);
+    auto* center = new QPushButton("Center");
+    center->setToolTip(centerToolTip);
+    row->addWidget(new QLabel("X:"));
+    row->addWidget(x);
+    row->addWidget(new QLabel("Y:"));
+    row->addWidget(y);
+    row->addWidget(center);
+    row->addStretch(1);
+    return center;
+}
+
 // Refills an HDR combo: "Interleaved" is not offered on the 2K/4K SDI models;
 // a mode the combo does not list leaves it without a current item.
 void fillHdrCombo(QComboBox* combo, bool interleaved, unsigned hdr)
@@ -727,21 +768,8 @@ void QuarnSdiGui::createAutoExposureGroup()
     areaLine->addStretch();
 
     zonePositionRow = new QWidget;
-    QHBoxLayout* zoneLine = flatRow(zonePositionRow);
-    zoneXWidget = rangedEditor(50);
-    zoneYWidget = rangedEditor(50);
-    for (RangedValueWidget* zone : {zoneXWidget, zoneYWidget}) {
-        zone->setSliderVisible(false);
-        zone->setScale(8);
-    }
-    zoneCenterButton = new QPushButton("Center");
-    zoneCenterButton->setToolTip("Center the zone");
-    zoneLine->addWidget(new QLabel("X:"));
-    zoneLine->addWidget(zoneXWidget);
-    zoneLine->addWidget(new QLabel("Y:"));
-    zoneLine->addWidget(zoneYWidget);
-    zoneLine->addWidget(zoneCenterButton);
-    zoneLine->addStretch(1);
+    zoneCenterButton =
+        positionRow(flatRow(zonePositionRow), zoneXWidget, zoneYWidget, 8, 8, "Center the zone");
 
     autoHdrCombo = new QComboBox;
     autoHdrCombo->setToolTip("High dynamic range mode");
@@ -1191,14 +1219,84 @@ void QuarnSdiGui::createSyncPage()
     pageLayout->addStretch(0);
 }
 
+namespace {
+
+// A page of group boxes stacked from the top, without margins.
+QVBoxLayout* stackedPage(QWidget* page, const char* toolTip)
+{
+    page->setToolTip(toolTip);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
+// A row of radio buttons, the id of each its position in `texts` (the value sent).
+QButtonGroup* overlayGroup(QuarnSdiGui* panel, QVBoxLayout* page, const char* title, const char* toolTip,
+                           std::initializer_list<const char*> texts, QGroupBox** box = nullptr)
+{
+    auto* group = new QGroupBox(title);
+    group->setToolTip(toolTip);
+    page->addWidget(group);
+    auto* row = new QHBoxLayout(group);
+    auto* buttons = new QButtonGroup(panel);
+    int id = 0;
+    for (const char* text : texts)
+        radio(text, nullptr, buttons, id++, row);
+    row->addStretch();
+    if (box)
+        *box = group;
+    return buttons;
+}
+
+QPushButton* focusButton(const char* icon, const char* toolTip, bool repeats)
+{
+    auto* button = new QPushButton(QIcon(icon), QString());
+    button->setFixedSize(32, 32);
+    button->setToolTip(toolTip);
+    if (repeats) {
+        // Held down, the button steps the focus again and again.
+        button->setAutoRepeat(true);
+        button->setAutoRepeatDelay(500);
+        button->setAutoRepeatInterval(250);
+    }
+    return button;
+}
+
+QLineEdit* statusField()
+{
+    auto* field = new QLineEdit;
+    field->setEnabled(false);
+    return field;
+}
+
+} // namespace
+
 void QuarnSdiGui::createOverlaysPage()
 {
-    addControlWidget(Overlays);
+    QWidget* page = addControlWidget(Overlays);
+    QVBoxLayout* layout = stackedPage(page, "Overlays");
+    histogramButtons = overlayGroup(this, layout, "Histogram", "Overlay histogram",
+                                    {"Disabled", "Y", "R", "G", "B", "RGB", "YRGB"});
+    statusOverlayButtons =
+        overlayGroup(this, layout, "Status", "Overlay camera status", {"Disabled", "Enabled"});
+    autoExposureZoneButtons =
+        overlayGroup(this, layout, "Auto Exposure Zone", "Overlay rectangle showing the auto exposure zone",
+                     {"Disabled", "Enabled"}, &autoExposureZoneGroup);
+    focusPeakingOverlayButtons = overlayGroup(this, layout, "Focus Peaking Overlay", "Focus peaking overlay",
+                                              {"Disabled", "Enabled"}, &focusPeakingOverlayGroup);
+    layout->addStretch();
 }
 
 void QuarnSdiGui::createWindowPage()
 {
-    addControlWidget(Window);
+    QWidget* page = addControlWidget(Window);
+    QVBoxLayout* layout = stackedPage(page, "Window");
+    auto* group = new QGroupBox("Sensor Window");
+    group->setToolTip("Select the sensor readout start row (Y) and column (X)");
+    layout->addWidget(group);
+    // The camera counts the start column in steps of 8 and the row in steps of 2.
+    centerButton =
+        positionRow(new QHBoxLayout(group), windowXWidget, windowYWidget, 8, 2, "Center the output image");
 }
 
 void QuarnSdiGui::createAdvancedPage()
@@ -1303,7 +1401,67 @@ void QuarnSdiGui::createAdvancedPage()
 
 void QuarnSdiGui::createLensControlPage()
 {
-    addControlWidget(LensControl);
+    QWidget* page = addControlWidget(LensControl);
+    QVBoxLayout* layout = stackedPage(page, "Lens control");
+
+    apertureGroup = new QGroupBox("Aperture");
+    apertureGroup->setToolTip("Aperture");
+    apertureWidget = new RangedValueWidget(75, 0, 0, 0, "Open", "Closed");
+    (new QVBoxLayout(apertureGroup))->addWidget(apertureWidget);
+    layout->addWidget(apertureGroup);
+
+    focusGroup = new QGroupBox("Focus");
+    focusGroup->setToolTip("Focus control");
+    auto* focusRow = new QHBoxLayout(focusGroup);
+    focusZeroButton = focusButton(":/images/icons/focus_zero.ico", "Set focus to zero/minimum", false);
+    focusStepZeroButton =
+        focusButton(":/images/icons/focus_step_zero.ico", "Step focus toward zero/minimum", true);
+    focusStepInfinityButton =
+        focusButton(":/images/icons/focus_step_infinity.ico", "Step focus toward infinity", true);
+    focusInfinityButton = focusButton(":/images/icons/focus_infinity.ico", "Set focus to infinity", false);
+    for (QPushButton* button :
+         {focusZeroButton, focusStepZeroButton, focusStepInfinityButton, focusInfinityButton})
+        focusRow->addWidget(button);
+    focusRow->addSpacing(20);
+    focusRow->addWidget(new QLabel("Step Size"));
+    focusStepSizeSpinBox = new QSpinBox;
+    focusStepSizeSpinBox->setFixedWidth(50);
+    focusStepSizeSpinBox->setAlignment(Qt::AlignCenter);
+    focusStepSizeSpinBox->setToolTip("Focus step size");
+    focusRow->addWidget(focusStepSizeSpinBox);
+    focusRow->addStretch();
+    layout->addWidget(focusGroup);
+
+    lensStatusGroup = new QGroupBox("Status");
+    lensStatusGroup->setToolTip("Status");
+    auto* statusForm = new QFormLayout(lensStatusGroup);
+    statusForm->setLabelAlignment(Qt::AlignRight);
+    // Display only: the lens status read writes them.
+    lensPresentCheckBox = new QCheckBox;
+    lensPresentCheckBox->setEnabled(false);
+    focalLengthEdit = statusField();
+    fNumberEdit = statusField();
+    nearFocalDistanceStopEdit = statusField();
+    farFocalDistanceStopEdit = statusField();
+    afMfSwitchEdit = statusField();
+    statusForm->addRow("Present", lensPresentCheckBox);
+    statusForm->addRow("Focal Length", focalLengthEdit);
+    statusForm->addRow("F-Number", fNumberEdit);
+    statusForm->addRow("Near Focal Distance Stop", nearFocalDistanceStopEdit);
+    statusForm->addRow("Far Focal Distance Stop", farFocalDistanceStopEdit);
+    statusForm->addRow("AF/MF Switch", afMfSwitchEdit);
+    layout->addWidget(lensStatusGroup);
+
+    directLensControlGroup = new QGroupBox("Direct Lens Control");
+    directLensControlGroup->setToolTip("Direct lens control");
+    lensControl = new ::LensControl(this);
+    (new QVBoxLayout(directLensControlGroup))->addWidget(lensControl);
+    layout->addWidget(directLensControlGroup);
+
+    resetLensButton = new QPushButton("Reset Lens");
+    resetLensButton->setToolTip("Reset/discover lens");
+    layout->addWidget(resetLensButton);
+    layout->addStretch();
 }
 
 bool QuarnSdiGui::isControlWidgetAvailable(int id) const
@@ -1372,7 +1530,8 @@ void QuarnSdiGui::onButtonClicked_Buttons(int id)
         id = 0;
     for (auto page = controlWidgets.cbegin(); page != controlWidgets.cend(); ++page)
         page.value()->setVisible(page.key() == id);
-    // The Lens Control page reads the lens status here once it exists.
+    if (id == LensControl)
+        updateLensStatus();
     emit sigControlWidgetChanged();
 }
 
@@ -1438,6 +1597,22 @@ void QuarnSdiGui::clearCameraInfo()
 
 bool QuarnSdiGui::sendCommand(const QString& command, QString* reply, bool dropCR)
 {
+    // In direct lens control the camera passes its line to the lens at
+    // 19 200 baud: a command sent then would reach the lens, not the camera.
+    if (directLensControl) {
+        endDirectLensControl();
+        if (directLensControl) {
+            logLine(
+                7,
+                QString("Command \"%1\" not sent: the camera is still in direct lens control").arg(command));
+            return false;
+        }
+    }
+    return sendCommandAsIs(command, reply, dropCR);
+}
+
+bool QuarnSdiGui::sendCommandAsIs(const QString& command, QString* reply, bool dropCR)
+{
     if (!camera)
         return false;
     try {
@@ -1453,6 +1628,7 @@ void QuarnSdiGui::rescanCameras()
     WaitCursor wait(Qt::WaitCursor);
     setEnabled(false);
     QCoreApplication::processEvents();
+    endDirectLensControl();
     releaseCamera();
     cameras.clear();
     {
@@ -1499,8 +1675,11 @@ bool QuarnSdiGui::selectCamera(int baudRate, bool refresh)
         logLine(7, QString::fromUtf8(e.message()));
         return false;
     }
-    if (!refresh)
-        return true;
+    return !refresh || readAndPoll();
+}
+
+bool QuarnSdiGui::readAndPoll()
+{
     if (!updateAll(true))
         return false;
     if (!QuarnCommon::is4KModel(settings.model))
@@ -1580,6 +1759,8 @@ void QuarnSdiGui::onTimeout()
             updateSyncStatus();
         // The live values of the pages (sync and lens status, digital gain,
         // tracked colour matrix) are read here with their pages.
+        if (isControlWidgetAvailable(LensControl) && currentControlWidget() == LensControl)
+            updateLensStatus();
         if (isControlWidgetAvailable(ExpGain) && currentControlWidget() == ExpGain)
             readDigitalGain();
         // Color page: tracking white balance changes the matrix by itself.
@@ -1599,6 +1780,7 @@ void QuarnSdiGui::releaseCamera()
 {
     if (!camera)
         return;
+    lensControl->reset();
     camera.reset();
     pollTimer.stop();
     if (QAbstractButton* syncButton = buttons ? buttons->button(Sync) : nullptr) {
@@ -1616,6 +1798,7 @@ QString QuarnSdiGui::serialNumber() const
 
 void QuarnSdiGui::onActivated_CameraList(int)
 {
+    endDirectLensControl();
     selectCamera(kNormalBaudRate, true);
     emit sigControlWidgetChanged();
 }
@@ -2090,8 +2273,14 @@ bool QuarnSdiGui::updateAll(bool force)
             // serial number and refreshes the live values.
             onTimeout();
         }
-        if (isControlWidgetAvailable(Advanced))
+        if (isControlWidgetAvailable(Window))
+            refreshWindowPage();
+        if (isControlWidgetAvailable(LensControl))
+            refreshLensControlPage();
+        if (isControlWidgetAvailable(Advanced)) {
             refreshAdvancedPage(enhanced);
+            refreshOverlaysPage();
+        }
     }
     connectSignals();
     emit sigSetUpdatedEnabled(true);

@@ -20,6 +20,7 @@ class ColorOffsets;
 class ExposureWidget;
 class GainWidget;
 class KneeLevelWidget;
+class LensControl;
 class LevelWidget;
 class QButtonGroup;
 class QCheckBox;
@@ -27,6 +28,7 @@ class QComboBox;
 class QFormLayout;
 class QGroupBox;
 class QLayout;
+class QLineEdit;
 class QSpinBox;
 class QStatusBar;
 class RangedValueWidget;
@@ -103,6 +105,8 @@ public:
     bool sendCommand(const QString& command, QString* reply, bool dropCR);
     void rescanCameras();
     bool selectCamera(int baudRate, bool refresh);
+    // Reads and shows everything, then polls a camera that is not a 4K model.
+    bool readAndPoll();
     bool selectCameraBySerial(const QString& serialNumber, bool fallbackToFirst);
     void refresh();
     bool pollCamera();
@@ -162,6 +166,18 @@ public:
     // box shows; loading returns the lines it skipped and does not re-read.
     void saveConfiguration(const QString& path);
     QStringList loadConfiguration(const QString& path);
+
+    // Lens Control page: the lens status read, and direct lens control, in
+    // which the camera's line runs at 19 200 baud and passes typed text to
+    // the lens. `endDirectLensControl` leaves it when it is on (before a
+    // panel command, a rescan, another camera, closing the window);
+    // `directLensCamera` is the camera typed keys go to, empty unless the
+    // camera confirmed direct lens control.
+    void updateLensStatus();
+    void setDirectLensControl(bool on);
+    void endDirectLensControl();
+    bool isDirectLensControl() const { return directLensControl; }
+    QuarnCommon::CameraPort::Handle directLensCamera() const;
 
 signals:
     void sigCameraChanged();
@@ -249,6 +265,21 @@ public slots:
     // Configuration files.
     void onClicked_SaveConfig();
     void onClicked_LoadConfig();
+    // Overlays, Window and Lens Control pages.
+    void onButtonClicked_HistogramOverlay(int id);
+    void onButtonClicked_StatusOverlay(int id);
+    void onButtonClicked_ZoneOverlay(int id);
+    void onButtonClicked_FocusPeakingOverlay(int id);
+    void onChanged_WindowXPos(int value);
+    void onChanged_WindowYPos(int value);
+    void onClicked_WindowCenter();
+    void onChanged_Aperture(int value);
+    void onValueChanged_FocusStepSize(int value);
+    void onClicked_FocusZero();
+    void onClicked_FocusStepZero();
+    void onClicked_FocusStepInfinity();
+    void onClicked_FocusInfinity();
+    void onClicked_LensReset();
 
 private:
     // One row of the wiring: a sender's signal to a panel slot by name, or an
@@ -330,6 +361,13 @@ private:
     bool confirmLensCovered();
     void sendBlackLevelCommand(const QString& command);
     QString askFile(bool save, const QString& caption, const QString& folder, const QString& filter);
+    // Overlays, Window and Lens Control pages.
+    void refreshOverlaysPage();
+    void refreshWindowPage();
+    void refreshLensControlPage();
+    bool sendCommandAsIs(const QString& command, QString* reply, bool dropCR);
+    void sendOverlay(const char* mnemonic, QuarnCommon::SettingRange QuarnCommon::SdiSettings::*field,
+                     int id);
 
     QStatusBar* statusBar = nullptr;
     bool signalsConnected = false;
@@ -466,4 +504,34 @@ private:
     QGroupBox* configurationGroup = nullptr;
     QPushButton* saveConfigurationButton = nullptr;
     QPushButton* loadConfigurationButton = nullptr;
+    // Overlays page.
+    QButtonGroup* histogramButtons = nullptr;
+    QButtonGroup* statusOverlayButtons = nullptr;
+    QGroupBox* autoExposureZoneGroup = nullptr;
+    QButtonGroup* autoExposureZoneButtons = nullptr;
+    QGroupBox* focusPeakingOverlayGroup = nullptr;
+    QButtonGroup* focusPeakingOverlayButtons = nullptr;
+    // Window page.
+    RangedValueWidget* windowXWidget = nullptr;
+    RangedValueWidget* windowYWidget = nullptr;
+    QPushButton* centerButton = nullptr;
+    // Lens Control page.
+    QGroupBox* apertureGroup = nullptr;
+    RangedValueWidget* apertureWidget = nullptr;
+    QGroupBox* focusGroup = nullptr;
+    QPushButton* focusZeroButton = nullptr;
+    QPushButton* focusStepZeroButton = nullptr;
+    QPushButton* focusStepInfinityButton = nullptr;
+    QPushButton* focusInfinityButton = nullptr;
+    QSpinBox* focusStepSizeSpinBox = nullptr;
+    QGroupBox* lensStatusGroup = nullptr;
+    QCheckBox* lensPresentCheckBox = nullptr;
+    QLineEdit* focalLengthEdit = nullptr;
+    QLineEdit* fNumberEdit = nullptr;
+    QLineEdit* nearFocalDistanceStopEdit = nullptr;
+    QLineEdit* farFocalDistanceStopEdit = nullptr;
+    QLineEdit* afMfSwitchEdit = nullptr;
+    QGroupBox* directLensControlGroup = nullptr;
+    ::LensControl* lensControl = nullptr; // the class, not the page id
+    QPushButton* resetLensButton = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "camera_control/quarn_sdi_gui/exposure_widget.h"
 #include "camera_control/quarn_sdi_gui/gain_widget.h"
 #include "camera_control/quarn_sdi_gui/knee_level_widget.h"
+#include "camera_control/quarn_sdi_gui/lens_control.h"
 #include "camera_control/quarn_sdi_gui/quarn_sdi_gui.h"
 #include "camera_control/quarn_sdi_gui/ranged_value_widget.h"
 #include "camera_control/quarn_sdi_gui/sync_shift_widget.h"
@@ -29,11 +30,13 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QSaveFile>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -1359,4 +1362,252 @@ void QuarnSdiGui::onClicked_LoadConfig()
         }
     }
     showStatusMessage(QString());
+}
+
+// ---------------------------------------------------------------------------
+// Overlays, Window and Lens Control pages
+
+namespace {
+
+constexpr int kLensBaudRate = 19200;
+constexpr int kStandardBaudRate = 115200;
+constexpr auto kLensSwitchWait = std::chrono::milliseconds(500);
+constexpr unsigned kZoneOverlayFirmware = 7;
+constexpr unsigned kFocusPeakingFirmware = 13;
+
+bool drivesAperture(unsigned exposureMode)
+{
+    return exposureMode == 3 || exposureMode == 4;
+}
+
+// A lens status value as the camera sends it: decimal; anything else reads as 0.
+int lensNumber(const QString& part)
+{
+    bool ok = false;
+    const int n = part.toInt(&ok, 10);
+    return ok ? n : 0;
+}
+
+} // namespace
+
+void QuarnSdiGui::refreshOverlaysPage()
+{
+    const unsigned firmware = settings.firmwareVersion;
+    checkButtonById(histogramButtons, settings.hst.value);
+    checkButtonById(statusOverlayButtons, settings.ovl.value);
+    autoExposureZoneGroup->setVisible(firmware >= kZoneOverlayFirmware);
+    if (firmware >= kZoneOverlayFirmware)
+        checkButtonById(autoExposureZoneButtons, settings.aza.value);
+    focusPeakingOverlayGroup->setVisible(firmware == kFocusPeakingFirmware);
+    if (firmware == kFocusPeakingFirmware)
+        checkButtonById(focusPeakingOverlayButtons, settings.fpk.value);
+}
+
+void QuarnSdiGui::refreshWindowPage()
+{
+    windowXWidget->setRange(settings.spx);
+    windowYWidget->setRange(settings.spy);
+}
+
+void QuarnSdiGui::refreshLensControlPage()
+{
+    directLensControlGroup->setVisible(!QuarnCommon::is4KModel(settings.model));
+    apertureWidget->setEnabled(!drivesAperture(settings.aex));
+    apertureWidget->setRange(settings.ape);
+    focusStepSizeSpinBox->setRange(settings.fst.minimum, settings.fst.maximum);
+    focusStepSizeSpinBox->setValue(settings.fst.value);
+}
+
+void QuarnSdiGui::sendOverlay(const char* mnemonic, SettingRange SdiSettings::*field, int id)
+{
+    WaitCursor wait(Qt::WaitCursor);
+    if (id == (settings.*field).value)
+        return;
+    if (sendOrRefresh(*this, QString("%1 %2").arg(mnemonic, hexArgument(id, 1))))
+        (settings.*field).value = id;
+}
+
+void QuarnSdiGui::onButtonClicked_HistogramOverlay(int id)
+{
+    sendOverlay("hst", &SdiSettings::hst, id);
+}
+
+void QuarnSdiGui::onButtonClicked_StatusOverlay(int id)
+{
+    sendOverlay("ovl", &SdiSettings::ovl, id);
+}
+
+void QuarnSdiGui::onButtonClicked_ZoneOverlay(int id)
+{
+    sendOverlay("aza", &SdiSettings::aza, id);
+}
+
+void QuarnSdiGui::onButtonClicked_FocusPeakingOverlay(int id)
+{
+    sendOverlay("fpk", &SdiSettings::fpk, id);
+}
+
+void QuarnSdiGui::onChanged_WindowXPos(int value)
+{
+    sendExposureGainValue("spx", value, 2, settings.spx);
+}
+
+void QuarnSdiGui::onChanged_WindowYPos(int value)
+{
+    sendExposureGainValue("spy", value, 2, settings.spy);
+}
+
+void QuarnSdiGui::onClicked_WindowCenter()
+{
+    // The camera chooses the centred position; reading everything shows it.
+    sendCommand("spc", nullptr, true);
+    updateAll(true);
+}
+
+void QuarnSdiGui::onChanged_Aperture(int value)
+{
+    sendExposureGainValue("ape", value, 2, settings.ape);
+}
+
+void QuarnSdiGui::onValueChanged_FocusStepSize(int value)
+{
+    sendExposureGainValue("fst", value, 2, settings.fst);
+}
+
+// A focus step that fails leaves only the log line of the failed command.
+void QuarnSdiGui::onClicked_FocusZero()
+{
+    sendCommand("fcz", nullptr, true);
+}
+
+void QuarnSdiGui::onClicked_FocusStepZero()
+{
+    sendCommand("fsz", nullptr, true);
+}
+
+void QuarnSdiGui::onClicked_FocusStepInfinity()
+{
+    sendCommand("fsi", nullptr, true);
+}
+
+void QuarnSdiGui::onClicked_FocusInfinity()
+{
+    sendCommand("fci", nullptr, true);
+}
+
+void QuarnSdiGui::onClicked_LensReset()
+{
+    if (sendCommand("lnr", nullptr, true))
+        updateLensStatus();
+    else
+        updateAll(true);
+}
+
+void QuarnSdiGui::updateLensStatus()
+{
+    // In direct lens control the line carries the lens's own traffic.
+    if (directLensControl)
+        return;
+    const bool cameraDrivesAperture = drivesAperture(settings.aex);
+    if (cameraDrivesAperture) {
+        QString reply;
+        if (sendCommand("ape", &reply, true)) {
+            const QStringList parts = replyParts(reply);
+            if (parts.size() == 4) {
+                const SettingRange range(static_cast<int>(parts[1].toUInt(nullptr, 16)),
+                                         static_cast<int>(parts[2].toUInt(nullptr, 16)),
+                                         static_cast<int>(parts[3].toUInt(nullptr, 16)));
+                settings.ape = range;
+                apertureWidget->setRange(range);
+            }
+        }
+    }
+    for (QLineEdit* field :
+         {focalLengthEdit, fNumberEdit, nearFocalDistanceStopEdit, farFocalDistanceStopEdit, afMfSwitchEdit})
+        field->clear();
+    bool present = false;
+    bool autoFocus = false;
+    for (int item = 0; item <= 5; ++item) {
+        QString reply;
+        if (sendCommand(QString("lns %1").arg(item), &reply, true)) {
+            const QStringList parts = replyParts(reply);
+            if (!parts.isEmpty()) {
+                const QString& part = parts.first();
+                switch (item) {
+                case 0:
+                    present = lensNumber(part) == 1;
+                    lensPresentCheckBox->setChecked(present);
+                    break;
+                case 1:
+                    focalLengthEdit->setText(part + " mm");
+                    break;
+                case 2:
+                    fNumberEdit->setText(QString::number(lensNumber(part) / 10.0, 'f', 1));
+                    break;
+                case 3:
+                    nearFocalDistanceStopEdit->setText(part + " cm");
+                    break;
+                case 4:
+                    farFocalDistanceStopEdit->setText(part + " cm");
+                    break;
+                default:
+                    autoFocus = lensNumber(part) == 0;
+                    afMfSwitchEdit->setText(autoFocus ? "AF" : "MF");
+                    break;
+                }
+            }
+        }
+        if (!present)
+            break;
+    }
+    for (QPushButton* button :
+         {focusZeroButton, focusStepZeroButton, focusStepInfinityButton, focusInfinityButton})
+        button->setEnabled(present && autoFocus);
+    apertureWidget->setEnabled(present && !cameraDrivesAperture);
+    directLensControlGroup->setEnabled(present);
+}
+
+void QuarnSdiGui::setDirectLensControl(bool on)
+{
+    WaitCursor wait(Qt::WaitCursor);
+    try {
+        const QString command = QString("lcb %1").arg(on ? 1 : 0);
+        if (!sendCommandAsIs(command, nullptr, true))
+            COMMON_THROW(QString("Command \"%1\" was rejected by the camera").arg(command));
+        // From the acknowledgement of "lcb 0" on the camera takes commands
+        // again: the refresh of the re-selection below may send them.
+        if (!on)
+            directLensControl = false;
+        std::this_thread::sleep_for(kLensSwitchWait);
+        selectCamera(on ? kLensBaudRate : kStandardBaudRate, false);
+        directLensControl = on;
+        // Switching off reads and shows everything again, once the event that
+        // ended direct lens control is done: a focus change on a mouse press
+        // comes before the press reaches its widget, and the refresh rebuilds
+        // widgets (the page buttons) that the press is still on its way to.
+        if (!on)
+            QTimer::singleShot(0, this, [this] {
+                if (camera && !directLensControl)
+                    readAndPoll();
+            });
+    } catch (const Common::GeneralException& e) {
+        COMMON_LOG(7, QString("Failed to %1 direct lens control. ").arg(on ? "enable" : "disable") +
+                          QString::fromUtf8(e.message()));
+    }
+}
+
+void QuarnSdiGui::endDirectLensControl()
+{
+    if (!directLensControl)
+        return;
+    // Leaving the editor switches the mode off; without the focus there, switch it here.
+    if (lensControl->hasFocus())
+        lensControl->clearFocus();
+    if (directLensControl)
+        setDirectLensControl(false);
+}
+
+QuarnCommon::CameraPort::Handle QuarnSdiGui::directLensCamera() const
+{
+    return directLensControl ? camera : QuarnCommon::CameraPort::Handle();
 }

@@ -1,6 +1,7 @@
 // Runs quarn_sdi_ctrl on the simulated cameras of tests/sim/sdi_ctrl_cameras.conf
 // and saves pictures of the main window and its pages (Exp/Gain, Color,
-// Gamma/LUT, Output, Sync, Gamma/LUT after a LUT upload), of the
+// Gamma/LUT, Output, Sync, Overlays, Window, Lens Control, Gamma/LUT after a
+// LUT upload), of the
 // administration window and of the log page into the folder given as the
 // first argument. scripts/screenshots.sh runs it under Xvfb.
 #include "camera_control/quarn_sdi_gui/color_element.h"
@@ -152,6 +153,20 @@ int main(int argc, char** argv)
             showExpGain(hd, {{"aex", 2}, {"hdr", 0}}, "2A001203", "sdi_ctrl_expgain_auto.png");
             showExpGain(hd, {{"aex", 0}, {"exd", 2}}, "2A001203", "sdi_ctrl_expgain_fractions.png");
             showExpGain(lines.at(2)->camera(), {{"aex", 0}}, "40K00088", "sdi_ctrl_expgain_4k.png");
+            // The 2K camera with firmware 13 and a lens: its Overlays page (all
+            // four groups), Window and Lens Control pages.
+            CamSim::setControlValue(lines.at(1)->camera(), "hst", 5);
+            CamSim::setControlValue(lines.at(1)->camera(), "ovl", 1);
+            CamSim::setControlValue(lines.at(1)->camera(), "spx", 10);
+            CamSim::setControlValue(lines.at(1)->camera(), "spy", 8);
+            list->setCurrentIndex(list->findData("21C00417"));
+            emit list->activated(list->currentIndex());
+            showPage(panel, "Overlays");
+            ok = save(window, folder + "/sdi_ctrl_overlays_fw13.png") && ok;
+            showPage(panel, "Window");
+            ok = save(window, folder + "/sdi_ctrl_window.png") && ok;
+            showPage(panel, "Lens Control");
+            ok = save(window, folder + "/sdi_ctrl_lens_control.png") && ok;
             window.findChild<QToolBar*>()->actions().at(1)->trigger();
             ok = save(window, folder + "/sdi_ctrl_log_page.png") && ok;
             window.close();

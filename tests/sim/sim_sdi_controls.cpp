@@ -139,7 +139,7 @@ const std::vector<Definition>& definitions()
         {"hdr", Kind::Number, 0, 0, 3, Family::Hd, kLensFirmware, true},
         {"ex2", Kind::Range, 0x40, 1, 0xfff, Family::Hd, kLensFirmware, true},
         {"pv2", Kind::Range, 0x300, 0x200, 0x3ff, Family::Hd, kLensFirmware, true},
-        {"hst", Kind::Range, 0, 0, 2, Family::Hd, kOverlayFirmware},
+        {"hst", Kind::Range, 0, 0, 6, Family::Hd, kOverlayFirmware},
         {"ovl", Kind::Range, 0, 0, 1, Family::Hd, kOverlayFirmware},
         // The sync shift's raw value is the shift + 4096 (SDI and "CC" models keep the 13-bit form).
         {"sys", Kind::Range, 0x1000, 1, 0x1fff, Family::Hd, kSyncShiftFirmware},
@@ -150,7 +150,7 @@ const std::vector<Definition>& definitions()
         {"exd", Kind::Number, 1, 0, 2, Family::Both, kLensFirmware, true},
         {"exf", Kind::Range, 8, 0, 0x19, Family::Both, kLensFirmware, true},
         {"ef2", Kind::Range, 8, 0, 0x19, Family::Hd, kLensFirmware, true},
-        {"fpk", Kind::Range, 0, 0, 2, Family::Both, kLateFirmware},
+        {"fpk", Kind::Range, 0, 0, 1, Family::Both, kLensFirmware},
         // Sharpness: "Off" 0 and eight steps at firmware 14; from 15 also "Soften" 0, "Off" 1.
         {"shp", Kind::Range, 0, 0, 8, Family::Hd, kSharpnessFirmware, false, false, kLateFirmware},
         {"shp", Kind::Range, 1, 0, 9, Family::Hd, kLateFirmware},
@@ -180,9 +180,6 @@ struct SdiControls
     std::optional<std::string> gcpReply;
     int syncStatus = 0;
     std::optional<std::string> syncReply; // "syd" answers this text in place of the status
-    int lens = 0;
-    bool passThrough = false;
-    std::string lensBytes;
     std::map<int, std::map<std::string, long long>> profiles; // "sav n": the values, by profile
     int trackingStep = 0; // how far tracking white balance has drifted
 };
@@ -291,9 +288,8 @@ SdiControls& controlsOf(Camera& camera)
         if (control != state.controls.end()) {
             applyOverride(control->second, text);
             control->second.factory = control->second.value;
-        } else if (key == "syd" || key == "lns")
-            (key == "syd" ? state.syncStatus : state.lens) =
-                static_cast<int>(parseNumber(text, 10).value_or(0));
+        } else if (key == "syd")
+            state.syncStatus = static_cast<int>(parseNumber(text, 10).value_or(0));
     }
     const int slots = state.is4K ? 18 : 12;
     for (int slot = 1; slot <= slots; ++slot)
@@ -426,15 +422,17 @@ void driftDigitalGain(SdiControls& state, Control& gain)
         gain.value = gain.value >= gain.max ? gain.min : gain.value + 1;
 }
 
-// "zpc" puts the metering zone in the middle of its ranges.
-Answer zoneCenterAnswer(Camera& camera, const Command& command)
+// "zpc" puts the metering zone, "spc" the sensor window in the middle of their ranges.
+Answer centerAnswer(Camera& camera, const Command& command)
 {
     if (!isSdi(camera))
         return storeAnswer(camera, command);
     SdiControls& state = controlsOf(camera);
-    if (!state.controls.count("zpx") || !state.controls.count("zpy"))
+    const bool zone = command.mnemonic == "zpc";
+    const char* const keys[] = {zone ? "zpx" : "spx", zone ? "zpy" : "spy"};
+    if (command.hasArgument || !state.controls.count(keys[0]) || !state.controls.count(keys[1]))
         return Answer::nak();
-    for (const char* key : {"zpx", "zpy"}) {
+    for (const char* key : keys) {
         Control& zone = state.controls[key];
         zone.value = (zone.min + zone.max) / 2;
     }
@@ -616,57 +614,15 @@ Answer statusAnswer(Camera& camera, const Command& command)
     if (!isSdi(camera))
         return storeAnswer(camera, command);
     SdiControls& state = controlsOf(camera);
-    int& field = command.mnemonic == "syd" ? state.syncStatus : state.lens;
-    if (!command.hasArgument && command.mnemonic == "syd" && state.syncReply)
+    if (!command.hasArgument && state.syncReply)
         return Answer::ack(*state.syncReply);
     if (!command.hasArgument)
-        return Answer::ack(std::to_string(field));
+        return Answer::ack(std::to_string(state.syncStatus));
     const auto value = parseNumber(command.argument, 10);
-    const bool valid =
-        command.mnemonic == "syd" ? (value && (*value <= 2 || *value == 4)) : (value && *value <= 5);
-    if (!valid)
+    if (!value || (*value > 2 && *value != 4))
         return Answer::nak();
-    field = static_cast<int>(*value);
+    state.syncStatus = static_cast<int>(*value);
     return Answer::ack();
-}
-
-constexpr int kLensBaudRate = 19200;
-constexpr const char* kLeavePassThrough = "lcb 0\r";
-
-// "lcb 1" hands the line to the lens at 19200 baud: every byte goes to the
-// lens until "lcb 0" comes at that rate.
-Answer lensLineAnswer(Camera& camera, const Command& command)
-{
-    if (!isSdi(camera))
-        return storeAnswer(camera, command);
-    SdiControls& state = controlsOf(camera);
-    if (command.argument == "1") {
-        state.passThrough = true;
-        camera.setBaudRateLocked(kLensBaudRate);
-        return Answer::ack();
-    }
-    return command.argument == "0" ? Answer::ack() : Answer::nak();
-}
-
-FrameStatus passThroughHook(Camera& camera, std::string_view pending, std::size_t& consumed,
-                            std::string& reply)
-{
-    SdiControls& state = camera.state<SdiControls>();
-    if (!state.passThrough)
-        return FrameStatus::NotMine;
-    const std::string_view leave(kLeavePassThrough);
-    if (pending.substr(0, leave.size()) == leave) {
-        consumed = leave.size();
-        state.passThrough = false;
-        camera.setBaudRateLocked(kDefaultBaudRate);
-        reply = std::string(1, kACK);
-        return FrameStatus::Consumed;
-    }
-    if (leave.substr(0, pending.size()) == pending)
-        return FrameStatus::NeedMore;
-    consumed = 1;
-    state.lensBytes += pending[0];
-    return FrameStatus::Consumed;
 }
 
 const bool registered = [] {
@@ -678,17 +634,15 @@ const bool registered = [] {
     for (const std::string& key : keys)
         registerCommand(key, settingAnswer);
     registerCommand("gcp", gcpAnswer);
-    registerCommand("zpc", zoneCenterAnswer);
+    registerCommand("zpc", centerAnswer);
+    registerCommand("spc", centerAnswer);
     for (const char* m : {"sav", "lod", "fac", "rst"})
         registerCommand(m, profileAnswer);
     for (const char* m : {"rnm", "onm", "wnm", "snm"})
         registerCommand(m, nameAnswer);
     registerCommand("syd", statusAnswer);
-    registerCommand("lns", statusAnswer);
-    registerCommand("lcb", lensLineAnswer);
     registerCommand("fcm", factoryMatrixAnswer);
     registerCommand("awb", whiteBalanceAnswer);
-    registerFrameHook(passThroughHook);
     return true;
 }();
 
@@ -744,6 +698,16 @@ void setSyncReply(Camera& camera, std::optional<std::string> reply)
     camera.withLock([&](Camera& c) { controlsOf(c).syncReply = std::move(reply); });
 }
 
+bool isSdiCameraLocked(Camera& camera)
+{
+    return isSdi(camera);
+}
+
+Answer plainStoreAnswer(Camera& camera, const Command& command)
+{
+    return storeAnswer(camera, command);
+}
+
 std::string slotName(Camera& camera, int slot)
 {
     std::string name;
@@ -754,13 +718,6 @@ std::string slotName(Camera& camera, int slot)
 void setSlotName(Camera& camera, int slot, const std::string& name)
 {
     camera.withLock([&](Camera& c) { controlsOf(c).names[slot] = name; });
-}
-
-std::string lensBytes(Camera& camera)
-{
-    std::string bytes;
-    camera.withLock([&](Camera& c) { bytes = controlsOf(c).lensBytes; });
-    return bytes;
 }
 
 } // namespace CamSim

@@ -3,7 +3,7 @@
 // Camera controls of the simulated SDI cameras, as the control program uses
 // them: the settings of the model and firmware version with their ranges
 // ("gcp" and one query or write per setting), the name slots, the factory
-// resets, the sync status and the lens pass-through. Every SDI camera answers
+// resets and the sync status. Every SDI camera answers
 // them; the state is made on the first such command from the identity, and
 // settings store entries ("setting.KEY = v" or "v,min,max" in hexadecimal in
 // the camera file) override the defaults.
@@ -35,11 +35,14 @@ void setSyncReply(Camera& camera, std::optional<std::string> reply);
 // nullopt when the set was never saved or holds no such setting.
 std::optional<long long> profileValue(Camera& camera, int profile, const std::string& key);
 
+// For handlers in other files, which run with the lock held: whether the
+// camera is an SDI camera, and the plain settings store's answer that every
+// other camera gives to the SDI cameras' commands.
+bool isSdiCameraLocked(Camera& camera);
+Answer plainStoreAnswer(Camera& camera, const Command& command);
+
 // The name in a name slot (1 to 18).
 std::string slotName(Camera& camera, int slot);
 void setSlotName(Camera& camera, int slot, const std::string& name);
-
-// Bytes the host sent to the lens while the line was in pass-through.
-std::string lensBytes(Camera& camera);
 
 } // namespace CamSim

@@ -3,6 +3,7 @@
 // the sync status and the lens pass-through.
 
 #include "tests/sim/sim_config.h"
+#include "tests/sim/sim_lens.h"
 #include "tests/sim/sim_sdi_controls.h"
 
 #include <gtest/gtest.h>
@@ -47,12 +48,12 @@ TEST(SimSdiControls, EachModelAndFirmwareOffersItsSettings)
          "4",
          {"agn (0,0,7)", "vid e", "rof 200", "bbl (40,0,ff)"},
          {"hst", "spx", "ape", "hdr", "iso", "sys", "shp"}},
-        {"Quarn SDI-2K", "d", {"hst (0,0,2)", "spx (0,0,40)", "ape (10,0,50)", "hdr 0"}, {"fpk", "itu"}},
+        {"Quarn SDI-2K", "d", {"hst (0,0,6)", "spx (0,0,40)", "ape (10,0,50)", "fpk (0,0,1)"}, {"itu"}},
         {"Quarn SDI-2K",
          "e",
          {"shp (0,0,8)", "sys (1000,1,1fff)", "knl (40,0,1ff)", "wht (0,0,80)"},
-         {"fpk"}},
-        {"Quarn SDI-2K", "f", {"fpk (0,0,2)", "shp (1,0,9)", "feo (0,0,3)"}, {"itu", "iso"}},
+         {"feo"}},
+        {"Quarn SDI-2K", "f", {"fpk (0,0,1)", "shp (1,0,9)", "feo (0,0,3)"}, {"itu", "iso"}},
         {"Quarn SDI-2K", "40", {"hdr 0", "itu 0", "exd 1", "ape (10,0,50)"}, {"spx", "iso"}},
         {"Quarn SDI-4K",
          "1",
@@ -150,13 +151,25 @@ TEST(SimSdiControls, NameSlots)
     EXPECT_EQ(answer(*uhd, "rnm 13\r"), "\x15");
 }
 
-TEST(SimSdiControls, LensPassThroughAtItsOwnBaudRate)
+TEST(SimSdiControls, LensStatusFocusAndDirectControl)
 {
     auto camera = make("Quarn SDI-2K", "d");
+    EXPECT_EQ(answer(*camera, "lns 0\rlns 1\rfsi\r"), "0\r\x06\x15\x15") << "no lens mounted";
     camera->setSetting("lns", "1"); // the camera file's lens
-    EXPECT_EQ(answer(*camera, "lns\r"), "1\r\x06");
-    EXPECT_EQ(answer(*camera, "lns 3\rlns\r"), "\x06"
-                                               "3\r\x06");
+    camera->setSetting("lens.f_number", "5");
+    EXPECT_EQ(answer(*camera, "lns 0\rlns 1\rlns 2\rlns 3\rlns 4\rlns 5\rlns 6\r"), "1\r\x06"
+                                                                                    "50\r\x06"
+                                                                                    "5\r\x06"
+                                                                                    "45\r\x06"
+                                                                                    "1000\r\x06"
+                                                                                    "0\r\x06\x15");
+    EXPECT_EQ(answer(*camera, "fci\rfsz\rfsz\r"), "\x06\x06\x06");
+    EXPECT_EQ(camera->setting("lens.focus"), "98");
+    EXPECT_EQ(answer(*camera, "lnr\r"), "\x06");
+    EXPECT_EQ(camera->setting("lens.focus"), "0");
+    camera->setSetting("lens.switch", "MF");
+    EXPECT_EQ(answer(*camera, "lns 5\rfsi\r"), "1\r\x06\x15") << "the switch at MF";
+
     EXPECT_EQ(answer(*camera, "lcb 1\r"), "\x06");
     EXPECT_EQ(camera->baudRate(), 19200);
     EXPECT_EQ(answer(*camera, "cam\r", 115200), "") << "the camera no longer hears 115200";
@@ -164,7 +177,7 @@ TEST(SimSdiControls, LensPassThroughAtItsOwnBaudRate)
     EXPECT_EQ(answer(*camera, " 0\r", 19200), "\x06");
     EXPECT_EQ(lensBytes(*camera), "FP?\r");
     EXPECT_EQ(camera->baudRate(), 115200);
-    EXPECT_EQ(answer(*camera, "lns\r"), "3\r\x06");
+    EXPECT_EQ(answer(*camera, "lcb 0\rlcb 2\r"), "\x06\x15");
 }
 
 TEST(SimSdiControls, OtherCamerasKeepThePlainStore)
