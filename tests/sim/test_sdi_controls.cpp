@@ -6,6 +6,7 @@
 #include "tests/sim/sim_lens.h"
 #include "tests/sim/sim_sdi_controls.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -228,7 +229,10 @@ TEST(SimSdiControls, SensorCorrectionsAndCalibrations)
     EXPECT_EQ(answer(*camera, "fps 0\rfps 1\r"), "\x06\x06");
 
     // The calibrations take their time: the camera file's "fpc_ms" and "bbc_ms".
-    const auto delayOf = [&](const char* command) { return camera->receive(command).at(0).delay.count(); };
+    using std::chrono::milliseconds;
+    const auto delayOf = [&](const char* command) {
+        return std::chrono::duration_cast<milliseconds>(camera->receive(command).at(0).delay).count();
+    };
     EXPECT_EQ(delayOf("fpc\r"), 3000);
     EXPECT_EQ(delayOf("bbc\r"), 500);
     camera->setSetting("fpc_ms", "20");
