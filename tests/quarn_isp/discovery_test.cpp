@@ -100,8 +100,10 @@ TEST_F(DiscoveryTest, ACameraOnTwoPortsIsListedOnceWithTwoRecords)
     const int ignored = records.indexOf(QRegularExpression("^Ignoring camera \".*\" on port \"" +
                                                            QRegularExpression::escape(sdiPorts[1]) + "\"$"));
     ASSERT_GE(ignored, 0) << records.join('\n').toStdString();
-    ASSERT_LT(ignored + 1, records.size());
-    EXPECT_EQ(records[ignored + 1], "This camera has already been found on port \"" + firstPort + "\"");
+    // The finder's own summary runs on its thread and may land between the two.
+    const int alreadyFound =
+        records.indexOf("This camera has already been found on port \"" + firstPort + "\"", ignored + 1);
+    ASSERT_GT(alreadyFound, ignored) << records.join('\n').toStdString();
     EXPECT_EQ(records.filter("Ignoring camera").size(), 1);
 }
 
