@@ -102,8 +102,8 @@ uint32_t scaled32fTo8u(const float* s, uint8_t* d, uint32_t n, const ClampScale3
         const __m512i words0 = _mm512_packs_epi32(convert(s + done), convert(s + done + 16));
         const __m512i words1 = _mm512_packs_epi32(convert(s + done + 32), convert(s + done + 48));
         __m512i bytes = _mm512_permutexvar_epi32(order, _mm512_packus_epi16(words0, words1));
-        if (keepFourth)
-            bytes = _mm512_ternarylogic_epi32(colour, bytes, _mm512_loadu_si512(d + done), 0xCA); // colour ? bytes : old
+        if (keepFourth) // 0xCA: colour bits from the results, the others from the destination
+            bytes = _mm512_ternarylogic_epi32(colour, bytes, _mm512_loadu_si512(d + done), 0xCA);
         _mm512_storeu_si512(d + done, bytes);
     }
     return done;
