@@ -46,8 +46,9 @@ int32_t replicate8uC1ToC3(const uint8_t* s, uint8_t* d, int32_t width);
 
 } // namespace Avx2
 
-// The same contract with AVX-512 blocks of 16 samples, for the 32-bit
-// narrowing conversions, which are bound by arithmetic rather than by memory.
+// The same contract with AVX-512 blocks (16 samples, or 64 where said), for
+// the 32-bit narrowing conversions, which are bound by arithmetic rather than
+// by memory.
 namespace Avx512 {
 
 uint32_t integer32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth);
