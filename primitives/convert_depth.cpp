@@ -183,7 +183,7 @@ struct Rounded32To8u
     {
         const Rounded32sSteps steps = rounded32sSteps(_mm_getcsr());
         uint32_t done = 0;
-        if (Cpuid::hasFastAvx512Narrowing())
+        if (Cpuid::hasAvx512Bw())
             done = Avx512::rounded32sTo8u(s, d, n, steps, keepFourth);
         return done + Avx2::rounded32sTo8u(s + done, d + done, n - done, steps, keepFourth);
     }

@@ -232,12 +232,12 @@ int32_t replicate8uC1ToC3(const uint8_t* s, uint8_t* d, int32_t width)
     // Byte b of 32 pixels' 96 output bytes is pixel b / 3; each 32-byte store
     // takes its pixels from one register of 16 (the first and the last
     // stores) or from both lanes of the 32 loaded (the middle one).
-    const __m256i toFirst = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7,
-                                             8, 8, 8, 9, 9, 9, 10, 10);
-    const __m256i toMiddle = _mm256_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15, 0, 0,
-                                              0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
-    const __m256i toLast = _mm256_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11, 12, 12,
-                                            12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    const __m256i toFirst = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7,
+                                             7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m256i toMiddle = _mm256_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15,
+                                              0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m256i toLast = _mm256_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11,
+                                            12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
     int32_t x = 0;
     for (; width - x >= 32; x += 32, d += 96) {
         const __m256i v = loadu(s + x);

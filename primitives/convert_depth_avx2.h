@@ -46,17 +46,21 @@ int32_t replicate8uC1ToC3(const uint8_t* s, uint8_t* d, int32_t width);
 
 } // namespace Avx2
 
-// The same contract with AVX-512 blocks of 16 samples, for the 32-bit
-// narrowing conversions, which are bound by arithmetic rather than by memory.
+// The same contract with AVX-512 blocks (16 samples, or 64 where said), for
+// the 32-bit narrowing conversions, which are bound by arithmetic rather than
+// by memory.
 namespace Avx512 {
 
-uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, const Rounded32sSteps& steps, bool keepFourth);
 uint32_t integer32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth);
 // Blocks of 64 samples narrowed with the AVX-512BW packs, as the AVX2 blocks
 // do: the down-converting moves ran slower on AMD (Zen 5: 189 against 178 us
 // a 1080p frame), and the packs take fewer shuffle steps on Intel too.
 // Needs hasAvx512Bw().
 uint32_t scaled32fTo8u(const float* s, uint8_t* d, uint32_t n, const ClampScale32f& p, bool keepFourth);
+// The same for the rounded 32s conversion (Zen 5: 140 against 146 us for the
+// AVX2 blocks a 1080p frame, 0.94 against 1.18 ms at 4K).
+uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, const Rounded32sSteps& steps,
+                        bool keepFourth);
 
 } // namespace Avx512
 } // namespace Primitives

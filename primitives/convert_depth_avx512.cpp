@@ -15,12 +15,6 @@ namespace Primitives {
 namespace Avx512 {
 namespace {
 
-// Sixteen 32-bit values to bytes saturated to 0..255, as the 128-bit packs do.
-__m128i toBytes(__m512i v)
-{
-    return _mm512_cvtusepi32_epi8(_mm512_max_epi32(v, _mm512_setzero_si512()));
-}
-
 void store16(uint8_t* d, __m128i v, bool keepFourth)
 {
     if (keepFourth) {
@@ -32,29 +26,6 @@ void store16(uint8_t* d, __m128i v, bool keepFourth)
 }
 
 } // namespace
-
-uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, const Rounded32sSteps& steps, bool keepFourth)
-{
-    const __m512i upper = _mm512_set1_epi32(steps.upper), offset = _mm512_set1_epi32(int32_t(steps.offset));
-    const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1);
-    const __m512i spread = _mm512_set1_epi32(0x010101);
-    const __m128i after = _mm_set1_epi8(steps.lessOneAfter ? 1 : 0);
-    auto run = [&](auto above0) {
-        uint32_t done = 0;
-        for (; n - done >= 16; done += 16) {
-            const __m512i v = _mm512_loadu_si512(s + done);
-            __m512i w = _mm512_add_epi32(_mm512_min_epi32(v, upper), offset);
-            if (above0)
-                w = _mm512_mask_sub_epi32(w, _mm512_cmpgt_epi32_mask(v, zero), w, one);
-            // w / 16843009 rounded down, as in the AVX2 blocks.
-            const __m512i low = _mm512_mullo_epi32(_mm512_srli_epi32(w, 24), spread);
-            const __m128i bytes = _mm512_cvtepi32_epi8(_mm512_srli_epi32(_mm512_sub_epi32(w, low), 24));
-            store16(d + done, _mm_subs_epu8(bytes, after), keepFourth);
-        }
-        return done;
-    };
-    return steps.lessOneAbove0 ? run(std::true_type()) : run(std::false_type());
-}
 
 uint32_t integer32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, bool keepFourth)
 {
@@ -102,11 +73,45 @@ uint32_t scaled32fTo8u(const float* s, uint8_t* d, uint32_t n, const ClampScale3
         const __m512i words0 = _mm512_packs_epi32(convert(s + done), convert(s + done + 16));
         const __m512i words1 = _mm512_packs_epi32(convert(s + done + 32), convert(s + done + 48));
         __m512i bytes = _mm512_permutexvar_epi32(order, _mm512_packus_epi16(words0, words1));
-        if (keepFourth)
-            bytes = _mm512_ternarylogic_epi32(colour, bytes, _mm512_loadu_si512(d + done), 0xCA); // colour ? bytes : old
+        if (keepFourth) // 0xCA: colour bits from the results, the others from the destination
+            bytes = _mm512_ternarylogic_epi32(colour, bytes, _mm512_loadu_si512(d + done), 0xCA);
         _mm512_storeu_si512(d + done, bytes);
     }
     return done;
+}
+
+uint32_t rounded32sTo8u(const int32_t* s, uint8_t* d, uint32_t n, const Rounded32sSteps& steps, bool keepFourth)
+{
+    const __m512i upper = _mm512_set1_epi32(steps.upper), offset = _mm512_set1_epi32(int32_t(steps.offset));
+    const __m512i zero = _mm512_setzero_si512(), after = _mm512_set1_epi8(steps.lessOneAfter ? 1 : 0);
+    // As the AVX2 blocks: bytes 0 to 2 of every lane take the lane's top byte.
+    const __m512i topByte =
+        _mm512_set4_epi32(int(0xFF0F0F0Fu), int(0xFF0B0B0Bu), int(0xFF070707u), int(0xFF030303u));
+    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m512i colour = _mm512_set1_epi32(0x00FFFFFF);
+    auto quotients = [&](const int32_t* q, auto above0) {
+        const __m512i v = _mm512_loadu_si512(q);
+        __m512i w = _mm512_add_epi32(_mm512_min_epi32(v, upper), offset);
+        if (above0)
+            w = _mm512_mask_sub_epi32(w, _mm512_cmpgt_epi32_mask(v, zero), w, _mm512_set1_epi32(1));
+        return _mm512_srli_epi32(_mm512_sub_epi32(w, _mm512_shuffle_epi8(w, topByte)), 24);
+    };
+    auto run = [&](auto above0) {
+        uint32_t done = 0;
+        for (; n - done >= 64; done += 64) {
+            const __m512i words0 =
+                _mm512_packs_epi32(quotients(s + done, above0), quotients(s + done + 16, above0));
+            const __m512i words1 =
+                _mm512_packs_epi32(quotients(s + done + 32, above0), quotients(s + done + 48, above0));
+            __m512i bytes = _mm512_permutexvar_epi32(order, _mm512_packus_epi16(words0, words1));
+            bytes = _mm512_subs_epu8(bytes, after);
+            if (keepFourth)
+                bytes = _mm512_ternarylogic_epi32(colour, bytes, _mm512_loadu_si512(d + done), 0xCA);
+            _mm512_storeu_si512(d + done, bytes);
+        }
+        return done;
+    };
+    return steps.lessOneAbove0 ? run(std::true_type()) : run(std::false_type());
 }
 
 } // namespace Avx512

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <functional>
 #include <random>
-#include <vector>
 #include <type_traits>
+#include <vector>
 
 using namespace Primitives;
 using PrimitivesTest::GuardedBuffer;
