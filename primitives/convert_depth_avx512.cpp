@@ -15,12 +15,6 @@ namespace Primitives {
 namespace Avx512 {
 namespace {
 
-// Sixteen 32-bit values to bytes saturated to 0..255, as the 128-bit packs do.
-__m128i toBytes(__m512i v)
-{
-    return _mm512_cvtusepi32_epi8(_mm512_max_epi32(v, _mm512_setzero_si512()));
-}
-
 void store16(uint8_t* d, __m128i v, bool keepFourth)
 {
     if (keepFourth) {
