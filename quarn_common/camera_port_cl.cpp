@@ -31,6 +31,16 @@ constexpr std::uint32_t kWriteTimeoutMs = 5000;
 constexpr std::chrono::microseconds kFirstPollPause{20};
 constexpr std::chrono::microseconds kLongestPollPause{1000};
 
+// Start, 8 data bits and stop bit: the line time of a byte.
+constexpr std::int64_t kBitsPerByte = 10;
+
+std::int64_t steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 QString latin1(const std::string& text)
 {
     return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
@@ -119,6 +129,7 @@ void CameraPortCL::findCamera()
             lastError = Platform::clSetBaudRate(serialRef, static_cast<std::uint32_t>(entry.clBaudRateFlag));
             if (lastError != Platform::kClErrNoErr)
                 failWithErrorText(QStringLiteral(" : Couldn't set baud rate to %1. ").arg(entry.baudRate));
+            lineBaudRate = entry.baudRate;
             synchronize();
             identifyCamera();
         } catch (const Common::GeneralException&) {
@@ -154,6 +165,7 @@ void CameraPortCL::setHighestBaudRate()
     lastError = Platform::clSetBaudRate(serialRef, static_cast<std::uint32_t>(highest.clBaudRateFlag));
     if (lastError != Platform::kClErrNoErr)
         failWithErrorText(QStringLiteral(" : Can't set port baud rate to%1. ").arg(highest.baudRate));
+    lineBaudRate = highest.baudRate;
     currentBaudRate = highest;
     logRecord(5, QStringLiteral("Setting baud rate on Camera Link port \"%1\" to %2 baud.")
                      .arg(CameraPort::portName)
@@ -224,6 +236,17 @@ std::shared_ptr<Common::Buffer> CameraPortCL::read(unsigned length, unsigned tim
         // Never sleep past the time-out by more than a poll's pause.
         const auto left =
             std::chrono::microseconds(static_cast<long long>((timeoutMs - elapsedMs) * 1000.0) + 1);
+        // While what was last written is still going out, no answer to it can
+        // come: one sleep until the line is free (polling through a page's
+        // line time woke the thread a dozen times for nothing). The pauses
+        // then go on as if they had doubled through that sleep: an answer not
+        // there when the line is free is one the camera is working on.
+        const auto sending = std::chrono::microseconds((lineFreeAt.load() - steadyNanoseconds()) / 1000);
+        if (sending > pause) {
+            pause = std::min(sending, kLongestPollPause);
+            std::this_thread::sleep_for(std::min(sending, left));
+            continue;
+        }
         std::this_thread::sleep_for(std::min(pause, left));
         pause = std::min(pause * 2, kLongestPollPause);
     }
@@ -252,6 +275,17 @@ void CameraPortCL::write(const char* data, unsigned length, unsigned /*address*/
         next += count;
         left -= count;
     }
+    noteSent(length);
+}
+
+void CameraPortCL::noteSent(unsigned count)
+{
+    if (lineBaudRate <= 0)
+        return;
+    const std::int64_t now = steadyNanoseconds();
+    const std::int64_t lineTime = std::int64_t(count) * kBitsPerByte * 1000000000 / lineBaudRate;
+    // Bytes handed over while earlier ones are still going out wait for them.
+    lineFreeAt.store(std::max(lineFreeAt.load(), now) + lineTime);
 }
 
 void CameraPortCL::writeString(const QString& text)

@@ -14,6 +14,7 @@
 
 #include "quarn_common/camera_port.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -61,6 +62,8 @@ private:
     void setHighestBaudRate();
     // The failure of a call that set lastError: `text`, then the error text.
     [[noreturn]] void failWithErrorText(const QString& text);
+    // Notes `count` bytes handed to the port for sending.
+    void noteSent(unsigned count);
 
     void* serialRef = nullptr;
     unsigned portIndex = 0;
@@ -70,6 +73,11 @@ private:
     BaudRateEntry currentBaudRate;
     std::int32_t lastError = 0;
     char lastErrorText[kTextSize] = {};
+    // The rate the port sends at (0 before one is set), and when (steady
+    // clock, nanoseconds) the bytes handed to it have all gone out: no answer
+    // to them can come sooner, so a read need not poll before then.
+    int lineBaudRate = 0;
+    std::atomic<std::int64_t> lineFreeAt{0};
 };
 
 } // namespace QuarnCommon

@@ -182,6 +182,19 @@ TEST_F(CameraLinkPort, RawByteOperations)
     EXPECT_EQ(cl.getOutputFormats()->size(), 8u);
 }
 
+TEST_F(CameraLinkPort, ReadKeepsItsTimeOutWhileALongWriteIsStillGoingOut)
+{
+    // At 9600 baud these bytes take about a second on the line; the read
+    // waits for the line only as long as its own time-out allows.
+    useCameras(port("CLA00001"));
+    CameraPortCL cl(0, 9600);
+    cl.write(std::string(1000, ' ').c_str(), 0, 0);
+    Common::Stopwatch waited;
+    EXPECT_EQ(failureText([&] { cl.read(1, 50, 0); }), "CamSim cl0 : Read failed. Insufficient data.");
+    EXPECT_GE(waited.elapsedMilliseconds(), 50.0);
+    EXPECT_LT(waited.elapsedMilliseconds(), 500.0);
+}
+
 TEST_F(CameraLinkPort, MisbehavingSerialLibraryGivesClearFailures)
 {
     // Faults switched on under an open port; each must end in a failure
