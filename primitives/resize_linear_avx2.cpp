@@ -32,6 +32,17 @@ __m256 pairRow(const float* r, __m256 f)
     return _mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(right, left), f));
 }
 
+// Sixteen bytes or eight 16-bit samples from `p`, widened.
+__m256i widen(const uint8_t* p)
+{
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+__m256i widen(const uint16_t* p)
+{
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
 } // namespace
 
 int halveBox8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count, int channels)
@@ -127,6 +138,75 @@ int halveLinear32f(const float* top, const float* bottom, float* dst, int count,
         _mm256_storeu_ps(dst + j, _mm256_add_ps(_mm256_mul_ps(t, rest), _mm256_mul_ps(b, w)));
     }
     return j;
+}
+
+int doubleLinear8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int pairs, int channels,
+                   int lowerQuarters)
+{
+    const __m256i upper = _mm256_set1_epi16(int16_t(4 - lowerQuarters));
+    const __m256i lower = _mm256_set1_epi16(int16_t(lowerQuarters)), eight = _mm256_set1_epi16(8);
+    // Sixteen samples of each pair's first (3a + b) and second (a + 3b)
+    // pixel, both stages done, as 16-bit lanes in order.
+    auto stages = [&](size_t at, __m256i& first, __m256i& second) {
+        const __m256i a = widen(top + at), b = widen(top + at + channels);
+        const __m256i c = widen(bottom + at), d = widen(bottom + at + channels);
+        const __m256i ab = _mm256_add_epi16(a, b), cd = _mm256_add_epi16(c, d);
+        auto column = [&](__m256i t, __m256i u) {
+            return _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(t, upper), _mm256_mullo_epi16(u, lower)),
+                                 eight),
+                4);
+        };
+        first = column(_mm256_add_epi16(ab, _mm256_slli_epi16(a, 1)), _mm256_add_epi16(cd, _mm256_slli_epi16(c, 1)));
+        second =
+            column(_mm256_add_epi16(ab, _mm256_slli_epi16(b, 1)), _mm256_add_epi16(cd, _mm256_slli_epi16(d, 1)));
+    };
+    int m = 0;
+    __m256i first, second;
+    if (channels == 1) {
+        // 32 destination samples from 17 source bytes of each row.
+        for (; pairs - m >= 16; m += 16) {
+            stages(size_t(m), first, second);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * size_t(m)),
+                                _mm256_or_si256(first, _mm256_slli_epi16(second, 8)));
+        }
+    } else if (channels == 4) {
+        // 8 destination pixels from 5 source pixels of each row: the packed
+        // lanes hold two first pixels, then two second ones.
+        for (; pairs - m >= 4; m += 4) {
+            stages(size_t(m) * 4, first, second);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 8 * size_t(m)),
+                                _mm256_shuffle_epi32(_mm256_packus_epi16(first, second), 0xD8));
+        }
+    }
+    return m;
+}
+
+int doubleLinear16u(const uint16_t* top, const uint16_t* bottom, uint16_t* dst, int pairs, int lowerQuarters)
+{
+    const __m256i upper = _mm256_set1_epi32(4 - lowerQuarters), lower = _mm256_set1_epi32(lowerQuarters);
+    const __m256i two = _mm256_set1_epi32(2);
+    // (3x + y + 2) >> 2
+    auto quarter = [&](__m256i x, __m256i y) {
+        return _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_add_epi32(x, y), _mm256_slli_epi32(x, 1)), two), 2);
+    };
+    auto column = [&](__m256i t, __m256i u) {
+        return _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(t, upper), _mm256_mullo_epi32(u, lower)), two),
+            2);
+    };
+    int m = 0;
+    // 16 destination samples from 9 source samples of each row.
+    for (; pairs - m >= 8; m += 8) {
+        const __m256i a = widen(top + m), b = widen(top + m + 1);
+        const __m256i c = widen(bottom + m), d = widen(bottom + m + 1);
+        const __m256i first = column(quarter(a, b), quarter(c, d));
+        const __m256i second = column(quarter(b, a), quarter(d, c));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * size_t(m)),
+                            _mm256_or_si256(first, _mm256_slli_epi32(second, 16)));
+    }
+    return m;
 }
 
 } // namespace Avx2
