@@ -216,8 +216,8 @@ bool findDoublingRun(int srcStep, int dstWidth, int dstHeight, const int32_t* ro
             return false;
     auto pairAt = [&](int j, int64_t anchor) {
         const uint16_t* w = colWeights + 2 * ptrdiff_t(j);
-        return j + 1 < dstWidth && colOffsets[j] == anchor && colOffsets[j + 1] == anchor && w[0] == 3 * quarter &&
-               w[1] == quarter && w[2] == quarter && w[3] == 3 * quarter;
+        return j + 1 < dstWidth && colOffsets[j] == anchor && colOffsets[j + 1] == anchor &&
+               w[0] == 3 * quarter && w[1] == quarter && w[2] == quarter && w[3] == 3 * quarter;
     };
     run.first = colWeights[0] == 3 * quarter && colWeights[1] == quarter ? 0 : 1;
     run.anchor = colOffsets[run.first];
@@ -246,8 +246,8 @@ void doubleRows(const Frame<T, uint16_t, uint16_t, B>& f, const DoublingRun& run
                 column(d + ptrdiff_t(j) * channels, n * channels, weight, top, bottom);
             }
         };
-        const int done = vector(t + run.anchor, b + run.anchor, d + ptrdiff_t(run.first) * channels, run.pairs,
-                                weight / 4096);
+        const int done = vector(t + run.anchor, b + run.anchor, d + ptrdiff_t(run.first) * channels,
+                                run.pairs, weight / 4096);
         plain(0, run.first);
         plain(run.first + 2 * done, f.dstWidth);
     }
@@ -275,12 +275,11 @@ void resizeLinear8uCn(QUARN_LINEAR_ARGS(uint8_t, uint16_t, uint16_t, int16_t), i
     DoublingRun run;
     if (pixelStep == 4 && channels == 4 &&
         findDoublingRun(srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights, colWeights, 4, run))
-        return doubleRows(
-            Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME, run, 4,
-            interpolationPassLinearRow8uC4Plain, interpolationPassLinearColumn8uPlain,
-            [](const uint8_t* t, const uint8_t* b, uint8_t* d, int pairs, int q) {
-                return Avx2::doubleLinear8u(t, b, d, pairs, 4, q);
-            });
+        return doubleRows(Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME, run, 4,
+                          interpolationPassLinearRow8uC4Plain, interpolationPassLinearColumn8uPlain,
+                          [](const uint8_t* t, const uint8_t* b, uint8_t* d, int pairs, int q) {
+                              return Avx2::doubleLinear8u(t, b, d, pairs, 4, q);
+                          });
     linearCn<interpolationPassLinearRow8uC3, interpolationPassLinearRow8uC4, interpolationPassLinearColumn8u,
              interpolationPassLinearColumn8uAC4>(
         Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME, pixelStep, channels);

@@ -157,9 +157,10 @@ int doubleLinear8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int 
                                  eight),
                 4);
         };
-        first = column(_mm256_add_epi16(ab, _mm256_slli_epi16(a, 1)), _mm256_add_epi16(cd, _mm256_slli_epi16(c, 1)));
-        second =
-            column(_mm256_add_epi16(ab, _mm256_slli_epi16(b, 1)), _mm256_add_epi16(cd, _mm256_slli_epi16(d, 1)));
+        first = column(_mm256_add_epi16(ab, _mm256_slli_epi16(a, 1)),
+                       _mm256_add_epi16(cd, _mm256_slli_epi16(c, 1)));
+        second = column(_mm256_add_epi16(ab, _mm256_slli_epi16(b, 1)),
+                        _mm256_add_epi16(cd, _mm256_slli_epi16(d, 1)));
     };
     int m = 0;
     __m256i first, second;
@@ -193,7 +194,8 @@ int doubleLinear16u(const uint16_t* top, const uint16_t* bottom, uint16_t* dst, 
     };
     auto column = [&](__m256i t, __m256i u) {
         return _mm256_srli_epi32(
-            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(t, upper), _mm256_mullo_epi32(u, lower)), two),
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(t, upper), _mm256_mullo_epi32(u, lower)),
+                             two),
             2);
     };
     int m = 0;

@@ -368,8 +368,10 @@ TEST(ResizeLinear, DoublingTablesAndTheirVariantsGiveTheWalksResult)
 {
     for (const Layout& layout : kLayouts)
         for (int srcWidth : {40, 48}) {
-            checkDoublingTables<uint8_t, uint16_t, int16_t>(layout, layout.pixelStep == 1 ? 17 : 13, srcWidth);
-            checkDoublingTables<uint16_t, uint16_t, uint16_t>(layout, layout.pixelStep == 1 ? 18 : 14, srcWidth);
+            checkDoublingTables<uint8_t, uint16_t, int16_t>(layout, layout.pixelStep == 1 ? 17 : 13,
+                                                            srcWidth);
+            checkDoublingTables<uint16_t, uint16_t, uint16_t>(layout, layout.pixelStep == 1 ? 18 : 14,
+                                                              srcWidth);
         }
 }
 
