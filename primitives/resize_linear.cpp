@@ -233,23 +233,29 @@ void doubleRows(const Frame<T, uint16_t, uint16_t, B>& f, const DoublingRun& run
 {
     constexpr int block = 16;
     B top[block * 4], bottom[block * 4];
-    for (int i = 0; i < f.dstHeight; ++i) {
+    for (int i = 0; i < f.dstHeight;) {
         const T* t = f.src + ptrdiff_t(f.rowOffsets[i]);
         const T* b = t + f.srcStep;
-        T* d = f.dst + ptrdiff_t(i) * f.dstStep;
-        const int weight = f.rowWeights[i];
+        // Two destination rows between the same source rows share the
+        // vector kernel's row stage.
+        const int rows = i + 1 < f.dstHeight && f.rowOffsets[i + 1] == f.rowOffsets[i] ? 2 : 1;
+        T* const d[2] = {f.dst + ptrdiff_t(i) * f.dstStep, rows == 2 ? f.dst + ptrdiff_t(i + 1) * f.dstStep : nullptr};
+        const int q[2] = {f.rowWeights[i] / 4096, rows == 2 ? f.rowWeights[i + 1] / 4096 : 0};
+        const ptrdiff_t first = ptrdiff_t(run.first) * channels;
+        const int done = vector(t + run.anchor, b + run.anchor, d[0] + first, q[0],
+                                d[1] ? d[1] + first : nullptr, q[1], run.pairs);
         auto plain = [&](int begin, int end) {
             for (int j = begin; j < end; j += block) {
                 const int n = std::min(block, end - j);
                 row(t, n, f.colOffsets + j, f.colWeights + 2 * ptrdiff_t(j), top);
                 row(b, n, f.colOffsets + j, f.colWeights + 2 * ptrdiff_t(j), bottom);
-                column(d + ptrdiff_t(j) * channels, n * channels, weight, top, bottom);
+                for (int k = 0; k < rows; ++k)
+                    column(d[k] + ptrdiff_t(j) * channels, n * channels, f.rowWeights[i + k], top, bottom);
             }
         };
-        const int done = vector(t + run.anchor, b + run.anchor, d + ptrdiff_t(run.first) * channels,
-                                run.pairs, weight / 4096);
         plain(0, run.first);
         plain(run.first + 2 * done, f.dstWidth);
+        i += rows;
     }
 }
 
@@ -277,9 +283,8 @@ void resizeLinear8uCn(QUARN_LINEAR_ARGS(uint8_t, uint16_t, uint16_t, int16_t), i
         findDoublingRun(srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights, colWeights, 4, run))
         return doubleRows(Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME, run, 4,
                           interpolationPassLinearRow8uC4Plain, interpolationPassLinearColumn8uPlain,
-                          [](const uint8_t* t, const uint8_t* b, uint8_t* d, int pairs, int q) {
-                              return Avx2::doubleLinear8u(t, b, d, pairs, 4, q);
-                          });
+                          [](const uint8_t* t, const uint8_t* b, uint8_t* d0, int q0, uint8_t* d1, int q1,
+                             int pairs) { return Avx2::doubleLinear8u(t, b, d0, q0, d1, q1, pairs, 4); });
     linearCn<interpolationPassLinearRow8uC3, interpolationPassLinearRow8uC4, interpolationPassLinearColumn8u,
              interpolationPassLinearColumn8uAC4>(
         Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME, pixelStep, channels);
@@ -314,9 +319,8 @@ void resizeLinear8uC1(QUARN_LINEAR_ARGS(uint8_t, uint16_t, uint16_t, int16_t))
     if (findDoublingRun(srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights, colWeights, 1, run))
         return doubleRows(Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME, run, 1,
                           interpolationPassLinearRow8uC1Plain, interpolationPassLinearColumn8uPlain,
-                          [](const uint8_t* t, const uint8_t* b, uint8_t* d, int pairs, int q) {
-                              return Avx2::doubleLinear8u(t, b, d, pairs, 1, q);
-                          });
+                          [](const uint8_t* t, const uint8_t* b, uint8_t* d0, int q0, uint8_t* d1, int q1,
+                             int pairs) { return Avx2::doubleLinear8u(t, b, d0, q0, d1, q1, pairs, 1); });
     linearC1<interpolationPassLinearRow8uC1, interpolationPassLinearColumn8u>(
         Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME);
 }

@@ -140,73 +140,78 @@ int halveLinear32f(const float* top, const float* bottom, float* dst, int count,
     return j;
 }
 
-int doubleLinear8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int pairs, int channels,
-                   int lowerQuarters)
+int doubleLinear8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst0, int lowerQuarters0, uint8_t* dst1,
+                   int lowerQuarters1, int pairs, int channels)
 {
-    const __m256i upper = _mm256_set1_epi16(int16_t(4 - lowerQuarters));
-    const __m256i lower = _mm256_set1_epi16(int16_t(lowerQuarters)), eight = _mm256_set1_epi16(8);
-    // Sixteen samples of each pair's first (3a + b) and second (a + 3b)
-    // pixel, both stages done, as 16-bit lanes in order.
-    auto stages = [&](size_t at, __m256i& first, __m256i& second) {
+    if (channels != 1 && channels != 4)
+        return 0;
+    const __m256i lower0 = _mm256_set1_epi16(int16_t(lowerQuarters0));
+    const __m256i lower1 = _mm256_set1_epi16(int16_t(lowerQuarters1)), eight = _mm256_set1_epi16(8);
+    // One destination row's samples from four times the upper row's sums t'
+    // and the difference u' - t' to the lower row's: (4t' + q (u' - t') + 8)
+    // >> 4, which is ((4 - q) t' + q u' + 8) >> 4 without leaving 16 bits.
+    auto column = [&](__m256i fourTimes, __m256i difference, __m256i lower) {
+        return _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(fourTimes, _mm256_mullo_epi16(difference, lower)), eight), 4);
+    };
+    // C1: a pair's two samples side by side in each 16-bit lane. C4: the
+    // packed lanes hold two first pixels, then two second ones.
+    auto put = [&](uint8_t* d, __m256i first, __m256i second) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                            channels == 1 ? _mm256_or_si256(first, _mm256_slli_epi16(second, 8))
+                                          : _mm256_shuffle_epi32(_mm256_packus_epi16(first, second), 0xD8));
+    };
+    // 32 destination samples of each row from 16 pairs (C1) or 4 pairs (C4):
+    // the row stage's sums of each pair's first (3a + b) and second (a + 3b)
+    // pixel are shared by both destination rows.
+    const int block = channels == 1 ? 16 : 4;
+    int m = 0;
+    for (; pairs - m >= block; m += block) {
+        const size_t at = size_t(m) * size_t(channels), out = 2 * at;
         const __m256i a = widen(top + at), b = widen(top + at + channels);
         const __m256i c = widen(bottom + at), d = widen(bottom + at + channels);
         const __m256i ab = _mm256_add_epi16(a, b), cd = _mm256_add_epi16(c, d);
-        auto column = [&](__m256i t, __m256i u) {
-            return _mm256_srli_epi16(
-                _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(t, upper), _mm256_mullo_epi16(u, lower)),
-                                 eight),
-                4);
-        };
-        first = column(_mm256_add_epi16(ab, _mm256_slli_epi16(a, 1)),
-                       _mm256_add_epi16(cd, _mm256_slli_epi16(c, 1)));
-        second = column(_mm256_add_epi16(ab, _mm256_slli_epi16(b, 1)),
-                        _mm256_add_epi16(cd, _mm256_slli_epi16(d, 1)));
-    };
-    int m = 0;
-    __m256i first, second;
-    if (channels == 1) {
-        // 32 destination samples from 17 source bytes of each row.
-        for (; pairs - m >= 16; m += 16) {
-            stages(size_t(m), first, second);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * size_t(m)),
-                                _mm256_or_si256(first, _mm256_slli_epi16(second, 8)));
-        }
-    } else if (channels == 4) {
-        // 8 destination pixels from 5 source pixels of each row: the packed
-        // lanes hold two first pixels, then two second ones.
-        for (; pairs - m >= 4; m += 4) {
-            stages(size_t(m) * 4, first, second);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 8 * size_t(m)),
-                                _mm256_shuffle_epi32(_mm256_packus_epi16(first, second), 0xD8));
-        }
+        const __m256i t1 = _mm256_add_epi16(ab, _mm256_slli_epi16(a, 1));
+        const __m256i t2 = _mm256_add_epi16(ab, _mm256_slli_epi16(b, 1));
+        const __m256i d1 = _mm256_sub_epi16(_mm256_add_epi16(cd, _mm256_slli_epi16(c, 1)), t1);
+        const __m256i d2 = _mm256_sub_epi16(_mm256_add_epi16(cd, _mm256_slli_epi16(d, 1)), t2);
+        const __m256i f1 = _mm256_slli_epi16(t1, 2), f2 = _mm256_slli_epi16(t2, 2);
+        put(dst0 + out, column(f1, d1, lower0), column(f2, d2, lower0));
+        if (dst1)
+            put(dst1 + out, column(f1, d1, lower1), column(f2, d2, lower1));
     }
     return m;
 }
 
-int doubleLinear16u(const uint16_t* top, const uint16_t* bottom, uint16_t* dst, int pairs, int lowerQuarters)
+int doubleLinear16u(const uint16_t* top, const uint16_t* bottom, uint16_t* dst0, int lowerQuarters0,
+                    uint16_t* dst1, int lowerQuarters1, int pairs)
 {
-    const __m256i upper = _mm256_set1_epi32(4 - lowerQuarters), lower = _mm256_set1_epi32(lowerQuarters);
+    const __m256i lower0 = _mm256_set1_epi32(lowerQuarters0), lower1 = _mm256_set1_epi32(lowerQuarters1);
     const __m256i two = _mm256_set1_epi32(2);
     // (3x + y + 2) >> 2
     auto quarter = [&](__m256i x, __m256i y) {
         return _mm256_srli_epi32(
             _mm256_add_epi32(_mm256_add_epi32(_mm256_add_epi32(x, y), _mm256_slli_epi32(x, 1)), two), 2);
     };
-    auto column = [&](__m256i t, __m256i u) {
+    // (4T + q (U - T) + 2) >> 2, which is ((4 - q) T + q U + 2) >> 2.
+    auto column = [&](__m256i fourTimes, __m256i difference, __m256i lower) {
         return _mm256_srli_epi32(
-            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(t, upper), _mm256_mullo_epi32(u, lower)),
-                             two),
-            2);
+            _mm256_add_epi32(_mm256_add_epi32(fourTimes, _mm256_mullo_epi32(difference, lower)), two), 2);
     };
     int m = 0;
-    // 16 destination samples from 9 source samples of each row.
+    // 16 destination samples of each row from 9 source samples of each row.
     for (; pairs - m >= 8; m += 8) {
         const __m256i a = widen(top + m), b = widen(top + m + 1);
         const __m256i c = widen(bottom + m), d = widen(bottom + m + 1);
-        const __m256i first = column(quarter(a, b), quarter(c, d));
-        const __m256i second = column(quarter(b, a), quarter(d, c));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * size_t(m)),
-                            _mm256_or_si256(first, _mm256_slli_epi32(second, 16)));
+        const __m256i t1 = quarter(a, b), t2 = quarter(b, a);
+        const __m256i d1 = _mm256_sub_epi32(quarter(c, d), t1), d2 = _mm256_sub_epi32(quarter(d, c), t2);
+        const __m256i f1 = _mm256_slli_epi32(t1, 2), f2 = _mm256_slli_epi32(t2, 2);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst0 + 2 * size_t(m)),
+                            _mm256_or_si256(column(f1, d1, lower0), _mm256_slli_epi32(column(f2, d2, lower0), 16)));
+        if (dst1)
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(dst1 + 2 * size_t(m)),
+                _mm256_or_si256(column(f1, d1, lower1), _mm256_slli_epi32(column(f2, d2, lower1), 16)));
     }
     return m;
 }
