@@ -239,7 +239,8 @@ void doubleRows(const Frame<T, uint16_t, uint16_t, B>& f, const DoublingRun& run
         // Two destination rows between the same source rows share the
         // vector kernel's row stage.
         const int rows = i + 1 < f.dstHeight && f.rowOffsets[i + 1] == f.rowOffsets[i] ? 2 : 1;
-        T* const d[2] = {f.dst + ptrdiff_t(i) * f.dstStep, rows == 2 ? f.dst + ptrdiff_t(i + 1) * f.dstStep : nullptr};
+        T* const d[2] = {f.dst + ptrdiff_t(i) * f.dstStep,
+                         rows == 2 ? f.dst + ptrdiff_t(i + 1) * f.dstStep : nullptr};
         const int q[2] = {f.rowWeights[i] / 4096, rows == 2 ? f.rowWeights[i + 1] / 4096 : 0};
         const ptrdiff_t first = ptrdiff_t(run.first) * channels;
         const int done = vector(t + run.anchor, b + run.anchor, d[0] + first, q[0],

@@ -140,8 +140,8 @@ int halveLinear32f(const float* top, const float* bottom, float* dst, int count,
     return j;
 }
 
-int doubleLinear8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst0, int lowerQuarters0, uint8_t* dst1,
-                   int lowerQuarters1, int pairs, int channels)
+int doubleLinear8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst0, int lowerQuarters0,
+                   uint8_t* dst1, int lowerQuarters1, int pairs, int channels)
 {
     if (channels != 1 && channels != 4)
         return 0;
@@ -206,8 +206,9 @@ int doubleLinear16u(const uint16_t* top, const uint16_t* bottom, uint16_t* dst0,
         const __m256i t1 = quarter(a, b), t2 = quarter(b, a);
         const __m256i d1 = _mm256_sub_epi32(quarter(c, d), t1), d2 = _mm256_sub_epi32(quarter(d, c), t2);
         const __m256i f1 = _mm256_slli_epi32(t1, 2), f2 = _mm256_slli_epi32(t2, 2);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst0 + 2 * size_t(m)),
-                            _mm256_or_si256(column(f1, d1, lower0), _mm256_slli_epi32(column(f2, d2, lower0), 16)));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(dst0 + 2 * size_t(m)),
+            _mm256_or_si256(column(f1, d1, lower0), _mm256_slli_epi32(column(f2, d2, lower0), 16)));
         if (dst1)
             _mm256_storeu_si256(
                 reinterpret_cast<__m256i*>(dst1 + 2 * size_t(m)),

@@ -33,8 +33,8 @@ int halveLinear32f(const float* top, const float* bottom, float* dst, int count,
 // `dst1` (or null) is a second destination row from the same two source
 // rows, which shares the row stage. `pairs` pairs; returns how many pairs
 // it did, reading only their taps.
-int doubleLinear8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst0, int lowerQuarters0, uint8_t* dst1,
-                   int lowerQuarters1, int pairs, int channels);
+int doubleLinear8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst0, int lowerQuarters0,
+                   uint8_t* dst1, int lowerQuarters1, int pairs, int channels);
 int doubleLinear16u(const uint16_t* top, const uint16_t* bottom, uint16_t* dst0, int lowerQuarters0,
                     uint16_t* dst1, int lowerQuarters1, int pairs);
 
