@@ -186,33 +186,45 @@ int doubleLinear8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst0, int
 int doubleLinear16u(const uint16_t* top, const uint16_t* bottom, uint16_t* dst0, int lowerQuarters0,
                     uint16_t* dst1, int lowerQuarters1, int pairs)
 {
-    const __m256i lower0 = _mm256_set1_epi32(lowerQuarters0), lower1 = _mm256_set1_epi32(lowerQuarters1);
-    const __m256i two = _mm256_set1_epi32(2);
-    // (3x + y + 2) >> 2
-    auto quarter = [&](__m256i x, __m256i y) {
-        return _mm256_srli_epi32(
-            _mm256_add_epi32(_mm256_add_epi32(_mm256_add_epi32(x, y), _mm256_slli_epi32(x, 1)), two), 2);
+    // Every rounded quarter mix in 16 bits: with h the mean rounded down,
+    // (3x + y + 2) >> 2 is the rounded-up mean of x and h(x, y), and
+    // (x + y + 1) >> 1 the rounded-up mean.
+    const __m256i one = _mm256_set1_epi16(1);
+    auto floorMean = [&](__m256i x, __m256i y) {
+        return _mm256_sub_epi16(_mm256_avg_epu16(x, y), _mm256_and_si256(_mm256_xor_si256(x, y), one));
     };
-    // (4T + q (U - T) + 2) >> 2, which is ((4 - q) T + q U + 2) >> 2.
-    auto column = [&](__m256i fourTimes, __m256i difference, __m256i lower) {
-        return _mm256_srli_epi32(
-            _mm256_add_epi32(_mm256_add_epi32(fourTimes, _mm256_mullo_epi32(difference, lower)), two), 2);
+    // ((4 - q) T + q U + 2) >> 2
+    auto column = [&](__m256i t, __m256i u, int q) {
+        switch (q) {
+        case 0:
+            return t;
+        case 1:
+            return _mm256_avg_epu16(t, floorMean(t, u));
+        case 2:
+            return _mm256_avg_epu16(t, u);
+        case 3:
+            return _mm256_avg_epu16(u, floorMean(t, u));
+        default:
+            return u;
+        }
+    };
+    // A pair's first and second samples side by side, in order.
+    auto put = [&](uint16_t* d, __m256i first, __m256i second) {
+        const __m256i low = _mm256_unpacklo_epi16(first, second), high = _mm256_unpackhi_epi16(first, second);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 16), _mm256_permute2x128_si256(low, high, 0x31));
     };
     int m = 0;
-    // 16 destination samples of each row from 9 source samples of each row.
-    for (; pairs - m >= 8; m += 8) {
-        const __m256i a = widen(top + m), b = widen(top + m + 1);
-        const __m256i c = widen(bottom + m), d = widen(bottom + m + 1);
-        const __m256i t1 = quarter(a, b), t2 = quarter(b, a);
-        const __m256i d1 = _mm256_sub_epi32(quarter(c, d), t1), d2 = _mm256_sub_epi32(quarter(d, c), t2);
-        const __m256i f1 = _mm256_slli_epi32(t1, 2), f2 = _mm256_slli_epi32(t2, 2);
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(dst0 + 2 * size_t(m)),
-            _mm256_or_si256(column(f1, d1, lower0), _mm256_slli_epi32(column(f2, d2, lower0), 16)));
+    // 32 destination samples of each row from 17 source samples of each row.
+    for (; pairs - m >= 16; m += 16) {
+        const __m256i a = loadu(top + m), b = loadu(top + m + 1);
+        const __m256i c = loadu(bottom + m), d = loadu(bottom + m + 1);
+        const __m256i upper = floorMean(a, b), lower = floorMean(c, d);
+        const __m256i t1 = _mm256_avg_epu16(a, upper), t2 = _mm256_avg_epu16(b, upper);
+        const __m256i u1 = _mm256_avg_epu16(c, lower), u2 = _mm256_avg_epu16(d, lower);
+        put(dst0 + 2 * size_t(m), column(t1, u1, lowerQuarters0), column(t2, u2, lowerQuarters0));
         if (dst1)
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i*>(dst1 + 2 * size_t(m)),
-                _mm256_or_si256(column(f1, d1, lower1), _mm256_slli_epi32(column(f2, d2, lower1), 16)));
+            put(dst1 + 2 * size_t(m), column(t1, u1, lowerQuarters1), column(t2, u2, lowerQuarters1));
     }
     return m;
 }
