@@ -161,11 +161,43 @@ int doubleLinear8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst0, int
                             channels == 1 ? _mm256_or_si256(first, _mm256_slli_epi16(second, 8))
                                           : _mm256_shuffle_epi32(_mm256_packus_epi16(first, second), 0xD8));
     };
+    int m = 0;
+    if (channels == 1) {
+        // 64 destination samples of each row from 33 source bytes of each
+        // row: the pairs' bytes side by side (pairs 0-7 and 16-23 in the low
+        // halves, 8-15 and 24-31 in the high ones), weighted 3, 1 and 1, 3.
+        const __m256i nearLeft = _mm256_set1_epi16(0x0103), nearRight = _mm256_set1_epi16(0x0301);
+        for (; pairs - m >= 32; m += 32) {
+            const __m256i a = loadu(top + m), b = loadu(top + m + 1);
+            const __m256i c = loadu(bottom + m), d = loadu(bottom + m + 1);
+            __m256i t[4], difference[4], fourTimes[4];
+            const __m256i upper[2] = {_mm256_unpacklo_epi8(a, b), _mm256_unpackhi_epi8(a, b)};
+            const __m256i lower[2] = {_mm256_unpacklo_epi8(c, d), _mm256_unpackhi_epi8(c, d)};
+            for (int k = 0; k < 2; ++k) {
+                t[2 * k] = _mm256_maddubs_epi16(upper[k], nearLeft);
+                t[2 * k + 1] = _mm256_maddubs_epi16(upper[k], nearRight);
+                difference[2 * k] = _mm256_sub_epi16(_mm256_maddubs_epi16(lower[k], nearLeft), t[2 * k]);
+                difference[2 * k + 1] = _mm256_sub_epi16(_mm256_maddubs_epi16(lower[k], nearRight), t[2 * k + 1]);
+            }
+            for (int k = 0; k < 4; ++k)
+                fourTimes[k] = _mm256_slli_epi16(t[k], 2);
+            auto row = [&](uint8_t* d, __m256i lowerShare) {
+                const __m256i low = _mm256_or_si256(column(fourTimes[0], difference[0], lowerShare),
+                                                    _mm256_slli_epi16(column(fourTimes[1], difference[1], lowerShare), 8));
+                const __m256i high = _mm256_or_si256(column(fourTimes[2], difference[2], lowerShare),
+                                                     _mm256_slli_epi16(column(fourTimes[3], difference[3], lowerShare), 8));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(low, high, 0x20));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(low, high, 0x31));
+            };
+            row(dst0 + 2 * size_t(m), lower0);
+            if (dst1)
+                row(dst1 + 2 * size_t(m), lower1);
+        }
+    }
     // 32 destination samples of each row from 16 pairs (C1) or 4 pairs (C4):
     // the row stage's sums of each pair's first (3a + b) and second (a + 3b)
     // pixel are shared by both destination rows.
     const int block = channels == 1 ? 16 : 4;
-    int m = 0;
     for (; pairs - m >= block; m += block) {
         const size_t at = size_t(m) * size_t(channels), out = 2 * at;
         const __m256i a = widen(top + at), b = widen(top + at + channels);

@@ -363,11 +363,12 @@ void checkDoublingTables(const Layout& layout, int entry, int srcWidth)
     }
 }
 
-// Source widths 40 and 48 leave 7 and 15 pairs after the last 16-pair block.
+// Source widths 40 and 64 give 39 and 63 pairs: after the blocks of 32, 16
+// or 4 pairs, 7 or 3 and 15 or 3 are left.
 TEST(ResizeLinear, DoublingTablesAndTheirVariantsGiveTheWalksResult)
 {
     for (const Layout& layout : kLayouts)
-        for (int srcWidth : {40, 48}) {
+        for (int srcWidth : {40, 64}) {
             checkDoublingTables<uint8_t, uint16_t, int16_t>(layout, layout.pixelStep == 1 ? 17 : 13,
                                                             srcWidth);
             checkDoublingTables<uint16_t, uint16_t, uint16_t>(layout, layout.pixelStep == 1 ? 18 : 14,
