@@ -177,17 +177,22 @@ int doubleLinear8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst0, int
                 t[2 * k] = _mm256_maddubs_epi16(upper[k], nearLeft);
                 t[2 * k + 1] = _mm256_maddubs_epi16(upper[k], nearRight);
                 difference[2 * k] = _mm256_sub_epi16(_mm256_maddubs_epi16(lower[k], nearLeft), t[2 * k]);
-                difference[2 * k + 1] = _mm256_sub_epi16(_mm256_maddubs_epi16(lower[k], nearRight), t[2 * k + 1]);
+                difference[2 * k + 1] =
+                    _mm256_sub_epi16(_mm256_maddubs_epi16(lower[k], nearRight), t[2 * k + 1]);
             }
             for (int k = 0; k < 4; ++k)
                 fourTimes[k] = _mm256_slli_epi16(t[k], 2);
             auto row = [&](uint8_t* d, __m256i lowerShare) {
-                const __m256i low = _mm256_or_si256(column(fourTimes[0], difference[0], lowerShare),
-                                                    _mm256_slli_epi16(column(fourTimes[1], difference[1], lowerShare), 8));
-                const __m256i high = _mm256_or_si256(column(fourTimes[2], difference[2], lowerShare),
-                                                     _mm256_slli_epi16(column(fourTimes[3], difference[3], lowerShare), 8));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(low, high, 0x20));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(low, high, 0x31));
+                const __m256i low =
+                    _mm256_or_si256(column(fourTimes[0], difference[0], lowerShare),
+                                    _mm256_slli_epi16(column(fourTimes[1], difference[1], lowerShare), 8));
+                const __m256i high =
+                    _mm256_or_si256(column(fourTimes[2], difference[2], lowerShare),
+                                    _mm256_slli_epi16(column(fourTimes[3], difference[3], lowerShare), 8));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                                    _mm256_permute2x128_si256(low, high, 0x20));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32),
+                                    _mm256_permute2x128_si256(low, high, 0x31));
             };
             row(dst0 + 2 * size_t(m), lower0);
             if (dst1)
