@@ -32,15 +32,10 @@ __m256 pairRow(const float* r, __m256 f)
     return _mm256_add_ps(left, _mm256_mul_ps(_mm256_sub_ps(right, left), f));
 }
 
-// Sixteen bytes or eight 16-bit samples from `p`, widened.
+// Sixteen bytes from `p`, widened to 16 bits.
 __m256i widen(const uint8_t* p)
 {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-}
-
-__m256i widen(const uint16_t* p)
-{
-    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
 } // namespace
