@@ -241,6 +241,28 @@ TEST(ResizeLinear, EqualSizesReproduceTheSource)
     checkIdentity<Linear16s>();
 }
 
+// The destination of one call of `entry` with the tables `t`, their first
+// `skip` destination pixels left out, buffers of their own.
+template <typename B, typename T, typename W>
+std::vector<T> resizeWithTables(int entry, const Layout& layout, const T* source, int step, int dstWidth,
+                                int dstHeight, const PrimitivesTest::LinearTables<W>& t, int skip = 0)
+{
+    std::vector<T> dst(size_t(dstWidth) * layout.pixelStep * dstHeight);
+    std::vector<B> buffer0(size_t(dstWidth) * layout.channels), buffer1(buffer0.size());
+    const int dstStep = dstWidth * layout.pixelStep;
+    if (layout.pixelStep == 1)
+        resizeKernel<ResizeLinearC1<T, W, W, B>>(entry)(
+            source, dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
+            t.colOffsets.data() + skip, t.rowWeights.data(), t.colWeights.data() + 2 * skip, buffer0.data(),
+            buffer1.data());
+    else
+        resizeKernel<ResizeLinearCn<T, W, W, B>>(entry)(
+            source, dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
+            t.colOffsets.data() + skip, t.rowWeights.data(), t.colWeights.data() + 2 * skip, buffer0.data(),
+            buffer1.data(), layout.pixelStep, layout.channels);
+    return dst;
+}
+
 // An exact reduction by two with pixel centres aligned (every weight one
 // half) is the rounded mean of each 2x2 block, which the vector kernels take
 // straight from the source; 32f halving with any weights is taken straight
@@ -273,24 +295,10 @@ template <typename T, typename W, typename B> void checkHalvingTables(const Layo
             t.rowOffsets[2] = t.rowOffsets[0];
         if (change == 5)
             t.rowOffsets[2] = t.rowOffsets[1] + 2 * layout.pixelStep;
-        std::vector<T> got, want;
-        for (int e : {entry, entry + 48}) {
-            std::vector<T> dst(size_t(dstWidth) * layout.pixelStep * dstHeight);
-            std::vector<B> buffer0(size_t(dstWidth) * layout.channels), buffer1(buffer0.size());
-            const int dstStep = dstWidth * layout.pixelStep;
-            if (layout.pixelStep == 1)
-                resizeKernel<ResizeLinearC1<T, W, W, B>>(e)(
-                    source.as<T>(), dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
-                    t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.data(),
-                    buffer1.data());
-            else
-                resizeKernel<ResizeLinearCn<T, W, W, B>>(e)(
-                    source.as<T>(), dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
-                    t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.data(),
-                    buffer1.data(), layout.pixelStep, layout.channels);
-            (e == entry ? got : want) = dst;
-        }
-        EXPECT_TRUE(sameBits(want, got)) << "entry " << entry << " " << layout.name << " change " << change;
+        EXPECT_TRUE(
+            sameBits(resizeWithTables<B>(entry + 48, layout, source.as<T>(), step, dstWidth, dstHeight, t),
+                     resizeWithTables<B>(entry, layout, source.as<T>(), step, dstWidth, dstHeight, t)))
+            << "entry " << entry << " " << layout.name << " change " << change;
     }
 }
 
@@ -341,23 +349,10 @@ void checkDoublingTables(const Layout& layout, int entry, int srcWidth)
         if (change == 7)
             t.colWeights[2 * (fullWidth - 2)] = 16384, t.colWeights[2 * (fullWidth - 2) + 1] = 0;
         const int skip = change == 8 ? 1 : 0, dstWidth = fullWidth - skip;
-        std::vector<T> got, want;
-        for (int e : {entry, entry + 48}) {
-            std::vector<T> dst(size_t(dstWidth) * layout.pixelStep * dstHeight);
-            std::vector<B> buffer0(size_t(dstWidth) * layout.channels), buffer1(buffer0.size());
-            const int dstStep = dstWidth * layout.pixelStep;
-            if (layout.pixelStep == 1)
-                resizeKernel<ResizeLinearC1<T, W, W, B>>(e)(
-                    source.as<T>(), dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
-                    t.colOffsets.data() + skip, t.rowWeights.data(), t.colWeights.data() + 2 * skip,
-                    buffer0.data(), buffer1.data());
-            else
-                resizeKernel<ResizeLinearCn<T, W, W, B>>(e)(
-                    source.as<T>(), dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
-                    t.colOffsets.data() + skip, t.rowWeights.data(), t.colWeights.data() + 2 * skip,
-                    buffer0.data(), buffer1.data(), layout.pixelStep, layout.channels);
-            (e == entry ? got : want) = dst;
-        }
+        const auto want =
+            resizeWithTables<B>(entry + 48, layout, source.as<T>(), step, dstWidth, dstHeight, t, skip);
+        const auto got =
+            resizeWithTables<B>(entry, layout, source.as<T>(), step, dstWidth, dstHeight, t, skip);
         EXPECT_TRUE(sameBits(want, got))
             << "entry " << entry << " " << layout.name << " width " << srcWidth << " change " << change;
     }
