@@ -5,6 +5,7 @@
 #include "primitives/resize_linear_avx2.h"
 #include "primitives/resize_window.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <type_traits>
 
@@ -186,6 +187,79 @@ void halveLinear32f(const Halving<float>& h, const float* rowWeights, const floa
     }
 }
 
+// Exact enlargements by two with pixel centres aligned give the inner
+// destination pixels column weight pairs of three quarters and one quarter,
+// then the reverse, each pair of them from one source pixel and the next, the
+// pairs' anchors one pixel apart; the row weights are whole quarters. Then
+// the two stages reduce exactly to small-integer sums (resize_linear_avx2.h),
+// which the vector kernels compute straight from the source. They do so only
+// when the tables say exactly that: the window of the anchor row and the one
+// below (as for halving); every row weight 0, 4096, 8192, 12288 or 16384; a
+// run of such pairs from pixel 0 or 1 to the last pixel or the one before it.
+// The pixels outside the run (the clamped edges) and after the vector blocks
+// go through the plain passes.
+struct DoublingRun
+{
+    int first, pairs;
+    int32_t anchor;
+};
+
+bool findDoublingRun(int srcStep, int dstWidth, int dstHeight, const int32_t* rowOffsets,
+                     const int32_t* colOffsets, const uint16_t* rowWeights, const uint16_t* colWeights,
+                     int pixelStep, DoublingRun& run)
+{
+    constexpr uint16_t quarter = 4096;
+    if (dstWidth < 2 || !Cpuid::hasAvx2() || !windowIsAnchorRows(srcStep, dstHeight, rowOffsets))
+        return false;
+    for (int i = 0; i < dstHeight; ++i)
+        if (rowWeights[i] % quarter != 0 || rowWeights[i] > 4 * quarter)
+            return false;
+    auto pairAt = [&](int j, int64_t anchor) {
+        const uint16_t* w = colWeights + 2 * ptrdiff_t(j);
+        return j + 1 < dstWidth && colOffsets[j] == anchor && colOffsets[j + 1] == anchor &&
+               w[0] == 3 * quarter && w[1] == quarter && w[2] == quarter && w[3] == 3 * quarter;
+    };
+    run.first = colWeights[0] == 3 * quarter && colWeights[1] == quarter ? 0 : 1;
+    run.anchor = colOffsets[run.first];
+    run.pairs = 0;
+    while (pairAt(run.first + 2 * run.pairs, int64_t(run.anchor) + int64_t(run.pairs) * pixelStep))
+        ++run.pairs;
+    return run.pairs > 0 && run.first + 2 * run.pairs >= dstWidth - 1;
+}
+
+template <typename T, typename B, typename Row, typename Column, typename Vector>
+void doubleRows(const Frame<T, uint16_t, uint16_t, B>& f, const DoublingRun& run, int channels, Row row,
+                Column column, Vector vector)
+{
+    constexpr int block = 16;
+    B top[block * 4], bottom[block * 4];
+    for (int i = 0; i < f.dstHeight;) {
+        const T* t = f.src + ptrdiff_t(f.rowOffsets[i]);
+        const T* b = t + f.srcStep;
+        // Two destination rows between the same source rows share the
+        // vector kernel's row stage.
+        const int rows = i + 1 < f.dstHeight && f.rowOffsets[i + 1] == f.rowOffsets[i] ? 2 : 1;
+        T* const d[2] = {f.dst + ptrdiff_t(i) * f.dstStep,
+                         rows == 2 ? f.dst + ptrdiff_t(i + 1) * f.dstStep : nullptr};
+        const int q[2] = {f.rowWeights[i] / 4096, rows == 2 ? f.rowWeights[i + 1] / 4096 : 0};
+        const ptrdiff_t first = ptrdiff_t(run.first) * channels;
+        const int done = vector(t + run.anchor, b + run.anchor, d[0] + first, q[0],
+                                d[1] ? d[1] + first : nullptr, q[1], run.pairs);
+        auto plain = [&](int begin, int end) {
+            for (int j = begin; j < end; j += block) {
+                const int n = std::min(block, end - j);
+                row(t, n, f.colOffsets + j, f.colWeights + 2 * ptrdiff_t(j), top);
+                row(b, n, f.colOffsets + j, f.colWeights + 2 * ptrdiff_t(j), bottom);
+                for (int k = 0; k < rows; ++k)
+                    column(d[k] + ptrdiff_t(j) * channels, n * channels, f.rowWeights[i + k], top, bottom);
+            }
+        };
+        plain(0, run.first);
+        plain(run.first + 2 * done, f.dstWidth);
+        i += rows;
+    }
+}
+
 } // namespace
 
 #define QUARN_LINEAR_ARGS(T, RW, CW, B)                                                                      \
@@ -205,6 +279,13 @@ void resizeLinear8uCn(QUARN_LINEAR_ARGS(uint8_t, uint16_t, uint16_t, int16_t), i
                                                   rowWeights, colWeights, pixelStep))
         return halveBox8u({src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets[0]},
                           channels);
+    DoublingRun run;
+    if (pixelStep == 4 && channels == 4 &&
+        findDoublingRun(srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights, colWeights, 4, run))
+        return doubleRows(Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME, run, 4,
+                          interpolationPassLinearRow8uC4Plain, interpolationPassLinearColumn8uPlain,
+                          [](const uint8_t* t, const uint8_t* b, uint8_t* d0, int q0, uint8_t* d1, int q1,
+                             int pairs) { return Avx2::doubleLinear8u(t, b, d0, q0, d1, q1, pairs, 4); });
     linearCn<interpolationPassLinearRow8uC3, interpolationPassLinearRow8uC4, interpolationPassLinearColumn8u,
              interpolationPassLinearColumn8uAC4>(
         Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME, pixelStep, channels);
@@ -235,6 +316,12 @@ void resizeLinear8uC1(QUARN_LINEAR_ARGS(uint8_t, uint16_t, uint16_t, int16_t))
 {
     if (halvesEverything(srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights, colWeights, 1))
         return halveBox8u({src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets[0]}, 1);
+    DoublingRun run;
+    if (findDoublingRun(srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights, colWeights, 1, run))
+        return doubleRows(Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME, run, 1,
+                          interpolationPassLinearRow8uC1Plain, interpolationPassLinearColumn8uPlain,
+                          [](const uint8_t* t, const uint8_t* b, uint8_t* d0, int q0, uint8_t* d1, int q1,
+                             int pairs) { return Avx2::doubleLinear8u(t, b, d0, q0, d1, q1, pairs, 1); });
     linearC1<interpolationPassLinearRow8uC1, interpolationPassLinearColumn8u>(
         Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME);
 }
@@ -243,6 +330,11 @@ void resizeLinear16uC1(QUARN_LINEAR_ARGS(uint16_t, uint16_t, uint16_t, uint16_t)
 {
     if (halvesEverything(srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights, colWeights, 1))
         return halveMeans16u({src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets[0]});
+    DoublingRun run;
+    if (findDoublingRun(srcStep, dstWidth, dstHeight, rowOffsets, colOffsets, rowWeights, colWeights, 1, run))
+        return doubleRows(Frame<uint16_t, uint16_t, uint16_t, uint16_t> QUARN_LINEAR_FRAME, run, 1,
+                          interpolationPassLinearRow16uC1Plain, interpolationPassLinearColumn16uPlain,
+                          Avx2::doubleLinear16u);
     linearC1<interpolationPassLinearRow16uC1, interpolationPassLinearColumn16u>(
         Frame<uint16_t, uint16_t, uint16_t, uint16_t> QUARN_LINEAR_FRAME);
 }

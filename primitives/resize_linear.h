@@ -24,7 +24,7 @@
 // buffer in any case: rowOffsets[0] and its two window rows must be valid even
 // then. Otherwise the buffers are work space: nothing they hold afterwards
 // counts as a result (the vector members may leave them alone, taking an
-// exact halving straight from the source). Source and destination must not
+// exact halving or enlargement by two straight from the source). Source and destination must not
 // overlap.
 
 #include <cstdint>

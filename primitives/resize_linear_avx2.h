@@ -24,5 +24,19 @@ int halveMeans16u(const uint16_t* top, const uint16_t* bottom, uint16_t* dst, in
 int halveLinear32f(const float* top, const float* bottom, float* dst, int count, const float* colWeights,
                    float weight);
 
+// Enlarging by two: each pixel pair (2m, 2m + 1) of a destination row from
+// source pixels m and m + 1 with column weights three quarters / one quarter
+// and the reverse, and `lowerQuarters` quarters (0..4) of the lower row. The
+// two stages reduce exactly to
+//   8u   row 16 (3a + b), column ((4 - q) t' + q u' + 8) >> 4 on t' = 3a + b
+//   16u  row (3a + b + 2) >> 2, column ((4 - q) T + q B + 2) >> 2.
+// `dst1` (or null) is a second destination row from the same two source
+// rows, which shares the row stage. `pairs` pairs; returns how many pairs
+// it did, reading only their taps.
+int doubleLinear8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst0, int lowerQuarters0,
+                   uint8_t* dst1, int lowerQuarters1, int pairs, int channels);
+int doubleLinear16u(const uint16_t* top, const uint16_t* bottom, uint16_t* dst0, int lowerQuarters0,
+                    uint16_t* dst1, int lowerQuarters1, int pairs);
+
 } // namespace Avx2
 } // namespace Primitives

@@ -56,6 +56,7 @@ const Geometry kGeometries[] = {
     {"enlarging by 2", 12, 9, 24, 18},       {"reducing by 3", 33, 27, 11, 9},
     {"non-integer ratios", 17, 13, 29, 7},   {"identity", 15, 11, 15, 11},
     {"wide rows, enlarging", 40, 3, 100, 5}, {"wide rows, halving", 82, 6, 41, 3},
+    {"wide rows, doubling", 40, 4, 80, 8},
 };
 
 // Storage and direction of one call: the source stored top-down or
@@ -240,6 +241,28 @@ TEST(ResizeLinear, EqualSizesReproduceTheSource)
     checkIdentity<Linear16s>();
 }
 
+// The destination of one call of `entry` with the tables `t`, their first
+// `skip` destination pixels left out, buffers of their own.
+template <typename B, typename T, typename W>
+std::vector<T> resizeWithTables(int entry, const Layout& layout, const T* source, int step, int dstWidth,
+                                int dstHeight, const PrimitivesTest::LinearTables<W>& t, int skip = 0)
+{
+    std::vector<T> dst(size_t(dstWidth) * layout.pixelStep * dstHeight);
+    std::vector<B> buffer0(size_t(dstWidth) * layout.channels), buffer1(buffer0.size());
+    const int dstStep = dstWidth * layout.pixelStep;
+    if (layout.pixelStep == 1)
+        resizeKernel<ResizeLinearC1<T, W, W, B>>(entry)(
+            source, dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
+            t.colOffsets.data() + skip, t.rowWeights.data(), t.colWeights.data() + 2 * skip, buffer0.data(),
+            buffer1.data());
+    else
+        resizeKernel<ResizeLinearCn<T, W, W, B>>(entry)(
+            source, dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
+            t.colOffsets.data() + skip, t.rowWeights.data(), t.colWeights.data() + 2 * skip, buffer0.data(),
+            buffer1.data(), layout.pixelStep, layout.channels);
+    return dst;
+}
+
 // An exact reduction by two with pixel centres aligned (every weight one
 // half) is the rounded mean of each 2x2 block, which the vector kernels take
 // straight from the source; 32f halving with any weights is taken straight
@@ -272,24 +295,10 @@ template <typename T, typename W, typename B> void checkHalvingTables(const Layo
             t.rowOffsets[2] = t.rowOffsets[0];
         if (change == 5)
             t.rowOffsets[2] = t.rowOffsets[1] + 2 * layout.pixelStep;
-        std::vector<T> got, want;
-        for (int e : {entry, entry + 48}) {
-            std::vector<T> dst(size_t(dstWidth) * layout.pixelStep * dstHeight);
-            std::vector<B> buffer0(size_t(dstWidth) * layout.channels), buffer1(buffer0.size());
-            const int dstStep = dstWidth * layout.pixelStep;
-            if (layout.pixelStep == 1)
-                resizeKernel<ResizeLinearC1<T, W, W, B>>(e)(
-                    source.as<T>(), dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
-                    t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.data(),
-                    buffer1.data());
-            else
-                resizeKernel<ResizeLinearCn<T, W, W, B>>(e)(
-                    source.as<T>(), dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
-                    t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.data(),
-                    buffer1.data(), layout.pixelStep, layout.channels);
-            (e == entry ? got : want) = dst;
-        }
-        EXPECT_TRUE(sameBits(want, got)) << "entry " << entry << " " << layout.name << " change " << change;
+        EXPECT_TRUE(
+            sameBits(resizeWithTables<B>(entry + 48, layout, source.as<T>(), step, dstWidth, dstHeight, t),
+                     resizeWithTables<B>(entry, layout, source.as<T>(), step, dstWidth, dstHeight, t)))
+            << "entry " << entry << " " << layout.name << " change " << change;
     }
 }
 
@@ -304,6 +313,64 @@ TEST(ResizeLinear, HalvingTablesAndTheirVariantsGiveTheWalksResult)
 
 // No destination row is written for a height of 0 or below, and no sample for
 // a width of 0 or below; a negative size never turns into a huge count.
+// Enlarging by two: the tables as built, then with the pattern broken in one
+// place each (a row weight not a whole quarter, a column weight pair of
+// halves at a pair's first and second pixel, an anchor moved at a pair's
+// first and second pixel, an anchor row moving back or less than a row, the
+// run broken in the last pair), and
+// starting at pixel 0 (the first table entry left out); the vector entry
+// against its plain twin, the source ending at a page.
+template <typename T, typename W, typename B>
+void checkDoublingTables(const Layout& layout, int entry, int srcWidth)
+{
+    const int srcHeight = 5, fullWidth = 2 * srcWidth, dstHeight = 2 * srcHeight;
+    const int step = srcWidth * layout.pixelStep;
+    std::mt19937 rng{uint32_t(entry)};
+    PageGuardedBuffer source(size_t(step) * srcHeight * sizeof(T));
+    for (int k = 0; k < step * srcHeight; ++k)
+        source.as<T>()[k] = T(rng());
+    for (int change = 0; change <= 9; ++change) {
+        auto t = PrimitivesTest::linearTables<W>(srcWidth, srcHeight, fullWidth, dstHeight, step,
+                                                 layout.pixelStep);
+        if (change == 1)
+            t.rowWeights[3] = 4000;
+        if (change == 2)
+            t.colWeights[2 * 33] = t.colWeights[2 * 33 + 1] = 8192;
+        if (change == 9)
+            t.colWeights[2 * 34] = t.colWeights[2 * 34 + 1] = 8192;
+        if (change == 3)
+            t.colOffsets[33] += layout.pixelStep;
+        if (change == 4)
+            t.colOffsets[34] -= layout.pixelStep;
+        if (change == 5)
+            t.rowOffsets[4] = t.rowOffsets[0];
+        if (change == 6)
+            t.rowOffsets[2] = t.rowOffsets[1] + 2 * layout.pixelStep;
+        if (change == 7)
+            t.colWeights[2 * (fullWidth - 2)] = 16384, t.colWeights[2 * (fullWidth - 2) + 1] = 0;
+        const int skip = change == 8 ? 1 : 0, dstWidth = fullWidth - skip;
+        const auto want =
+            resizeWithTables<B>(entry + 48, layout, source.as<T>(), step, dstWidth, dstHeight, t, skip);
+        const auto got =
+            resizeWithTables<B>(entry, layout, source.as<T>(), step, dstWidth, dstHeight, t, skip);
+        EXPECT_TRUE(sameBits(want, got))
+            << "entry " << entry << " " << layout.name << " width " << srcWidth << " change " << change;
+    }
+}
+
+// Source widths 40 and 64 give 39 and 63 pairs: after the blocks of 32, 16
+// or 4 pairs, 7 or 3 and 15 or 3 are left.
+TEST(ResizeLinear, DoublingTablesAndTheirVariantsGiveTheWalksResult)
+{
+    for (const Layout& layout : kLayouts)
+        for (int srcWidth : {40, 64}) {
+            checkDoublingTables<uint8_t, uint16_t, int16_t>(layout, layout.pixelStep == 1 ? 17 : 13,
+                                                            srcWidth);
+            checkDoublingTables<uint16_t, uint16_t, uint16_t>(layout, layout.pixelStep == 1 ? 18 : 14,
+                                                              srcWidth);
+        }
+}
+
 TEST(ResizeLinear, NegativeOrZeroSizesWriteNothing)
 {
     std::mt19937 rng(2);
