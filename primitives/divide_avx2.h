@@ -78,6 +78,8 @@ int32_t divideScaled8uBlocks(const uint8_t* divisor, const uint8_t* dividend, ui
                              int32_t* indicator);
 int32_t divideConstBy16uBlocks(const uint16_t* divisor, uint16_t dividend, uint16_t* dst, int32_t first,
                                int32_t count, int32_t* indicator);
+int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, int32_t* dst, int32_t first,
+                              int32_t count, double factor);
 
 } // namespace Avx512
 } // namespace Primitives

@@ -93,15 +93,32 @@ __mmask16 quotientInRange(__m512 q, __m512 dividend)
 
 } // namespace
 
+// The loops below take two independent blocks a step first: the estimate is
+// one long dependent chain, and two chains side by side keep the processor
+// busy while each waits. A pair with an inaccurate block falls through to the
+// single steps, which write the accurate first block and stop before the
+// other, as they would on their own.
 int32_t divideFloat32fBlocks(const float* divisor, const float* dividend, float* dst, int32_t first,
                              int32_t count)
 {
+    auto accurate = [](__m512 b, __m512 a, __m512 q) {
+        return (divisorInRange(b) & finite(a) & quotientInRange(q, a)) == 0xFFFF;
+    };
     int32_t i = first;
+    for (; i + 32 <= count; i += 32) {
+        const __m512 b0 = _mm512_loadu_ps(divisor + i), b1 = _mm512_loadu_ps(divisor + i + 16);
+        const __m512 a0 = _mm512_loadu_ps(dividend + i), a1 = _mm512_loadu_ps(dividend + i + 16);
+        const __m512 q0 = floatEstimate(b0, a0), q1 = floatEstimate(b1, a1);
+        if (!(accurate(b0, a0, q0) && accurate(b1, a1, q1)))
+            break;
+        _mm512_storeu_ps(dst + i, q0);
+        _mm512_storeu_ps(dst + i + 16, q1);
+    }
     for (; i + 16 <= count; i += 16) {
         const __m512 b = _mm512_loadu_ps(divisor + i);
         const __m512 a = _mm512_loadu_ps(dividend + i);
         const __m512 q = floatEstimate(b, a);
-        if ((divisorInRange(b) & finite(a) & quotientInRange(q, a)) != 0xFFFF)
+        if (!accurate(b, a, q))
             break;
         _mm512_storeu_ps(dst + i, q);
     }
@@ -114,11 +131,27 @@ int32_t divideFloatConstBy32fBlocks(const float* divisor, float dividend, float*
     const __m512 a = _mm512_set1_ps(dividend);
     if (finite(a) != 0xFFFF)
         return first;
+    // The dividend's zero test holds for the whole call.
+    const bool zeroDividend = dividend == 0.0f;
+    auto accurate = [&](__m512 b, __m512 q) {
+        __mmask16 ok = divisorInRange(b);
+        if (!zeroDividend)
+            ok &= quotientInRange(q, a);
+        return ok == 0xFFFF;
+    };
     int32_t i = first;
+    for (; i + 32 <= count; i += 32) {
+        const __m512 b0 = _mm512_loadu_ps(divisor + i), b1 = _mm512_loadu_ps(divisor + i + 16);
+        const __m512 q0 = floatEstimate(b0, a), q1 = floatEstimate(b1, a);
+        if (!(accurate(b0, q0) && accurate(b1, q1)))
+            break;
+        _mm512_storeu_ps(dst + i, q0);
+        _mm512_storeu_ps(dst + i + 16, q1);
+    }
     for (; i + 16 <= count; i += 16) {
         const __m512 b = _mm512_loadu_ps(divisor + i);
         const __m512 q = floatEstimate(b, a);
-        if ((divisorInRange(b) & quotientInRange(q, a)) != 0xFFFF)
+        if (!accurate(b, q))
             break;
         _mm512_storeu_ps(dst + i, q);
     }
@@ -131,20 +164,26 @@ int32_t divideScaled16sBlocks(const int16_t* divisor, const int16_t* dividend, i
 {
     const __m128i sa = _mm_cvtsi32_si128(shiftA), sb = _mm_cvtsi32_si128(shiftB);
     const __m512 zd = _mm512_set1_ps(zeroDivisor);
-    int32_t i = first;
-    for (; i + 16 <= count; i += 16) {
+    auto step = [&](int32_t k) {
         const __m512i a =
-            _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dividend + i)));
+            _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dividend + k)));
         const __m512i b =
-            _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + i)));
+            _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + k)));
         __m512 q = scaledQuotients(a, b, sa, sb, zd, indicator);
         // Onto the grid of four units, then the rounding mode's conversion;
         // the saturating narrowing bounds it as the packs do.
         q = _mm512_castsi512_ps(_mm512_and_si512(
             _mm512_add_epi32(_mm512_castps_si512(q), _mm512_set1_epi32(1)), _mm512_set1_epi32(~3)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
                             _mm512_cvtsepi32_epi16(_mm512_cvtps_epi32(q)));
+    };
+    int32_t i = first;
+    for (; i + 32 <= count; i += 32) {
+        step(i);
+        step(i + 16);
     }
+    for (; i + 16 <= count; i += 16)
+        step(i);
     return i;
 }
 
@@ -154,17 +193,23 @@ int32_t divideScaled8uBlocks(const uint8_t* divisor, const uint8_t* dividend, ui
 {
     const __m128i sa = _mm_cvtsi32_si128(shiftA), sb = _mm_cvtsi32_si128(shiftB);
     const __m512 zd = _mm512_set1_ps(zeroDivisor);
-    int32_t i = first;
-    for (; i + 16 <= count; i += 16) {
+    auto step = [&](int32_t k) {
         const __m512i a =
-            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dividend + i)));
+            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dividend + k)));
         const __m512i b =
-            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(divisor + i)));
+            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(divisor + k)));
         const __m512i q = _mm512_cvtps_epi32(scaledQuotients(a, b, sa, sb, zd, indicator));
         // Saturated to 0 .. 255 as the two saturating packs do.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
                          _mm512_cvtusepi32_epi8(_mm512_max_epi32(q, _mm512_setzero_si512())));
+    };
+    int32_t i = first;
+    for (; i + 32 <= count; i += 32) {
+        step(i);
+        step(i + 16);
     }
+    for (; i + 16 <= count; i += 16)
+        step(i);
     return i;
 }
 
@@ -174,9 +219,8 @@ int32_t divideConstBy16uBlocks(const uint16_t* divisor, uint16_t dividend, uint1
     const __m512 a = _mm512_set1_ps(float(dividend));
     const __m256i one = _mm256_set1_epi16(1);
     const __m256i constant = _mm256_set1_epi16(int16_t(dividend));
-    int32_t i = first;
-    for (; i + 16 <= count; i += 16) {
-        const __m256i b16 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + i));
+    auto step = [&](int32_t k) {
+        const __m256i b16 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + k));
         const __m256i isZero = _mm256_cmpeq_epi16(b16, _mm256_setzero_si256());
         const __m256i isOne = _mm256_cmpeq_epi16(b16, one);
         if (!_mm256_testz_si256(isZero, isZero))
@@ -188,7 +232,52 @@ int32_t divideConstBy16uBlocks(const uint16_t* divisor, uint16_t dividend, uint1
         const __m512 q = integerEstimate(a, _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(safe)));
         __m256i r = _mm512_cvtusepi32_epi16(_mm512_cvtps_epi32(q));
         r = _mm256_blendv_epi8(r, constant, isOne);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(r, isZero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_or_si256(r, isZero));
+    };
+    int32_t i = first;
+    for (; i + 32 <= count; i += 32) {
+        step(i);
+        step(i + 16);
+    }
+    for (; i + 16 <= count; i += 16)
+        step(i);
+    return i;
+}
+
+// divideScaled32s: eight elements a step, (a * factor) / b in double
+// precision, stopping before eight elements holding a zero divisor.
+int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, int32_t* dst, int32_t first,
+                              int32_t count, double factor)
+{
+    const __m512d f = _mm512_set1_pd(factor);
+    const __m512d lo = _mm512_set1_pd(-2147483648.0);
+    const __m512d hi = _mm512_set1_pd(2147483647.0);
+    auto quotients = [&](__m256i b32, int32_t k) {
+        const __m512d q = _mm512_div_pd(
+            _mm512_mul_pd(_mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dividend + k))),
+                          f),
+            _mm512_cvtepi32_pd(b32));
+        return _mm512_cvtpd_epi32(_mm512_min_pd(_mm512_max_pd(q, lo), hi));
+    };
+    auto hasZero = [](__m256i b32) {
+        const __m256i zero = _mm256_cmpeq_epi32(b32, _mm256_setzero_si256());
+        return !_mm256_testz_si256(zero, zero);
+    };
+    int32_t i = first;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + i));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + i + 8));
+        if (hasZero(b0) || hasZero(b1))
+            break;
+        const __m256i r0 = quotients(b0, i), r1 = quotients(b1, i + 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8), r1);
+    }
+    for (; i + 8 <= count; i += 8) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + i));
+        if (hasZero(b))
+            break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), quotients(b, i));
     }
     return i;
 }

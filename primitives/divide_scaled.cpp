@@ -274,10 +274,12 @@ int32_t divideScaled32s(const int32_t* divisor, const int32_t* dividend, int32_t
     const __m128d hi = _mm_set1_pd(2147483647.0);
     // The wide blocks stop before four elements with a zero divisor; those
     // run here and the wide blocks take over again after them.
-    const bool wide = Cpuid::hasAvx2();
+    const bool wide = Cpuid::hasAvx2(), wider = Cpuid::hasAvx512();
     int32_t wideFrom = i;
     for (; i + 2 <= count; i += 2) {
         if (wide && i >= wideFrom) {
+            if (wider)
+                i = Avx512::divideScaled32sBlocks(divisor, dividend, dst, i, count, factor);
             i = Avx2::divideScaled32sBlocks(divisor, dividend, dst, i, count, factor);
             wideFrom = i + 4;
             if (i + 2 > count)

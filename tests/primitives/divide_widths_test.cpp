@@ -196,7 +196,13 @@ TEST(DivideWidths, WideBlocksGiveEveryElementThe128BitResult)
     std::mt19937 rng(2929);
     const uint32_t savedControl = cpuFeatureGetSseControl();
     for (const Member& m : members()) {
-        for (int32_t count = 0; count <= 70; ++count) {
+        // Up to 70 elements and two longer runs, so steps of two 512-bit
+        // blocks meet a block that needs its 128-bit path in either half.
+        std::vector<int32_t> counts;
+        for (int32_t count = 0; count <= 70; ++count)
+            counts.push_back(count);
+        counts.insert(counts.end(), {101, 134});
+        for (int32_t count : counts) {
             SCOPED_TRACE(testing::Message() << m.name << " count " << count);
             const size_t values = size_t(count) * size_t(m.valuesPerElement);
             // Both sources end flush against an inaccessible page (a constant
