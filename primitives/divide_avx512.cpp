@@ -3,6 +3,7 @@
 // GCC 12's own AVX-512 intrinsics leave a register undefined on purpose and
 // then warn about it at every expansion; the warning says nothing about us.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 #include <immintrin.h>
 
@@ -278,6 +279,104 @@ int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, i
         if (hasZero(b))
             break;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), quotients(b, i));
+    }
+    return i;
+}
+
+namespace {
+
+// Eight interleaved 16-bit pairs (re, im) split into their 32-bit parts.
+void splitPairs(const int16_t* p, __m256i& re, __m256i& im)
+{
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    re = _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
+    im = _mm256_srai_epi32(v, 16);
+}
+
+// Clamped to -32768 .. 32767 and converted in the rounding mode, as roundD.
+__m256i rounded16s(__m512d x)
+{
+    return _mm512_cvtpd_epi32(_mm512_min_pd(_mm512_max_pd(x, _mm512_set1_pd(-32768.0)), _mm512_set1_pd(32767.0)));
+}
+
+// Eight complex quotients ((a c + b d) f, (b c - a d) f) stored as pairs.
+// Every product and sum of 16-bit parts is exact in double precision, so
+// these are the integer numerators of the one-at-a-time path.
+void complexQuotients(const int16_t* dividend, __m512d c, __m512d d, __m512d f, int16_t* out)
+{
+    __m256i a32, b32;
+    splitPairs(dividend, a32, b32);
+    const __m512d a = _mm512_cvtepi32_pd(a32), b = _mm512_cvtepi32_pd(b32);
+    const __m512d re = _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(a, c), _mm512_mul_pd(b, d)), f);
+    const __m512d im = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(b, c), _mm512_mul_pd(a, d)), f);
+    const __m256i pairs = _mm256_or_si256(_mm256_and_si256(rounded16s(re), _mm256_set1_epi32(0xFFFF)),
+                                          _mm256_slli_epi32(rounded16s(im), 16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pairs);
+}
+
+} // namespace
+
+int32_t divideScaledComplex16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst, int32_t first,
+                                     int32_t count, double factor, int32_t* indicator)
+{
+    const __m512d factors = _mm512_set1_pd(factor);
+    auto step = [&](int32_t k) {
+        __m256i c32, d32;
+        splitPairs(divisor + 2 * k, c32, d32);
+        const __m512d c = _mm512_cvtepi32_pd(c32), d = _mm512_cvtepi32_pd(d32);
+        const __m512d n = _mm512_add_pd(_mm512_mul_pd(c, c), _mm512_mul_pd(d, d));
+        // A zero denominator (c = d = 0) divides by 1: its numerators are 0,
+        // so its pair comes out 0 as the zero-divisor result.
+        const __mmask8 zero = _mm512_cmp_pd_mask(n, _mm512_setzero_pd(), _CMP_EQ_OQ);
+        if (zero != 0)
+            *indicator = 1;
+        const __m512d f = _mm512_div_pd(factors, _mm512_mask_mov_pd(n, zero, _mm512_set1_pd(1.0)));
+        complexQuotients(dividend + 2 * k, c, d, f, dst + 2 * k);
+    };
+    int32_t i = first;
+    for (; i + 16 <= count; i += 16) {
+        step(i);
+        step(i + 8);
+    }
+    for (; i + 8 <= count; i += 8)
+        step(i);
+    return i;
+}
+
+int32_t divideScaledByConstComplex16sBlocks(const int16_t* dividend, int32_t c, int32_t d, double f, int16_t* dst,
+                                            int32_t first, int32_t count)
+{
+    const __m512d vc = _mm512_set1_pd(double(c)), vd = _mm512_set1_pd(double(d)), vf = _mm512_set1_pd(f);
+    int32_t i = first;
+    for (; i + 16 <= count; i += 16) {
+        complexQuotients(dividend + 2 * i, vc, vd, vf, dst + 2 * i);
+        complexQuotients(dividend + 2 * i + 16, vc, vd, vf, dst + 2 * i + 16);
+    }
+    for (; i + 8 <= count; i += 8)
+        complexQuotients(dividend + 2 * i, vc, vd, vf, dst + 2 * i);
+    return i;
+}
+
+// Groups of four with the shared reciprocal of the one-at-a-time path: lanes
+// k and k + 2 of a group share t = factor / (b_k b_k+2), q_k = a_k (b_k+2 t).
+// Two groups a step; stops before a step holding a zero divisor.
+int32_t divideScaled32sBy16sBlocks(const int16_t* divisor, const int32_t* dividend, int16_t* dst, int32_t first,
+                                   int32_t count, double factor)
+{
+    const __m512d factors = _mm512_set1_pd(factor);
+    int32_t i = first;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i b16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(divisor + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(b16, _mm_setzero_si128())) != 0)
+            break;
+        const __m512d b = _mm512_cvtepi32_pd(_mm256_cvtepi16_epi32(b16));
+        const __m512d partner = _mm512_permutex_pd(b, 0x4E);
+        const __m512d t = _mm512_div_pd(factors, _mm512_mul_pd(b, partner));
+        const __m512d a =
+            _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dividend + i)));
+        const __m256i r = rounded16s(_mm512_mul_pd(a, _mm512_mul_pd(partner, t)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_packs_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)));
     }
     return i;
 }

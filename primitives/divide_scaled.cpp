@@ -323,7 +323,17 @@ int32_t divideScaled32sBy16s(const int16_t* divisor, const int32_t* dividend, in
     int32_t i = 0;
     for (; i < count && (Simd::address(dst + i) & 7u) != 0; ++i)
         single(i);
+    // The wide blocks stop before two groups with a zero divisor; those run
+    // here and the wide blocks take over again after them.
+    const bool wide = Cpuid::hasAvx512();
+    int32_t wideFrom = i;
     for (; i + 4 <= count; i += 4) {
+        if (wide && i >= wideFrom) {
+            i = Avx512::divideScaled32sBy16sBlocks(divisor, dividend, dst, i, count, factor);
+            wideFrom = i + 4;
+            if (i + 4 > count)
+                break;
+        }
         double q[4];
         for (int lane = 0; lane < 2; ++lane) {
             const double b0 = loadScalar<int16_t>(divisor + i + lane);
@@ -374,7 +384,11 @@ int32_t divideScaledComplex16s(const int16_t* divisor, const int16_t* dividend, 
         return 0;
     const double factor = std::ldexp(1.0, -boundedScale(scale, kDoubleScaleLimit));
     int32_t indicator = 0;
-    for (int32_t i = 0; i < count; ++i) {
+    const int32_t first = Cpuid::hasAvx512()
+                              ? Avx512::divideScaledComplex16sBlocks(divisor, dividend, dst, 0, count, factor,
+                                                                     &indicator)
+                              : 0;
+    for (int32_t i = first; i < count; ++i) {
         const int32_t c = loadScalar<int16_t>(divisor + 2 * i);
         const int32_t d = loadScalar<int16_t>(divisor + 2 * i + 1);
         const int64_t n = int64_t(c) * c + int64_t(d) * d;
@@ -402,7 +416,9 @@ void divideScaledByConstComplex16s(const int16_t* dividend, uint32_t divisor, in
         return;
     }
     const double f = std::ldexp(1.0, -boundedScale(scale, kDoubleScaleLimit)) / double(n);
-    for (int32_t i = 0; i < count; ++i)
+    const int32_t first =
+        Cpuid::hasAvx512() ? Avx512::divideScaledByConstComplex16sBlocks(dividend, c, d, f, dst, 0, count) : 0;
+    for (int32_t i = first; i < count; ++i)
         complexQuotient(dividend + 2 * i, c, d, f, dst + 2 * i);
 }
 

@@ -165,6 +165,31 @@ const std::vector<Member>& members()
              std::memcpy(&c, a, 2);
              return divideConstBy16u(in<uint16_t>(b), c, out<uint16_t>(d), n);
          }},
+        {"divideScaledComplex16s s -2", Fill::S16, Fill::S16, Fill::S16, 2,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideScaledComplex16s(in<int16_t>(b), in<int16_t>(a), out<int16_t>(d), n, -2);
+         }},
+        {"divideScaledComplex16s s 20", Fill::S16, Fill::S16, Fill::S16, 2,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideScaledComplex16s(in<int16_t>(b), in<int16_t>(a), out<int16_t>(d), n, 20);
+         }},
+        {"divideScaledByConstComplex16s", Fill::S16, Fill::S16, Fill::S16, 2,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             // The first divisor pair stands as the constant (it may be zero).
+             uint32_t c = 0x00030002u;
+             if (n > 0)
+                 std::memcpy(&c, b, 4);
+             divideScaledByConstComplex16s(in<int16_t>(a), c, out<int16_t>(d), n, -4);
+             return 0;
+         }},
+        {"divideScaled32sBy16s s 3", Fill::S16, Fill::S32, Fill::S16, 1,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideScaled32sBy16s(in<int16_t>(b), in<int32_t>(a), out<int16_t>(d), n, 3);
+         }},
+        {"divideScaled32sBy16s s -10", Fill::S16, Fill::S32, Fill::S16, 1,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideScaled32sBy16s(in<int16_t>(b), in<int32_t>(a), out<int16_t>(d), n, -10);
+         }},
         {"divideFloat32f", Fill::F32, Fill::F32, Fill::F32, 1,
          [](const void* b, const void* a, void* d, int32_t n) {
              return divideFloat32f(in<float>(b), in<float>(a), out<float>(d), n);
