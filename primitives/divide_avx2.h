@@ -93,6 +93,10 @@ int32_t divideScaledByConstComplex16sBlocks(const int16_t* dividend, int32_t c, 
 // holding a zero divisor.
 int32_t divideScaled32sBy16sBlocks(const int16_t* divisor, const int32_t* dividend, int16_t* dst, int32_t first,
                                    int32_t count, double factor);
+// divideFloat64f two blocks of eight a step; stops before a step holding a
+// block whose shared values are not all normal.
+int32_t divideFloat64fBlocks(const double* divisor, const double* dividend, double* dst, int32_t first,
+                             int32_t count);
 
 } // namespace Avx512
 } // namespace Primitives

@@ -381,6 +381,62 @@ int32_t divideScaled32sBy16sBlocks(const int16_t* divisor, const int32_t* divide
     return i;
 }
 
+namespace {
+
+__mmask8 normal(__m512d v)
+{
+    const __m512d mag = _mm512_castsi512_pd(
+        _mm512_and_si512(_mm512_castpd_si512(v), _mm512_set1_epi64(0x7FFFFFFFFFFFFFFFll)));
+    return _mm512_cmp_pd_mask(mag, _mm512_set1_pd(0x1p-1022), _CMP_GE_OQ) &
+           _mm512_cmp_pd_mask(mag, _mm512_set1_pd(0x1.fffffffffffffp1023), _CMP_LE_OQ);
+}
+
+// Finite lanes' significands rounded to 50 bits; infinities and NaN kept.
+__m512d roundTo50Bits(__m512d q)
+{
+    const __m512i bits = _mm512_castpd_si512(q);
+    const __mmask8 isFinite =
+        _mm512_cmp_pd_mask(_mm512_castsi512_pd(_mm512_and_si512(bits, _mm512_set1_epi64(0x7FFFFFFFFFFFFFFFll))),
+                           _mm512_set1_pd(0x1.fffffffffffffp1023), _CMP_LE_OQ);
+    const __m512i rounded = _mm512_and_si512(_mm512_add_epi64(bits, _mm512_set1_epi64(2)), _mm512_set1_epi64(~3ll));
+    return _mm512_castsi512_pd(_mm512_mask_mov_epi64(bits, isFinite, rounded));
+}
+
+// Four doubles from p in the low half, four from q in the high half.
+__m512d joined(const double* p, const double* q)
+{
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(p)), _mm256_loadu_pd(q), 1);
+}
+
+} // namespace
+
+// divideFloat64f: two blocks of eight a step, one in each 256-bit half, with
+// the lane arithmetic of the 256-bit blocks; stops before a step with a
+// block whose shared values are not all normal.
+int32_t divideFloat64fBlocks(const double* divisor, const double* dividend, double* dst, int32_t first,
+                             int32_t count)
+{
+    int32_t i = first;
+    for (; i + 16 <= count; i += 16) {
+        const __m512d b0 = joined(divisor + i, divisor + i + 8), b1 = joined(divisor + i + 4, divisor + i + 12);
+        const __m512d m = _mm512_mul_pd(b0, b1);
+        const __m512d swapped = _mm512_permutex_pd(m, 0x4E);
+        const __m512d p = _mm512_mul_pd(m, swapped);
+        const __m512d r = _mm512_div_pd(_mm512_set1_pd(1.0), p);
+        const __m512d w = _mm512_mul_pd(swapped, r);
+        const __m512d recip0 = _mm512_mul_pd(b1, w), recip1 = _mm512_mul_pd(b0, w);
+        if ((normal(m) & normal(p) & normal(r) & normal(w) & normal(recip0) & normal(recip1)) != 0xFF)
+            break;
+        const __m512d q0 = roundTo50Bits(_mm512_mul_pd(joined(dividend + i, dividend + i + 8), recip0));
+        const __m512d q1 = roundTo50Bits(_mm512_mul_pd(joined(dividend + i + 4, dividend + i + 12), recip1));
+        _mm256_storeu_pd(dst + i, _mm512_castpd512_pd256(q0));
+        _mm256_storeu_pd(dst + i + 8, _mm512_extractf64x4_pd(q0, 1));
+        _mm256_storeu_pd(dst + i + 4, _mm512_castpd512_pd256(q1));
+        _mm256_storeu_pd(dst + i + 12, _mm512_extractf64x4_pd(q1, 1));
+    }
+    return i;
+}
+
 } // namespace Avx512
 } // namespace Primitives
 
