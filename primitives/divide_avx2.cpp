@@ -425,7 +425,8 @@ void splitPairs(const int16_t* p, __m128i& re, __m128i& im)
 // Clamped to -32768 .. 32767 and converted in the rounding mode.
 __m128i rounded16s(__m256d x)
 {
-    return _mm256_cvtpd_epi32(_mm256_min_pd(_mm256_max_pd(x, _mm256_set1_pd(-32768.0)), _mm256_set1_pd(32767.0)));
+    return _mm256_cvtpd_epi32(
+        _mm256_min_pd(_mm256_max_pd(x, _mm256_set1_pd(-32768.0)), _mm256_set1_pd(32767.0)));
 }
 
 // Four complex quotients ((a c + b d) f, (b c - a d) f) stored as pairs; the
@@ -444,8 +445,8 @@ void complexQuotients(const int16_t* dividend, __m256d c, __m256d d, __m256d f, 
 
 } // namespace
 
-int32_t divideScaledComplex16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst, int32_t first,
-                                     int32_t count, double factor, int32_t* indicator)
+int32_t divideScaledComplex16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst,
+                                     int32_t first, int32_t count, double factor, int32_t* indicator)
 {
     const __m256d factors = _mm256_set1_pd(factor);
     int32_t i = first;
@@ -464,8 +465,8 @@ int32_t divideScaledComplex16sBlocks(const int16_t* divisor, const int16_t* divi
     return i;
 }
 
-int32_t divideScaledByConstComplex16sBlocks(const int16_t* dividend, int32_t c, int32_t d, double f, int16_t* dst,
-                                            int32_t first, int32_t count)
+int32_t divideScaledByConstComplex16sBlocks(const int16_t* dividend, int32_t c, int32_t d, double f,
+                                            int16_t* dst, int32_t first, int32_t count)
 {
     const __m256d vc = _mm256_set1_pd(double(c)), vd = _mm256_set1_pd(double(d)), vf = _mm256_set1_pd(f);
     int32_t i = first;
@@ -474,8 +475,8 @@ int32_t divideScaledByConstComplex16sBlocks(const int16_t* dividend, int32_t c, 
     return i;
 }
 
-int32_t divideScaled32sBy16sBlocks(const int16_t* divisor, const int32_t* dividend, int16_t* dst, int32_t first,
-                                   int32_t count, double factor)
+int32_t divideScaled32sBy16sBlocks(const int16_t* divisor, const int32_t* dividend, int16_t* dst,
+                                   int32_t first, int32_t count, double factor)
 {
     const __m256d factors = _mm256_set1_pd(factor);
     int32_t i = first;

@@ -63,15 +63,15 @@ int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, i
 // numerators, reciprocal and rounding of the one-at-a-time path; zero
 // denominators give 0 and OR 1 into *indicator. For the constant divisor
 // f = factor / (c c + d d), which must not be a zero denominator.
-int32_t divideScaledComplex16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst, int32_t first,
-                                     int32_t count, double factor, int32_t* indicator);
-int32_t divideScaledByConstComplex16sBlocks(const int16_t* dividend, int32_t c, int32_t d, double f, int16_t* dst,
-                                            int32_t first, int32_t count);
+int32_t divideScaledComplex16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst,
+                                     int32_t first, int32_t count, double factor, int32_t* indicator);
+int32_t divideScaledByConstComplex16sBlocks(const int16_t* dividend, int32_t c, int32_t d, double f,
+                                            int16_t* dst, int32_t first, int32_t count);
 
 // divideScaled32sBy16s groups of four with the shared reciprocal of the
 // one-at-a-time path; stops before a group holding a zero divisor.
-int32_t divideScaled32sBy16sBlocks(const int16_t* divisor, const int32_t* dividend, int16_t* dst, int32_t first,
-                                   int32_t count, double factor);
+int32_t divideScaled32sBy16sBlocks(const int16_t* divisor, const int32_t* dividend, int16_t* dst,
+                                   int32_t first, int32_t count, double factor);
 
 } // namespace Avx2
 
@@ -97,12 +97,12 @@ int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, i
 
 // The same complex 16s and 32s-by-16s blocks, eight elements (two groups of
 // four) a step.
-int32_t divideScaledComplex16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst, int32_t first,
-                                     int32_t count, double factor, int32_t* indicator);
-int32_t divideScaledByConstComplex16sBlocks(const int16_t* dividend, int32_t c, int32_t d, double f, int16_t* dst,
-                                            int32_t first, int32_t count);
-int32_t divideScaled32sBy16sBlocks(const int16_t* divisor, const int32_t* dividend, int16_t* dst, int32_t first,
-                                   int32_t count, double factor);
+int32_t divideScaledComplex16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst,
+                                     int32_t first, int32_t count, double factor, int32_t* indicator);
+int32_t divideScaledByConstComplex16sBlocks(const int16_t* dividend, int32_t c, int32_t d, double f,
+                                            int16_t* dst, int32_t first, int32_t count);
+int32_t divideScaled32sBy16sBlocks(const int16_t* divisor, const int32_t* dividend, int16_t* dst,
+                                   int32_t first, int32_t count, double factor);
 // divideFloat64f two blocks of eight a step; stops before a step holding a
 // block whose shared values are not all normal.
 int32_t divideFloat64fBlocks(const double* divisor, const double* dividend, double* dst, int32_t first,

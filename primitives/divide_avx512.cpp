@@ -92,6 +92,19 @@ __mmask16 quotientInRange(__m512 q, __m512 dividend)
     return inRange | _mm512_cmp_ps_mask(dividend, _mm512_setzero_ps(), _CMP_EQ_OQ);
 }
 
+// Runs step(k) over whole steps of Width elements from i, two independent
+// steps at a time (see below), and returns the index after the last.
+template <int32_t Width, typename Step> int32_t twoStepsAtATime(int32_t i, int32_t count, Step step)
+{
+    for (; i + 2 * Width <= count; i += 2 * Width) {
+        step(i);
+        step(i + Width);
+    }
+    for (; i + Width <= count; i += Width)
+        step(i);
+    return i;
+}
+
 } // namespace
 
 // The loops below take two independent blocks a step first: the estimate is
@@ -178,14 +191,7 @@ int32_t divideScaled16sBlocks(const int16_t* divisor, const int16_t* dividend, i
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
                             _mm512_cvtsepi32_epi16(_mm512_cvtps_epi32(q)));
     };
-    int32_t i = first;
-    for (; i + 32 <= count; i += 32) {
-        step(i);
-        step(i + 16);
-    }
-    for (; i + 16 <= count; i += 16)
-        step(i);
-    return i;
+    return twoStepsAtATime<16>(first, count, step);
 }
 
 int32_t divideScaled8uBlocks(const uint8_t* divisor, const uint8_t* dividend, uint8_t* dst, int32_t first,
@@ -204,14 +210,7 @@ int32_t divideScaled8uBlocks(const uint8_t* divisor, const uint8_t* dividend, ui
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
                          _mm512_cvtusepi32_epi8(_mm512_max_epi32(q, _mm512_setzero_si512())));
     };
-    int32_t i = first;
-    for (; i + 32 <= count; i += 32) {
-        step(i);
-        step(i + 16);
-    }
-    for (; i + 16 <= count; i += 16)
-        step(i);
-    return i;
+    return twoStepsAtATime<16>(first, count, step);
 }
 
 int32_t divideConstBy16uBlocks(const uint16_t* divisor, uint16_t dividend, uint16_t* dst, int32_t first,
@@ -235,14 +234,7 @@ int32_t divideConstBy16uBlocks(const uint16_t* divisor, uint16_t dividend, uint1
         r = _mm256_blendv_epi8(r, constant, isOne);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_or_si256(r, isZero));
     };
-    int32_t i = first;
-    for (; i + 32 <= count; i += 32) {
-        step(i);
-        step(i + 16);
-    }
-    for (; i + 16 <= count; i += 16)
-        step(i);
-    return i;
+    return twoStepsAtATime<16>(first, count, step);
 }
 
 // divideScaled32s: eight elements a step, (a * factor) / b in double
@@ -255,8 +247,8 @@ int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, i
     const __m512d hi = _mm512_set1_pd(2147483647.0);
     auto quotients = [&](__m256i b32, int32_t k) {
         const __m512d q = _mm512_div_pd(
-            _mm512_mul_pd(_mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dividend + k))),
-                          f),
+            _mm512_mul_pd(
+                _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dividend + k))), f),
             _mm512_cvtepi32_pd(b32));
         return _mm512_cvtpd_epi32(_mm512_min_pd(_mm512_max_pd(q, lo), hi));
     };
@@ -296,7 +288,8 @@ void splitPairs(const int16_t* p, __m256i& re, __m256i& im)
 // Clamped to -32768 .. 32767 and converted in the rounding mode, as roundD.
 __m256i rounded16s(__m512d x)
 {
-    return _mm512_cvtpd_epi32(_mm512_min_pd(_mm512_max_pd(x, _mm512_set1_pd(-32768.0)), _mm512_set1_pd(32767.0)));
+    return _mm512_cvtpd_epi32(
+        _mm512_min_pd(_mm512_max_pd(x, _mm512_set1_pd(-32768.0)), _mm512_set1_pd(32767.0)));
 }
 
 // Eight complex quotients ((a c + b d) f, (b c - a d) f) stored as pairs.
@@ -316,8 +309,8 @@ void complexQuotients(const int16_t* dividend, __m512d c, __m512d d, __m512d f, 
 
 } // namespace
 
-int32_t divideScaledComplex16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst, int32_t first,
-                                     int32_t count, double factor, int32_t* indicator)
+int32_t divideScaledComplex16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst,
+                                     int32_t first, int32_t count, double factor, int32_t* indicator)
 {
     const __m512d factors = _mm512_set1_pd(factor);
     auto step = [&](int32_t k) {
@@ -333,35 +326,22 @@ int32_t divideScaledComplex16sBlocks(const int16_t* divisor, const int16_t* divi
         const __m512d f = _mm512_div_pd(factors, _mm512_mask_mov_pd(n, zero, _mm512_set1_pd(1.0)));
         complexQuotients(dividend + 2 * k, c, d, f, dst + 2 * k);
     };
-    int32_t i = first;
-    for (; i + 16 <= count; i += 16) {
-        step(i);
-        step(i + 8);
-    }
-    for (; i + 8 <= count; i += 8)
-        step(i);
-    return i;
+    return twoStepsAtATime<8>(first, count, step);
 }
 
-int32_t divideScaledByConstComplex16sBlocks(const int16_t* dividend, int32_t c, int32_t d, double f, int16_t* dst,
-                                            int32_t first, int32_t count)
+int32_t divideScaledByConstComplex16sBlocks(const int16_t* dividend, int32_t c, int32_t d, double f,
+                                            int16_t* dst, int32_t first, int32_t count)
 {
     const __m512d vc = _mm512_set1_pd(double(c)), vd = _mm512_set1_pd(double(d)), vf = _mm512_set1_pd(f);
-    int32_t i = first;
-    for (; i + 16 <= count; i += 16) {
-        complexQuotients(dividend + 2 * i, vc, vd, vf, dst + 2 * i);
-        complexQuotients(dividend + 2 * i + 16, vc, vd, vf, dst + 2 * i + 16);
-    }
-    for (; i + 8 <= count; i += 8)
-        complexQuotients(dividend + 2 * i, vc, vd, vf, dst + 2 * i);
-    return i;
+    return twoStepsAtATime<8>(first, count,
+                              [&](int32_t k) { complexQuotients(dividend + 2 * k, vc, vd, vf, dst + 2 * k); });
 }
 
 // Groups of four with the shared reciprocal of the one-at-a-time path: lanes
 // k and k + 2 of a group share t = factor / (b_k b_k+2), q_k = a_k (b_k+2 t).
 // Two groups a step; stops before a step holding a zero divisor.
-int32_t divideScaled32sBy16sBlocks(const int16_t* divisor, const int32_t* dividend, int16_t* dst, int32_t first,
-                                   int32_t count, double factor)
+int32_t divideScaled32sBy16sBlocks(const int16_t* divisor, const int32_t* dividend, int16_t* dst,
+                                   int32_t first, int32_t count, double factor)
 {
     const __m512d factors = _mm512_set1_pd(factor);
     int32_t i = first;
@@ -395,10 +375,11 @@ __mmask8 normal(__m512d v)
 __m512d roundTo50Bits(__m512d q)
 {
     const __m512i bits = _mm512_castpd_si512(q);
-    const __mmask8 isFinite =
-        _mm512_cmp_pd_mask(_mm512_castsi512_pd(_mm512_and_si512(bits, _mm512_set1_epi64(0x7FFFFFFFFFFFFFFFll))),
-                           _mm512_set1_pd(0x1.fffffffffffffp1023), _CMP_LE_OQ);
-    const __m512i rounded = _mm512_and_si512(_mm512_add_epi64(bits, _mm512_set1_epi64(2)), _mm512_set1_epi64(~3ll));
+    const __mmask8 isFinite = _mm512_cmp_pd_mask(
+        _mm512_castsi512_pd(_mm512_and_si512(bits, _mm512_set1_epi64(0x7FFFFFFFFFFFFFFFll))),
+        _mm512_set1_pd(0x1.fffffffffffffp1023), _CMP_LE_OQ);
+    const __m512i rounded =
+        _mm512_and_si512(_mm512_add_epi64(bits, _mm512_set1_epi64(2)), _mm512_set1_epi64(~3ll));
     return _mm512_castsi512_pd(_mm512_mask_mov_epi64(bits, isFinite, rounded));
 }
 
@@ -418,7 +399,8 @@ int32_t divideFloat64fBlocks(const double* divisor, const double* dividend, doub
 {
     int32_t i = first;
     for (; i + 16 <= count; i += 16) {
-        const __m512d b0 = joined(divisor + i, divisor + i + 8), b1 = joined(divisor + i + 4, divisor + i + 12);
+        const __m512d b0 = joined(divisor + i, divisor + i + 8),
+                      b1 = joined(divisor + i + 4, divisor + i + 12);
         const __m512d m = _mm512_mul_pd(b0, b1);
         const __m512d swapped = _mm512_permutex_pd(m, 0x4E);
         const __m512d p = _mm512_mul_pd(m, swapped);

@@ -388,7 +388,8 @@ int32_t divideScaledComplex16s(const int16_t* divisor, const int16_t* dividend, 
     int32_t indicator = 0;
     int32_t first = 0;
     if (Cpuid::hasAvx512())
-        first = Avx512::divideScaledComplex16sBlocks(divisor, dividend, dst, first, count, factor, &indicator);
+        first =
+            Avx512::divideScaledComplex16sBlocks(divisor, dividend, dst, first, count, factor, &indicator);
     if (Cpuid::hasAvx2())
         first = Avx2::divideScaledComplex16sBlocks(divisor, dividend, dst, first, count, factor, &indicator);
     for (int32_t i = first; i < count; ++i) {
