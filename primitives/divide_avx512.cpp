@@ -51,16 +51,6 @@ __m512 scaledQuotients(__m512i a32, __m512i b32, __m128i shiftA, __m128i shiftB,
     return integerEstimate(_mm512_cvtepi32_ps(a32), b);
 }
 
-__m512 splat(uint32_t bits)
-{
-    return _mm512_castsi512_ps(_mm512_set1_epi32(int32_t(bits)));
-}
-
-__m512 absolute(__m512 v)
-{
-    return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), _mm512_set1_epi32(0x7FFFFFFF)));
-}
-
 // The 32f estimate q = q0 + ((e q0 + q0) e) with r = rcp(b), e = 1 - b r, q0 = a r.
 __m512 floatEstimate(__m512 b, __m512 a)
 {
@@ -72,24 +62,34 @@ __m512 floatEstimate(__m512 b, __m512 a)
 
 // The accuracy tests of the 128-bit blocks: divisor normal below 2^126,
 // dividend finite, quotient zero (zero dividend) or within 2^-125 .. 2^127.
+// Each is one unsigned range test on the bits shifted left by one (the sign
+// dropped): x in [lo, hi] when (bits << 1) - 2 lo <= 2 (hi - lo), NaN and
+// infinity patterns lying above every finite magnitude.
+__m512i doubled(__m512 v)
+{
+    return _mm512_slli_epi32(_mm512_castps_si512(v), 1);
+}
+
+__mmask16 inMagnitudeRange(__m512 v, uint32_t lo, uint32_t hi)
+{
+    return _mm512_cmple_epu32_mask(_mm512_sub_epi32(doubled(v), _mm512_set1_epi32(int32_t(2 * lo))),
+                                   _mm512_set1_epi32(int32_t(2 * (hi - lo))));
+}
+
 __mmask16 divisorInRange(__m512 b)
 {
-    const __m512 mag = absolute(b);
-    return _mm512_cmp_ps_mask(mag, splat(0x00800000u), _CMP_GE_OQ) &
-           _mm512_cmp_ps_mask(mag, splat(0x7E800000u), _CMP_LT_OQ);
+    return inMagnitudeRange(b, 0x00800000u, 0x7E7FFFFFu);
 }
 
 __mmask16 finite(__m512 a)
 {
-    return _mm512_cmp_ps_mask(absolute(a), splat(0x7F7FFFFFu), _CMP_LE_OQ);
+    return _mm512_cmple_epu32_mask(doubled(a), _mm512_set1_epi32(int32_t(2u * 0x7F7FFFFFu)));
 }
 
 __mmask16 quotientInRange(__m512 q, __m512 dividend)
 {
-    const __m512 mag = absolute(q);
-    const __mmask16 inRange = _mm512_cmp_ps_mask(mag, splat(0x01000000u), _CMP_GE_OQ) &
-                              _mm512_cmp_ps_mask(mag, splat(0x7F000000u), _CMP_LE_OQ);
-    return inRange | _mm512_cmp_ps_mask(dividend, _mm512_setzero_ps(), _CMP_EQ_OQ);
+    return inMagnitudeRange(q, 0x01000000u, 0x7F000000u) |
+           _mm512_cmpeq_epi32_mask(doubled(dividend), _mm512_setzero_si512());
 }
 
 // Runs step(k) over whole steps of Width elements from i, two independent

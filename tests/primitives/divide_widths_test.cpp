@@ -68,7 +68,12 @@ void fill(uint8_t* p, size_t values, Fill f, bool divisor, std::mt19937& rng)
                                 std::numeric_limits<float>::infinity(),
                                 std::numeric_limits<float>::quiet_NaN(),
                                 1e-30f,
-                                1e30f};
+                                1e30f,
+                                // either side of the bounds of an accurate estimate
+                                0x1p126f,
+                                0x1.fffffep125f,
+                                0x1p-126f,
+                                0x1.fffffcp-127f};
     const double specials64[] = {0.0, -0.0, 1e-310, 1e-160, 1e160, std::numeric_limits<double>::infinity()};
     for (size_t i = 0; i < values; ++i) {
         const int p0 = pick(rng);
