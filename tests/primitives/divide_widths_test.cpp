@@ -61,19 +61,10 @@ void fill(uint8_t* p, size_t values, Fill f, bool divisor, std::mt19937& rng)
     std::uniform_int_distribution<int64_t> bits(INT32_MIN, INT32_MAX);
     std::uniform_real_distribution<double> mantissa(1.0, 2.0);
     std::uniform_int_distribution<int> exponent(-40, 40), wideExponent(-300, 300);
-    const float specials32[] = {0.0f,
-                                -0.0f,
-                                1e-40f,
-                                0x1p127f,
-                                std::numeric_limits<float>::infinity(),
-                                std::numeric_limits<float>::quiet_NaN(),
-                                1e-30f,
-                                1e30f,
+    const float specials32[] = {0.0f, -0.0f, 1e-40f, 0x1p127f, std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN(), 1e-30f, 1e30f,
                                 // either side of the bounds of an accurate estimate
-                                0x1p126f,
-                                0x1.fffffep125f,
-                                0x1p-126f,
-                                0x1.fffffcp-127f};
+                                0x1p126f, 0x1.fffffep125f, 0x1p-126f, 0x1.fffffcp-127f};
     const double specials64[] = {0.0, -0.0, 1e-310, 1e-160, 1e160, std::numeric_limits<double>::infinity()};
     for (size_t i = 0; i < values; ++i) {
         const int p0 = pick(rng);
