@@ -412,6 +412,88 @@ int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, i
     return i;
 }
 
+namespace {
+
+// Four interleaved 16-bit pairs (re, im) split into their 32-bit parts.
+void splitPairs(const int16_t* p, __m128i& re, __m128i& im)
+{
+    const __m128i v = load128(p);
+    re = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+    im = _mm_srai_epi32(v, 16);
+}
+
+// Clamped to -32768 .. 32767 and converted in the rounding mode.
+__m128i rounded16s(__m256d x)
+{
+    return _mm256_cvtpd_epi32(
+        _mm256_min_pd(_mm256_max_pd(x, _mm256_set1_pd(-32768.0)), _mm256_set1_pd(32767.0)));
+}
+
+// Four complex quotients ((a c + b d) f, (b c - a d) f) stored as pairs; the
+// products and sums of 16-bit parts are exact in double precision.
+void complexQuotients(const int16_t* dividend, __m256d c, __m256d d, __m256d f, int16_t* out)
+{
+    __m128i a32, b32;
+    splitPairs(dividend, a32, b32);
+    const __m256d a = _mm256_cvtepi32_pd(a32), b = _mm256_cvtepi32_pd(b32);
+    const __m256d re = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(a, c), _mm256_mul_pd(b, d)), f);
+    const __m256d im = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(b, c), _mm256_mul_pd(a, d)), f);
+    const __m128i pairs = _mm_or_si128(_mm_and_si128(rounded16s(re), _mm_set1_epi32(0xFFFF)),
+                                       _mm_slli_epi32(rounded16s(im), 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pairs);
+}
+
+} // namespace
+
+int32_t divideScaledComplex16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst,
+                                     int32_t first, int32_t count, double factor, int32_t* indicator)
+{
+    const __m256d factors = _mm256_set1_pd(factor);
+    int32_t i = first;
+    for (; i + 4 <= count; i += 4) {
+        __m128i c32, d32;
+        splitPairs(divisor + 2 * i, c32, d32);
+        const __m256d c = _mm256_cvtepi32_pd(c32), d = _mm256_cvtepi32_pd(d32);
+        const __m256d n = _mm256_add_pd(_mm256_mul_pd(c, c), _mm256_mul_pd(d, d));
+        // A zero denominator (c = d = 0) divides by 1: its numerators are 0.
+        const __m256d zero = _mm256_cmp_pd(n, _mm256_setzero_pd(), _CMP_EQ_OQ);
+        if (_mm256_movemask_pd(zero) != 0)
+            *indicator = 1;
+        const __m256d f = _mm256_div_pd(factors, _mm256_blendv_pd(n, _mm256_set1_pd(1.0), zero));
+        complexQuotients(dividend + 2 * i, c, d, f, dst + 2 * i);
+    }
+    return i;
+}
+
+int32_t divideScaledByConstComplex16sBlocks(const int16_t* dividend, int32_t c, int32_t d, double f,
+                                            int16_t* dst, int32_t first, int32_t count)
+{
+    const __m256d vc = _mm256_set1_pd(double(c)), vd = _mm256_set1_pd(double(d)), vf = _mm256_set1_pd(f);
+    int32_t i = first;
+    for (; i + 4 <= count; i += 4)
+        complexQuotients(dividend + 2 * i, vc, vd, vf, dst + 2 * i);
+    return i;
+}
+
+int32_t divideScaled32sBy16sBlocks(const int16_t* divisor, const int32_t* dividend, int16_t* dst,
+                                   int32_t first, int32_t count, double factor)
+{
+    const __m256d factors = _mm256_set1_pd(factor);
+    int32_t i = first;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i b16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(divisor + i));
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi16(b16, _mm_setzero_si128())) & 0xFF) != 0)
+            break;
+        const __m256d b = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(b16));
+        const __m256d partner = _mm256_permute4x64_pd(b, 0x4E);
+        const __m256d t = _mm256_div_pd(factors, _mm256_mul_pd(b, partner));
+        const __m256d a = _mm256_cvtepi32_pd(load128(dividend + i));
+        const __m128i r = rounded16s(_mm256_mul_pd(a, _mm256_mul_pd(partner, t)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packs_epi32(r, r));
+    }
+    return i;
+}
+
 } // namespace Avx2
 } // namespace Primitives
 

@@ -59,6 +59,20 @@ int32_t divideConstBy16uBlocks(const uint16_t* divisor, uint16_t dividend, uint1
 int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, int32_t* dst, int32_t first,
                               int32_t count, double factor);
 
+// The complex 16s members four elements a step in double precision, with the
+// numerators, reciprocal and rounding of the one-at-a-time path; zero
+// denominators give 0 and OR 1 into *indicator. For the constant divisor
+// f = factor / (c c + d d), which must not be a zero denominator.
+int32_t divideScaledComplex16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst,
+                                     int32_t first, int32_t count, double factor, int32_t* indicator);
+int32_t divideScaledByConstComplex16sBlocks(const int16_t* dividend, int32_t c, int32_t d, double f,
+                                            int16_t* dst, int32_t first, int32_t count);
+
+// divideScaled32sBy16s groups of four with the shared reciprocal of the
+// one-at-a-time path; stops before a group holding a zero divisor.
+int32_t divideScaled32sBy16sBlocks(const int16_t* divisor, const int32_t* dividend, int16_t* dst,
+                                   int32_t first, int32_t count, double factor);
+
 } // namespace Avx2
 
 // The same blocks on 512-bit registers, with the 256-bit `rcpps` estimate of
@@ -78,6 +92,21 @@ int32_t divideScaled8uBlocks(const uint8_t* divisor, const uint8_t* dividend, ui
                              int32_t* indicator);
 int32_t divideConstBy16uBlocks(const uint16_t* divisor, uint16_t dividend, uint16_t* dst, int32_t first,
                                int32_t count, int32_t* indicator);
+int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, int32_t* dst, int32_t first,
+                              int32_t count, double factor);
+
+// The same complex 16s and 32s-by-16s blocks, eight elements (two groups of
+// four) a step.
+int32_t divideScaledComplex16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst,
+                                     int32_t first, int32_t count, double factor, int32_t* indicator);
+int32_t divideScaledByConstComplex16sBlocks(const int16_t* dividend, int32_t c, int32_t d, double f,
+                                            int16_t* dst, int32_t first, int32_t count);
+int32_t divideScaled32sBy16sBlocks(const int16_t* divisor, const int32_t* dividend, int16_t* dst,
+                                   int32_t first, int32_t count, double factor);
+// divideFloat64f two blocks of eight a step; stops before a step holding a
+// block whose shared values are not all normal.
+int32_t divideFloat64fBlocks(const double* divisor, const double* dividend, double* dst, int32_t first,
+                             int32_t count);
 
 } // namespace Avx512
 } // namespace Primitives

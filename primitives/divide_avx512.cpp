@@ -3,6 +3,7 @@
 // GCC 12's own AVX-512 intrinsics leave a register undefined on purpose and
 // then warn about it at every expansion; the warning says nothing about us.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 #include <immintrin.h>
 
@@ -50,16 +51,6 @@ __m512 scaledQuotients(__m512i a32, __m512i b32, __m128i shiftA, __m128i shiftB,
     return integerEstimate(_mm512_cvtepi32_ps(a32), b);
 }
 
-__m512 splat(uint32_t bits)
-{
-    return _mm512_castsi512_ps(_mm512_set1_epi32(int32_t(bits)));
-}
-
-__m512 absolute(__m512 v)
-{
-    return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), _mm512_set1_epi32(0x7FFFFFFF)));
-}
-
 // The 32f estimate q = q0 + ((e q0 + q0) e) with r = rcp(b), e = 1 - b r, q0 = a r.
 __m512 floatEstimate(__m512 b, __m512 a)
 {
@@ -71,37 +62,77 @@ __m512 floatEstimate(__m512 b, __m512 a)
 
 // The accuracy tests of the 128-bit blocks: divisor normal below 2^126,
 // dividend finite, quotient zero (zero dividend) or within 2^-125 .. 2^127.
+// Each is one unsigned range test on the bits shifted left by one (the sign
+// dropped): x in [lo, hi] when (bits << 1) - 2 lo <= 2 (hi - lo), NaN and
+// infinity patterns lying above every finite magnitude.
+__m512i doubled(__m512 v)
+{
+    return _mm512_slli_epi32(_mm512_castps_si512(v), 1);
+}
+
+__mmask16 inMagnitudeRange(__m512 v, uint32_t lo, uint32_t hi)
+{
+    return _mm512_cmple_epu32_mask(_mm512_sub_epi32(doubled(v), _mm512_set1_epi32(int32_t(2 * lo))),
+                                   _mm512_set1_epi32(int32_t(2 * (hi - lo))));
+}
+
 __mmask16 divisorInRange(__m512 b)
 {
-    const __m512 mag = absolute(b);
-    return _mm512_cmp_ps_mask(mag, splat(0x00800000u), _CMP_GE_OQ) &
-           _mm512_cmp_ps_mask(mag, splat(0x7E800000u), _CMP_LT_OQ);
+    return inMagnitudeRange(b, 0x00800000u, 0x7E7FFFFFu);
 }
 
 __mmask16 finite(__m512 a)
 {
-    return _mm512_cmp_ps_mask(absolute(a), splat(0x7F7FFFFFu), _CMP_LE_OQ);
+    return _mm512_cmple_epu32_mask(doubled(a), _mm512_set1_epi32(int32_t(2u * 0x7F7FFFFFu)));
 }
 
 __mmask16 quotientInRange(__m512 q, __m512 dividend)
 {
-    const __m512 mag = absolute(q);
-    const __mmask16 inRange = _mm512_cmp_ps_mask(mag, splat(0x01000000u), _CMP_GE_OQ) &
-                              _mm512_cmp_ps_mask(mag, splat(0x7F000000u), _CMP_LE_OQ);
-    return inRange | _mm512_cmp_ps_mask(dividend, _mm512_setzero_ps(), _CMP_EQ_OQ);
+    return inMagnitudeRange(q, 0x01000000u, 0x7F000000u) |
+           _mm512_cmpeq_epi32_mask(doubled(dividend), _mm512_setzero_si512());
+}
+
+// Runs step(k) over whole steps of Width elements from i, two independent
+// steps at a time (see below), and returns the index after the last.
+template <int32_t Width, typename Step> int32_t twoStepsAtATime(int32_t i, int32_t count, Step step)
+{
+    for (; i + 2 * Width <= count; i += 2 * Width) {
+        step(i);
+        step(i + Width);
+    }
+    for (; i + Width <= count; i += Width)
+        step(i);
+    return i;
 }
 
 } // namespace
 
+// The loops below take two independent blocks a step first: the estimate is
+// one long dependent chain, and two chains side by side keep the processor
+// busy while each waits. A pair with an inaccurate block falls through to the
+// single steps, which write the accurate first block and stop before the
+// other, as they would on their own.
 int32_t divideFloat32fBlocks(const float* divisor, const float* dividend, float* dst, int32_t first,
                              int32_t count)
 {
+    auto accurate = [](__m512 b, __m512 a, __m512 q) {
+        return (divisorInRange(b) & finite(a) & quotientInRange(q, a)) == 0xFFFF;
+    };
     int32_t i = first;
+    for (; i + 32 <= count; i += 32) {
+        const __m512 b0 = _mm512_loadu_ps(divisor + i), b1 = _mm512_loadu_ps(divisor + i + 16);
+        const __m512 a0 = _mm512_loadu_ps(dividend + i), a1 = _mm512_loadu_ps(dividend + i + 16);
+        const __m512 q0 = floatEstimate(b0, a0), q1 = floatEstimate(b1, a1);
+        if (!(accurate(b0, a0, q0) && accurate(b1, a1, q1)))
+            break;
+        _mm512_storeu_ps(dst + i, q0);
+        _mm512_storeu_ps(dst + i + 16, q1);
+    }
     for (; i + 16 <= count; i += 16) {
         const __m512 b = _mm512_loadu_ps(divisor + i);
         const __m512 a = _mm512_loadu_ps(dividend + i);
         const __m512 q = floatEstimate(b, a);
-        if ((divisorInRange(b) & finite(a) & quotientInRange(q, a)) != 0xFFFF)
+        if (!accurate(b, a, q))
             break;
         _mm512_storeu_ps(dst + i, q);
     }
@@ -114,11 +145,27 @@ int32_t divideFloatConstBy32fBlocks(const float* divisor, float dividend, float*
     const __m512 a = _mm512_set1_ps(dividend);
     if (finite(a) != 0xFFFF)
         return first;
+    // The dividend's zero test holds for the whole call.
+    const bool zeroDividend = dividend == 0.0f;
+    auto accurate = [&](__m512 b, __m512 q) {
+        __mmask16 ok = divisorInRange(b);
+        if (!zeroDividend)
+            ok &= quotientInRange(q, a);
+        return ok == 0xFFFF;
+    };
     int32_t i = first;
+    for (; i + 32 <= count; i += 32) {
+        const __m512 b0 = _mm512_loadu_ps(divisor + i), b1 = _mm512_loadu_ps(divisor + i + 16);
+        const __m512 q0 = floatEstimate(b0, a), q1 = floatEstimate(b1, a);
+        if (!(accurate(b0, q0) && accurate(b1, q1)))
+            break;
+        _mm512_storeu_ps(dst + i, q0);
+        _mm512_storeu_ps(dst + i + 16, q1);
+    }
     for (; i + 16 <= count; i += 16) {
         const __m512 b = _mm512_loadu_ps(divisor + i);
         const __m512 q = floatEstimate(b, a);
-        if ((divisorInRange(b) & quotientInRange(q, a)) != 0xFFFF)
+        if (!accurate(b, q))
             break;
         _mm512_storeu_ps(dst + i, q);
     }
@@ -131,21 +178,20 @@ int32_t divideScaled16sBlocks(const int16_t* divisor, const int16_t* dividend, i
 {
     const __m128i sa = _mm_cvtsi32_si128(shiftA), sb = _mm_cvtsi32_si128(shiftB);
     const __m512 zd = _mm512_set1_ps(zeroDivisor);
-    int32_t i = first;
-    for (; i + 16 <= count; i += 16) {
+    auto step = [&](int32_t k) {
         const __m512i a =
-            _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dividend + i)));
+            _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dividend + k)));
         const __m512i b =
-            _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + i)));
+            _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + k)));
         __m512 q = scaledQuotients(a, b, sa, sb, zd, indicator);
         // Onto the grid of four units, then the rounding mode's conversion;
         // the saturating narrowing bounds it as the packs do.
         q = _mm512_castsi512_ps(_mm512_and_si512(
             _mm512_add_epi32(_mm512_castps_si512(q), _mm512_set1_epi32(1)), _mm512_set1_epi32(~3)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
                             _mm512_cvtsepi32_epi16(_mm512_cvtps_epi32(q)));
-    }
-    return i;
+    };
+    return twoStepsAtATime<16>(first, count, step);
 }
 
 int32_t divideScaled8uBlocks(const uint8_t* divisor, const uint8_t* dividend, uint8_t* dst, int32_t first,
@@ -154,18 +200,17 @@ int32_t divideScaled8uBlocks(const uint8_t* divisor, const uint8_t* dividend, ui
 {
     const __m128i sa = _mm_cvtsi32_si128(shiftA), sb = _mm_cvtsi32_si128(shiftB);
     const __m512 zd = _mm512_set1_ps(zeroDivisor);
-    int32_t i = first;
-    for (; i + 16 <= count; i += 16) {
+    auto step = [&](int32_t k) {
         const __m512i a =
-            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dividend + i)));
+            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dividend + k)));
         const __m512i b =
-            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(divisor + i)));
+            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(divisor + k)));
         const __m512i q = _mm512_cvtps_epi32(scaledQuotients(a, b, sa, sb, zd, indicator));
         // Saturated to 0 .. 255 as the two saturating packs do.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
                          _mm512_cvtusepi32_epi8(_mm512_max_epi32(q, _mm512_setzero_si512())));
-    }
-    return i;
+    };
+    return twoStepsAtATime<16>(first, count, step);
 }
 
 int32_t divideConstBy16uBlocks(const uint16_t* divisor, uint16_t dividend, uint16_t* dst, int32_t first,
@@ -174,9 +219,8 @@ int32_t divideConstBy16uBlocks(const uint16_t* divisor, uint16_t dividend, uint1
     const __m512 a = _mm512_set1_ps(float(dividend));
     const __m256i one = _mm256_set1_epi16(1);
     const __m256i constant = _mm256_set1_epi16(int16_t(dividend));
-    int32_t i = first;
-    for (; i + 16 <= count; i += 16) {
-        const __m256i b16 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + i));
+    auto step = [&](int32_t k) {
+        const __m256i b16 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + k));
         const __m256i isZero = _mm256_cmpeq_epi16(b16, _mm256_setzero_si256());
         const __m256i isOne = _mm256_cmpeq_epi16(b16, one);
         if (!_mm256_testz_si256(isZero, isZero))
@@ -188,7 +232,189 @@ int32_t divideConstBy16uBlocks(const uint16_t* divisor, uint16_t dividend, uint1
         const __m512 q = integerEstimate(a, _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(safe)));
         __m256i r = _mm512_cvtusepi32_epi16(_mm512_cvtps_epi32(q));
         r = _mm256_blendv_epi8(r, constant, isOne);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(r, isZero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_or_si256(r, isZero));
+    };
+    return twoStepsAtATime<16>(first, count, step);
+}
+
+// divideScaled32s: eight elements a step, (a * factor) / b in double
+// precision, stopping before eight elements holding a zero divisor.
+int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, int32_t* dst, int32_t first,
+                              int32_t count, double factor)
+{
+    const __m512d f = _mm512_set1_pd(factor);
+    const __m512d lo = _mm512_set1_pd(-2147483648.0);
+    const __m512d hi = _mm512_set1_pd(2147483647.0);
+    auto quotients = [&](__m256i b32, int32_t k) {
+        const __m512d q = _mm512_div_pd(
+            _mm512_mul_pd(
+                _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dividend + k))), f),
+            _mm512_cvtepi32_pd(b32));
+        return _mm512_cvtpd_epi32(_mm512_min_pd(_mm512_max_pd(q, lo), hi));
+    };
+    auto hasZero = [](__m256i b32) {
+        const __m256i zero = _mm256_cmpeq_epi32(b32, _mm256_setzero_si256());
+        return !_mm256_testz_si256(zero, zero);
+    };
+    int32_t i = first;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + i));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + i + 8));
+        if (hasZero(b0) || hasZero(b1))
+            break;
+        const __m256i r0 = quotients(b0, i), r1 = quotients(b1, i + 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8), r1);
+    }
+    for (; i + 8 <= count; i += 8) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + i));
+        if (hasZero(b))
+            break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), quotients(b, i));
+    }
+    return i;
+}
+
+namespace {
+
+// Eight interleaved 16-bit pairs (re, im) split into their 32-bit parts.
+void splitPairs(const int16_t* p, __m256i& re, __m256i& im)
+{
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    re = _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
+    im = _mm256_srai_epi32(v, 16);
+}
+
+// Clamped to -32768 .. 32767 and converted in the rounding mode, as roundD.
+__m256i rounded16s(__m512d x)
+{
+    return _mm512_cvtpd_epi32(
+        _mm512_min_pd(_mm512_max_pd(x, _mm512_set1_pd(-32768.0)), _mm512_set1_pd(32767.0)));
+}
+
+// Eight complex quotients ((a c + b d) f, (b c - a d) f) stored as pairs.
+// Every product and sum of 16-bit parts is exact in double precision, so
+// these are the integer numerators of the one-at-a-time path.
+void complexQuotients(const int16_t* dividend, __m512d c, __m512d d, __m512d f, int16_t* out)
+{
+    __m256i a32, b32;
+    splitPairs(dividend, a32, b32);
+    const __m512d a = _mm512_cvtepi32_pd(a32), b = _mm512_cvtepi32_pd(b32);
+    const __m512d re = _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(a, c), _mm512_mul_pd(b, d)), f);
+    const __m512d im = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(b, c), _mm512_mul_pd(a, d)), f);
+    const __m256i pairs = _mm256_or_si256(_mm256_and_si256(rounded16s(re), _mm256_set1_epi32(0xFFFF)),
+                                          _mm256_slli_epi32(rounded16s(im), 16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pairs);
+}
+
+} // namespace
+
+int32_t divideScaledComplex16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst,
+                                     int32_t first, int32_t count, double factor, int32_t* indicator)
+{
+    const __m512d factors = _mm512_set1_pd(factor);
+    auto step = [&](int32_t k) {
+        __m256i c32, d32;
+        splitPairs(divisor + 2 * k, c32, d32);
+        const __m512d c = _mm512_cvtepi32_pd(c32), d = _mm512_cvtepi32_pd(d32);
+        const __m512d n = _mm512_add_pd(_mm512_mul_pd(c, c), _mm512_mul_pd(d, d));
+        // A zero denominator (c = d = 0) divides by 1: its numerators are 0,
+        // so its pair comes out 0 as the zero-divisor result.
+        const __mmask8 zero = _mm512_cmp_pd_mask(n, _mm512_setzero_pd(), _CMP_EQ_OQ);
+        if (zero != 0)
+            *indicator = 1;
+        const __m512d f = _mm512_div_pd(factors, _mm512_mask_mov_pd(n, zero, _mm512_set1_pd(1.0)));
+        complexQuotients(dividend + 2 * k, c, d, f, dst + 2 * k);
+    };
+    return twoStepsAtATime<8>(first, count, step);
+}
+
+int32_t divideScaledByConstComplex16sBlocks(const int16_t* dividend, int32_t c, int32_t d, double f,
+                                            int16_t* dst, int32_t first, int32_t count)
+{
+    const __m512d vc = _mm512_set1_pd(double(c)), vd = _mm512_set1_pd(double(d)), vf = _mm512_set1_pd(f);
+    return twoStepsAtATime<8>(first, count,
+                              [&](int32_t k) { complexQuotients(dividend + 2 * k, vc, vd, vf, dst + 2 * k); });
+}
+
+// Groups of four with the shared reciprocal of the one-at-a-time path: lanes
+// k and k + 2 of a group share t = factor / (b_k b_k+2), q_k = a_k (b_k+2 t).
+// Two groups a step; stops before a step holding a zero divisor.
+int32_t divideScaled32sBy16sBlocks(const int16_t* divisor, const int32_t* dividend, int16_t* dst,
+                                   int32_t first, int32_t count, double factor)
+{
+    const __m512d factors = _mm512_set1_pd(factor);
+    int32_t i = first;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i b16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(divisor + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(b16, _mm_setzero_si128())) != 0)
+            break;
+        const __m512d b = _mm512_cvtepi32_pd(_mm256_cvtepi16_epi32(b16));
+        const __m512d partner = _mm512_permutex_pd(b, 0x4E);
+        const __m512d t = _mm512_div_pd(factors, _mm512_mul_pd(b, partner));
+        const __m512d a =
+            _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dividend + i)));
+        const __m256i r = rounded16s(_mm512_mul_pd(a, _mm512_mul_pd(partner, t)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_packs_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)));
+    }
+    return i;
+}
+
+namespace {
+
+__mmask8 normal(__m512d v)
+{
+    const __m512d mag = _mm512_castsi512_pd(
+        _mm512_and_si512(_mm512_castpd_si512(v), _mm512_set1_epi64(0x7FFFFFFFFFFFFFFFll)));
+    return _mm512_cmp_pd_mask(mag, _mm512_set1_pd(0x1p-1022), _CMP_GE_OQ) &
+           _mm512_cmp_pd_mask(mag, _mm512_set1_pd(0x1.fffffffffffffp1023), _CMP_LE_OQ);
+}
+
+// Finite lanes' significands rounded to 50 bits; infinities and NaN kept.
+__m512d roundTo50Bits(__m512d q)
+{
+    const __m512i bits = _mm512_castpd_si512(q);
+    const __mmask8 isFinite = _mm512_cmp_pd_mask(
+        _mm512_castsi512_pd(_mm512_and_si512(bits, _mm512_set1_epi64(0x7FFFFFFFFFFFFFFFll))),
+        _mm512_set1_pd(0x1.fffffffffffffp1023), _CMP_LE_OQ);
+    const __m512i rounded =
+        _mm512_and_si512(_mm512_add_epi64(bits, _mm512_set1_epi64(2)), _mm512_set1_epi64(~3ll));
+    return _mm512_castsi512_pd(_mm512_mask_mov_epi64(bits, isFinite, rounded));
+}
+
+// Four doubles from p in the low half, four from q in the high half.
+__m512d joined(const double* p, const double* q)
+{
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(p)), _mm256_loadu_pd(q), 1);
+}
+
+} // namespace
+
+// divideFloat64f: two blocks of eight a step, one in each 256-bit half, with
+// the lane arithmetic of the 256-bit blocks; stops before a step with a
+// block whose shared values are not all normal.
+int32_t divideFloat64fBlocks(const double* divisor, const double* dividend, double* dst, int32_t first,
+                             int32_t count)
+{
+    int32_t i = first;
+    for (; i + 16 <= count; i += 16) {
+        const __m512d b0 = joined(divisor + i, divisor + i + 8),
+                      b1 = joined(divisor + i + 4, divisor + i + 12);
+        const __m512d m = _mm512_mul_pd(b0, b1);
+        const __m512d swapped = _mm512_permutex_pd(m, 0x4E);
+        const __m512d p = _mm512_mul_pd(m, swapped);
+        const __m512d r = _mm512_div_pd(_mm512_set1_pd(1.0), p);
+        const __m512d w = _mm512_mul_pd(swapped, r);
+        const __m512d recip0 = _mm512_mul_pd(b1, w), recip1 = _mm512_mul_pd(b0, w);
+        if ((normal(m) & normal(p) & normal(r) & normal(w) & normal(recip0) & normal(recip1)) != 0xFF)
+            break;
+        const __m512d q0 = roundTo50Bits(_mm512_mul_pd(joined(dividend + i, dividend + i + 8), recip0));
+        const __m512d q1 = roundTo50Bits(_mm512_mul_pd(joined(dividend + i + 4, dividend + i + 12), recip1));
+        _mm256_storeu_pd(dst + i, _mm512_castpd512_pd256(q0));
+        _mm256_storeu_pd(dst + i + 8, _mm512_extractf64x4_pd(q0, 1));
+        _mm256_storeu_pd(dst + i + 4, _mm512_castpd512_pd256(q1));
+        _mm256_storeu_pd(dst + i + 12, _mm512_extractf64x4_pd(q1, 1));
     }
     return i;
 }

@@ -323,10 +323,12 @@ int32_t divideFloat64f(const double* divisor, const double* dividend, double* ds
                     singleQuotient64(loadScalar<double>(divisor), loadScalar<double>(dividend), indicator));
         ++i;
     }
-    const bool wide = Cpuid::hasAvx2();
+    const bool wide = Cpuid::hasAvx2(), wider = Cpuid::hasAvx512();
     int32_t wideFrom = i;
     for (; i + 8 <= count; i += 8) {
         if (wide && i >= wideFrom) {
+            if (wider)
+                i = Avx512::divideFloat64fBlocks(divisor, dividend, dst, i, count);
             i = Avx2::divideFloat64fBlocks(divisor, dividend, dst, i, count);
             wideFrom = i + 8;
             if (i + 8 > count)

@@ -274,10 +274,12 @@ int32_t divideScaled32s(const int32_t* divisor, const int32_t* dividend, int32_t
     const __m128d hi = _mm_set1_pd(2147483647.0);
     // The wide blocks stop before four elements with a zero divisor; those
     // run here and the wide blocks take over again after them.
-    const bool wide = Cpuid::hasAvx2();
+    const bool wide = Cpuid::hasAvx2(), wider = Cpuid::hasAvx512();
     int32_t wideFrom = i;
     for (; i + 2 <= count; i += 2) {
         if (wide && i >= wideFrom) {
+            if (wider)
+                i = Avx512::divideScaled32sBlocks(divisor, dividend, dst, i, count, factor);
             i = Avx2::divideScaled32sBlocks(divisor, dividend, dst, i, count, factor);
             wideFrom = i + 4;
             if (i + 2 > count)
@@ -321,7 +323,19 @@ int32_t divideScaled32sBy16s(const int16_t* divisor, const int32_t* dividend, in
     int32_t i = 0;
     for (; i < count && (Simd::address(dst + i) & 7u) != 0; ++i)
         single(i);
+    // The wide blocks stop before a group with a zero divisor; it runs
+    // here and the wide blocks take over again after them.
+    const bool wide = Cpuid::hasAvx2(), wider = Cpuid::hasAvx512();
+    int32_t wideFrom = i;
     for (; i + 4 <= count; i += 4) {
+        if (wide && i >= wideFrom) {
+            if (wider)
+                i = Avx512::divideScaled32sBy16sBlocks(divisor, dividend, dst, i, count, factor);
+            i = Avx2::divideScaled32sBy16sBlocks(divisor, dividend, dst, i, count, factor);
+            wideFrom = i + 4;
+            if (i + 4 > count)
+                break;
+        }
         double q[4];
         for (int lane = 0; lane < 2; ++lane) {
             const double b0 = loadScalar<int16_t>(divisor + i + lane);
@@ -372,7 +386,13 @@ int32_t divideScaledComplex16s(const int16_t* divisor, const int16_t* dividend, 
         return 0;
     const double factor = std::ldexp(1.0, -boundedScale(scale, kDoubleScaleLimit));
     int32_t indicator = 0;
-    for (int32_t i = 0; i < count; ++i) {
+    int32_t first = 0;
+    if (Cpuid::hasAvx512())
+        first =
+            Avx512::divideScaledComplex16sBlocks(divisor, dividend, dst, first, count, factor, &indicator);
+    if (Cpuid::hasAvx2())
+        first = Avx2::divideScaledComplex16sBlocks(divisor, dividend, dst, first, count, factor, &indicator);
+    for (int32_t i = first; i < count; ++i) {
         const int32_t c = loadScalar<int16_t>(divisor + 2 * i);
         const int32_t d = loadScalar<int16_t>(divisor + 2 * i + 1);
         const int64_t n = int64_t(c) * c + int64_t(d) * d;
@@ -400,7 +420,12 @@ void divideScaledByConstComplex16s(const int16_t* dividend, uint32_t divisor, in
         return;
     }
     const double f = std::ldexp(1.0, -boundedScale(scale, kDoubleScaleLimit)) / double(n);
-    for (int32_t i = 0; i < count; ++i)
+    int32_t first = 0;
+    if (Cpuid::hasAvx512())
+        first = Avx512::divideScaledByConstComplex16sBlocks(dividend, c, d, f, dst, first, count);
+    if (Cpuid::hasAvx2())
+        first = Avx2::divideScaledByConstComplex16sBlocks(dividend, c, d, f, dst, first, count);
+    for (int32_t i = first; i < count; ++i)
         complexQuotient(dividend + 2 * i, c, d, f, dst + 2 * i);
 }
 

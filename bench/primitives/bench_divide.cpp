@@ -172,6 +172,9 @@ void BM_cvDivide(benchmark::State& state)
     cv::Mat a(int(state.range(1)), int(state.range(0)), type), b(a.size(), type), dst(a.size(), type);
     cv::randu(a, 1, 200);
     cv::randu(b, 1, 200);
+    // Touched before timing: on this virtual machine first-touch page faults
+    // of a 4K 64f destination cost more than the division itself.
+    dst.setTo(0);
     for (auto _ : state) {
         switch (state.range(3)) {
         case 0:

@@ -61,14 +61,10 @@ void fill(uint8_t* p, size_t values, Fill f, bool divisor, std::mt19937& rng)
     std::uniform_int_distribution<int64_t> bits(INT32_MIN, INT32_MAX);
     std::uniform_real_distribution<double> mantissa(1.0, 2.0);
     std::uniform_int_distribution<int> exponent(-40, 40), wideExponent(-300, 300);
-    const float specials32[] = {0.0f,
-                                -0.0f,
-                                1e-40f,
-                                0x1p127f,
-                                std::numeric_limits<float>::infinity(),
-                                std::numeric_limits<float>::quiet_NaN(),
-                                1e-30f,
-                                1e30f};
+    const float specials32[] = {0.0f, -0.0f, 1e-40f, 0x1p127f, std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN(), 1e-30f, 1e30f,
+                                // either side of the bounds of an accurate estimate
+                                0x1p126f, 0x1.fffffep125f, 0x1p-126f, 0x1.fffffcp-127f};
     const double specials64[] = {0.0, -0.0, 1e-310, 1e-160, 1e160, std::numeric_limits<double>::infinity()};
     for (size_t i = 0; i < values; ++i) {
         const int p0 = pick(rng);
@@ -165,6 +161,31 @@ const std::vector<Member>& members()
              std::memcpy(&c, a, 2);
              return divideConstBy16u(in<uint16_t>(b), c, out<uint16_t>(d), n);
          }},
+        {"divideScaledComplex16s s -2", Fill::S16, Fill::S16, Fill::S16, 2,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideScaledComplex16s(in<int16_t>(b), in<int16_t>(a), out<int16_t>(d), n, -2);
+         }},
+        {"divideScaledComplex16s s 20", Fill::S16, Fill::S16, Fill::S16, 2,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideScaledComplex16s(in<int16_t>(b), in<int16_t>(a), out<int16_t>(d), n, 20);
+         }},
+        {"divideScaledByConstComplex16s", Fill::S16, Fill::S16, Fill::S16, 2,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             // The first divisor pair stands as the constant (it may be zero).
+             uint32_t c = 0x00030002u;
+             if (n > 0)
+                 std::memcpy(&c, b, 4);
+             divideScaledByConstComplex16s(in<int16_t>(a), c, out<int16_t>(d), n, -4);
+             return 0;
+         }},
+        {"divideScaled32sBy16s s 3", Fill::S16, Fill::S32, Fill::S16, 1,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideScaled32sBy16s(in<int16_t>(b), in<int32_t>(a), out<int16_t>(d), n, 3);
+         }},
+        {"divideScaled32sBy16s s -10", Fill::S16, Fill::S32, Fill::S16, 1,
+         [](const void* b, const void* a, void* d, int32_t n) {
+             return divideScaled32sBy16s(in<int16_t>(b), in<int32_t>(a), out<int16_t>(d), n, -10);
+         }},
         {"divideFloat32f", Fill::F32, Fill::F32, Fill::F32, 1,
          [](const void* b, const void* a, void* d, int32_t n) {
              return divideFloat32f(in<float>(b), in<float>(a), out<float>(d), n);
@@ -196,7 +217,13 @@ TEST(DivideWidths, WideBlocksGiveEveryElementThe128BitResult)
     std::mt19937 rng(2929);
     const uint32_t savedControl = cpuFeatureGetSseControl();
     for (const Member& m : members()) {
-        for (int32_t count = 0; count <= 70; ++count) {
+        // Up to 70 elements and two longer runs, so steps of two 512-bit
+        // blocks meet a block that needs its 128-bit path in either half.
+        std::vector<int32_t> counts;
+        for (int32_t count = 0; count <= 70; ++count)
+            counts.push_back(count);
+        counts.insert(counts.end(), {101, 134});
+        for (int32_t count : counts) {
             SCOPED_TRACE(testing::Message() << m.name << " count " << count);
             const size_t values = size_t(count) * size_t(m.valuesPerElement);
             // Both sources end flush against an inaccessible page (a constant
