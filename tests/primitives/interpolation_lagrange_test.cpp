@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -424,9 +425,9 @@ TEST(ResizeCubicLagrange, DoublingGivesTheFourPointMidpoints)
 {
     const uint8_t row[8] = {0, 0, 0, 255, 255, 255, 10, 200};
     // Three identical rows above and below the anchor row.
-    std::vector<uint8_t> image;
+    std::vector<uint8_t> image(4 * 8);
     for (int y = 0; y < 4; ++y)
-        image.insert(image.end(), row, row + 8);
+        std::copy(row, row + 8, image.begin() + 8 * y);
     const int32_t rows[1] = {8};
     const float rowFractions[1] = {0.0f};
     const int32_t cols[6] = {1, 1, 2, 2, 3, 3};
