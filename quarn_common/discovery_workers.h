@@ -1,7 +1,7 @@
 #pragma once
 
 // How every camera search runs its one-port workers: each on a thread of its
-// own that ends and deletes itself when the worker has finished, or one after
+// own that ends when the worker has finished, or one after
 // another on the searcher's thread. Shared by the searchers of all links so
 // that their workers are wired alike.
 
@@ -19,8 +19,8 @@ void registerTypes();
 
 // Moves `worker` (made with new, without parent) to a new thread named
 // `threadName` and starts it. The worker's reports reach the searcher's
-// onCameraFound, and the thread's end its onThreadFinished; worker and
-// thread delete themselves.
+// onCameraFound, and the thread's end its onThreadFinished; the worker
+// deletes itself, the searcher the thread.
 template <class Searcher, class Worker>
 void startOnOwnThread(Searcher* searcher, Worker* worker, const QString& threadName)
 {
@@ -30,8 +30,14 @@ void startOnOwnThread(Searcher* searcher, Worker* worker, const QString& threadN
     QObject::connect(worker, &Worker::sigFinished, thread, &QThread::quit);
     QObject::connect(worker, &Worker::sigFinished, worker, &QObject::deleteLater);
     QObject::connect(thread, &QThread::started, worker, &Worker::find);
+    // The thread is deleted by the searcher before it counts the worker as
+    // done: a deleteLater could still be queued when the searcher's own
+    // thread ends after its last report, and the thread would never be freed.
+    QObject::connect(thread, &QThread::finished, searcher, [thread] {
+        thread->wait();
+        delete thread;
+    });
     QObject::connect(thread, &QThread::finished, searcher, &Searcher::onThreadFinished);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     worker->moveToThread(thread);
     thread->start(QThread::InheritPriority);
 }
