@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 namespace Primitives {
@@ -260,6 +261,107 @@ void doubleRows(const Frame<T, uint16_t, uint16_t, B>& f, const DoublingRun& run
     }
 }
 
+// The byte permutes of AVX-512 VBMI (CPUID leaf 7, ECX bit 1) on top of
+// AVX-512 BW, for the 64-byte windows of the row pass.
+bool hasWindowRow512()
+{
+    static const bool vbmi = Cpuid::hardware(0, 0).eax >= 7 && (Cpuid::hardware(7, 0).ecx & 2u) != 0;
+    return vbmi && Cpuid::hasAvx512Bw();
+}
+
+// Plans the windows of the 8u four-channel row pass (see WindowRowPlan) for
+// the AVX2 or, `wide`, the AVX-512 blocks. A window starts at the block's
+// first tap, or earlier where that keeps it from ending past the call's
+// last tap; it must not start before the call's first tap, so every byte it
+// reads lies between two taps the pass reads anyway. False when a weight
+// pair does not sum to 16384 or when fewer than half the blocks get a window
+// (strong reductions), where the per-pixel pass is the better choice.
+bool planWindowRow8uC4(const int32_t* colOffsets, const uint16_t* colWeights, int count, bool wide,
+                       WindowRowPlan& plan)
+{
+    const int pixels = wide ? Avx512::kWindowPixels : Avx2::kWindowPixels;
+    const int64_t bytes = wide ? Avx512::kWindowBytes : Avx2::kWindowBytes;
+    if (count < pixels)
+        return false;
+    int64_t lowest = colOffsets[0], end = colOffsets[0];
+    for (int j = 0; j < count; ++j) {
+        if (colWeights[2 * j] + colWeights[2 * j + 1] != 16384)
+            return false;
+        lowest = std::min<int64_t>(lowest, colOffsets[j]);
+        end = std::max<int64_t>(end, colOffsets[j]);
+    }
+    end += 8; // one past the last tap's right pixel
+    plan.blockPixels = pixels;
+    plan.stride = wide ? Avx512::kWindowStride : Avx2::kWindowStride;
+    for (int b = 0; b + pixels <= count; b += pixels) {
+        const int32_t* o = colOffsets + b;
+        const int64_t first = *std::min_element(o, o + pixels), last = *std::max_element(o, o + pixels) + 8;
+        const int64_t start = std::min(first, end - bytes);
+        bool fits = start >= lowest && last - start <= bytes;
+        for (int k = 0; k < pixels && fits && !wide; ++k)
+            fits = (o[k] - start) % 4 == 0;
+        if (!fits) {
+            plan.gaps.push_back(b);
+            continue;
+        }
+        plan.windows.push_back({int32_t(start), b});
+        const size_t at = plan.data.size();
+        plan.data.resize(at + size_t(plan.stride));
+        int32_t* d = plan.data.data() + at;
+        int16_t weights[64];
+        for (int k = 0; k < pixels; ++k)
+            for (int c = 0; c < 4; ++c)
+                weights[4 * k + c] = int16_t(colWeights[2 * (b + k) + 1]);
+        if (wide) {
+            uint8_t places[128] = {};
+            for (int k = 0; k < pixels; ++k)
+                for (int c = 0; c < 4; ++c)
+                    places[(k / 8) * 64 + 2 * (4 * (k % 8) + c)] = uint8_t(o[k] - start + c);
+            std::memcpy(d, places, sizeof places);
+            std::memcpy(d + 32, weights, 64 * sizeof(int16_t));
+        } else {
+            const int order[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+            for (int k = 0; k < 8; ++k)
+                d[k] = int32_t((o[order[k]] - start) / 4);
+            std::memcpy(d + 8, weights, 32 * sizeof(int16_t));
+        }
+    }
+    return plan.windows.size() * 2 >= size_t(count / pixels);
+}
+
+// 8u four-channel tables that no exact shortcut serves (non-integer
+// ratios): the row pass from the planned windows, the column pass with
+// AVX-512 where there is the window row's.
+bool windowRows8uC4(const Frame<uint8_t, uint16_t, uint16_t, int16_t>& f)
+{
+    if (!Cpuid::hasAvx2())
+        return false;
+    const bool wide = hasWindowRow512();
+    WindowRowPlan plan;
+    if (!planWindowRow8uC4(f.colOffsets, f.colWeights, f.dstWidth, wide, plan))
+        return false;
+    const int tail = f.dstWidth / plan.blockPixels * plan.blockPixels;
+    walkTwoRows(
+        f,
+        [&](const uint8_t* s, int16_t* buffer) {
+            if (wide)
+                Avx512::windowRow8uC4(s, plan, buffer);
+            else
+                Avx2::windowRow8uC4(s, plan, buffer);
+            for (int32_t j : plan.gaps)
+                interpolationPassLinearRow8uC4(s, plan.blockPixels, f.colOffsets + j,
+                                               f.colWeights + 2 * ptrdiff_t(j), buffer + ptrdiff_t(j) * 4);
+            interpolationPassLinearRow8uC4(s, f.dstWidth - tail, f.colOffsets + tail,
+                                           f.colWeights + 2 * ptrdiff_t(tail), buffer + ptrdiff_t(tail) * 4);
+        },
+        [&](uint8_t* d, int i, const int16_t* top, const int16_t* bottom) {
+            const int count = f.dstWidth * 4, weight = f.rowWeights[i];
+            const int done = wide ? Avx512::linearColumn8u(d, count, weight, top, bottom) : 0;
+            interpolationPassLinearColumn8u(d + done, count - done, weight, top + done, bottom + done);
+        });
+    return true;
+}
+
 } // namespace
 
 #define QUARN_LINEAR_ARGS(T, RW, CW, B)                                                                      \
@@ -286,6 +388,8 @@ void resizeLinear8uCn(QUARN_LINEAR_ARGS(uint8_t, uint16_t, uint16_t, int16_t), i
                           interpolationPassLinearRow8uC4Plain, interpolationPassLinearColumn8uPlain,
                           [](const uint8_t* t, const uint8_t* b, uint8_t* d0, int q0, uint8_t* d1, int q1,
                              int pairs) { return Avx2::doubleLinear8u(t, b, d0, q0, d1, q1, pairs, 4); });
+    if (pixelStep == 4 && channels == 4 && windowRows8uC4(Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME))
+        return;
     linearCn<interpolationPassLinearRow8uC3, interpolationPassLinearRow8uC4, interpolationPassLinearColumn8u,
              interpolationPassLinearColumn8uAC4>(
         Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME, pixelStep, channels);

@@ -261,6 +261,35 @@ int doubleLinear16u(const uint16_t* top, const uint16_t* bottom, uint16_t* dst0,
     return m;
 }
 
+namespace {
+
+// 64 L + ((128 (R - L) wR + 16384) >> 15) of sixteen 16-bit samples.
+__m256i windowValues(__m256i left, __m256i right, __m256i rightWeights)
+{
+    const __m256i difference = _mm256_slli_epi16(_mm256_sub_epi16(right, left), 7);
+    return _mm256_add_epi16(_mm256_slli_epi16(left, 6), _mm256_mulhrs_epi16(difference, rightWeights));
+}
+
+} // namespace
+
+void windowRow8uC4(const uint8_t* s, const WindowRowPlan& plan, int16_t* buffer)
+{
+    const __m256i one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
+    const int32_t* data = plan.data.data();
+    for (const WindowRowPlan::Window& w : plan.windows) {
+        const __m256i window = loadu(s + w.start);
+        const __m256i places = loadu(data);
+        const __m256i left = _mm256_permutevar8x32_epi32(window, places);
+        const __m256i right = _mm256_permutevar8x32_epi32(window, _mm256_add_epi32(places, one));
+        int16_t* out = buffer + ptrdiff_t(w.pixel) * 4;
+        storeu(out, windowValues(_mm256_unpacklo_epi8(left, zero), _mm256_unpacklo_epi8(right, zero),
+                                 loadu(data + 8)));
+        storeu(out + 16, windowValues(_mm256_unpackhi_epi8(left, zero), _mm256_unpackhi_epi8(right, zero),
+                                      loadu(data + 16)));
+        data += kWindowStride;
+    }
+}
+
 } // namespace Avx2
 } // namespace Primitives
 

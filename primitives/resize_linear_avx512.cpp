@@ -1,0 +1,86 @@
+#include "primitives/resize_linear_avx2.h"
+
+// GCC 12's own AVX-512 intrinsics leave a register undefined on purpose and
+// then warn about it at every expansion; the warning says nothing about us.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include <cstddef>
+#include <immintrin.h>
+
+// Only the functions below are compiled for AVX-512 (see convert_depth_avx2.cpp).
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vbmi")
+
+namespace Primitives {
+namespace Avx512 {
+namespace {
+
+__m512i load(const void* p)
+{
+    return _mm512_loadu_si512(p);
+}
+
+// 64 L + ((128 (R - L) wR + 16384) >> 15) of 32 16-bit samples.
+__m512i windowValues(__m512i left, __m512i right, __m512i rightWeights)
+{
+    const __m512i difference = _mm512_slli_epi16(_mm512_sub_epi16(right, left), 7);
+    return _mm512_add_epi16(_mm512_slli_epi16(left, 6), _mm512_mulhrs_epi16(difference, rightWeights));
+}
+
+// 32 16-bit (top, bottom) blends of the 8u column pass, rounded and shifted,
+// in sample order (unpack and pack both work within 128-bit lanes).
+__m512i blend(__m512i t, __m512i b, __m512i w)
+{
+    const __m512i round = _mm512_set1_epi32(524288);
+    const __m512i lo =
+        _mm512_srai_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(t, b), w), round), 20);
+    const __m512i hi =
+        _mm512_srai_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(t, b), w), round), 20);
+    return _mm512_packs_epi32(lo, hi);
+}
+
+} // namespace
+
+void windowRow8uC4(const uint8_t* s, const WindowRowPlan& plan, int16_t* buffer)
+{
+    // The even bytes: each sample zero-extended to 16 bits by the permute.
+    const __mmask64 even = 0x5555555555555555ull;
+    const __m512i pixel = _mm512_set1_epi8(4);
+    const int32_t* data = plan.data.data();
+    for (const WindowRowPlan::Window& w : plan.windows) {
+        const __m512i window = load(s + w.start);
+        const __m512i first = load(data), second = load(data + 16);
+        int16_t* out = buffer + ptrdiff_t(w.pixel) * 4;
+        _mm512_storeu_si512(out, windowValues(_mm512_maskz_permutexvar_epi8(even, first, window),
+                                              _mm512_maskz_permutexvar_epi8(
+                                                  even, _mm512_add_epi8(first, pixel), window),
+                                              load(data + 32)));
+        _mm512_storeu_si512(out + 32, windowValues(_mm512_maskz_permutexvar_epi8(even, second, window),
+                                                   _mm512_maskz_permutexvar_epi8(
+                                                       even, _mm512_add_epi8(second, pixel), window),
+                                                   load(data + 48)));
+        data += kWindowStride;
+    }
+}
+
+int linearColumn8u(uint8_t* dst, int count, int weight, const int16_t* top, const int16_t* bottom)
+{
+    // (16384 - w, w) multiplying interleaved (top, bottom) samples.
+    const __m512i w =
+        _mm512_set1_epi32(int32_t((uint32_t(weight) << 16) | (uint32_t(16384 - weight) & 0xFFFFu)));
+    // packus leaves each 128-bit lane with 16 bytes of the first half and 16
+    // of the second; these put the 8-byte groups back in sample order.
+    const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+    int done = 0;
+    for (; count - done >= 64; done += 64) {
+        const __m512i a = blend(load(top + done), load(bottom + done), w);
+        const __m512i b = blend(load(top + done + 32), load(bottom + done + 32), w);
+        _mm512_storeu_si512(dst + done, _mm512_permutexvar_epi64(order, _mm512_packus_epi16(a, b)));
+    }
+    return done;
+}
+
+} // namespace Avx512
+} // namespace Primitives
+
+#pragma GCC pop_options
