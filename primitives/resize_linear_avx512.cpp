@@ -48,6 +48,9 @@ void windowRow8uC4(const uint8_t* s, const WindowRowPlan& plan, int16_t* buffer)
     const __m512i pixel = _mm512_set1_epi8(4);
     const int32_t* data = plan.data.data();
     for (const WindowRowPlan::Window& w : plan.windows) {
+        // Fetching ahead: the loads wait on memory otherwise (the rows are
+        // read once each, between the column passes' writes).
+        _mm_prefetch(reinterpret_cast<const char*>(s + w.start + 2048), _MM_HINT_T0);
         const __m512i window = load(s + w.start);
         const __m512i first = load(data), second = load(data + 16);
         int16_t* out = buffer + ptrdiff_t(w.pixel) * 4;
@@ -71,12 +74,23 @@ int linearColumn8u(uint8_t* dst, int count, int weight, const int16_t* top, cons
     // packus leaves each 128-bit lane with 16 bytes of the first half and 16
     // of the second; these put the 8-byte groups back in sample order.
     const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
-    int done = 0;
-    for (; count - done >= 64; done += 64) {
-        const __m512i a = blend(load(top + done), load(bottom + done), w);
-        const __m512i b = blend(load(top + done + 32), load(bottom + done + 32), w);
-        _mm512_storeu_si512(dst + done, _mm512_permutexvar_epi64(order, _mm512_packus_epi16(a, b)));
-    }
+    auto block = [&](int j) {
+        const __m512i a = blend(load(top + j), load(bottom + j), w);
+        const __m512i b = blend(load(top + j + 32), load(bottom + j + 32), w);
+        return _mm512_permutexvar_epi64(order, _mm512_packus_epi16(a, b));
+    };
+    if (count < 64)
+        return 0;
+    // The destination is written past the caches: a frame's rows are far
+    // more than they hold, and fetching each line before overwriting it
+    // whole would double the traffic. The first block is stored as it lies;
+    // from the first 64-byte boundary on, the blocks (the first again in
+    // part, with the same bytes) go straight to memory.
+    _mm512_storeu_si512(dst, block(0));
+    int done = int((64 - reinterpret_cast<uintptr_t>(dst) % 64) % 64);
+    for (; count - done >= 64; done += 64)
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + done), block(done));
+    _mm_sfence();
     return done;
 }
 
