@@ -277,6 +277,8 @@ void windowRow8uC4(const uint8_t* s, const WindowRowPlan& plan, int16_t* buffer)
     const __m256i one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
     const int32_t* data = plan.data.data();
     for (const WindowRowPlan::Window& w : plan.windows) {
+        // As in the AVX-512 form, fetching ahead.
+        _mm_prefetch(reinterpret_cast<const char*>(s + w.start + 2048), _MM_HINT_T0);
         const __m256i window = loadu(s + w.start);
         const __m256i places = loadu(data);
         const __m256i left = _mm256_permutevar8x32_epi32(window, places);
