@@ -293,6 +293,8 @@ bool planWindowRow8uC4(const int32_t* colOffsets, const uint16_t* colWeights, in
     end += 8; // one past the last tap's right pixel
     plan.blockPixels = pixels;
     plan.stride = wide ? Avx512::kWindowStride : Avx2::kWindowStride;
+    plan.windows.reserve(size_t(count / pixels));
+    plan.data.reserve(size_t(count / pixels) * size_t(plan.stride));
     for (int b = 0; b + pixels <= count; b += pixels) {
         const int32_t* o = colOffsets + b;
         const int64_t first = *std::min_element(o, o + pixels), last = *std::max_element(o, o + pixels) + 8;
@@ -388,7 +390,8 @@ void resizeLinear8uCn(QUARN_LINEAR_ARGS(uint8_t, uint16_t, uint16_t, int16_t), i
                           interpolationPassLinearRow8uC4Plain, interpolationPassLinearColumn8uPlain,
                           [](const uint8_t* t, const uint8_t* b, uint8_t* d0, int q0, uint8_t* d1, int q1,
                              int pairs) { return Avx2::doubleLinear8u(t, b, d0, q0, d1, q1, pairs, 4); });
-    if (pixelStep == 4 && channels == 4 && windowRows8uC4(Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME))
+    if (pixelStep == 4 && channels == 4 &&
+        windowRows8uC4(Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME))
         return;
     linearCn<interpolationPassLinearRow8uC3, interpolationPassLinearRow8uC4, interpolationPassLinearColumn8u,
              interpolationPassLinearColumn8uAC4>(

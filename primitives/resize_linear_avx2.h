@@ -72,9 +72,10 @@ void windowRow8uC4(const uint8_t* s, const WindowRowPlan& plan, int16_t* buffer)
 
 } // namespace Avx2
 
-// AVX-512 (BW, with the byte permutes of VBMI, which the caller checks) forms of the above, 16 pixels from 64-byte windows at any byte distance.
-// Per window: the byte places of the left taps' samples for pixels 0 to 7
-// and 8 to 15 (in the even bytes; the odd ones zero), then 64 right weights.
+// AVX-512 forms of the above (BW, with the byte permutes of VBMI, which the
+// caller checks): 16 pixels from 64-byte windows at any byte distance. Per
+// window: the byte places of the left taps' samples for pixels 0 to 7 and 8
+// to 15 (in the even bytes; the odd ones zero), then 64 right weights.
 namespace Avx512 {
 
 constexpr int kWindowPixels = 16, kWindowBytes = 64, kWindowStride = 64;

@@ -54,10 +54,10 @@ void windowRow8uC4(const uint8_t* s, const WindowRowPlan& plan, int16_t* buffer)
         const __m512i window = load(s + w.start);
         const __m512i first = load(data), second = load(data + 16);
         int16_t* out = buffer + ptrdiff_t(w.pixel) * 4;
-        _mm512_storeu_si512(out, windowValues(_mm512_maskz_permutexvar_epi8(even, first, window),
-                                              _mm512_maskz_permutexvar_epi8(
-                                                  even, _mm512_add_epi8(first, pixel), window),
-                                              load(data + 32)));
+        _mm512_storeu_si512(
+            out, windowValues(_mm512_maskz_permutexvar_epi8(even, first, window),
+                              _mm512_maskz_permutexvar_epi8(even, _mm512_add_epi8(first, pixel), window),
+                              load(data + 32)));
         _mm512_storeu_si512(out + 32, windowValues(_mm512_maskz_permutexvar_epi8(even, second, window),
                                                    _mm512_maskz_permutexvar_epi8(
                                                        even, _mm512_add_epi8(second, pixel), window),

@@ -377,8 +377,8 @@ TEST(ResizeLinear, DoublingTablesAndTheirVariantsGiveTheWalksResult)
 // 8 or 16 pixels and tails after several. Variants: one anchor moved by a
 // byte (no longer whole pixels from its block's first), one moved to the
 // last anchor (its block spans too much for a window), a left weight of 0
-// beside a right one below 16384 (no window row at all). The vector entry against its
-// plain twin on every vector width, the source flush against an
+// beside a right one below 16384 (no window row at all). The vector entry
+// against its plain twin on every vector width, the source flush against an
 // inaccessible page after it and before it.
 TEST(ResizeLinear, WindowTablesAndTheirVariantsGiveTheWalksResult)
 {
@@ -392,7 +392,8 @@ TEST(ResizeLinear, WindowTablesAndTheirVariantsGiveTheWalksResult)
             for (int k = 0; k < step * srcHeight; ++k)
                 source.data()[k] = uint8_t(rng());
             for (int change = 0; change <= 3; ++change) {
-                auto t = PrimitivesTest::linearTables<uint16_t>(srcWidth, srcHeight, dstWidth, dstHeight, step, 4);
+                auto t =
+                    PrimitivesTest::linearTables<uint16_t>(srcWidth, srcHeight, dstWidth, dstHeight, step, 4);
                 if (change == 1)
                     t.colOffsets[5] += 1;
                 if (change == 2)
