@@ -269,19 +269,21 @@ bool hasWindowRow512()
     return vbmi && Cpuid::hasAvx512Bw();
 }
 
-// Plans the windows of the 8u four-channel row pass (see WindowRowPlan) for
-// the AVX2 or, `wide`, the AVX-512 blocks. A window starts at the block's
-// first tap, or earlier where that keeps it from ending past the call's
-// last tap; it must not start before the call's first tap, so every byte it
-// reads lies between two taps the pass reads anyway. False when a weight
-// pair does not sum to 16384 or when fewer than half the blocks get a window
-// (strong reductions), where the per-pixel pass is the better choice.
-bool planWindowRow8uC4(const int32_t* colOffsets, const uint16_t* colWeights, int count, bool wide,
-                       WindowRowPlan& plan)
+// Plans the windows of the 8u three- and four-channel row passes (see
+// WindowRowPlan) for the AVX2 (four channels) or, `wide`, the AVX-512
+// blocks. A window starts at the block's first tap, or earlier where that
+// keeps it from ending past the call's last tap; it must not start before
+// the call's first tap, so every byte it reads lies between two taps the
+// pass reads anyway. False when a weight pair does not sum to 16384 or when
+// fewer than half the blocks get a window (strong reductions), where the
+// per-pixel passes are the better choice.
+bool planWindowRow8u(const int32_t* colOffsets, const uint16_t* colWeights, int count, int pixelStep,
+                     int channels, bool wide, WindowRowPlan& plan)
 {
-    const int pixels = wide ? Avx512::kWindowPixels : Avx2::kWindowPixels;
+    constexpr int samples = WindowRowPlan::kSamples;
     const int64_t bytes = wide ? Avx512::kWindowBytes : Avx2::kWindowBytes;
-    if (count < pixels)
+    const int blocks = count * channels / samples; // count < 2^31 / 4 for any buffer
+    if (blocks == 0)
         return false;
     int64_t lowest = colOffsets[0], end = colOffsets[0];
     for (int j = 0; j < count; ++j) {
@@ -290,74 +292,86 @@ bool planWindowRow8uC4(const int32_t* colOffsets, const uint16_t* colWeights, in
         lowest = std::min<int64_t>(lowest, colOffsets[j]);
         end = std::max<int64_t>(end, colOffsets[j]);
     }
-    end += 8; // one past the last tap's right pixel
-    plan.blockPixels = pixels;
+    end += pixelStep + channels; // one past the last tap's right pixel
     plan.stride = wide ? Avx512::kWindowStride : Avx2::kWindowStride;
-    plan.windows.reserve(size_t(count / pixels));
-    plan.data.reserve(size_t(count / pixels) * size_t(plan.stride));
-    for (int b = 0; b + pixels <= count; b += pixels) {
-        const int32_t* o = colOffsets + b;
-        const int64_t first = *std::min_element(o, o + pixels), last = *std::max_element(o, o + pixels) + 8;
-        const int64_t start = std::min(first, end - bytes);
-        bool fits = start >= lowest && last - start <= bytes;
+    plan.windows.reserve(size_t(blocks));
+    plan.data.reserve(size_t(blocks) * size_t(plan.stride));
+    for (int b = 0; b < blocks; ++b) {
+        const int first = b * samples, pixel = first / channels;
+        const int32_t* o = colOffsets + pixel;
+        const int pixels = (first + samples - 1) / channels + 1 - pixel;
+        const int64_t left = *std::min_element(o, o + pixels);
+        const int64_t right = *std::max_element(o, o + pixels) + pixelStep + channels;
+        const int64_t start = std::min(left, end - bytes);
+        bool fits = start >= lowest && right - start <= bytes;
         for (int k = 0; k < pixels && fits && !wide; ++k)
             fits = (o[k] - start) % 4 == 0;
         if (!fits) {
-            plan.gaps.push_back(b);
+            plan.gaps.push_back(first);
             continue;
         }
-        plan.windows.push_back({int32_t(start), b});
+        plan.windows.push_back({int32_t(start), first});
         const size_t at = plan.data.size();
         plan.data.resize(at + size_t(plan.stride));
         int32_t* d = plan.data.data() + at;
-        int16_t weights[64];
-        for (int k = 0; k < pixels; ++k)
-            for (int c = 0; c < 4; ++c)
-                weights[4 * k + c] = int16_t(colWeights[2 * (b + k) + 1]);
+        int16_t weights[samples];
+        for (int m = 0; m < samples; ++m)
+            weights[m] = int16_t(colWeights[2 * ((first + m) / channels) + 1]);
         if (wide) {
-            uint8_t places[128] = {};
-            for (int k = 0; k < pixels; ++k)
-                for (int c = 0; c < 4; ++c)
-                    places[(k / 8) * 64 + 2 * (4 * (k % 8) + c)] = uint8_t(o[k] - start + c);
+            uint8_t places[2 * samples] = {};
+            for (int m = 0; m < samples; ++m)
+                places[2 * m] = uint8_t(colOffsets[(first + m) / channels] - start + (first + m) % channels);
             std::memcpy(d, places, sizeof places);
-            std::memcpy(d + 32, weights, 64 * sizeof(int16_t));
+            std::memcpy(d + 16, weights, sizeof weights);
         } else {
             const int order[8] = {0, 1, 4, 5, 2, 3, 6, 7};
             for (int k = 0; k < 8; ++k)
                 d[k] = int32_t((o[order[k]] - start) / 4);
-            std::memcpy(d + 8, weights, 32 * sizeof(int16_t));
+            std::memcpy(d + 8, weights, sizeof weights);
         }
     }
-    return plan.windows.size() * 2 >= size_t(count / pixels);
+    return plan.windows.size() * 2 >= size_t(blocks);
 }
 
-// 8u four-channel tables that no exact shortcut serves (non-integer
-// ratios): the row pass from the planned windows, the column pass with
-// AVX-512 where there is the window row's.
-bool windowRows8uC4(const Frame<uint8_t, uint16_t, uint16_t, int16_t>& f)
+// 8u three- and four-channel tables that no exact shortcut serves
+// (non-integer ratios): the row pass from the planned windows, the column
+// pass with AVX-512 where there is the window row's. Three channels only
+// with AVX-512 (the AVX2 windows move whole four-byte pixels).
+bool windowRows8u(const Frame<uint8_t, uint16_t, uint16_t, int16_t>& f, int pixelStep, int channels)
 {
-    if (!Cpuid::hasAvx2())
-        return false;
     const bool wide = hasWindowRow512();
-    WindowRowPlan plan;
-    if (!planWindowRow8uC4(f.colOffsets, f.colWeights, f.dstWidth, wide, plan))
+    if (!Cpuid::hasAvx2() || pixelStep != channels || (channels == 3 && !wide))
         return false;
-    const int tail = f.dstWidth / plan.blockPixels * plan.blockPixels;
+    WindowRowPlan plan;
+    if (!planWindowRow8u(f.colOffsets, f.colWeights, f.dstWidth, pixelStep, channels, wide, plan))
+        return false;
+    constexpr int samples = WindowRowPlan::kSamples;
+    // Whole pixels from `begin` to `end` (one past), by the vector passes.
+    auto pixels = [&](const uint8_t* s, int begin, int end, int16_t* buffer) {
+        const int32_t* o = f.colOffsets + begin;
+        const uint16_t* w = f.colWeights + 2 * ptrdiff_t(begin);
+        int16_t* b = buffer + ptrdiff_t(begin) * channels;
+        if (channels == 3)
+            interpolationPassLinearRow8uC3(s, end - begin, pixelStep, o, w, b);
+        else
+            interpolationPassLinearRow8uC4(s, end - begin, o, w, b);
+    };
+    const int tail = int(int64_t(f.dstWidth) * channels / samples * samples / channels);
     walkTwoRows(
         f,
         [&](const uint8_t* s, int16_t* buffer) {
             if (wide)
-                Avx512::windowRow8uC4(s, plan, buffer);
+                Avx512::windowRow8u(s, plan, pixelStep, buffer);
             else
                 Avx2::windowRow8uC4(s, plan, buffer);
-            for (int32_t j : plan.gaps)
-                interpolationPassLinearRow8uC4(s, plan.blockPixels, f.colOffsets + j,
-                                               f.colWeights + 2 * ptrdiff_t(j), buffer + ptrdiff_t(j) * 4);
-            interpolationPassLinearRow8uC4(s, f.dstWidth - tail, f.colOffsets + tail,
-                                           f.colWeights + 2 * ptrdiff_t(tail), buffer + ptrdiff_t(tail) * 4);
+            // Blocks and the tail may end inside a pixel: the pixels they
+            // touch are written whole (the same values where they overlap).
+            for (int32_t first : plan.gaps)
+                pixels(s, first / channels, (first + samples - 1) / channels + 1, buffer);
+            pixels(s, tail, f.dstWidth, buffer);
         },
         [&](uint8_t* d, int i, const int16_t* top, const int16_t* bottom) {
-            const int count = f.dstWidth * 4, weight = f.rowWeights[i];
+            const int count = f.dstWidth * channels, weight = f.rowWeights[i];
             const int done = wide ? Avx512::linearColumn8u(d, count, weight, top, bottom) : 0;
             interpolationPassLinearColumn8u(d + done, count - done, weight, top + done, bottom + done);
         });
@@ -390,8 +404,7 @@ void resizeLinear8uCn(QUARN_LINEAR_ARGS(uint8_t, uint16_t, uint16_t, int16_t), i
                           interpolationPassLinearRow8uC4Plain, interpolationPassLinearColumn8uPlain,
                           [](const uint8_t* t, const uint8_t* b, uint8_t* d0, int q0, uint8_t* d1, int q1,
                              int pairs) { return Avx2::doubleLinear8u(t, b, d0, q0, d1, q1, pairs, 4); });
-    if (pixelStep == 4 && channels == 4 &&
-        windowRows8uC4(Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME))
+    if (windowRows8u(Frame<uint8_t, uint16_t, uint16_t, int16_t> QUARN_LINEAR_FRAME, pixelStep, channels))
         return;
     linearCn<interpolationPassLinearRow8uC3, interpolationPassLinearRow8uC4, interpolationPassLinearColumn8u,
              interpolationPassLinearColumn8uAC4>(

@@ -283,7 +283,7 @@ void windowRow8uC4(const uint8_t* s, const WindowRowPlan& plan, int16_t* buffer)
         const __m256i places = loadu(data);
         const __m256i left = _mm256_permutevar8x32_epi32(window, places);
         const __m256i right = _mm256_permutevar8x32_epi32(window, _mm256_add_epi32(places, one));
-        int16_t* out = buffer + ptrdiff_t(w.pixel) * 4;
+        int16_t* out = buffer + w.sample;
         storeu(out, windowValues(_mm256_unpacklo_epi8(left, zero), _mm256_unpacklo_epi8(right, zero),
                                  loadu(data + 8)));
         storeu(out + 16, windowValues(_mm256_unpackhi_epi8(left, zero), _mm256_unpackhi_epi8(right, zero),

@@ -15,26 +15,26 @@
 
 namespace Primitives {
 
-// The 8u four-channel row pass from one load per block of destination
-// pixels, planned once per call (the column tables serve every row): each
-// block whose taps all lie in one window of the source row gets the window's
-// start and, per block, the taps' places in the window and the right weights
-// repeated for the four channels. With the weight pairs summing to 16384 the
-// row result (wL L + wR R + 128) >> 8 is exactly
+// The 8u three- and four-channel row passes from one load per block of 32
+// buffer samples, planned once per call (the column tables serve every
+// row): each block whose taps all lie in one window of the source row gets
+// the window's start and the taps' places in the window and the right
+// weights, sample by sample. With the weight pairs summing to 16384 the row
+// result (wL L + wR R + 128) >> 8 is exactly
 //   64 L + ((128 (R - L) wR + 16384) >> 15),
 // the rounding high product of 16-bit lanes. Blocks without a window and the
-// pixels after the last block are left to the caller.
+// samples after the last block are left to the caller.
 struct WindowRowPlan
 {
+    static constexpr int kSamples = 32; // buffer samples a block
     struct Window
     {
-        int32_t start; // in the source row
-        int32_t pixel; // the block's first destination pixel
+        int32_t start;  // in the source row
+        int32_t sample; // the block's first buffer sample
     };
-    int blockPixels = 0;
     std::vector<Window> windows;
     std::vector<int32_t> data; // `stride` elements a window
-    std::vector<int32_t> gaps; // first pixels of the blocks without a window
+    std::vector<int32_t> gaps; // first samples of the blocks without a window
     int stride = 0;
 };
 
@@ -63,23 +63,24 @@ int doubleLinear8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst0, int
 int doubleLinear16u(const uint16_t* top, const uint16_t* bottom, uint16_t* dst0, int lowerQuarters0,
                     uint16_t* dst1, int lowerQuarters1, int pairs);
 
-// Blocks of 8 pixels from 32-byte windows whose taps lie whole pixels apart.
-// Per window: the eight left taps' pixels in the window, in the order
-// 0 1 4 5 2 3 6 7 (which the 128-bit-lane unpacking puts back in order), then
-// 32 right weights.
-constexpr int kWindowPixels = 8, kWindowBytes = 32, kWindowStride = 24;
+// Four channels only: blocks of 8 pixels from 32-byte windows whose taps
+// lie whole pixels apart. Per window: the eight left taps' pixels in the
+// window, in the order 0 1 4 5 2 3 6 7 (which the 128-bit-lane unpacking
+// puts back in order), then 32 right weights.
+constexpr int kWindowBytes = 32, kWindowStride = 24;
 void windowRow8uC4(const uint8_t* s, const WindowRowPlan& plan, int16_t* buffer);
 
 } // namespace Avx2
 
-// AVX-512 forms of the above (BW, with the byte permutes of VBMI, which the
-// caller checks): 16 pixels from 64-byte windows at any byte distance. Per
-// window: the byte places of the left taps' samples for pixels 0 to 7 and 8
-// to 15 (in the even bytes; the odd ones zero), then 64 right weights.
+// The AVX-512 form (BW, with the byte permutes of VBMI, which the caller
+// checks), three or four channels, taps at any byte distance in 64-byte
+// windows. Per window: the byte places of the 32 left taps (in the even
+// bytes; the odd ones zero; each right tap `pixelStep` further on), then 32
+// right weights.
 namespace Avx512 {
 
-constexpr int kWindowPixels = 16, kWindowBytes = 64, kWindowStride = 64;
-void windowRow8uC4(const uint8_t* s, const WindowRowPlan& plan, int16_t* buffer);
+constexpr int kWindowBytes = 64, kWindowStride = 32;
+void windowRow8u(const uint8_t* s, const WindowRowPlan& plan, int pixelStep, int16_t* buffer);
 // The 8u column pass over the largest multiple of 64 samples; returns how
 // many it did.
 int linearColumn8u(uint8_t* dst, int count, int weight, const int16_t* top, const int16_t* bottom);

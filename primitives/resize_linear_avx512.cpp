@@ -41,27 +41,23 @@ __m512i blend(__m512i t, __m512i b, __m512i w)
 
 } // namespace
 
-void windowRow8uC4(const uint8_t* s, const WindowRowPlan& plan, int16_t* buffer)
+void windowRow8u(const uint8_t* s, const WindowRowPlan& plan, int pixelStep, int16_t* buffer)
 {
     // The even bytes: each sample zero-extended to 16 bits by the permute.
     const __mmask64 even = 0x5555555555555555ull;
-    const __m512i pixel = _mm512_set1_epi8(4);
+    const __m512i step = _mm512_set1_epi8(char(pixelStep));
     const int32_t* data = plan.data.data();
     for (const WindowRowPlan::Window& w : plan.windows) {
         // Fetching ahead: the loads wait on memory otherwise (the rows are
         // read once each, between the column passes' writes).
         _mm_prefetch(reinterpret_cast<const char*>(s + w.start + 2048), _MM_HINT_T0);
         const __m512i window = load(s + w.start);
-        const __m512i first = load(data), second = load(data + 16);
-        int16_t* out = buffer + ptrdiff_t(w.pixel) * 4;
+        const __m512i places = load(data);
         _mm512_storeu_si512(
-            out, windowValues(_mm512_maskz_permutexvar_epi8(even, first, window),
-                              _mm512_maskz_permutexvar_epi8(even, _mm512_add_epi8(first, pixel), window),
-                              load(data + 32)));
-        _mm512_storeu_si512(out + 32, windowValues(_mm512_maskz_permutexvar_epi8(even, second, window),
-                                                   _mm512_maskz_permutexvar_epi8(
-                                                       even, _mm512_add_epi8(second, pixel), window),
-                                                   load(data + 48)));
+            buffer + w.sample,
+            windowValues(_mm512_maskz_permutexvar_epi8(even, places, window),
+                         _mm512_maskz_permutexvar_epi8(even, _mm512_add_epi8(places, step), window),
+                         load(data + 16)));
         data += kWindowStride;
     }
 }

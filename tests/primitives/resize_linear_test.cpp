@@ -371,45 +371,49 @@ TEST(ResizeLinear, DoublingTablesAndTheirVariantsGiveTheWalksResult)
         }
 }
 
-// Four-channel 8u tables at a ratio with no exact shortcut (three source
-// pixels to four) take their row pass from windows planned once per call.
-// Destination widths 8 to 69 cover rows narrower than a window, one block of
-// 8 or 16 pixels and tails after several. Variants: one anchor moved by a
-// byte (no longer whole pixels from its block's first), one moved to the
-// last anchor (its block spans too much for a window), a left weight of 0
-// beside a right one below 16384 (no window row at all). The vector entry
-// against its plain twin on every vector width, the source flush against an
-// inaccessible page after it and before it.
+// Three- and four-channel 8u tables at a ratio with no exact shortcut (three
+// source pixels to four) take their row pass from windows planned once per
+// call, blocks of 32 buffer samples (8 four-channel pixels; 10 2/3
+// three-channel ones, so blocks end inside pixels). Destination widths 8 to
+// 69 cover rows narrower than a window, one block and tails after several.
+// Variants: one anchor moved by a byte (no longer whole pixels from its
+// block's first), one moved to the last anchor (its block spans too much for
+// a window), a left weight of 0 beside a right one below 16384 (no window
+// row at all). The vector entry against its plain twin on every vector
+// width, the source flush against an inaccessible page after it and before
+// it.
 TEST(ResizeLinear, WindowTablesAndTheirVariantsGiveTheWalksResult)
 {
     using Guard = PageGuardedBuffer::Guard;
-    const Layout& c4 = kLayouts[2];
     std::mt19937 rng(413);
-    for (int dstWidth : {8, 16, 22, 40, 69})
-        for (Guard guard : {Guard::After, Guard::Before}) {
-            const int srcWidth = (3 * dstWidth + 3) / 4, srcHeight = 4, dstHeight = 5, step = srcWidth * 4;
-            PageGuardedBuffer source(size_t(step) * srcHeight, guard);
-            for (int k = 0; k < step * srcHeight; ++k)
-                source.data()[k] = uint8_t(rng());
-            for (int change = 0; change <= 3; ++change) {
-                auto t =
-                    PrimitivesTest::linearTables<uint16_t>(srcWidth, srcHeight, dstWidth, dstHeight, step, 4);
-                if (change == 1)
-                    t.colOffsets[5] += 1;
-                if (change == 2)
-                    t.colOffsets[dstWidth / 2 - 1] = t.colOffsets[size_t(dstWidth - 1)];
-                if (change == 3)
-                    t.colWeights[6] = 0;
-                const auto want =
-                    resizeWithTables<int16_t>(13 + 48, c4, source.data(), step, dstWidth, dstHeight, t);
-                PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
-                    EXPECT_TRUE(sameBits(
-                        want, resizeWithTables<int16_t>(13, c4, source.data(), step, dstWidth, dstHeight, t)))
-                        << "width " << dstWidth << " guard " << (guard == Guard::After ? "after" : "before")
-                        << " change " << change << " " << paths;
-                });
+    for (const Layout& layout : {kLayouts[1], kLayouts[2]})
+        for (int dstWidth : {8, 16, 22, 40, 69})
+            for (Guard guard : {Guard::After, Guard::Before}) {
+                const int srcWidth = (3 * dstWidth + 3) / 4, srcHeight = 4, dstHeight = 5;
+                const int step = srcWidth * layout.pixelStep;
+                PageGuardedBuffer source(size_t(step) * srcHeight, guard);
+                for (int k = 0; k < step * srcHeight; ++k)
+                    source.data()[k] = uint8_t(rng());
+                for (int change = 0; change <= 3; ++change) {
+                    auto t = PrimitivesTest::linearTables<uint16_t>(srcWidth, srcHeight, dstWidth, dstHeight,
+                                                                    step, layout.pixelStep);
+                    if (change == 1)
+                        t.colOffsets[5] += 1;
+                    if (change == 2)
+                        t.colOffsets[dstWidth / 2 - 1] = t.colOffsets[size_t(dstWidth - 1)];
+                    if (change == 3)
+                        t.colWeights[6] = 0;
+                    const auto want = resizeWithTables<int16_t>(13 + 48, layout, source.data(), step,
+                                                                dstWidth, dstHeight, t);
+                    PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                        EXPECT_TRUE(sameBits(want, resizeWithTables<int16_t>(13, layout, source.data(), step,
+                                                                             dstWidth, dstHeight, t)))
+                            << layout.name << " width " << dstWidth << " guard "
+                            << (guard == Guard::After ? "after" : "before") << " change " << change << " "
+                            << paths;
+                    });
+                }
             }
-        }
 }
 
 TEST(ResizeLinear, NegativeOrZeroSizesWriteNothing)
