@@ -280,7 +280,7 @@ bool hasWindowRow512()
 bool planWindowRow8u(const int32_t* colOffsets, const uint16_t* colWeights, int count, int pixelStep,
                      int channels, bool wide, WindowRowPlan& plan)
 {
-    constexpr int samples = WindowRowPlan::kSamples;
+    const int samples = wide ? Avx512::kWindowSamples : Avx2::kWindowSamples;
     const int64_t bytes = wide ? Avx512::kWindowBytes : Avx2::kWindowBytes;
     const int blocks = count * channels / samples; // count < 2^31 / 4 for any buffer
     if (blocks == 0)
@@ -293,6 +293,7 @@ bool planWindowRow8u(const int32_t* colOffsets, const uint16_t* colWeights, int 
         end = std::max<int64_t>(end, colOffsets[j]);
     }
     end += pixelStep + channels; // one past the last tap's right pixel
+    plan.samples = samples;
     plan.stride = wide ? Avx512::kWindowStride : Avx2::kWindowStride;
     plan.windows.reserve(size_t(blocks));
     plan.data.reserve(size_t(blocks) * size_t(plan.stride));
@@ -314,20 +315,20 @@ bool planWindowRow8u(const int32_t* colOffsets, const uint16_t* colWeights, int 
         const size_t at = plan.data.size();
         plan.data.resize(at + size_t(plan.stride));
         int32_t* d = plan.data.data() + at;
-        int16_t weights[samples];
+        int16_t weights[64];
         for (int m = 0; m < samples; ++m)
             weights[m] = int16_t(colWeights[2 * ((first + m) / channels) + 1]);
         if (wide) {
-            uint8_t places[2 * samples] = {};
+            uint8_t places[128] = {};
             for (int m = 0; m < samples; ++m)
                 places[2 * m] = uint8_t(colOffsets[(first + m) / channels] - start + (first + m) % channels);
             std::memcpy(d, places, sizeof places);
-            std::memcpy(d + 16, weights, sizeof weights);
+            std::memcpy(d + 32, weights, sizeof weights);
         } else {
             const int order[8] = {0, 1, 4, 5, 2, 3, 6, 7};
             for (int k = 0; k < 8; ++k)
                 d[k] = int32_t((o[order[k]] - start) / 4);
-            std::memcpy(d + 8, weights, sizeof weights);
+            std::memcpy(d + 8, weights, 32 * sizeof(int16_t));
         }
     }
     return plan.windows.size() * 2 >= size_t(blocks);
@@ -345,7 +346,7 @@ bool windowRows8u(const Frame<uint8_t, uint16_t, uint16_t, int16_t>& f, int pixe
     WindowRowPlan plan;
     if (!planWindowRow8u(f.colOffsets, f.colWeights, f.dstWidth, pixelStep, channels, wide, plan))
         return false;
-    constexpr int samples = WindowRowPlan::kSamples;
+    const int samples = plan.samples;
     // Whole pixels from `begin` to `end` (one past), by the vector passes.
     auto pixels = [&](const uint8_t* s, int begin, int end, int16_t* buffer) {
         const int32_t* o = f.colOffsets + begin;

@@ -15,7 +15,7 @@
 
 namespace Primitives {
 
-// The 8u three- and four-channel row passes from one load per block of 32
+// The 8u three- and four-channel row passes from one load per block of
 // buffer samples, planned once per call (the column tables serve every
 // row): each block whose taps all lie in one window of the source row gets
 // the window's start and the taps' places in the window and the right
@@ -26,7 +26,7 @@ namespace Primitives {
 // samples after the last block are left to the caller.
 struct WindowRowPlan
 {
-    static constexpr int kSamples = 32; // buffer samples a block
+    int samples = 0; // buffer samples a block
     struct Window
     {
         int32_t start;  // in the source row
@@ -67,19 +67,19 @@ int doubleLinear16u(const uint16_t* top, const uint16_t* bottom, uint16_t* dst0,
 // lie whole pixels apart. Per window: the eight left taps' pixels in the
 // window, in the order 0 1 4 5 2 3 6 7 (which the 128-bit-lane unpacking
 // puts back in order), then 32 right weights.
-constexpr int kWindowBytes = 32, kWindowStride = 24;
+constexpr int kWindowBytes = 32, kWindowSamples = 32, kWindowStride = 24;
 void windowRow8uC4(const uint8_t* s, const WindowRowPlan& plan, int16_t* buffer);
 
 } // namespace Avx2
 
 // The AVX-512 form (BW, with the byte permutes of VBMI, which the caller
-// checks), three or four channels, taps at any byte distance in 64-byte
-// windows. Per window: the byte places of the 32 left taps (in the even
-// bytes; the odd ones zero; each right tap `pixelStep` further on), then 32
-// right weights.
+// checks), three or four channels: blocks of 64 samples, taps at any byte
+// distance in 64-byte windows. Per window: the byte places of the left taps
+// of samples 0 to 31 and 32 to 63 (in the even bytes; the odd ones zero;
+// each right tap `pixelStep` further on), then 64 right weights.
 namespace Avx512 {
 
-constexpr int kWindowBytes = 64, kWindowStride = 32;
+constexpr int kWindowBytes = 64, kWindowSamples = 64, kWindowStride = 64;
 void windowRow8u(const uint8_t* s, const WindowRowPlan& plan, int pixelStep, int16_t* buffer);
 // The 8u column pass over the largest multiple of 64 samples; returns how
 // many it did.

@@ -52,12 +52,13 @@ void windowRow8u(const uint8_t* s, const WindowRowPlan& plan, int pixelStep, int
         // read once each, between the column passes' writes).
         _mm_prefetch(reinterpret_cast<const char*>(s + w.start + 2048), _MM_HINT_T0);
         const __m512i window = load(s + w.start);
-        const __m512i places = load(data);
-        _mm512_storeu_si512(
-            buffer + w.sample,
-            windowValues(_mm512_maskz_permutexvar_epi8(even, places, window),
-                         _mm512_maskz_permutexvar_epi8(even, _mm512_add_epi8(places, step), window),
-                         load(data + 16)));
+        for (int half = 0; half < 2; ++half) {
+            const __m512i places = load(data + 16 * half);
+            const __m512i left = _mm512_maskz_permutexvar_epi8(even, places, window);
+            const __m512i right = _mm512_maskz_permutexvar_epi8(even, _mm512_add_epi8(places, step), window);
+            _mm512_storeu_si512(buffer + w.sample + 32 * half,
+                                windowValues(left, right, load(data + 32 + 16 * half)));
+        }
         data += kWindowStride;
     }
 }

@@ -373,8 +373,8 @@ TEST(ResizeLinear, DoublingTablesAndTheirVariantsGiveTheWalksResult)
 
 // Three- and four-channel 8u tables at a ratio with no exact shortcut (three
 // source pixels to four) take their row pass from windows planned once per
-// call, blocks of 32 buffer samples (8 four-channel pixels; 10 2/3
-// three-channel ones, so blocks end inside pixels). Destination widths 8 to
+// call, blocks of 32 or 64 buffer samples (8 or 16 four-channel pixels;
+// 10 2/3 or 21 1/3 three-channel ones, so blocks end inside pixels). Destination widths 8 to
 // 69 cover rows narrower than a window, one block and tails after several.
 // Variants: one anchor moved by a byte (no longer whole pixels from its
 // block's first), one moved to the last anchor (its block spans too much for
