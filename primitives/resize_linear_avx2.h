@@ -8,7 +8,8 @@
 //   16u  the rounded-up mean of the two rows' rounded-up pair means.
 // Each function does the largest run of its block it can while its loads stay
 // within the two pixels of every destination pixel it writes, and returns how
-// many destination pixels it did; the caller does the rest.
+// many destination pixels it did; the caller does the rest. The enlargement
+// by two and the planned window rows (with an AVX-512 form) follow below.
 
 #include <cstdint>
 #include <vector>
