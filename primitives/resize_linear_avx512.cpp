@@ -81,8 +81,8 @@ int linearColumn8u(uint8_t* dst, int count, int weight, const int16_t* top, cons
     // The destination is written past the caches: a frame's rows are far
     // more than they hold, and fetching each line before overwriting it
     // whole would double the traffic. The first block is stored as it lies;
-    // from the first 64-byte boundary on, the blocks (the first again in
-    // part, with the same bytes) go straight to memory.
+    // from the first 64-byte boundary on, the blocks (overlapping the first
+    // with the same bytes) go straight to memory.
     _mm512_storeu_si512(dst, block(0));
     int done = int((64 - reinterpret_cast<uintptr_t>(dst) % 64) % 64);
     for (; count - done >= 64; done += 64)
