@@ -2,6 +2,7 @@
 
 #include "primitives/cpu_feature.h"
 #include "primitives/divide_avx2.h"
+#include "primitives/divide_integer_avx512.h"
 #include "primitives/simd.h"
 
 #include <cmath>
@@ -511,6 +512,8 @@ int32_t divideConstBy16u(const uint16_t* divisor, uint16_t dividend, uint16_t* d
     int32_t i = 0;
     for (; i < count && !Simd::aligned16(dst + i); ++i)
         single(i);
+    if (Cpuid::hasAvx512Bw())
+        i = Avx512::divideConstBy16uExact(divisor, dividend, dst, i, count, &indicator);
     if (Cpuid::hasAvx512())
         i = Avx512::divideConstBy16uBlocks(divisor, dividend, dst, i, count, &indicator);
     if (Cpuid::hasAvx2())

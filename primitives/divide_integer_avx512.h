@@ -1,0 +1,19 @@
+#pragma once
+
+// Wider forms of the integer divisions that give every element the result of
+// the estimate blocks by another route (see the .cpp for why they agree).
+// Each takes elements from `first` and returns the index after the last one
+// it wrote. Call only where Cpuid::hasAvx512Bw() is true.
+
+#include <cstdint>
+
+namespace Primitives {
+namespace Avx512 {
+
+// divideConstBy16u, thirty-two elements a step; zero divisors included (ORs
+// non-zero into *indicator for them).
+int32_t divideConstBy16uExact(const uint16_t* divisor, uint16_t dividend, uint16_t* dst, int32_t first,
+                              int32_t count, int32_t* indicator);
+
+} // namespace Avx512
+} // namespace Primitives
