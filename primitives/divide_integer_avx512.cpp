@@ -9,66 +9,176 @@
 
 #include <immintrin.h>
 
-#include <limits>
-
+// No FMA contraction: the library is built with -ffp-contract=off.
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw")
 
+// The estimate blocks of the integer divisions convert q = A/B's refined
+// reciprocal estimate (for 16s raised onto the grid of four units) in the
+// current rounding mode. vdivps's quotient, one instruction, converts to the
+// same integer wherever A/B is not on one of the mode's rounding boundaries
+// (a half-integer to nearest, an integer in the other modes):
+// - the estimate's relative error is at most about 2^-22 (rcpps is within
+//   1.5 2^-12, the two refinement steps leave e^4 beside four roundings of
+//   2^-24), 2^-21 after the grid step's two units at most; the division's is
+//   below 2^-23 (one rounding in any mode);
+// - with A = a 2^shiftA and B = b 2^shiftB, A/B off a boundary lies at least
+//   1/(2|B|) from it, a relative 1/(2|A|): at least 2^-19 for 16s (|a| <=
+//   2^15, shiftA <= 3) and above 2^-17 for 16u (a < 2^16, no shift), so
+//   neither value reaches or crosses it. A zero divisor's stand-in, a power
+//   of two, makes A/B a whole number.
+// On a boundary the division is exact and the estimate may fall either side,
+// so those lanes take the estimate. A zero quotient is never in doubt: both
+// give 0 (the estimate's -0 converts to 0 too).
+
 namespace Primitives {
 namespace Avx512 {
+namespace {
 
-// The estimate blocks of divideConstBy16u convert q = a/b's refined
-// reciprocal estimate in the current rounding mode. vdivps's quotient, one
-// instruction, converts to the same integer wherever a/b is not on one of the
-// mode's rounding boundaries (a half-integer to nearest, an integer in the
-// other modes):
-// - the estimate's relative error is below 2^-21 (rcpps is within 1.5 2^-12,
-//   the two refinement steps leave e^4 and a few roundings of 2^-24), the
-//   division's below 2^-23 (one rounding in any mode);
-// - with a, b below 2^16, a/b off a boundary lies at least 1/(2b) from it,
-//   a relative 1/(2a) >= 2^-17, so neither value reaches or crosses it.
-// On a boundary the division is exact and the estimate may fall either side,
-// so a step holding such a quotient runs the estimate blocks. A zero dividend
-// is never in doubt: both give 0 for every divisor.
-int32_t divideConstBy16uExact(const uint16_t* divisor, uint16_t dividend, uint16_t* dst, int32_t first,
-                              int32_t count, int32_t* indicator)
+// The largest dividend shift the argument above covers.
+constexpr int32_t kExact16sShiftLimit = 3;
+
+// The processor's 12-bit estimate (`rcpps`) of sixteen lanes, from two
+// 256-bit halves: AVX-512's own 14-bit estimate would give other quotients.
+__m512 estimate12(__m512 b)
 {
-    const bool nearest = (_mm_getcsr() & 0x6000u) == 0;
-    const float boundary = dividend == 0 ? std::numeric_limits<float>::quiet_NaN() : (nearest ? 0.5f : 0.0f);
+    const __m256 low = _mm256_rcp_ps(_mm512_castps512_ps256(b));
+    const __m256 high = _mm256_rcp_ps(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(b), 1)));
+    return _mm512_castpd_ps(
+        _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(low)), _mm256_castps_pd(high), 1));
+}
+
+// q1 = q0 + e q0, q = q1 + (e e) q1 with r = rcp(b), e = 1 - b r, q0 = a r.
+__m512 integerEstimate(__m512 a, __m512 b)
+{
+    const __m512 r = estimate12(b);
+    const __m512 e = _mm512_sub_ps(_mm512_set1_ps(1.0f), _mm512_mul_ps(b, r));
+    const __m512 q0 = _mm512_mul_ps(a, r);
+    const __m512 q1 = _mm512_add_ps(q0, _mm512_mul_ps(e, q0));
+    return _mm512_add_ps(q1, _mm512_mul_ps(_mm512_mul_ps(e, e), q1));
+}
+
+// Lanes whose quotient lies on a rounding boundary of the mode. The fraction
+// q - trunc(q) is exact (q and its truncation share their leading bits).
+template <bool Nearest> __mmask16 onBoundary(__m512 q)
+{
+    const __m512 fraction = _mm512_sub_ps(q, _mm512_roundscale_ps(q, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    if (Nearest)
+        return _mm512_cmp_ps_mask(_mm512_abs_ps(fraction), _mm512_set1_ps(0.5f), _CMP_EQ_OQ);
+    const __mmask16 whole = _mm512_cmp_ps_mask(fraction, _mm512_setzero_ps(), _CMP_EQ_OQ);
+    return _mm512_mask_cmp_ps_mask(whole, q, _mm512_setzero_ps(), _CMP_NEQ_UQ);
+}
+
+// Sixteen quotients A/B: divided, and estimated in the lanes on a boundary
+// (with OneIsExact, not where B is 1: divideConstBy16u gives the constant
+// there in every mode).
+template <bool Nearest, bool Grid, bool OneIsExact = false> __m512 quotients(__m512 a, __m512 b)
+{
+    const __m512 q = _mm512_div_ps(a, b);
+    __mmask16 doubtful = onBoundary<Nearest>(q);
+    if (doubtful == 0)
+        return q;
+    if (OneIsExact)
+        doubtful = _mm512_mask_cmp_ps_mask(doubtful, b, _mm512_set1_ps(1.0f), _CMP_NEQ_UQ);
+    __m512 estimate = integerEstimate(a, b);
+    if (Grid)
+        estimate = _mm512_castsi512_ps(_mm512_and_si512(
+            _mm512_add_epi32(_mm512_castps_si512(estimate), _mm512_set1_epi32(1)), _mm512_set1_epi32(~3)));
+    return _mm512_mask_mov_ps(q, doubtful, estimate);
+}
+
+bool roundingToNearest()
+{
+    return (_mm_getcsr() & 0x6000u) == 0;
+}
+
+template <bool Nearest>
+int32_t constBy16u(const uint16_t* divisor, uint16_t dividend, uint16_t* dst, int32_t first, int32_t count,
+                   int32_t* indicator)
+{
     const __m512 a = _mm512_set1_ps(float(dividend));
-    const __m512 onBoundary = _mm512_set1_ps(boundary);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i one = _mm512_set1_epi16(1);
-    // Whether a quotient's fraction (exact: q and its truncation share their
-    // leading bits) is the boundary's.
-    auto doubtful = [&](__m512 q) {
-        const __m512 whole = _mm512_roundscale_ps(q, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        return _mm512_cmp_ps_mask(_mm512_sub_ps(q, whole), onBoundary, _CMP_EQ_OQ);
-    };
     __mmask32 zeros = 0;
     int32_t i = first;
     for (; i + 32 <= count; i += 32) {
         __m512i b = _mm512_loadu_si512(divisor + i);
         // A zero divisor computes with 1 and is replaced afterwards, as in
-        // the estimate blocks.
+        // the estimate blocks; a divisor of 1 gives the constant exactly, as
+        // their patch does.
         const __mmask32 isZero = _mm512_cmpeq_epi16_mask(b, zero);
-        b = _mm512_mask_mov_epi16(b, isZero, one);
-        // Words of each 128-bit lane widened in two halves; the saturating
-        // pack below puts them back in order. A divisor of 1 gives the
-        // constant exactly, as the estimate blocks' patch does.
-        const __m512 low = _mm512_div_ps(a, _mm512_cvtepi32_ps(_mm512_unpacklo_epi16(b, zero)));
-        const __m512 high = _mm512_div_ps(a, _mm512_cvtepi32_ps(_mm512_unpackhi_epi16(b, zero)));
-        if ((doubtful(low) | doubtful(high)) != 0) {
-            divideConstBy16uBlocks(divisor, dividend, dst, i, i + 32, indicator);
-            continue;
-        }
         zeros |= isZero;
+        b = _mm512_mask_mov_epi16(b, isZero, one);
+        // The words of each 128-bit lane widened in two halves; the
+        // saturating pack puts them back in order.
+        const __m512 low =
+            quotients<Nearest, false, true>(a, _mm512_cvtepi32_ps(_mm512_unpacklo_epi16(b, zero)));
+        const __m512 high =
+            quotients<Nearest, false, true>(a, _mm512_cvtepi32_ps(_mm512_unpackhi_epi16(b, zero)));
         const __m512i r = _mm512_packus_epi32(_mm512_cvtps_epi32(low), _mm512_cvtps_epi32(high));
         _mm512_storeu_si512(dst + i, _mm512_mask_mov_epi16(r, isZero, _mm512_set1_epi16(-1)));
     }
     if (zeros != 0)
         *indicator = 1;
     return i;
+}
+
+// 32-bit lanes of B as floats, a zero standing in as zeroDivisor.
+__m512 divisorLanes(__m512i b32, __m512 zeroDivisor)
+{
+    return _mm512_mask_mov_ps(_mm512_cvtepi32_ps(b32), _mm512_testn_epi32_mask(b32, b32), zeroDivisor);
+}
+
+template <bool Nearest>
+int32_t scaled16s(const int16_t* divisor, const int16_t* dividend, int16_t* dst, int32_t first, int32_t count,
+                  int32_t shiftA, int32_t shiftB, float zeroDivisor, int32_t* indicator)
+{
+    // A word in the high half of a 32-bit lane shifted right arithmetically
+    // by 16 - shift: sign-extended and scaled by 2^shift in one step.
+    const __m128i downA = _mm_cvtsi32_si128(16 - shiftA), downB = _mm_cvtsi32_si128(16 - shiftB);
+    const __m512 zd = _mm512_set1_ps(zeroDivisor);
+    const __m512i zero = _mm512_setzero_si512();
+    __mmask32 zeros = 0;
+    int32_t i = first;
+    for (; i + 32 <= count; i += 32) {
+        const __m512i a = _mm512_loadu_si512(dividend + i), b = _mm512_loadu_si512(divisor + i);
+        zeros |= _mm512_cmpeq_epi16_mask(b, zero);
+        auto half = [&](__m512i a32, __m512i b32) {
+            const __m512 q = quotients<Nearest, true>(_mm512_cvtepi32_ps(_mm512_sra_epi32(a32, downA)),
+                                                      divisorLanes(_mm512_sra_epi32(b32, downB), zd));
+            return _mm512_cvtps_epi32(q);
+        };
+        // The quotients stay below 2^31 in magnitude (|A| <= 2^18, |B| >=
+        // 2^-15), so the conversion needs no clamp: the pack saturates as
+        // clamping first would.
+        const __m512i low = half(_mm512_unpacklo_epi16(zero, a), _mm512_unpacklo_epi16(zero, b));
+        const __m512i high = half(_mm512_unpackhi_epi16(zero, a), _mm512_unpackhi_epi16(zero, b));
+        _mm512_storeu_si512(dst + i, _mm512_packs_epi32(low, high));
+    }
+    if (zeros != 0)
+        *indicator = 1;
+    return i;
+}
+
+} // namespace
+
+int32_t divideConstBy16uExact(const uint16_t* divisor, uint16_t dividend, uint16_t* dst, int32_t first,
+                              int32_t count, int32_t* indicator)
+{
+    return roundingToNearest() ? constBy16u<true>(divisor, dividend, dst, first, count, indicator)
+                               : constBy16u<false>(divisor, dividend, dst, first, count, indicator);
+}
+
+int32_t divideScaled16sExact(const int16_t* divisor, const int16_t* dividend, int16_t* dst, int32_t first,
+                             int32_t count, int32_t shiftA, int32_t shiftB, float zeroDivisor,
+                             int32_t* indicator)
+{
+    if (shiftA > kExact16sShiftLimit)
+        return first;
+    return roundingToNearest()
+               ? scaled16s<true>(divisor, dividend, dst, first, count, shiftA, shiftB, zeroDivisor, indicator)
+               : scaled16s<false>(divisor, dividend, dst, first, count, shiftA, shiftB, zeroDivisor,
+                                  indicator);
 }
 
 } // namespace Avx512

@@ -15,5 +15,12 @@ namespace Avx512 {
 int32_t divideConstBy16uExact(const uint16_t* divisor, uint16_t dividend, uint16_t* dst, int32_t first,
                               int32_t count, int32_t* indicator);
 
+// divideScaled16s thirty-two elements a step, with the arguments of the
+// estimate blocks (divide_avx2.h); zero divisors included. A dividend shift
+// beyond the ones covered returns `first`.
+int32_t divideScaled16sExact(const int16_t* divisor, const int16_t* dividend, int16_t* dst, int32_t first,
+                             int32_t count, int32_t shiftA, int32_t shiftB, float zeroDivisor,
+                             int32_t* indicator);
+
 } // namespace Avx512
 } // namespace Primitives

@@ -188,6 +188,9 @@ int32_t divideScaled16s(const int16_t* divisor, const int16_t* dividend, int16_t
     if (!p.tiny) {
         for (; i < count && !Simd::aligned16(dst + i); ++i)
             single(i);
+        if (Cpuid::hasAvx512Bw())
+            i = Avx512::divideScaled16sExact(divisor, dividend, dst, i, count, p.shiftA, p.shiftB,
+                                             p.zeroDivisor, &indicator);
         if (Cpuid::hasAvx512())
             i = Avx512::divideScaled16sBlocks(divisor, dividend, dst, i, count, p.shiftA, p.shiftB,
                                               p.zeroDivisor, &indicator);
