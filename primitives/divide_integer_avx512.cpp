@@ -92,7 +92,49 @@ bool roundingToNearest()
     return (_mm_getcsr() & 0x6000u) == 0;
 }
 
-template <bool Nearest>
+// Whether, for this constant, the estimate and the division give the same
+// integer at every divisor b >= 2 whose quotient lies on a boundary, so that
+// no lane needs the test: the divisors of 2a with an odd cofactor (a/b a
+// half-integer) to nearest, those of a otherwise. A divisor of 1 is patched
+// to the constant, which the division gives too.
+template <bool Nearest> bool boundariesAgree(uint16_t dividend)
+{
+    if (dividend == 0)
+        return true;
+    const uint32_t n = Nearest ? 2u * dividend : dividend;
+    // 2a < 2^17 has fewer than 256 divisors.
+    alignas(64) float onIt[256 + 16];
+    int32_t found = 0;
+    auto consider = [&](uint32_t b) {
+        if (b >= 2 && b <= 65535 && (!Nearest || (n / b) % 2 == 1))
+            onIt[found++] = float(b);
+    };
+    for (uint32_t d = 1; d * d <= n; ++d) {
+        if (n % d == 0) {
+            consider(d);
+            if (d * d != n)
+                consider(n / d);
+        }
+    }
+    const __m512 a = _mm512_set1_ps(float(dividend));
+    for (int32_t k = 0; k < found; k += 16) {
+        for (int32_t j = found; j < k + 16; ++j)
+            onIt[j] = onIt[0];
+        const __m512 b = _mm512_load_ps(onIt + k);
+        const __mmask16 differ = _mm512_cmpneq_epi32_mask(_mm512_cvtps_epi32(_mm512_div_ps(a, b)),
+                                                          _mm512_cvtps_epi32(integerEstimate(a, b)));
+        if (differ != 0)
+            return false;
+    }
+    return true;
+}
+
+template <bool Nearest, bool Checked> __m512 quotientBy16u(__m512 a, __m512 b)
+{
+    return Checked ? quotients<Nearest, false, true>(a, b) : _mm512_div_ps(a, b);
+}
+
+template <bool Nearest, bool Checked>
 int32_t constBy16u(const uint16_t* divisor, uint16_t dividend, uint16_t* dst, int32_t first, int32_t count,
                    int32_t* indicator)
 {
@@ -112,9 +154,9 @@ int32_t constBy16u(const uint16_t* divisor, uint16_t dividend, uint16_t* dst, in
         // The words of each 128-bit lane widened in two halves; the
         // saturating pack puts them back in order.
         const __m512 low =
-            quotients<Nearest, false, true>(a, _mm512_cvtepi32_ps(_mm512_unpacklo_epi16(b, zero)));
+            quotientBy16u<Nearest, Checked>(a, _mm512_cvtepi32_ps(_mm512_unpacklo_epi16(b, zero)));
         const __m512 high =
-            quotients<Nearest, false, true>(a, _mm512_cvtepi32_ps(_mm512_unpackhi_epi16(b, zero)));
+            quotientBy16u<Nearest, Checked>(a, _mm512_cvtepi32_ps(_mm512_unpackhi_epi16(b, zero)));
         const __m512i r = _mm512_packus_epi32(_mm512_cvtps_epi32(low), _mm512_cvtps_epi32(high));
         _mm512_storeu_si512(dst + i, _mm512_mask_mov_epi16(r, isZero, _mm512_set1_epi16(-1)));
     }
@@ -165,8 +207,15 @@ int32_t scaled16s(const int16_t* divisor, const int16_t* dividend, int16_t* dst,
 int32_t divideConstBy16uExact(const uint16_t* divisor, uint16_t dividend, uint16_t* dst, int32_t first,
                               int32_t count, int32_t* indicator)
 {
-    return roundingToNearest() ? constBy16u<true>(divisor, dividend, dst, first, count, indicator)
-                               : constBy16u<false>(divisor, dividend, dst, first, count, indicator);
+    // The divisors checked cost about as much as a few hundred elements.
+    const bool large = count - first >= 4096;
+    if (roundingToNearest())
+        return large && boundariesAgree<true>(dividend)
+                   ? constBy16u<true, false>(divisor, dividend, dst, first, count, indicator)
+                   : constBy16u<true, true>(divisor, dividend, dst, first, count, indicator);
+    return large && boundariesAgree<false>(dividend)
+               ? constBy16u<false, false>(divisor, dividend, dst, first, count, indicator)
+               : constBy16u<false, true>(divisor, dividend, dst, first, count, indicator);
 }
 
 int32_t divideScaled16sExact(const int16_t* divisor, const int16_t* dividend, int16_t* dst, int32_t first,
