@@ -184,10 +184,13 @@ int32_t scaled16s(const int16_t* divisor, const int16_t* dividend, int16_t* dst,
     int32_t i = first;
     for (; i + 32 <= count; i += 32) {
         const __m512i a = _mm512_loadu_si512(dividend + i), b = _mm512_loadu_si512(divisor + i);
-        zeros |= _mm512_cmpeq_epi16_mask(b, zero);
+        const __mmask32 anyZero = _mm512_cmpeq_epi16_mask(b, zero);
+        zeros |= anyZero;
         auto half = [&](__m512i a32, __m512i b32) {
-            const __m512 q = quotients<Nearest, true>(_mm512_cvtepi32_ps(_mm512_sra_epi32(a32, downA)),
-                                                      divisorLanes(_mm512_sra_epi32(b32, downB), zd));
+            b32 = _mm512_sra_epi32(b32, downB);
+            const __m512 q =
+                quotients<Nearest, true>(_mm512_cvtepi32_ps(_mm512_sra_epi32(a32, downA)),
+                                         anyZero != 0 ? divisorLanes(b32, zd) : _mm512_cvtepi32_ps(b32));
             return _mm512_cvtps_epi32(q);
         };
         // The quotients stay below 2^31 in magnitude (|A| <= 2^18, |B| >=
@@ -196,6 +199,50 @@ int32_t scaled16s(const int16_t* divisor, const int16_t* dividend, int16_t* dst,
         const __m512i low = half(_mm512_unpacklo_epi16(zero, a), _mm512_unpacklo_epi16(zero, b));
         const __m512i high = half(_mm512_unpackhi_epi16(zero, a), _mm512_unpackhi_epi16(zero, b));
         _mm512_storeu_si512(dst + i, _mm512_packs_epi32(low, high));
+    }
+    if (zeros != 0)
+        *indicator = 1;
+    return i;
+}
+
+// divideScaled8u on the estimate, as its 512-bit blocks but sixty-four
+// elements a step: bytes widened lane by lane to 32-bit lanes and narrowed
+// back by the two saturating packs, in place of the down-converting moves
+// that are slow on some processors. (Quotients on a rounding boundary are too
+// frequent among bytes, about one in 120 for random bytes at scale -2, for
+// the division route: each would branch to the estimate.)
+template <bool Shift>
+int32_t scaled8u(const uint8_t* divisor, const uint8_t* dividend, uint8_t* dst, int32_t first, int32_t count,
+                 int32_t shiftA, int32_t shiftB, float zeroDivisor, int32_t* indicator)
+{
+    const __m128i sa = _mm_cvtsi32_si128(shiftA), sb = _mm_cvtsi32_si128(shiftB);
+    const __m512 zd = _mm512_set1_ps(zeroDivisor);
+    const __m512i zero = _mm512_setzero_si512();
+    __mmask64 zeros = 0;
+    int32_t i = first;
+    for (; i + 64 <= count; i += 64) {
+        const __m512i a = _mm512_loadu_si512(dividend + i), b = _mm512_loadu_si512(divisor + i);
+        const __mmask64 anyZero = _mm512_cmpeq_epi8_mask(b, zero);
+        zeros |= anyZero;
+        auto quarter = [&](__m512i a32, __m512i b32) {
+            if (Shift) {
+                a32 = _mm512_sll_epi32(a32, sa);
+                b32 = _mm512_sll_epi32(b32, sb);
+            }
+            const __m512 q = integerEstimate(_mm512_cvtepi32_ps(a32),
+                                             anyZero != 0 ? divisorLanes(b32, zd) : _mm512_cvtepi32_ps(b32));
+            return _mm512_cvtps_epi32(q);
+        };
+        // Quotients are not negative and stay below 2^31 (|A| < 2^24, |B|
+        // >= 2^-15 |A|), so the packs saturate as clamping to 0 .. 255 would.
+        auto words = [&](__m512i a16, __m512i b16) {
+            const __m512i low = quarter(_mm512_unpacklo_epi16(a16, zero), _mm512_unpacklo_epi16(b16, zero));
+            return _mm512_packs_epi32(
+                low, quarter(_mm512_unpackhi_epi16(a16, zero), _mm512_unpackhi_epi16(b16, zero)));
+        };
+        const __m512i low = words(_mm512_unpacklo_epi8(a, zero), _mm512_unpacklo_epi8(b, zero));
+        const __m512i high = words(_mm512_unpackhi_epi8(a, zero), _mm512_unpackhi_epi8(b, zero));
+        _mm512_storeu_si512(dst + i, _mm512_packus_epi16(low, high));
     }
     if (zeros != 0)
         *indicator = 1;
@@ -228,6 +275,16 @@ int32_t divideScaled16sExact(const int16_t* divisor, const int16_t* dividend, in
                ? scaled16s<true>(divisor, dividend, dst, first, count, shiftA, shiftB, zeroDivisor, indicator)
                : scaled16s<false>(divisor, dividend, dst, first, count, shiftA, shiftB, zeroDivisor,
                                   indicator);
+}
+
+int32_t divideScaled8uWide(const uint8_t* divisor, const uint8_t* dividend, uint8_t* dst, int32_t first,
+                           int32_t count, int32_t shiftA, int32_t shiftB, float zeroDivisor,
+                           int32_t* indicator)
+{
+    return shiftA != 0 || shiftB != 0
+               ? scaled8u<true>(divisor, dividend, dst, first, count, shiftA, shiftB, zeroDivisor, indicator)
+               : scaled8u<false>(divisor, dividend, dst, first, count, shiftA, shiftB, zeroDivisor,
+                                 indicator);
 }
 
 } // namespace Avx512

@@ -227,6 +227,9 @@ int32_t divideScaled8u(const uint8_t* divisor, const uint8_t* dividend, uint8_t*
     if (!p.tiny) {
         for (; i < count && (Simd::address(dst + i) & 7u) != 0; ++i)
             single(i);
+        if (Cpuid::hasAvx512Bw())
+            i = Avx512::divideScaled8uWide(divisor, dividend, dst, i, count, p.shiftA, p.shiftB,
+                                           p.zeroDivisor, &indicator);
         if (Cpuid::hasAvx512())
             i = Avx512::divideScaled8uBlocks(divisor, dividend, dst, i, count, p.shiftA, p.shiftB,
                                              p.zeroDivisor, &indicator);
