@@ -60,26 +60,24 @@ __m512 integerEstimate(__m512 a, __m512 b)
 
 // Lanes whose quotient lies on a rounding boundary of the mode. The fraction
 // q - trunc(q) is exact (q and its truncation share their leading bits).
-template <bool Nearest> __mmask16 onBoundary(__m512 q)
+// Positive: every quotient is above 0 (no sign, no zero quotient to exclude).
+template <bool Nearest, bool Positive = false> __mmask16 onBoundary(__m512 q)
 {
-    const __m512 fraction = _mm512_sub_ps(q, _mm512_roundscale_ps(q, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    __m512 fraction = _mm512_sub_ps(q, _mm512_roundscale_ps(q, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
     if (Nearest)
-        return _mm512_cmp_ps_mask(_mm512_abs_ps(fraction), _mm512_set1_ps(0.5f), _CMP_EQ_OQ);
+        return _mm512_cmp_ps_mask(Positive ? fraction : _mm512_abs_ps(fraction), _mm512_set1_ps(0.5f),
+                                  _CMP_EQ_OQ);
     const __mmask16 whole = _mm512_cmp_ps_mask(fraction, _mm512_setzero_ps(), _CMP_EQ_OQ);
-    return _mm512_mask_cmp_ps_mask(whole, q, _mm512_setzero_ps(), _CMP_NEQ_UQ);
+    return Positive ? whole : _mm512_mask_cmp_ps_mask(whole, q, _mm512_setzero_ps(), _CMP_NEQ_UQ);
 }
 
-// Sixteen quotients A/B: divided, and estimated in the lanes on a boundary
-// (with OneIsExact, not where B is 1: divideConstBy16u gives the constant
-// there in every mode).
-template <bool Nearest, bool Grid, bool OneIsExact = false> __m512 quotients(__m512 a, __m512 b)
+// Sixteen quotients A/B: divided, and estimated in the lanes on a boundary.
+template <bool Nearest, bool Grid> __m512 quotients(__m512 a, __m512 b)
 {
     const __m512 q = _mm512_div_ps(a, b);
-    __mmask16 doubtful = onBoundary<Nearest>(q);
+    const __mmask16 doubtful = onBoundary<Nearest>(q);
     if (doubtful == 0)
         return q;
-    if (OneIsExact)
-        doubtful = _mm512_mask_cmp_ps_mask(doubtful, b, _mm512_set1_ps(1.0f), _CMP_NEQ_UQ);
     __m512 estimate = integerEstimate(a, b);
     if (Grid)
         estimate = _mm512_castsi512_ps(_mm512_and_si512(
@@ -99,8 +97,6 @@ bool roundingToNearest()
 // to the constant, which the division gives too.
 template <bool Nearest> bool boundariesAgree(uint16_t dividend)
 {
-    if (dividend == 0)
-        return true;
     const uint32_t n = Nearest ? 2u * dividend : dividend;
     // 2a < 2^17 has fewer than 256 divisors.
     alignas(64) float onIt[256 + 16];
@@ -129,11 +125,6 @@ template <bool Nearest> bool boundariesAgree(uint16_t dividend)
     return true;
 }
 
-template <bool Nearest, bool Checked> __m512 quotientBy16u(__m512 a, __m512 b)
-{
-    return Checked ? quotients<Nearest, false, true>(a, b) : _mm512_div_ps(a, b);
-}
-
 template <bool Nearest, bool Checked>
 int32_t constBy16u(const uint16_t* divisor, uint16_t dividend, uint16_t* dst, int32_t first, int32_t count,
                    int32_t* indicator)
@@ -153,10 +144,21 @@ int32_t constBy16u(const uint16_t* divisor, uint16_t dividend, uint16_t* dst, in
         b = _mm512_mask_mov_epi16(b, isZero, one);
         // The words of each 128-bit lane widened in two halves; the
         // saturating pack puts them back in order.
-        const __m512 low =
-            quotientBy16u<Nearest, Checked>(a, _mm512_cvtepi32_ps(_mm512_unpacklo_epi16(b, zero)));
-        const __m512 high =
-            quotientBy16u<Nearest, Checked>(a, _mm512_cvtepi32_ps(_mm512_unpackhi_epi16(b, zero)));
+        const __m512 bLow = _mm512_cvtepi32_ps(_mm512_unpacklo_epi16(b, zero));
+        const __m512 bHigh = _mm512_cvtepi32_ps(_mm512_unpackhi_epi16(b, zero));
+        __m512 low = _mm512_div_ps(a, bLow), high = _mm512_div_ps(a, bHigh);
+        if (Checked) {
+            // Quotients are above 0 here (the constant is not 0). Lanes on
+            // a boundary take the estimate, but for a divisor of 1.
+            const __mmask16 lowOn = onBoundary<Nearest, true>(low), highOn = onBoundary<Nearest, true>(high);
+            if ((lowOn | highOn) != 0) {
+                const __m512 unit = _mm512_set1_ps(1.0f);
+                low = _mm512_mask_mov_ps(low, _mm512_mask_cmp_ps_mask(lowOn, bLow, unit, _CMP_NEQ_UQ),
+                                         integerEstimate(a, bLow));
+                high = _mm512_mask_mov_ps(high, _mm512_mask_cmp_ps_mask(highOn, bHigh, unit, _CMP_NEQ_UQ),
+                                          integerEstimate(a, bHigh));
+            }
+        }
         const __m512i r = _mm512_packus_epi32(_mm512_cvtps_epi32(low), _mm512_cvtps_epi32(high));
         _mm512_storeu_si512(dst + i, _mm512_mask_mov_epi16(r, isZero, _mm512_set1_epi16(-1)));
     }
@@ -254,13 +256,14 @@ int32_t scaled8u(const uint8_t* divisor, const uint8_t* dividend, uint8_t* dst, 
 int32_t divideConstBy16uExact(const uint16_t* divisor, uint16_t dividend, uint16_t* dst, int32_t first,
                               int32_t count, int32_t* indicator)
 {
-    // The divisors checked cost about as much as a few hundred elements.
+    // A zero constant gives 0 either way; checking the divisors costs about
+    // as much as a few hundred elements.
     const bool large = count - first >= 4096;
     if (roundingToNearest())
-        return large && boundariesAgree<true>(dividend)
+        return dividend == 0 || (large && boundariesAgree<true>(dividend))
                    ? constBy16u<true, false>(divisor, dividend, dst, first, count, indicator)
                    : constBy16u<true, true>(divisor, dividend, dst, first, count, indicator);
-    return large && boundariesAgree<false>(dividend)
+    return dividend == 0 || (large && boundariesAgree<false>(dividend))
                ? constBy16u<false, false>(divisor, dividend, dst, first, count, indicator)
                : constBy16u<false, true>(divisor, dividend, dst, first, count, indicator);
 }
