@@ -2,6 +2,7 @@
 
 #include "primitives/cpu_feature.h"
 #include "primitives/divide_avx2.h"
+#include "primitives/divide_integer_avx512.h"
 #include "primitives/simd.h"
 
 #include <cmath>
@@ -187,6 +188,9 @@ int32_t divideScaled16s(const int16_t* divisor, const int16_t* dividend, int16_t
     if (!p.tiny) {
         for (; i < count && !Simd::aligned16(dst + i); ++i)
             single(i);
+        if (Cpuid::hasAvx512Bw())
+            i = Avx512::divideScaled16sExact(divisor, dividend, dst, i, count, p.shiftA, p.shiftB,
+                                             p.zeroDivisor, &indicator);
         if (Cpuid::hasAvx512())
             i = Avx512::divideScaled16sBlocks(divisor, dividend, dst, i, count, p.shiftA, p.shiftB,
                                               p.zeroDivisor, &indicator);
@@ -223,6 +227,9 @@ int32_t divideScaled8u(const uint8_t* divisor, const uint8_t* dividend, uint8_t*
     if (!p.tiny) {
         for (; i < count && (Simd::address(dst + i) & 7u) != 0; ++i)
             single(i);
+        if (Cpuid::hasAvx512Bw())
+            i = Avx512::divideScaled8uWide(divisor, dividend, dst, i, count, p.shiftA, p.shiftB,
+                                           p.zeroDivisor, &indicator);
         if (Cpuid::hasAvx512())
             i = Avx512::divideScaled8uBlocks(divisor, dividend, dst, i, count, p.shiftA, p.shiftB,
                                              p.zeroDivisor, &indicator);
@@ -511,6 +518,8 @@ int32_t divideConstBy16u(const uint16_t* divisor, uint16_t dividend, uint16_t* d
     int32_t i = 0;
     for (; i < count && !Simd::aligned16(dst + i); ++i)
         single(i);
+    if (Cpuid::hasAvx512Bw())
+        i = Avx512::divideConstBy16uExact(divisor, dividend, dst, i, count, &indicator);
     if (Cpuid::hasAvx512())
         i = Avx512::divideConstBy16uBlocks(divisor, dividend, dst, i, count, &indicator);
     if (Cpuid::hasAvx2())

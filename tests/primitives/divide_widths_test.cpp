@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -257,6 +258,61 @@ TEST(DivideWidths, WideBlocksGiveEveryElementThe128BitResult)
                         ASSERT_EQ(indicator != 0, expectedIndicator != 0) << paths << " offset " << offset;
                     });
                 }
+            }
+        }
+    }
+}
+
+// divideConstBy16u's widest steps take the exact quotient wherever it
+// converts as the estimate does and hand back steps holding a quotient on a
+// rounding boundary. Every divisor 0 .. 65535, in order and shuffled, against
+// the 128-bit blocks in each rounding mode, for constants with many divisors
+// (quotients on boundaries: 45045, 55440, 60000), the smallest and largest,
+// and a count that ends inside a step.
+TEST(DivideWidths, ConstBy16uEveryDivisorGivesThe128BitResult)
+{
+    constexpr uint32_t kSseFlags = 0x3F, kSseInvalid = 0x01, kSseZeroDivide = 0x04;
+    std::vector<uint16_t> divisors(2 * 65536 + 45);
+    for (size_t i = 0; i < divisors.size(); ++i)
+        divisors[i] = uint16_t(i);
+    std::mt19937 rng(1629);
+    std::shuffle(divisors.begin() + 65536, divisors.end(), rng);
+    const int32_t count = int32_t(divisors.size());
+    const uint32_t savedControl = cpuFeatureGetSseControl();
+    for (uint16_t constant : {0, 1, 2, 3, 255, 4096, 45045, 55440, 60000, 65534, 65535}) {
+        for (uint32_t mode : {SseRoundNearest, SseRoundDown, SseRoundUp, SseRoundTowardZero}) {
+            for (size_t offset : {0, 2, 10}) {
+                auto runOn = [&](std::vector<uint8_t>& storage, int32_t& indicator) {
+                    storage.assign(divisors.size() * 2 + 64, 0x5A);
+                    const uintptr_t base = reinterpret_cast<uintptr_t>(storage.data());
+                    uint8_t* dst = storage.data() + ((16 - base % 16) % 16) + 16 + offset;
+                    cpuFeatureSetSseRounding(mode);
+                    cpuFeatureSetSseControlBits(0, kSseFlags);
+                    indicator =
+                        divideConstBy16u(divisors.data(), constant, reinterpret_cast<uint16_t*>(dst), count);
+                    const uint32_t flags = cpuFeatureGetSseControl() & kSseFlags;
+                    cpuFeatureSetSseControl(savedControl);
+                    // A zero divisor never reaches a division: no invalid or
+                    // zero-divide flag for a caller that unmasks them.
+                    EXPECT_EQ(flags & (kSseInvalid | kSseZeroDivide), 0u) << " constant " << constant;
+                };
+                std::vector<uint8_t> expected;
+                int32_t expectedIndicator = 0;
+                {
+                    Cpuid::NarrowVectorsScope narrow(128);
+                    runOn(expected, expectedIndicator);
+                }
+                PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                    std::vector<uint8_t> got;
+                    int32_t indicator = 0;
+                    runOn(got, indicator);
+                    // The first difference, not 256 kB of bytes.
+                    const auto at = std::mismatch(got.begin(), got.end(), expected.begin()).first;
+                    ASSERT_TRUE(at == got.end()) << paths << " constant " << constant << " mode " << mode
+                                                 << " offset " << offset << " byte " << (at - got.begin());
+                    ASSERT_NE(indicator, 0) << paths << " constant " << constant;
+                });
+                ASSERT_NE(expectedIndicator, 0);
             }
         }
     }
