@@ -5,6 +5,8 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
+#include <algorithm>
+#include <cstring>
 #include <immintrin.h>
 
 // Only the functions below are compiled for AVX-512 (no FMA contraction: the
@@ -92,6 +94,18 @@ __mmask16 quotientInRange(__m512 q, __m512 dividend)
            _mm512_cmpeq_epi32_mask(doubled(dividend), _mm512_setzero_si512());
 }
 
+// A sufficient form of those tests that does not wait for the quotient:
+// divisor within 2^-62 .. 2^62 in magnitude and dividend zero or within the
+// same range put the refined estimate (within a few units in the last place
+// of a / b) inside 2^-124 .. 2^124, so every test above holds. Blocks it
+// does not clear take the tests above; it only decides sooner.
+__mmask16 surelyAccurate(__m512 b, __m512 a)
+{
+    const uint32_t lo = 0x20800000u, hi = 0x5E800000u; // 2^-62, 2^62
+    const __mmask16 zeroDividend = _mm512_testn_epi32_mask(doubled(a), doubled(a));
+    return inMagnitudeRange(b, lo, hi) & (inMagnitudeRange(a, lo, hi) | zeroDividend);
+}
+
 // Runs step(k) over whole steps of Width elements from i, two independent
 // steps at a time (see below), and returns the index after the last.
 template <int32_t Width, typename Step> int32_t twoStepsAtATime(int32_t i, int32_t count, Step step)
@@ -123,7 +137,8 @@ int32_t divideFloat32fBlocks(const float* divisor, const float* dividend, float*
         const __m512 b0 = _mm512_loadu_ps(divisor + i), b1 = _mm512_loadu_ps(divisor + i + 16);
         const __m512 a0 = _mm512_loadu_ps(dividend + i), a1 = _mm512_loadu_ps(dividend + i + 16);
         const __m512 q0 = floatEstimate(b0, a0), q1 = floatEstimate(b1, a1);
-        if (!(accurate(b0, a0, q0) && accurate(b1, a1, q1)))
+        if ((surelyAccurate(b0, a0) & surelyAccurate(b1, a1)) != 0xFFFF &&
+            !(accurate(b0, a0, q0) && accurate(b1, a1, q1)))
             break;
         _mm512_storeu_ps(dst + i, q0);
         _mm512_storeu_ps(dst + i + 16, q1);
@@ -132,7 +147,7 @@ int32_t divideFloat32fBlocks(const float* divisor, const float* dividend, float*
         const __m512 b = _mm512_loadu_ps(divisor + i);
         const __m512 a = _mm512_loadu_ps(dividend + i);
         const __m512 q = floatEstimate(b, a);
-        if (!accurate(b, a, q))
+        if (surelyAccurate(b, a) != 0xFFFF && !accurate(b, a, q))
             break;
         _mm512_storeu_ps(dst + i, q);
     }
@@ -147,6 +162,24 @@ int32_t divideFloatConstBy32fBlocks(const float* divisor, float dividend, float*
         return first;
     // The dividend's zero test holds for the whole call.
     const bool zeroDividend = dividend == 0.0f;
+    // With the dividend's exponent known, the divisor exponents whose
+    // quotients surely lie inside 2^-124 .. 2^126 (see surelyAccurate) form
+    // one range, tested without waiting for the quotient; for a zero dividend
+    // it is the divisor test itself. None for a subnormal dividend.
+    uint32_t sureLo = 0x00800000u, sureHi = 0x7E7FFFFFu;
+    bool sure = zeroDividend;
+    uint32_t bits;
+    std::memcpy(&bits, &dividend, 4);
+    const int32_t exponent = int32_t((bits >> 23) & 0xFFu);
+    if (!zeroDividend && exponent >= 1) {
+        // |a / b| lies within 2^(ea - eb - 1) .. 2^(ea - eb + 1) for the
+        // exponent fields ea, eb.
+        const int32_t lowest = std::max(1, exponent - 125), highest = std::min(252, exponent + 123);
+        sure = lowest <= highest;
+        sureLo = uint32_t(lowest) << 23;
+        sureHi = (uint32_t(highest + 1) << 23) - 1;
+    }
+    auto surely = [&](__m512 b) { return sure ? inMagnitudeRange(b, sureLo, sureHi) : __mmask16(0); };
     auto accurate = [&](__m512 b, __m512 q) {
         __mmask16 ok = divisorInRange(b);
         if (!zeroDividend)
@@ -157,7 +190,7 @@ int32_t divideFloatConstBy32fBlocks(const float* divisor, float dividend, float*
     for (; i + 32 <= count; i += 32) {
         const __m512 b0 = _mm512_loadu_ps(divisor + i), b1 = _mm512_loadu_ps(divisor + i + 16);
         const __m512 q0 = floatEstimate(b0, a), q1 = floatEstimate(b1, a);
-        if (!(accurate(b0, q0) && accurate(b1, q1)))
+        if ((surely(b0) & surely(b1)) != 0xFFFF && !(accurate(b0, q0) && accurate(b1, q1)))
             break;
         _mm512_storeu_ps(dst + i, q0);
         _mm512_storeu_ps(dst + i + 16, q1);
@@ -165,7 +198,7 @@ int32_t divideFloatConstBy32fBlocks(const float* divisor, float dividend, float*
     for (; i + 16 <= count; i += 16) {
         const __m512 b = _mm512_loadu_ps(divisor + i);
         const __m512 q = floatEstimate(b, a);
-        if (!accurate(b, q))
+        if (surely(b) != 0xFFFF && !accurate(b, q))
             break;
         _mm512_storeu_ps(dst + i, q);
     }
