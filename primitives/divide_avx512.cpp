@@ -54,9 +54,15 @@ __m512 scaledQuotients(__m512i a32, __m512i b32, __m128i shiftA, __m128i shiftB,
 }
 
 // The 32f estimate q = q0 + ((e q0 + q0) e) with r = rcp(b), e = 1 - b r, q0 = a r.
-__m512 floatEstimate(__m512 b, __m512 a)
+// The divisors come from memory, and each 256-bit half goes to `rcpps`
+// from there: no instruction is spent taking the high half out of a register.
+__m512 floatEstimate(const float* divisor, __m512 a)
 {
-    const __m512 r = estimate12(b);
+    const __m512 b = _mm512_loadu_ps(divisor);
+    const __m256 low = _mm256_rcp_ps(_mm256_loadu_ps(divisor));
+    const __m256 high = _mm256_rcp_ps(_mm256_loadu_ps(divisor + 8));
+    const __m512 r = _mm512_castpd_ps(
+        _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(low)), _mm256_castps_pd(high), 1));
     const __m512 e = _mm512_sub_ps(_mm512_set1_ps(1.0f), _mm512_mul_ps(b, r));
     const __m512 q0 = _mm512_mul_ps(a, r);
     return _mm512_add_ps(q0, _mm512_mul_ps(_mm512_add_ps(_mm512_mul_ps(e, q0), q0), e));
@@ -136,7 +142,7 @@ int32_t divideFloat32fBlocks(const float* divisor, const float* dividend, float*
     for (; i + 32 <= count; i += 32) {
         const __m512 b0 = _mm512_loadu_ps(divisor + i), b1 = _mm512_loadu_ps(divisor + i + 16);
         const __m512 a0 = _mm512_loadu_ps(dividend + i), a1 = _mm512_loadu_ps(dividend + i + 16);
-        const __m512 q0 = floatEstimate(b0, a0), q1 = floatEstimate(b1, a1);
+        const __m512 q0 = floatEstimate(divisor + i, a0), q1 = floatEstimate(divisor + i + 16, a1);
         if ((surelyAccurate(b0, a0) & surelyAccurate(b1, a1)) != 0xFFFF &&
             !(accurate(b0, a0, q0) && accurate(b1, a1, q1)))
             break;
@@ -146,7 +152,7 @@ int32_t divideFloat32fBlocks(const float* divisor, const float* dividend, float*
     for (; i + 16 <= count; i += 16) {
         const __m512 b = _mm512_loadu_ps(divisor + i);
         const __m512 a = _mm512_loadu_ps(dividend + i);
-        const __m512 q = floatEstimate(b, a);
+        const __m512 q = floatEstimate(divisor + i, a);
         if (surelyAccurate(b, a) != 0xFFFF && !accurate(b, a, q))
             break;
         _mm512_storeu_ps(dst + i, q);
@@ -189,7 +195,7 @@ int32_t divideFloatConstBy32fBlocks(const float* divisor, float dividend, float*
     int32_t i = first;
     for (; i + 32 <= count; i += 32) {
         const __m512 b0 = _mm512_loadu_ps(divisor + i), b1 = _mm512_loadu_ps(divisor + i + 16);
-        const __m512 q0 = floatEstimate(b0, a), q1 = floatEstimate(b1, a);
+        const __m512 q0 = floatEstimate(divisor + i, a), q1 = floatEstimate(divisor + i + 16, a);
         if ((surely(b0) & surely(b1)) != 0xFFFF && !(accurate(b0, q0) && accurate(b1, q1)))
             break;
         _mm512_storeu_ps(dst + i, q0);
@@ -197,7 +203,7 @@ int32_t divideFloatConstBy32fBlocks(const float* divisor, float dividend, float*
     }
     for (; i + 16 <= count; i += 16) {
         const __m512 b = _mm512_loadu_ps(divisor + i);
-        const __m512 q = floatEstimate(b, a);
+        const __m512 q = floatEstimate(divisor + i, a);
         if (surely(b) != 0xFFFF && !accurate(b, q))
             break;
         _mm512_storeu_ps(dst + i, q);
