@@ -422,38 +422,46 @@ __m512d roundTo50Bits(__m512d q)
     return _mm512_castsi512_pd(_mm512_mask_mov_epi64(bits, isFinite, rounded));
 }
 
-// Four doubles from p in the low half, four from q in the high half.
-__m512d joined(const double* p, const double* q)
+// Every divisor within 2^-240 .. 2^240 in magnitude: then the products of
+// two (2^+-480) and four (2^+-960), the shared reciprocal and what is made
+// from it are all normal, so the step passes the normality tests without
+// waiting for them; other steps take those tests.
+__mmask8 surelyNormal(__m512d b)
 {
-    return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(p)), _mm256_loadu_pd(q), 1);
+    const __m512i doubledBits = _mm512_slli_epi64(_mm512_castpd_si512(b), 1);
+    const uint64_t lo = 0x30F0000000000000ull, hi = 0x4EF0000000000000ull; // 2^-240, 2^240
+    return _mm512_cmple_epu64_mask(_mm512_sub_epi64(doubledBits, _mm512_set1_epi64(int64_t(2 * lo))),
+                                   _mm512_set1_epi64(int64_t(2 * (hi - lo))));
 }
 
 } // namespace
 
-// divideFloat64f: two blocks of eight a step, one in each 256-bit half, with
-// the lane arithmetic of the 256-bit blocks; stops before a step with a
-// block whose shared values are not all normal.
+// divideFloat64f: two blocks of eight a step, each in its own register, with
+// the lane arithmetic of the 256-bit blocks (the same products in the same
+// operand order); stops before a step with a block whose shared values are
+// not all normal. With a block's 256-bit halves swapped (lane k holding
+// element k ^ 4), lanes k and k + 4 both hold the product of elements k and
+// k + 4; the two blocks' products share one register for the division.
 int32_t divideFloat64fBlocks(const double* divisor, const double* dividend, double* dst, int32_t first,
                              int32_t count)
 {
     int32_t i = first;
     for (; i + 16 <= count; i += 16) {
-        const __m512d b0 = joined(divisor + i, divisor + i + 8),
-                      b1 = joined(divisor + i + 4, divisor + i + 12);
-        const __m512d m = _mm512_mul_pd(b0, b1);
+        const __m512d bX = _mm512_loadu_pd(divisor + i), bY = _mm512_loadu_pd(divisor + i + 8);
+        const __m512d sX = _mm512_shuffle_f64x2(bX, bX, 0x4E), sY = _mm512_shuffle_f64x2(bY, bY, 0x4E);
+        // Lanes 0-3 the first block's mA, mB; lanes 4-7 the second's.
+        const __m512d m = _mm512_mask_blend_pd(0xF0, _mm512_mul_pd(bX, sX), _mm512_mul_pd(bY, sY));
         const __m512d swapped = _mm512_permutex_pd(m, 0x4E);
         const __m512d p = _mm512_mul_pd(m, swapped);
         const __m512d r = _mm512_div_pd(_mm512_set1_pd(1.0), p);
         const __m512d w = _mm512_mul_pd(swapped, r);
-        const __m512d recip0 = _mm512_mul_pd(b1, w), recip1 = _mm512_mul_pd(b0, w);
-        if ((normal(m) & normal(p) & normal(r) & normal(w) & normal(recip0) & normal(recip1)) != 0xFF)
+        const __m512d recipX = _mm512_mul_pd(sX, _mm512_shuffle_f64x2(w, w, 0x44));
+        const __m512d recipY = _mm512_mul_pd(sY, _mm512_shuffle_f64x2(w, w, 0xEE));
+        if ((surelyNormal(bX) & surelyNormal(bY)) != 0xFF &&
+            (normal(m) & normal(p) & normal(r) & normal(w) & normal(recipX) & normal(recipY)) != 0xFF)
             break;
-        const __m512d q0 = roundTo50Bits(_mm512_mul_pd(joined(dividend + i, dividend + i + 8), recip0));
-        const __m512d q1 = roundTo50Bits(_mm512_mul_pd(joined(dividend + i + 4, dividend + i + 12), recip1));
-        _mm256_storeu_pd(dst + i, _mm512_castpd512_pd256(q0));
-        _mm256_storeu_pd(dst + i + 8, _mm512_extractf64x4_pd(q0, 1));
-        _mm256_storeu_pd(dst + i + 4, _mm512_castpd512_pd256(q1));
-        _mm256_storeu_pd(dst + i + 12, _mm512_extractf64x4_pd(q1, 1));
+        _mm512_storeu_pd(dst + i, roundTo50Bits(_mm512_mul_pd(_mm512_loadu_pd(dividend + i), recipX)));
+        _mm512_storeu_pd(dst + i + 8, roundTo50Bits(_mm512_mul_pd(_mm512_loadu_pd(dividend + i + 8), recipY)));
     }
     return i;
 }

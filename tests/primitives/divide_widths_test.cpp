@@ -362,3 +362,49 @@ TEST(DivideWidths, QuotientsNearTheEstimatesBoundsKeepThe128BitResult)
         });
     }
 }
+
+// The 512-bit 64f blocks clear a step whose divisors all lie within
+// 2^-240 .. 2^240 before testing its shared values. Runs of divisors about
+// that bound and about where products of four leave the normal range
+// (2^+-255.5), among ordinary operands, must give the 128-bit blocks' result.
+TEST(DivideWidths, SharedReciprocalsNearTheirBoundsKeepThe128BitResult)
+{
+    std::mt19937 rng(29291);
+    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+    std::uniform_int_distribution<int> ordinary(-40, 40), pick(0, 1 << 20);
+    const int edges[] = {238, 239, 240, 241, 250, 254, 255, 256, 257, 300};
+    const int32_t count = 80;
+    for (int trial = 0; trial < 200; ++trial) {
+        std::vector<double> b(count), a(count);
+        for (int32_t k = 0; k < count; ++k) {
+            b[k] = std::ldexp(mantissa(rng), ordinary(rng)) * (pick(rng) % 2 ? -1.0 : 1.0);
+            a[k] = std::ldexp(mantissa(rng), ordinary(rng));
+        }
+        const int exponent = edges[size_t(pick(rng)) % std::size(edges)] * (trial % 2 ? -1 : 1);
+        const int32_t at = pick(rng) % count, length = 1 + pick(rng) % 16;
+        for (int32_t k = at; k < std::min(count, at + length); ++k)
+            b[k] = std::ldexp(pick(rng) % 4 ? mantissa(rng) : 1.0, exponent);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " 2^" << exponent << " at " << at << " length "
+                                        << length);
+        auto runOn = [&](std::vector<double>& d) {
+            // 64-byte aligned or 8 bytes past (the first element then alone).
+            std::vector<double> storage(count + 16);
+            double* dst = reinterpret_cast<double*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) &
+                                                    ~uintptr_t(63)) +
+                          trial % 4 / 2;
+            const int32_t indicator = divideFloat64f(b.data(), a.data(), dst, count);
+            d.assign(dst, dst + count);
+            return indicator;
+        };
+        std::vector<double> expected;
+        {
+            Cpuid::NarrowVectorsScope narrow(128);
+            runOn(expected);
+        }
+        PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+            std::vector<double> got;
+            runOn(got);
+            ASSERT_EQ(0, std::memcmp(got.data(), expected.data(), got.size() * sizeof(double))) << paths;
+        });
+    }
+}
