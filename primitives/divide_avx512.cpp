@@ -112,6 +112,17 @@ __mmask16 surelyAccurate(__m512 b, __m512 a)
     return inMagnitudeRange(b, lo, hi) & (inMagnitudeRange(a, lo, hi) | zeroDividend);
 }
 
+// Asks for two-operand blocks' operands 2 KB ahead of the loads: their long
+// dependency chains leave the processor fewer loads in flight than a plain
+// division loop has, and frames beyond the caches then wait on each line.
+// (With a constant dividend, one stream, it made no gain.)
+constexpr int32_t kPrefetchBytes = 2048;
+
+void prefetchAhead(const void* p)
+{
+    _mm_prefetch(static_cast<const char*>(p) + kPrefetchBytes, _MM_HINT_T0);
+}
+
 // Runs step(k) over whole steps of Width elements from i, two independent
 // steps at a time (see below), and returns the index after the last.
 template <int32_t Width, typename Step> int32_t twoStepsAtATime(int32_t i, int32_t count, Step step)
@@ -140,6 +151,10 @@ int32_t divideFloat32fBlocks(const float* divisor, const float* dividend, float*
     };
     int32_t i = first;
     for (; i + 32 <= count; i += 32) {
+        prefetchAhead(divisor + i);
+        prefetchAhead(divisor + i + 16);
+        prefetchAhead(dividend + i);
+        prefetchAhead(dividend + i + 16);
         const __m512 b0 = _mm512_loadu_ps(divisor + i), b1 = _mm512_loadu_ps(divisor + i + 16);
         const __m512 a0 = _mm512_loadu_ps(dividend + i), a1 = _mm512_loadu_ps(dividend + i + 16);
         const __m512 q0 = floatEstimate(divisor + i, a0), q1 = floatEstimate(divisor + i + 16, a1);
@@ -447,6 +462,10 @@ int32_t divideFloat64fBlocks(const double* divisor, const double* dividend, doub
 {
     int32_t i = first;
     for (; i + 16 <= count; i += 16) {
+        prefetchAhead(divisor + i);
+        prefetchAhead(divisor + i + 8);
+        prefetchAhead(dividend + i);
+        prefetchAhead(dividend + i + 8);
         const __m512d bX = _mm512_loadu_pd(divisor + i), bY = _mm512_loadu_pd(divisor + i + 8);
         const __m512d sX = _mm512_shuffle_f64x2(bX, bX, 0x4E), sY = _mm512_shuffle_f64x2(bY, bY, 0x4E);
         // Lanes 0-3 the first block's mA, mB; lanes 4-7 the second's.
