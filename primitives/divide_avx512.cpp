@@ -480,7 +480,8 @@ int32_t divideFloat64fBlocks(const double* divisor, const double* dividend, doub
             (normal(m) & normal(p) & normal(r) & normal(w) & normal(recipX) & normal(recipY)) != 0xFF)
             break;
         _mm512_storeu_pd(dst + i, roundTo50Bits(_mm512_mul_pd(_mm512_loadu_pd(dividend + i), recipX)));
-        _mm512_storeu_pd(dst + i + 8, roundTo50Bits(_mm512_mul_pd(_mm512_loadu_pd(dividend + i + 8), recipY)));
+        _mm512_storeu_pd(dst + i + 8,
+                         roundTo50Bits(_mm512_mul_pd(_mm512_loadu_pd(dividend + i + 8), recipY)));
     }
     return i;
 }

@@ -280,8 +280,8 @@ TEST(DivideWidths, QuotientsNearTheEstimatesBoundsKeepThe128BitResult)
     // the sure ranges' 2^-124 .. 2^124), and operand magnitudes about 2^-62
     // and 2^62.
     const int quotientExponents[] = {-127, -126, -125, -124, -123, -122, 122, 123, 124, 125, 126, 127, 128};
-    const float edges[] = {0x1p62f,  0x1.000002p62f,  0x1.fffffep61f,  0x1p-62f, 0x1.000002p-62f,
-                           0x1.fffffep-63f, 0x1p126f, 0x1.fffffep125f, 0x1p-126f, 0.0f};
+    const float edges[] = {0x1p62f,         0x1.000002p62f, 0x1.fffffep61f,  0x1p-62f,  0x1.000002p-62f,
+                           0x1.fffffep-63f, 0x1p126f,       0x1.fffffep125f, 0x1p-126f, 0.0f};
     auto signedValue = [&](int exponent) {
         return float(std::ldexp(mantissa(rng), exponent)) * (pick(rng) % 2 ? -1.0f : 1.0f);
     };
@@ -328,15 +328,17 @@ TEST(DivideWidths, QuotientsNearTheEstimatesBoundsKeepThe128BitResult)
             // Half the divisors about 2^-62 or 2^62, so that the dividend lies
             // about the other end of the operands' sure range.
             const int near = (e > 0 ? -62 : 62) + pick(rng) % 7 - 3;
-            b[at] = signedValue(pick(rng) % 2 ? near
-                                              : std::clamp(anywhere(rng), -125 - std::min(e, 0), 125 - std::max(e, 0)));
+            b[at] = signedValue(pick(rng) % 2
+                                    ? near
+                                    : std::clamp(anywhere(rng), -125 - std::min(e, 0), 125 - std::max(e, 0)));
             a[at] = float(double(b[at]) * std::ldexp(mantissa(rng), e));
         } else {
             (kind == 1 ? a : b)[at] = edges[size_t(pick(rng)) % std::size(edges)];
             if (pick(rng) % 2)
                 (kind == 1 ? b : a)[at] = edges[size_t(pick(rng)) % std::size(edges)];
         }
-        SCOPED_TRACE(testing::Message() << (constant ? "const" : "32f") << " trial " << trial << " at " << at);
+        SCOPED_TRACE(testing::Message()
+                     << (constant ? "const" : "32f") << " trial " << trial << " at " << at);
         const Member& m = constant ? *constBy32 : *float32;
         auto runOn = [&](std::vector<float>& d) {
             // 64-byte aligned or 4 bytes past, as the walk's heads see them.
@@ -384,8 +386,8 @@ TEST(DivideWidths, SharedReciprocalsNearTheirBoundsKeepThe128BitResult)
         const int32_t at = pick(rng) % count, length = 1 + pick(rng) % 16;
         for (int32_t k = at; k < std::min(count, at + length); ++k)
             b[k] = std::ldexp(pick(rng) % 4 ? mantissa(rng) : 1.0, exponent);
-        SCOPED_TRACE(testing::Message() << "trial " << trial << " 2^" << exponent << " at " << at << " length "
-                                        << length);
+        SCOPED_TRACE(testing::Message()
+                     << "trial " << trial << " 2^" << exponent << " at " << at << " length " << length);
         auto runOn = [&](std::vector<double>& d) {
             // 64-byte aligned or 8 bytes past (the first element then alone).
             std::vector<double> storage(count + 16);
