@@ -207,22 +207,45 @@ int32_t divideFloatConstBy32fBlocks(const float* divisor, float dividend, float*
             ok &= quotientInRange(q, a);
         return ok == 0xFFFF;
     };
-    int32_t i = first;
-    for (; i + 32 <= count; i += 32) {
-        const __m512 b0 = _mm512_loadu_ps(divisor + i), b1 = _mm512_loadu_ps(divisor + i + 16);
-        const __m512 q0 = floatEstimate(divisor + i, a), q1 = floatEstimate(divisor + i + 16, a);
-        if ((surely(b0) & surely(b1)) != 0xFFFF && !(accurate(b0, q0) && accurate(b1, q1)))
-            break;
-        _mm512_storeu_ps(dst + i, q0);
-        _mm512_storeu_ps(dst + i + 16, q1);
-    }
-    for (; i + 16 <= count; i += 16) {
-        const __m512 b = _mm512_loadu_ps(divisor + i);
-        const __m512 q = floatEstimate(divisor + i, a);
+    // Writes the block at `at` where accurate.
+    auto block = [&](int32_t at) {
+        const __m512 b = _mm512_loadu_ps(divisor + at);
+        const __m512 q = floatEstimate(divisor + at, a);
         if (surely(b) != 0xFFFF && !accurate(b, q))
-            break;
-        _mm512_storeu_ps(dst + i, q);
+            return false;
+        _mm512_storeu_ps(dst + at, q);
+        return true;
+    };
+    // Four blocks a step while the divisors are positive and in the sure
+    // range (one test fewer than with the sign dropped: there is one stream
+    // to feed, so the step is short of instructions, not of loads); any other
+    // step goes block by block.
+    const __m512i positiveLo = _mm512_set1_epi32(int32_t(sureLo));
+    const __m512i positiveSpan = _mm512_set1_epi32(int32_t(sureHi - sureLo));
+    auto surelyPositive = [&](int32_t at) {
+        const __m512i bits = _mm512_loadu_si512(divisor + at);
+        return _mm512_cmple_epu32_mask(_mm512_sub_epi32(bits, positiveLo), positiveSpan);
+    };
+    int32_t i = first;
+    while (sure && i + 64 <= count) {
+        const __m512 q0 = floatEstimate(divisor + i, a), q1 = floatEstimate(divisor + i + 16, a);
+        const __m512 q2 = floatEstimate(divisor + i + 32, a), q3 = floatEstimate(divisor + i + 48, a);
+        if ((surelyPositive(i) & surelyPositive(i + 16) & surelyPositive(i + 32) & surelyPositive(i + 48)) ==
+            0xFFFF) {
+            _mm512_storeu_ps(dst + i, q0);
+            _mm512_storeu_ps(dst + i + 16, q1);
+            _mm512_storeu_ps(dst + i + 32, q2);
+            _mm512_storeu_ps(dst + i + 48, q3);
+            i += 64;
+            continue;
+        }
+        for (const int32_t end = i + 64; i < end; i += 16)
+            if (!block(i))
+                return i;
     }
+    for (; i + 16 <= count; i += 16)
+        if (!block(i))
+            break;
     return i;
 }
 

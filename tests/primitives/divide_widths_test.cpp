@@ -307,6 +307,10 @@ TEST(DivideWidths, QuotientsNearTheEstimatesBoundsKeepThe128BitResult)
         for (int32_t k = 0; k < count; ++k) {
             for (int tries = 0; tries < 1000; ++tries) {
                 b[k] = signedValue(ordinary(rng));
+                // Positive divisors in every other constant run: the const
+                // blocks take four blocks a step only over those.
+                if (trial % 4 == 3)
+                    b[k] = std::fabs(b[k]);
                 a[k] = constant ? constantDividend : signedValue(ordinary(rng));
                 int32_t unused = 0;
                 const float estimate =
