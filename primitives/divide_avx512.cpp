@@ -5,6 +5,8 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
+#include <algorithm>
+#include <cstring>
 #include <immintrin.h>
 
 // Only the functions below are compiled for AVX-512 (no FMA contraction: the
@@ -52,9 +54,15 @@ __m512 scaledQuotients(__m512i a32, __m512i b32, __m128i shiftA, __m128i shiftB,
 }
 
 // The 32f estimate q = q0 + ((e q0 + q0) e) with r = rcp(b), e = 1 - b r, q0 = a r.
-__m512 floatEstimate(__m512 b, __m512 a)
+// The divisors come from memory, and each 256-bit half goes to `rcpps`
+// from there: no instruction is spent taking the high half out of a register.
+__m512 floatEstimate(const float* divisor, __m512 a)
 {
-    const __m512 r = estimate12(b);
+    const __m512 b = _mm512_loadu_ps(divisor);
+    const __m256 low = _mm256_rcp_ps(_mm256_loadu_ps(divisor));
+    const __m256 high = _mm256_rcp_ps(_mm256_loadu_ps(divisor + 8));
+    const __m512 r = _mm512_castpd_ps(
+        _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(low)), _mm256_castps_pd(high), 1));
     const __m512 e = _mm512_sub_ps(_mm512_set1_ps(1.0f), _mm512_mul_ps(b, r));
     const __m512 q0 = _mm512_mul_ps(a, r);
     return _mm512_add_ps(q0, _mm512_mul_ps(_mm512_add_ps(_mm512_mul_ps(e, q0), q0), e));
@@ -92,6 +100,29 @@ __mmask16 quotientInRange(__m512 q, __m512 dividend)
            _mm512_cmpeq_epi32_mask(doubled(dividend), _mm512_setzero_si512());
 }
 
+// A sufficient form of those tests that does not wait for the quotient:
+// divisor within 2^-62 .. 2^62 in magnitude and dividend zero or within the
+// same range put the refined estimate (within a few units in the last place
+// of a / b) inside 2^-124 .. 2^124, so every test above holds. Blocks it
+// does not clear take the tests above; it only decides sooner.
+__mmask16 surelyAccurate(__m512 b, __m512 a)
+{
+    const uint32_t lo = 0x20800000u, hi = 0x5E800000u; // 2^-62, 2^62
+    const __mmask16 zeroDividend = _mm512_testn_epi32_mask(doubled(a), doubled(a));
+    return inMagnitudeRange(b, lo, hi) & (inMagnitudeRange(a, lo, hi) | zeroDividend);
+}
+
+// Asks for two-operand blocks' operands 2 KB ahead of the loads: their long
+// dependency chains leave the processor fewer loads in flight than a plain
+// division loop has, and frames beyond the caches then wait on each line.
+// (With a constant dividend, one stream, it made no gain.)
+constexpr int32_t kPrefetchBytes = 2048;
+
+void prefetchAhead(const void* p)
+{
+    _mm_prefetch(static_cast<const char*>(p) + kPrefetchBytes, _MM_HINT_T0);
+}
+
 // Runs step(k) over whole steps of Width elements from i, two independent
 // steps at a time (see below), and returns the index after the last.
 template <int32_t Width, typename Step> int32_t twoStepsAtATime(int32_t i, int32_t count, Step step)
@@ -120,10 +151,15 @@ int32_t divideFloat32fBlocks(const float* divisor, const float* dividend, float*
     };
     int32_t i = first;
     for (; i + 32 <= count; i += 32) {
+        prefetchAhead(divisor + i);
+        prefetchAhead(divisor + i + 16);
+        prefetchAhead(dividend + i);
+        prefetchAhead(dividend + i + 16);
         const __m512 b0 = _mm512_loadu_ps(divisor + i), b1 = _mm512_loadu_ps(divisor + i + 16);
         const __m512 a0 = _mm512_loadu_ps(dividend + i), a1 = _mm512_loadu_ps(dividend + i + 16);
-        const __m512 q0 = floatEstimate(b0, a0), q1 = floatEstimate(b1, a1);
-        if (!(accurate(b0, a0, q0) && accurate(b1, a1, q1)))
+        const __m512 q0 = floatEstimate(divisor + i, a0), q1 = floatEstimate(divisor + i + 16, a1);
+        if ((surelyAccurate(b0, a0) & surelyAccurate(b1, a1)) != 0xFFFF &&
+            !(accurate(b0, a0, q0) && accurate(b1, a1, q1)))
             break;
         _mm512_storeu_ps(dst + i, q0);
         _mm512_storeu_ps(dst + i + 16, q1);
@@ -131,8 +167,8 @@ int32_t divideFloat32fBlocks(const float* divisor, const float* dividend, float*
     for (; i + 16 <= count; i += 16) {
         const __m512 b = _mm512_loadu_ps(divisor + i);
         const __m512 a = _mm512_loadu_ps(dividend + i);
-        const __m512 q = floatEstimate(b, a);
-        if (!accurate(b, a, q))
+        const __m512 q = floatEstimate(divisor + i, a);
+        if (surelyAccurate(b, a) != 0xFFFF && !accurate(b, a, q))
             break;
         _mm512_storeu_ps(dst + i, q);
     }
@@ -147,28 +183,69 @@ int32_t divideFloatConstBy32fBlocks(const float* divisor, float dividend, float*
         return first;
     // The dividend's zero test holds for the whole call.
     const bool zeroDividend = dividend == 0.0f;
+    // With the dividend's exponent known, the divisor exponents whose
+    // quotients surely lie inside 2^-124 .. 2^126 (see surelyAccurate) form
+    // one range, tested without waiting for the quotient; for a zero dividend
+    // it is the divisor test itself. None for a subnormal dividend.
+    uint32_t sureLo = 0x00800000u, sureHi = 0x7E7FFFFFu;
+    bool sure = zeroDividend;
+    uint32_t bits;
+    std::memcpy(&bits, &dividend, 4);
+    const int32_t exponent = int32_t((bits >> 23) & 0xFFu);
+    if (!zeroDividend && exponent >= 1) {
+        // |a / b| lies within 2^(ea - eb - 1) .. 2^(ea - eb + 1) for the
+        // exponent fields ea, eb.
+        const int32_t lowest = std::max(1, exponent - 125), highest = std::min(252, exponent + 123);
+        sure = lowest <= highest;
+        sureLo = uint32_t(lowest) << 23;
+        sureHi = (uint32_t(highest + 1) << 23) - 1;
+    }
+    auto surely = [&](__m512 b) { return sure ? inMagnitudeRange(b, sureLo, sureHi) : __mmask16(0); };
     auto accurate = [&](__m512 b, __m512 q) {
         __mmask16 ok = divisorInRange(b);
         if (!zeroDividend)
             ok &= quotientInRange(q, a);
         return ok == 0xFFFF;
     };
+    // Writes the block at `at` where accurate.
+    auto block = [&](int32_t at) {
+        const __m512 b = _mm512_loadu_ps(divisor + at);
+        const __m512 q = floatEstimate(divisor + at, a);
+        if (surely(b) != 0xFFFF && !accurate(b, q))
+            return false;
+        _mm512_storeu_ps(dst + at, q);
+        return true;
+    };
+    // Four blocks a step while the divisors are positive and in the sure
+    // range (one test fewer than with the sign dropped: there is one stream
+    // to feed, so the step is short of instructions, not of loads); any other
+    // step goes block by block.
+    const __m512i positiveLo = _mm512_set1_epi32(int32_t(sureLo));
+    const __m512i positiveSpan = _mm512_set1_epi32(int32_t(sureHi - sureLo));
+    auto surelyPositive = [&](int32_t at) {
+        const __m512i bits = _mm512_loadu_si512(divisor + at);
+        return _mm512_cmple_epu32_mask(_mm512_sub_epi32(bits, positiveLo), positiveSpan);
+    };
     int32_t i = first;
-    for (; i + 32 <= count; i += 32) {
-        const __m512 b0 = _mm512_loadu_ps(divisor + i), b1 = _mm512_loadu_ps(divisor + i + 16);
-        const __m512 q0 = floatEstimate(b0, a), q1 = floatEstimate(b1, a);
-        if (!(accurate(b0, q0) && accurate(b1, q1)))
-            break;
-        _mm512_storeu_ps(dst + i, q0);
-        _mm512_storeu_ps(dst + i + 16, q1);
+    while (sure && i + 64 <= count) {
+        const __m512 q0 = floatEstimate(divisor + i, a), q1 = floatEstimate(divisor + i + 16, a);
+        const __m512 q2 = floatEstimate(divisor + i + 32, a), q3 = floatEstimate(divisor + i + 48, a);
+        if ((surelyPositive(i) & surelyPositive(i + 16) & surelyPositive(i + 32) & surelyPositive(i + 48)) ==
+            0xFFFF) {
+            _mm512_storeu_ps(dst + i, q0);
+            _mm512_storeu_ps(dst + i + 16, q1);
+            _mm512_storeu_ps(dst + i + 32, q2);
+            _mm512_storeu_ps(dst + i + 48, q3);
+            i += 64;
+            continue;
+        }
+        for (const int32_t end = i + 64; i < end; i += 16)
+            if (!block(i))
+                return i;
     }
-    for (; i + 16 <= count; i += 16) {
-        const __m512 b = _mm512_loadu_ps(divisor + i);
-        const __m512 q = floatEstimate(b, a);
-        if (!accurate(b, q))
+    for (; i + 16 <= count; i += 16)
+        if (!block(i))
             break;
-        _mm512_storeu_ps(dst + i, q);
-    }
     return i;
 }
 
@@ -383,38 +460,51 @@ __m512d roundTo50Bits(__m512d q)
     return _mm512_castsi512_pd(_mm512_mask_mov_epi64(bits, isFinite, rounded));
 }
 
-// Four doubles from p in the low half, four from q in the high half.
-__m512d joined(const double* p, const double* q)
+// Every divisor within 2^-240 .. 2^240 in magnitude: then the products of
+// two (2^+-480) and four (2^+-960), the shared reciprocal and what is made
+// from it are all normal, so the step passes the normality tests without
+// waiting for them; other steps take those tests.
+__mmask8 surelyNormal(__m512d b)
 {
-    return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(p)), _mm256_loadu_pd(q), 1);
+    const __m512i doubledBits = _mm512_slli_epi64(_mm512_castpd_si512(b), 1);
+    const uint64_t lo = 0x30F0000000000000ull, hi = 0x4EF0000000000000ull; // 2^-240, 2^240
+    return _mm512_cmple_epu64_mask(_mm512_sub_epi64(doubledBits, _mm512_set1_epi64(int64_t(2 * lo))),
+                                   _mm512_set1_epi64(int64_t(2 * (hi - lo))));
 }
 
 } // namespace
 
-// divideFloat64f: two blocks of eight a step, one in each 256-bit half, with
-// the lane arithmetic of the 256-bit blocks; stops before a step with a
-// block whose shared values are not all normal.
+// divideFloat64f: two blocks of eight a step, each in its own register, with
+// the lane arithmetic of the 256-bit blocks (the same products in the same
+// operand order); stops before a step with a block whose shared values are
+// not all normal. With a block's 256-bit halves swapped (lane k holding
+// element k ^ 4), lanes k and k + 4 both hold the product of elements k and
+// k + 4; the two blocks' products share one register for the division.
 int32_t divideFloat64fBlocks(const double* divisor, const double* dividend, double* dst, int32_t first,
                              int32_t count)
 {
     int32_t i = first;
     for (; i + 16 <= count; i += 16) {
-        const __m512d b0 = joined(divisor + i, divisor + i + 8),
-                      b1 = joined(divisor + i + 4, divisor + i + 12);
-        const __m512d m = _mm512_mul_pd(b0, b1);
+        prefetchAhead(divisor + i);
+        prefetchAhead(divisor + i + 8);
+        prefetchAhead(dividend + i);
+        prefetchAhead(dividend + i + 8);
+        const __m512d bX = _mm512_loadu_pd(divisor + i), bY = _mm512_loadu_pd(divisor + i + 8);
+        const __m512d sX = _mm512_shuffle_f64x2(bX, bX, 0x4E), sY = _mm512_shuffle_f64x2(bY, bY, 0x4E);
+        // Lanes 0-3 the first block's mA, mB; lanes 4-7 the second's.
+        const __m512d m = _mm512_mask_blend_pd(0xF0, _mm512_mul_pd(bX, sX), _mm512_mul_pd(bY, sY));
         const __m512d swapped = _mm512_permutex_pd(m, 0x4E);
         const __m512d p = _mm512_mul_pd(m, swapped);
         const __m512d r = _mm512_div_pd(_mm512_set1_pd(1.0), p);
         const __m512d w = _mm512_mul_pd(swapped, r);
-        const __m512d recip0 = _mm512_mul_pd(b1, w), recip1 = _mm512_mul_pd(b0, w);
-        if ((normal(m) & normal(p) & normal(r) & normal(w) & normal(recip0) & normal(recip1)) != 0xFF)
+        const __m512d recipX = _mm512_mul_pd(sX, _mm512_shuffle_f64x2(w, w, 0x44));
+        const __m512d recipY = _mm512_mul_pd(sY, _mm512_shuffle_f64x2(w, w, 0xEE));
+        if ((surelyNormal(bX) & surelyNormal(bY)) != 0xFF &&
+            (normal(m) & normal(p) & normal(r) & normal(w) & normal(recipX) & normal(recipY)) != 0xFF)
             break;
-        const __m512d q0 = roundTo50Bits(_mm512_mul_pd(joined(dividend + i, dividend + i + 8), recip0));
-        const __m512d q1 = roundTo50Bits(_mm512_mul_pd(joined(dividend + i + 4, dividend + i + 12), recip1));
-        _mm256_storeu_pd(dst + i, _mm512_castpd512_pd256(q0));
-        _mm256_storeu_pd(dst + i + 8, _mm512_extractf64x4_pd(q0, 1));
-        _mm256_storeu_pd(dst + i + 4, _mm512_castpd512_pd256(q1));
-        _mm256_storeu_pd(dst + i + 12, _mm512_extractf64x4_pd(q1, 1));
+        _mm512_storeu_pd(dst + i, roundTo50Bits(_mm512_mul_pd(_mm512_loadu_pd(dividend + i), recipX)));
+        _mm512_storeu_pd(dst + i + 8,
+                         roundTo50Bits(_mm512_mul_pd(_mm512_loadu_pd(dividend + i + 8), recipY)));
     }
     return i;
 }

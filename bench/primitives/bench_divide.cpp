@@ -169,7 +169,13 @@ BENCHMARK_TEMPLATE(BM_divide, FloatComplex64f)->Apply(frameArgs);
 void BM_cvDivide(benchmark::State& state)
 {
     const int type = int(state.range(2));
-    cv::Mat a(int(state.range(1)), int(state.range(0)), type), b(a.size(), type), dst(a.size(), type);
+    const int rows = int(state.range(1)), cols = int(state.range(0));
+    // In buffers placed as ours are: where large arrays lie relative to each
+    // other (the allocator's choice) moves a division over them by up to 25 %.
+    const size_t bytes = size_t(rows) * size_t(cols) * CV_ELEM_SIZE(type);
+    Buffer aBytes(bytes, 1), bBytes(bytes, 2), dstBytes(bytes, 3);
+    cv::Mat a(rows, cols, type, aBytes.data()), b(rows, cols, type, bBytes.data());
+    cv::Mat dst(rows, cols, type, dstBytes.data());
     cv::randu(a, 1, 200);
     cv::randu(b, 1, 200);
     // Touched before timing: on this virtual machine first-touch page faults

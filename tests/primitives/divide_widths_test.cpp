@@ -19,9 +19,11 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace Primitives;
@@ -315,5 +317,155 @@ TEST(DivideWidths, ConstBy16uEveryDivisorGivesThe128BitResult)
                 ASSERT_NE(expectedIndicator, 0);
             }
         }
+    }
+}
+
+// The 512-bit 32f blocks clear most blocks by a test of the operands alone
+// (both within 2^-62 .. 2^62, or for a constant dividend a range of divisor
+// exponents) before the tests on the quotient. Quotients and operands either
+// side of both sets of bounds, one pair placed among ordinary operands, must
+// still give the 128-bit blocks' result (the block around them taking the
+// exact path or not as there).
+TEST(DivideWidths, QuotientsNearTheEstimatesBoundsKeepThe128BitResult)
+{
+    std::mt19937 rng(29290);
+    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+    std::uniform_int_distribution<int> ordinary(-40, 40), anywhere(-125, 125), pick(0, 1 << 20);
+    // Exponents of the quotient about its bounds 2^-125 and 2^127 (and about
+    // the sure ranges' 2^-124 .. 2^124), and operand magnitudes about 2^-62
+    // and 2^62.
+    const int quotientExponents[] = {-127, -126, -125, -124, -123, -122, 122, 123, 124, 125, 126, 127, 128};
+    const float edges[] = {0x1p62f,         0x1.000002p62f, 0x1.fffffep61f,  0x1p-62f,  0x1.000002p-62f,
+                           0x1.fffffep-63f, 0x1p126f,       0x1.fffffep125f, 0x1p-126f, 0.0f};
+    auto signedValue = [&](int exponent) {
+        return float(std::ldexp(mantissa(rng), exponent)) * (pick(rng) % 2 ? -1.0f : 1.0f);
+    };
+    const Member* float32 = nullptr;
+    const Member* constBy32 = nullptr;
+    for (const Member& m : members()) {
+        if (std::string(m.name) == "divideFloat32f")
+            float32 = &m;
+        if (std::string(m.name) == "divideFloatConstBy32f")
+            constBy32 = &m;
+    }
+    ASSERT_TRUE(float32 && constBy32);
+    const int32_t count = 96;
+    for (int trial = 0; trial < 400; ++trial) {
+        const bool constant = trial % 2 == 1;
+        const int kind = trial / 2 % 3;
+        std::vector<float> b(count), a(count);
+        // The constant (a[0]) anywhere, a zero or subnormal now and then.
+        const float constantDividend =
+            kind == 2 ? (pick(rng) % 2 ? 0.0f : 1e-40f) : signedValue(anywhere(rng));
+        // Ordinary operands whose estimate differs from the IEEE quotient, so
+        // that a block taking the other path than in the 128-bit run shows.
+        for (int32_t k = 0; k < count; ++k) {
+            for (int tries = 0; tries < 1000; ++tries) {
+                b[k] = signedValue(ordinary(rng));
+                // Positive divisors in every other constant run: the const
+                // blocks take four blocks a step only over those.
+                if (trial % 4 == 3)
+                    b[k] = std::fabs(b[k]);
+                a[k] = constant ? constantDividend : signedValue(ordinary(rng));
+                int32_t unused = 0;
+                const float estimate =
+                    _mm_cvtss_f32(divideFloatBlock32f(_mm_set1_ps(b[k]), _mm_set1_ps(a[k]), &unused));
+                if (estimate != a[k] / b[k])
+                    break;
+            }
+        }
+        const int32_t at = pick(rng) % count;
+        if (constant) {
+            // Divisors about the bounds of the constant's quotients.
+            for (int32_t k = at; k < std::min(count, at + 20); k += 3) {
+                const int e = quotientExponents[size_t(pick(rng)) % std::size(quotientExponents)];
+                b[k] = kind == 0 ? float(double(a[0]) / std::ldexp(mantissa(rng), e))
+                                 : edges[size_t(pick(rng)) % std::size(edges)];
+            }
+        } else if (kind == 0) {
+            const int e = quotientExponents[size_t(pick(rng)) % std::size(quotientExponents)];
+            // Half the divisors about 2^-62 or 2^62, so that the dividend lies
+            // about the other end of the operands' sure range.
+            const int near = (e > 0 ? -62 : 62) + pick(rng) % 7 - 3;
+            b[at] = signedValue(pick(rng) % 2
+                                    ? near
+                                    : std::clamp(anywhere(rng), -125 - std::min(e, 0), 125 - std::max(e, 0)));
+            a[at] = float(double(b[at]) * std::ldexp(mantissa(rng), e));
+        } else {
+            (kind == 1 ? a : b)[at] = edges[size_t(pick(rng)) % std::size(edges)];
+            if (pick(rng) % 2)
+                (kind == 1 ? b : a)[at] = edges[size_t(pick(rng)) % std::size(edges)];
+        }
+        SCOPED_TRACE(testing::Message()
+                     << (constant ? "const" : "32f") << " trial " << trial << " at " << at);
+        const Member& m = constant ? *constBy32 : *float32;
+        auto runOn = [&](std::vector<float>& d) {
+            // 64-byte aligned or 4 bytes past, as the walk's heads see them.
+            std::vector<float> storage(count + 32);
+            float* dst = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) &
+                                                  ~uintptr_t(63)) +
+                         trial % 4 / 2;
+            const int32_t indicator = m.run(b.data(), a.data(), dst, count);
+            d.assign(dst, dst + count);
+            return indicator;
+        };
+        std::vector<float> expected;
+        int32_t expectedIndicator;
+        {
+            Cpuid::NarrowVectorsScope narrow(128);
+            expectedIndicator = runOn(expected);
+        }
+        PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+            std::vector<float> got;
+            const int32_t indicator = runOn(got);
+            ASSERT_EQ(0, std::memcmp(got.data(), expected.data(), got.size() * sizeof(float))) << paths;
+            ASSERT_EQ(indicator != 0, expectedIndicator != 0) << paths;
+        });
+    }
+}
+
+// The 512-bit 64f blocks clear a step whose divisors all lie within
+// 2^-240 .. 2^240 before testing its shared values. Runs of divisors about
+// that bound and about where products of four leave the normal range
+// (2^+-255.5), among ordinary operands, must give the 128-bit blocks' result.
+TEST(DivideWidths, SharedReciprocalsNearTheirBoundsKeepThe128BitResult)
+{
+    std::mt19937 rng(29291);
+    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+    std::uniform_int_distribution<int> ordinary(-40, 40), pick(0, 1 << 20);
+    const int edges[] = {238, 239, 240, 241, 250, 254, 255, 256, 257, 300};
+    const int32_t count = 80;
+    for (int trial = 0; trial < 200; ++trial) {
+        std::vector<double> b(count), a(count);
+        for (int32_t k = 0; k < count; ++k) {
+            b[k] = std::ldexp(mantissa(rng), ordinary(rng)) * (pick(rng) % 2 ? -1.0 : 1.0);
+            a[k] = std::ldexp(mantissa(rng), ordinary(rng));
+        }
+        const int exponent = edges[size_t(pick(rng)) % std::size(edges)] * (trial % 2 ? -1 : 1);
+        const int32_t at = pick(rng) % count, length = 1 + pick(rng) % 16;
+        for (int32_t k = at; k < std::min(count, at + length); ++k)
+            b[k] = std::ldexp(pick(rng) % 4 ? mantissa(rng) : 1.0, exponent);
+        SCOPED_TRACE(testing::Message()
+                     << "trial " << trial << " 2^" << exponent << " at " << at << " length " << length);
+        auto runOn = [&](std::vector<double>& d) {
+            // 64-byte aligned or 8 bytes past (the first element then alone).
+            std::vector<double> storage(count + 16);
+            double* dst = reinterpret_cast<double*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) &
+                                                    ~uintptr_t(63)) +
+                          trial % 4 / 2;
+            const int32_t indicator = divideFloat64f(b.data(), a.data(), dst, count);
+            d.assign(dst, dst + count);
+            return indicator;
+        };
+        std::vector<double> expected;
+        {
+            Cpuid::NarrowVectorsScope narrow(128);
+            runOn(expected);
+        }
+        PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+            std::vector<double> got;
+            runOn(got);
+            ASSERT_EQ(0, std::memcmp(got.data(), expected.data(), got.size() * sizeof(double))) << paths;
+        });
     }
 }
