@@ -268,10 +268,12 @@ TEST(ResizeNearest, HalvingRunsAndTheirBreaksGiveThePixelLoopsBytes)
 // C1: source pixel 2 j + start; enlarging 4-byte pixels by two: start + j / 2)
 // are copied by tight loops that finish with a partial block; a table broken
 // at one pixel must be copied as it says, the run ending before the break.
-// The source's last row ends with the last pixel the table takes, at an
-// inaccessible page (or starts right after one), and the widths leave every
-// remainder kind after the whole blocks of 64, 32, 16 and 8. Repeated rows
-// and a row moving back are among the rows.
+// The source's last row ends at an inaccessible page (or the first starts
+// right after one) with the last pixel the table takes or one after it, so
+// the run's first pixel lies at either parity of address (halving loads
+// from the byte before an odd one). The widths leave every remainder kind
+// after the whole blocks of 64, 32, 16 and 8. Repeated rows and a row moving
+// back are among the rows.
 TEST(ResizeNearest, WholeRowRunsAndTheirBreaksGiveThePixelLoopsBytes)
 {
     const NearestEntry entries[] = {{5, 1, 1, 1}, {9, 1, 4, 4}, {7, 4, 1, 1}};
@@ -279,8 +281,9 @@ TEST(ResizeNearest, WholeRowRunsAndTheirBreaksGiveThePixelLoopsBytes)
     const int srcHeight = 3, dstHeight = 6;
     for (const NearestEntry& e : entries)
         for (bool halving : {true, false})
-            for (int dstWidth : {128, 129, 200, 47})
+            for (int dstWidth : {128, 129, 200, 47, 191})
                 for (int start : {0, 1})
+                    for (int after : {0, 1})
                     for (int broken : {-1, 0, 1, 7, 8, 31, 32, 33, 63, 64, 65, 127, dstWidth - 1})
                         for (auto guard : {PageGuardedBuffer::Guard::After, PageGuardedBuffer::Guard::Before})
                             PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
@@ -289,7 +292,7 @@ TEST(ResizeNearest, WholeRowRunsAndTheirBreaksGiveThePixelLoopsBytes)
                                 std::vector<int32_t> index;
                                 for (int j = 0; j < dstWidth; ++j)
                                     index.push_back(halving ? 2 * j + start : start + j / 2);
-                                const int srcWidth = index.back() + 1;
+                                const int srcWidth = index.back() + 1 + after;
                                 if (broken >= 0)
                                     index[size_t(broken)] = broken % 3;
                                 const int srcStep = srcWidth * e.samples;
@@ -304,7 +307,8 @@ TEST(ResizeNearest, WholeRowRunsAndTheirBreaksGiveThePixelLoopsBytes)
                                 ASSERT_TRUE(copiesLikeThePixelLoop(e, source.data(), bytes, dstWidth,
                                                                    dstHeight, rows, cols))
                                     << "entry " << e.entry << (halving ? " halving" : " enlarging") << " to "
-                                    << dstWidth << " from pixel " << start << ", broken at " << broken << ", "
+                                    << dstWidth << " from pixel " << start << ", " << after
+                                    << " pixel after, broken at " << broken << ", "
                                     << paths;
                             });
 }
