@@ -131,13 +131,15 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
     const std::vector<uint8_t> stepTwo =
         wide && Samples != 3 ? stepsOfTwo(colOffsets, dstWidth, Samples) : std::vector<uint8_t>();
     const uint8_t* two = stepTwo.empty() ? nullptr : stepTwo.data();
-    // Whole runs of halving (8u C1) or of enlarging 4-byte pixels by two,
-    // from the row's first pixel, are copied by tight loops.
-    constexpr bool kHalves = std::is_same<T, uint8_t>::value && Samples == 1 && PixelStep == 1;
-    constexpr bool kDoubles = sizeof(T) * Samples == 4 && PixelStep == Samples;
-    const int halving = kHalves && wide ? runCount(patternRun(colOffsets, dstWidth, 1, 2, 1), dstWidth) : 0;
+    // Whole runs of halving (8u C1 and 4-byte pixels) or of enlarging 4-byte
+    // pixels by two, from the row's first pixel, are copied by tight loops
+    // (halving 4-byte pixels only with AVX-512: the blocks do it as fast).
+    constexpr bool kBytes = std::is_same<T, uint8_t>::value && Samples == 1 && PixelStep == 1;
+    constexpr bool kFourBytes = sizeof(T) * Samples == 4 && PixelStep == Samples;
+    const int halving =
+        (kBytes || kFourBytes) && wide ? runCount(patternRun(colOffsets, dstWidth, Samples, 2, 1), dstWidth) : 0;
     const int doubling =
-        kDoubles && wide ? runCount(patternRun(colOffsets, dstWidth, Samples, 1, 2), dstWidth) : 0;
+        kFourBytes && wide ? runCount(patternRun(colOffsets, dstWidth, Samples, 1, 2), dstWidth) : 0;
     // Measured on Zen 4, the 512-bit runs beat the 256-bit ones: 0.085 ms
     // against 0.10 ms halving 4K to 1080p, 0.91 ms against 1.03 ms enlarging
     // 8u C4 1080p to 4K.
@@ -163,9 +165,9 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
         uint8_t* runOut = reinterpret_cast<uint8_t*>(d);
         int j = 0;
         if (halving > 0 && avx512) {
-            Avx512::halveRun8u(runSource, runOut, halving);
+            (kFourBytes ? Avx512::halveRun32 : Avx512::halveRun8u)(runSource, runOut, halving);
             j = halving;
-        } else if (halving > 0) {
+        } else if (halving > 0 && kBytes) {
             j = Avx2::halveRun8u(runSource, runOut, halving);
         } else if (doubling > 0 && avx512) {
             Avx512::doubleRun32(runSource, runOut, doubling);

@@ -59,6 +59,32 @@ template <bool Odd> void halve(const uint8_t* base, uint8_t* dst, int count)
         masked(j, count - j, 0);
 }
 
+// dst pixel j = base pixel 2 j + Odd (4-byte pixels) for j < count, under
+// the same rule as halve.
+template <bool Odd> void halve32(const uint8_t* base, uint8_t* dst, int count)
+{
+    auto pixels = [](int left) { return 2 * left - 1 + (Odd ? 1 : 0); };
+    auto lanes = [](int n) { return __mmask16(n >= 16 ? 0xFFFF : n <= 0 ? 0 : (1u << n) - 1); };
+    const __m512i pick = Odd ? _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31)
+                             : _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    auto masked = [&](int j, int left, __mmask16 skip) {
+        const int n = pixels(left);
+        const __m512i a = _mm512_maskz_loadu_epi32(__mmask16(lanes(n) & ~skip), base + 8 * j);
+        const __m512i b = _mm512_maskz_loadu_epi32(lanes(n - 16), base + 8 * j + 64);
+        _mm512_mask_storeu_epi32(dst + 4 * j, lanes(left), _mm512_permutex2var_epi32(a, pick, b));
+    };
+    int j = 0;
+    if (Odd) {
+        j = count < 16 ? count : 16;
+        masked(0, j, 1);
+    }
+    for (; pixels(count - j) >= 32; j += 16)
+        _mm512_storeu_si512(dst + 4 * j, _mm512_permutex2var_epi32(_mm512_loadu_si512(base + 8 * j), pick,
+                                                                   _mm512_loadu_si512(base + 8 * j + 64)));
+    if (j < count)
+        masked(j, count - j, 0);
+}
+
 } // namespace
 
 void halveRun8u(const uint8_t* src, uint8_t* dst, int count)
@@ -70,6 +96,15 @@ void halveRun8u(const uint8_t* src, uint8_t* dst, int count)
         halve<true>(src - 1, dst, count);
     else
         halve<false>(src, dst, count);
+}
+
+void halveRun32(const uint8_t* src, uint8_t* dst, int count)
+{
+    // As in halveRun8u, with pixel pairs on 8-byte boundaries.
+    if ((reinterpret_cast<uintptr_t>(src) & 7) == 4)
+        halve32<true>(src - 4, dst, count);
+    else
+        halve32<false>(src, dst, count);
 }
 
 void doubleRun32(const uint8_t* src, uint8_t* dst, int count)

@@ -15,6 +15,10 @@ namespace Avx512 {
 // Halving 8u C1: dst[j] = src[2 j] for j < count (at least 1).
 void halveRun8u(const uint8_t* src, uint8_t* dst, int count);
 
+// Halving 4-byte pixels: destination pixel j is source pixel 2 j, for
+// j < count (at least 1).
+void halveRun32(const uint8_t* src, uint8_t* dst, int count);
+
 // Enlarging 4-byte pixels by two: destination pixel j is source pixel j / 2,
 // for j < count (at least 1).
 void doubleRun32(const uint8_t* src, uint8_t* dst, int count);
