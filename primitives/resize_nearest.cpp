@@ -133,7 +133,7 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
     const uint8_t* two = stepTwo.empty() ? nullptr : stepTwo.data();
     // Whole runs of halving (8u C1 and 4-byte pixels) or of enlarging 4-byte
     // pixels by two, from the row's first pixel, are copied by tight loops
-    // (halving 4-byte pixels only with AVX-512: the blocks do it as fast).
+    // (halving 4-byte pixels only with AVX-512; without it the blocks do).
     constexpr bool kBytes = std::is_same<T, uint8_t>::value && Samples == 1 && PixelStep == 1;
     constexpr bool kFourBytes = sizeof(T) * Samples == 4 && PixelStep == Samples;
     const int halving =
