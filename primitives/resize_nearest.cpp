@@ -2,10 +2,12 @@
 
 #include "primitives/cpu_feature.h"
 #include "primitives/resize_nearest_avx2.h"
+#include "primitives/resize_nearest_avx512.h"
 
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace Primitives {
@@ -88,11 +90,36 @@ std::vector<uint8_t> stepsOfTwo(const int32_t* colOffsets, int count, int pixel)
     return flags;
 }
 
+// How many pixels from the row's first one take source pixel
+// colOffsets[0] + `pixel` * (j * num / den), j counting from 0.
+int patternRun(const int32_t* colOffsets, int count, int pixel, int num, int den)
+{
+    const int64_t first = colOffsets[0];
+    int j = 0;
+    while (j < count && colOffsets[j] == first + int64_t(j) * num / den * pixel)
+        ++j;
+    return j;
+}
+
+// Shorter runs are left to the blocks.
+constexpr int kShortestRun = 32;
+
+// The pixels of a run copied by the run copies; the rest of the row follows
+// through the blocks, which start at a multiple of eight.
+int runCount(int run, int count)
+{
+    return run < kShortestRun ? 0 : (run == count ? run : run & ~7);
+}
+
 // Samples move as raw bytes (memcpy of the pixel's width, or the same bytes
 // by the wide blocks), never through a floating-point register, so every bit
 // pattern arrives unchanged. A row whose source row is the one before's is a
 // copy of the destination row before, when every sample of a row is written
-// and the rows do not overlap (source and destination never do).
+// and the rows do not overlap (source and destination never do). Whole rows
+// of 4-byte pixels enlarged by two are copied from the source row again: from
+// the first-level cache, that is faster than reading the row before back
+// (measured on Zen 4: 0.88 ms against 0.96 ms for 1080p to 4K, 8u C4; writing
+// both rows in one pass was slower still, 1.08 ms).
 template <typename T, int Samples, int PixelStep>
 void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight, const int32_t* rowOffsets,
                  const int32_t* colOffsets, int pixelStep = PixelStep)
@@ -104,9 +131,23 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
     const std::vector<uint8_t> stepTwo =
         wide && Samples != 3 ? stepsOfTwo(colOffsets, dstWidth, Samples) : std::vector<uint8_t>();
     const uint8_t* two = stepTwo.empty() ? nullptr : stepTwo.data();
+    // Whole runs of halving (8u C1 and 4-byte pixels) or of enlarging 4-byte
+    // pixels by two, from the row's first pixel, are copied by tight loops
+    // (halving 4-byte pixels only with AVX-512; without it the blocks do).
+    constexpr bool kBytes = std::is_same<T, uint8_t>::value && Samples == 1 && PixelStep == 1;
+    constexpr bool kFourBytes = sizeof(T) * Samples == 4 && PixelStep == Samples;
+    const int halving =
+        (kBytes || kFourBytes) && wide ? runCount(patternRun(colOffsets, dstWidth, Samples, 2, 1), dstWidth) : 0;
+    const int doubling =
+        kFourBytes && wide ? runCount(patternRun(colOffsets, dstWidth, Samples, 1, 2), dstWidth) : 0;
+    // Measured on Zen 4, the 512-bit runs beat the 256-bit ones: 0.085 ms
+    // against 0.10 ms halving 4K to 1080p, 0.91 ms against 1.03 ms enlarging
+    // 8u C4 1080p to 4K.
+    const bool avx512 = (halving > 0 || doubling > 0) && Cpuid::hasAvx512Bw();
     const ptrdiff_t step = PixelStep != 0 ? PixelStep : pixelStep;
     const size_t rowElements = size_t(dstWidth > 0 ? dstWidth : 0) * Samples;
-    const bool repeat = PixelStep == Samples && size_t(std::abs(ptrdiff_t(dstStep))) >= rowElements;
+    const bool repeat =
+        PixelStep == Samples && size_t(std::abs(ptrdiff_t(dstStep))) >= rowElements && doubling < dstWidth;
     for (int i = 0; i < dstHeight; ++i) {
         const T* row = src + ptrdiff_t(rowOffsets[i]);
         T* d = dst + ptrdiff_t(i) * dstStep;
@@ -120,9 +161,25 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
             for (int k = 0; k < 1024; k += 64)
                 __builtin_prefetch(
                     reinterpret_cast<const char*>(src + ptrdiff_t(rowOffsets[i + 1]) + colOffsets[0]) + k);
-        int j = wide ? Wide::copy(row, d, dstWidth, colOffsets, last, two) : 0;
-        for (d += j * step; j < dstWidth; ++j, d += step)
-            std::memcpy(d, row + ptrdiff_t(colOffsets[j]), Samples * sizeof(T));
+        const uint8_t* runSource = reinterpret_cast<const uint8_t*>(row + ptrdiff_t(colOffsets[0]));
+        uint8_t* runOut = reinterpret_cast<uint8_t*>(d);
+        int j = 0;
+        if (halving > 0 && avx512) {
+            (kFourBytes ? Avx512::halveRun32 : Avx512::halveRun8u)(runSource, runOut, halving);
+            j = halving;
+        } else if (halving > 0 && kBytes) {
+            j = Avx2::halveRun8u(runSource, runOut, halving);
+        } else if (doubling > 0 && avx512) {
+            Avx512::doubleRun32(runSource, runOut, doubling);
+            j = doubling;
+        } else if (doubling > 0) {
+            j = Avx2::doubleRun32(runSource, runOut, doubling);
+        }
+        if (wide && j < dstWidth && j % 8 == 0)
+            j += Wide::copy(row, d + j * step, dstWidth - j, colOffsets + j, last,
+                            two ? two + j / 8 : nullptr);
+        for (T* o = d + j * step; j < dstWidth; ++j, o += step)
+            std::memcpy(o, row + ptrdiff_t(colOffsets[j]), Samples * sizeof(T));
     }
 }
 

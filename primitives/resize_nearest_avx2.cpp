@@ -216,6 +216,31 @@ int nearestRow32(const void* row, void* dst, int count, const int32_t* colOffset
     return j;
 }
 
+int halveRun8u(const uint8_t* src, uint8_t* dst, int count)
+{
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    int j = 0;
+    // A block's last byte is 2 j + 63, the run's 2 count - 2.
+    for (; count - j > 32; j += 32) {
+        const __m256i a = _mm256_and_si256(loadu(src + 2 * j), low);
+        const __m256i b = _mm256_and_si256(loadu(src + 2 * j + 32), low);
+        storeu(dst + j, _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+    }
+    return j;
+}
+
+int doubleRun32(const uint8_t* src, uint8_t* dst, int count)
+{
+    const __m256i twice = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    int j = 0;
+    for (; count - j >= 8; j += 8) {
+        storeu(dst + 4 * j, _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_loadu_si128(
+                                                            reinterpret_cast<const __m128i*>(src + 2 * j))),
+                                                        twice));
+    }
+    return j;
+}
+
 } // namespace Avx2
 } // namespace Primitives
 

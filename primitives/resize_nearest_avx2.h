@@ -41,6 +41,13 @@ int nearestRow8uC3(const uint8_t* row, uint8_t* dst, int count, const int32_t* c
 int nearestRow32(const void* row, void* dst, int count, const int32_t* colOffsets, int elementBytes,
                  int32_t lastOffset, const uint8_t* stepTwo);
 
+// Runs of a destination row whose pixels follow one pattern (see
+// Avx512::halveRun8u and doubleRun32): each copies whole blocks of 32 and 8
+// pixels, reading nothing past the run's last source pixel, and returns how
+// many it did; the caller copies the rest.
+int halveRun8u(const uint8_t* src, uint8_t* dst, int count);
+int doubleRun32(const uint8_t* src, uint8_t* dst, int count);
+
 // The largest of `count` (at least 1) offsets.
 int32_t largestOffset(const int32_t* offsets, int count);
 

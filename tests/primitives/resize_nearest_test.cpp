@@ -264,6 +264,55 @@ TEST(ResizeNearest, HalvingRunsAndTheirBreaksGiveThePixelLoopsBytes)
                 });
 }
 
+// Rows whose every pixel follows one pattern from the first on (halving 8u
+// C1: source pixel 2 j + start; enlarging 4-byte pixels by two: start + j / 2)
+// are copied by tight loops that finish with a partial block; a table broken
+// at one pixel must be copied as it says, the run ending before the break.
+// The source's last row ends at an inaccessible page (or the first starts
+// right after one) with the last pixel the table takes or one after it, so
+// the run's first pixel lies at either parity of address (halving loads
+// from the byte before an odd one). The widths leave every remainder kind
+// after the whole blocks of 64, 32, 16 and 8. Repeated rows and a row moving
+// back are among the rows.
+TEST(ResizeNearest, WholeRowRunsAndTheirBreaksGiveThePixelLoopsBytes)
+{
+    const NearestEntry entries[] = {{5, 1, 1, 1}, {9, 1, 4, 4}, {7, 4, 1, 1}};
+    const int32_t rowIndices[] = {0, 0, 2, 1, 1, 2};
+    const int srcHeight = 3, dstHeight = 6;
+    for (const NearestEntry& e : entries)
+        for (bool halving : {true, false})
+            for (int dstWidth : {128, 129, 200, 47, 191})
+                for (int start : {0, 1})
+                    for (int after : {0, 1})
+                    for (int broken : {-1, 0, 1, 7, 8, 31, 32, 33, 63, 64, 65, 127, dstWidth - 1})
+                        for (auto guard : {PageGuardedBuffer::Guard::After, PageGuardedBuffer::Guard::Before})
+                            PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                                if (broken >= dstWidth)
+                                    return;
+                                std::vector<int32_t> index;
+                                for (int j = 0; j < dstWidth; ++j)
+                                    index.push_back(halving ? 2 * j + start : start + j / 2);
+                                const int srcWidth = index.back() + 1 + after;
+                                if (broken >= 0)
+                                    index[size_t(broken)] = broken % 3;
+                                const int srcStep = srcWidth * e.samples;
+                                PageGuardedBuffer source(size_t(srcStep) * srcHeight * e.width, guard);
+                                const std::vector<uint8_t> bytes = PrimitivesTest::randomBytes(
+                                    source.size(), uint32_t(e.entry + dstWidth + broken));
+                                std::memcpy(source.data(), bytes.data(), bytes.size());
+                                std::vector<int32_t> rows;
+                                for (int32_t r : rowIndices)
+                                    rows.push_back(r * srcStep);
+                                const std::vector<int32_t> cols = PrimitivesTest::offsetsOf(index, e.samples);
+                                ASSERT_TRUE(copiesLikeThePixelLoop(e, source.data(), bytes, dstWidth,
+                                                                   dstHeight, rows, cols))
+                                    << "entry " << e.entry << (halving ? " halving" : " enlarging") << " to "
+                                    << dstWidth << " from pixel " << start << ", " << after
+                                    << " pixel after, broken at " << broken << ", "
+                                    << paths;
+                            });
+}
+
 TEST(ResizeNearest, SixteenBitKernelsOfBothKindsGiveIdenticalBytes)
 {
     const std::vector<uint8_t> source = PrimitivesTest::randomBytes(2 * 4 * 64, 3);
