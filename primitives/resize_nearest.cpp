@@ -140,9 +140,9 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
         (kBytes || kFourBytes) && wide ? runCount(patternRun(colOffsets, dstWidth, Samples, 2, 1), dstWidth) : 0;
     const int doubling =
         kFourBytes && wide ? runCount(patternRun(colOffsets, dstWidth, Samples, 1, 2), dstWidth) : 0;
-    // Measured on Zen 4, the 512-bit runs beat the 256-bit ones: 0.085 ms
-    // against 0.10 ms halving 4K to 1080p, 0.91 ms against 1.03 ms enlarging
-    // 8u C4 1080p to 4K.
+    // Measured on an AMD EPYC with AVX-512, the 512-bit runs beat the
+    // 256-bit ones: 0.085 ms against 0.10 ms halving 4K to 1080p, 0.91 ms
+    // against 1.03 ms enlarging 8u C4 1080p to 4K.
     const bool avx512 = (halving > 0 || doubling > 0) && Cpuid::hasAvx512Bw();
     const ptrdiff_t step = PixelStep != 0 ? PixelStep : pixelStep;
     const size_t rowElements = size_t(dstWidth > 0 ? dstWidth : 0) * Samples;

@@ -110,7 +110,13 @@ void halveRun32(const uint8_t* src, uint8_t* dst, int count)
 void doubleRun32(const uint8_t* src, uint8_t* dst, int count)
 {
     const __m512i twice = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    const __m512i twiceHigh = _mm512_add_epi32(twice, _mm512_set1_epi32(8));
     int j = 0;
+    for (; count - j >= 32; j += 32) {
+        const __m512i v = _mm512_loadu_si512(src + 2 * j);
+        _mm512_storeu_si512(dst + 4 * j, _mm512_permutexvar_epi32(twice, v));
+        _mm512_storeu_si512(dst + 4 * j + 64, _mm512_permutexvar_epi32(twiceHigh, v));
+    }
     for (; count - j >= 16; j += 16)
         _mm512_storeu_si512(dst + 4 * j, _mm512_permutexvar_epi32(
                                              twice, _mm512_castsi256_si512(_mm256_loadu_si256(
