@@ -4,6 +4,7 @@
 #include "primitives/resize_nearest_avx2.h"
 #include "primitives/resize_nearest_avx512.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +112,54 @@ int runCount(int run, int count)
     return run < kShortestRun ? 0 : (run == count ? run : run & ~7);
 }
 
+// The windows of a call's 4-byte pixels (see Avx512::windowBlocks32), one
+// for every block of 16 destination pixels from the row's first one whose
+// sources lie in 64 bytes, and the blocks without one (in order). A window
+// starts at its block's first source, or earlier where that keeps it from
+// ending past the call's last source, and never before the call's first
+// source: every byte it reads is one the table says the row is read at.
+struct WindowPlan
+{
+    std::vector<Avx512::NearestWindow> windows;
+    std::vector<int> gaps;
+    int blocks = 0;
+};
+
+// `pixel` elements (of `element` bytes) a 4-byte pixel. Empty when fewer
+// than half the blocks get a window (strong reductions), where the blocks of
+// eight do as well.
+WindowPlan planWindows(const int32_t* colOffsets, int count, int pixel, int element)
+{
+    constexpr int kPixels = 16;
+    const int64_t span = int64_t(kPixels) * pixel; // elements in a window
+    WindowPlan plan;
+    plan.blocks = count / kPixels;
+    if (plan.blocks == 0)
+        return plan;
+    const int64_t lowest = *std::min_element(colOffsets, colOffsets + count);
+    const int64_t end = *std::max_element(colOffsets, colOffsets + count) + pixel;
+    for (int b = 0; b < plan.blocks; ++b) {
+        const int32_t* o = colOffsets + b * kPixels;
+        const int64_t right = *std::max_element(o, o + kPixels) + pixel;
+        const int64_t start = std::min<int64_t>(*std::min_element(o, o + kPixels), end - span);
+        bool fits = start >= lowest && right - start <= span;
+        for (int k = 0; k < kPixels && fits; ++k)
+            fits = (o[k] - start) % pixel == 0;
+        if (!fits) {
+            plan.gaps.push_back(b);
+            continue;
+        }
+        Avx512::NearestWindow w;
+        w.start = int32_t(start * element);
+        for (int k = 0; k < kPixels; ++k)
+            w.pixels[k] = uint8_t((o[k] - start) / pixel);
+        plan.windows.push_back(w);
+    }
+    if (plan.windows.size() * 2 < size_t(plan.blocks))
+        plan = WindowPlan();
+    return plan;
+}
+
 // Samples move as raw bytes (memcpy of the pixel's width, or the same bytes
 // by the wide blocks), never through a floating-point register, so every bit
 // pattern arrives unchanged. A row whose source row is the one before's is a
@@ -144,6 +193,11 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
     // 256-bit ones: 0.085 ms against 0.10 ms halving 4K to 1080p, 0.91 ms
     // against 1.03 ms enlarging 8u C4 1080p to 4K.
     const bool avx512 = (halving > 0 || doubling > 0) && Cpuid::hasAvx512Bw();
+    // Tables with no run (non-integer ratios) take the 64-byte windows.
+    const WindowPlan plan = kFourBytes && wide && halving == 0 && doubling == 0 && Cpuid::hasAvx512Bw()
+                                ? planWindows(colOffsets, dstWidth, Samples, int(sizeof(T)))
+                                : WindowPlan();
+    const int windowed = plan.windows.empty() ? 0 : plan.blocks * 16;
     const ptrdiff_t step = PixelStep != 0 ? PixelStep : pixelStep;
     const size_t rowElements = size_t(dstWidth > 0 ? dstWidth : 0) * Samples;
     const bool repeat =
@@ -164,7 +218,25 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
         const uint8_t* runSource = reinterpret_cast<const uint8_t*>(row + ptrdiff_t(colOffsets[0]));
         uint8_t* runOut = reinterpret_cast<uint8_t*>(d);
         int j = 0;
-        if (halving > 0 && avx512) {
+        if (windowed > 0) {
+            // Runs of windows, each block without one by the blocks of
+            // eight (and the pixel loop for what they leave).
+            const Avx512::NearestWindow* w = plan.windows.data();
+            for (size_t g = 0; g <= plan.gaps.size(); ++g) {
+                const int next = g < plan.gaps.size() ? plan.gaps[g] : plan.blocks;
+                Avx512::windowBlocks32(reinterpret_cast<const uint8_t*>(row),
+                                       reinterpret_cast<uint8_t*>(d + ptrdiff_t(j) * step), w, next - j / 16);
+                w += next - j / 16;
+                j = next * 16;
+                if (next == plan.blocks)
+                    break;
+                const int done =
+                    Wide::copy(row, d + j * step, 16, colOffsets + j, last, two ? two + j / 8 : nullptr);
+                for (int k = j + done; k < j + 16; ++k)
+                    std::memcpy(d + k * step, row + ptrdiff_t(colOffsets[k]), Samples * sizeof(T));
+                j += 16;
+            }
+        } else if (halving > 0 && avx512) {
             (kFourBytes ? Avx512::halveRun32 : Avx512::halveRun8u)(runSource, runOut, halving);
             j = halving;
         } else if (halving > 0 && kBytes) {

@@ -129,6 +129,16 @@ void doubleRun32(const uint8_t* src, uint8_t* dst, int count)
                              _mm512_permutexvar_epi32(twice, _mm512_maskz_loadu_epi32(load, src + 2 * j)));
 }
 
+void windowBlocks32(const uint8_t* row, uint8_t* dst, const NearestWindow* windows, int count)
+{
+    for (int b = 0; b < count; ++b, dst += 64) {
+        const NearestWindow& w = windows[b];
+        const __m512i pick =
+            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w.pixels)));
+        _mm512_storeu_si512(dst, _mm512_permutexvar_epi32(pick, _mm512_loadu_si512(row + w.start)));
+    }
+}
+
 } // namespace Avx512
 } // namespace Primitives
 

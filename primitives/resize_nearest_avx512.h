@@ -23,5 +23,18 @@ void halveRun32(const uint8_t* src, uint8_t* dst, int count);
 // for j < count (at least 1).
 void doubleRun32(const uint8_t* src, uint8_t* dst, int count);
 
+// Sixteen destination 4-byte pixels whose sources all lie in one 64-byte
+// window of the source row: the window's start (bytes from the row's
+// start) and each pixel's place in it.
+struct NearestWindow
+{
+    int32_t start;
+    uint8_t pixels[16];
+};
+
+// `count` blocks of 16 pixels in a row, one window each: dst gets 64 bytes
+// a block, each from one load and one permute.
+void windowBlocks32(const uint8_t* row, uint8_t* dst, const NearestWindow* windows, int count);
+
 } // namespace Avx512
 } // namespace Primitives

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -311,6 +312,62 @@ TEST(ResizeNearest, WholeRowRunsAndTheirBreaksGiveThePixelLoopsBytes)
                                     << " pixel after, broken at " << broken << ", "
                                     << paths;
                             });
+}
+
+// 4-byte pixels at ratios without a whole-row run go through 64-byte windows
+// of 16 pixels: every window must stay inside the bytes the table reads, and
+// blocks whose sources spread wider than a window take the blocks of eight.
+TEST(ResizeNearest, WindowedBlocksOfFourBytePixelsGiveThePixelLoopsBytes)
+{
+    const NearestEntry entries[] = {{9, 1, 4, 4}, {7, 4, 1, 1}};
+    const int32_t rowIndices[] = {0, 1, 1, 2, 0};
+    const int srcHeight = 3, dstHeight = 5;
+    enum class Table
+    {
+        EnlargeThreeToFour,
+        ReduceFourToThree,
+        Spread,
+        Reversed
+    };
+    for (const NearestEntry& e : entries)
+        for (Table table : {Table::EnlargeThreeToFour, Table::ReduceFourToThree, Table::Spread, Table::Reversed})
+            for (int dstWidth : {15, 16, 17, 47, 64, 200})
+                for (int start : {0, 1})
+                    for (auto guard : {PageGuardedBuffer::Guard::After, PageGuardedBuffer::Guard::Before})
+                        PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                            std::vector<int32_t> index;
+                            for (int j = 0; j < dstWidth; ++j) {
+                                switch (table) {
+                                case Table::EnlargeThreeToFour:
+                                    index.push_back(start + j * 3 / 4);
+                                    break;
+                                case Table::ReduceFourToThree:
+                                    index.push_back(start + j * 4 / 3);
+                                    break;
+                                // Every third block reaches 40 pixels back: wider than a window.
+                                case Table::Spread:
+                                    index.push_back(start + 40 + j - (j % 48 == 47 ? 40 : 0));
+                                    break;
+                                case Table::Reversed:
+                                    index.push_back(start + (dstWidth - 1 - j) * 3 / 4);
+                                    break;
+                                }
+                            }
+                            const int srcWidth = *std::max_element(index.begin(), index.end()) + 1;
+                            const int srcStep = srcWidth * e.samples;
+                            PageGuardedBuffer source(size_t(srcStep) * srcHeight * e.width, guard);
+                            const std::vector<uint8_t> bytes = PrimitivesTest::randomBytes(
+                                source.size(), uint32_t(e.entry + dstWidth + 7 * int(table)));
+                            std::memcpy(source.data(), bytes.data(), bytes.size());
+                            std::vector<int32_t> rows;
+                            for (int32_t r : rowIndices)
+                                rows.push_back(r * srcStep);
+                            const std::vector<int32_t> cols = PrimitivesTest::offsetsOf(index, e.samples);
+                            ASSERT_TRUE(copiesLikeThePixelLoop(e, source.data(), bytes, dstWidth, dstHeight,
+                                                               rows, cols))
+                                << "entry " << e.entry << " table " << int(table) << " to " << dstWidth
+                                << " from pixel " << start << ", " << paths;
+                        });
 }
 
 TEST(ResizeNearest, SixteenBitKernelsOfBothKindsGiveIdenticalBytes)
