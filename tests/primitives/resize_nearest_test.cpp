@@ -330,7 +330,8 @@ TEST(ResizeNearest, WindowedBlocksOfFourBytePixelsGiveThePixelLoopsBytes)
         Reversed
     };
     for (const NearestEntry& e : entries)
-        for (Table table : {Table::EnlargeThreeToFour, Table::ReduceFourToThree, Table::Spread, Table::Reversed})
+        for (Table table :
+             {Table::EnlargeThreeToFour, Table::ReduceFourToThree, Table::Spread, Table::Reversed})
             for (int dstWidth : {15, 16, 17, 47, 64, 200})
                 for (int start : {0, 1})
                     for (auto guard : {PageGuardedBuffer::Guard::After, PageGuardedBuffer::Guard::Before})
