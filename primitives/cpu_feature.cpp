@@ -195,6 +195,14 @@ bool hasAvx512Bw()
     return bw;
 }
 
+bool hasAvx512Vbmi()
+{
+    if (!hasAvx512Bw())
+        return false;
+    static const bool vbmi = bit(hardware(7, 0).ecx, 1) != 0;
+    return vbmi;
+}
+
 bool hasFastAvx512Narrowing()
 {
     static const bool intel = isIntel(hardware) != 0;

@@ -134,6 +134,9 @@ bool hasAvx512();
 // hasAvx512() and the byte and word instructions (AVX-512BW).
 bool hasAvx512Bw();
 
+// hasAvx512Bw() and the byte permutes (AVX-512 VBMI).
+bool hasAvx512Vbmi();
+
 // AVX-512 where its blocks that narrow 32-bit lanes to bytes (the down-
 // converting moves) are the faster choice: on Intel processors. AMD's split
 // 512-bit work in two and run those moves slowly, so there the AVX2 blocks

@@ -261,14 +261,6 @@ void doubleRows(const Frame<T, uint16_t, uint16_t, B>& f, const DoublingRun& run
     }
 }
 
-// The byte permutes of AVX-512 VBMI (CPUID leaf 7, ECX bit 1) on top of
-// AVX-512 BW, for the 64-byte windows of the row pass.
-bool hasWindowRow512()
-{
-    static const bool vbmi = Cpuid::hardware(0, 0).eax >= 7 && (Cpuid::hardware(7, 0).ecx & 2u) != 0;
-    return vbmi && Cpuid::hasAvx512Bw();
-}
-
 // Plans the windows of the 8u three- and four-channel row passes (see
 // WindowRowPlan) for the AVX2 (four channels) or, `wide`, the AVX-512
 // blocks. A window starts at the block's first tap, or earlier where that
@@ -340,7 +332,7 @@ bool planWindowRow8u(const int32_t* colOffsets, const uint16_t* colWeights, int 
 // with AVX-512 (the AVX2 windows move whole four-byte pixels).
 bool windowRows8u(const Frame<uint8_t, uint16_t, uint16_t, int16_t>& f, int pixelStep, int channels)
 {
-    const bool wide = hasWindowRow512();
+    const bool wide = Cpuid::hasAvx512Vbmi();
     if (!Cpuid::hasAvx2() || pixelStep != channels || (channels == 3 && !wide))
         return false;
     WindowRowPlan plan;

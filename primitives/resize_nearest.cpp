@@ -167,7 +167,7 @@ WindowPlan planWindows(const int32_t* colOffsets, int count, int pixel, int elem
 // and the rows do not overlap (source and destination never do). Whole rows
 // of 4-byte pixels enlarged by two are copied from the source row again: from
 // the first-level cache, that is faster than reading the row before back
-// (measured on Zen 4: 0.88 ms against 0.96 ms for 1080p to 4K, 8u C4; writing
+// (measured on an AMD EPYC with AVX-512: 0.88 ms against 0.96 ms for 1080p to 4K, 8u C4; writing
 // both rows in one pass was slower still, 1.08 ms).
 template <typename T, int Samples, int PixelStep>
 void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight, const int32_t* rowOffsets,

@@ -91,7 +91,7 @@ void halveRun8u(const uint8_t* src, uint8_t* dst, int count)
 {
     // Rows usually start on a cache line, and halving often takes the odd
     // pixels: loading from the byte before keeps the loads on whole lines
-    // (measured on Zen 4, 4K to 1080p: about 5% faster).
+    // (measured on an AMD EPYC with AVX-512, 4K to 1080p: about 5% faster).
     if (reinterpret_cast<uintptr_t>(src) & 1)
         halve<true>(src - 1, dst, count);
     else
