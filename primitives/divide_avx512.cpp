@@ -94,15 +94,65 @@ __mmask16 surelyAccurate(__m512 b, __m512 a)
     return inMagnitudeRange(b, lo, hi) & (inMagnitudeRange(a, lo, hi) | zeroDividend);
 }
 
+// surelyAccurate over two blocks at once, for operands that are not zero: the
+// four offsets into the range share one unsigned maximum and one compare.
+// A zero dividend fails it and goes on to the full tests.
+bool allSurelyAccurate(__m512 b0, __m512 a0, __m512 b1, __m512 a1)
+{
+    const uint32_t lo = 0x20800000u, hi = 0x5E800000u; // 2^-62, 2^62
+    const __m512i twiceLo = _mm512_set1_epi32(int32_t(2 * lo));
+    auto offset = [&](__m512 v) { return _mm512_sub_epi32(doubled(v), twiceLo); };
+    const __m512i largest = _mm512_max_epu32(_mm512_max_epu32(offset(b0), offset(a0)),
+                                             _mm512_max_epu32(offset(b1), offset(a1)));
+    return _mm512_cmple_epu32_mask(largest, _mm512_set1_epi32(int32_t(2 * (hi - lo)))) == 0xFFFF;
+}
+
 // Asks for two-operand blocks' operands 2 KB ahead of the loads: their long
 // dependency chains leave the processor fewer loads in flight than a plain
 // division loop has, and frames beyond the caches then wait on each line.
-// (With a constant dividend, one stream, it made no gain.)
+// (With a constant dividend, one stream, it made no gain; beside streaming
+// stores it costs more than it brings.)
 constexpr int32_t kPrefetchBytes = 2048;
 
 void prefetchAhead(const void* p)
 {
     _mm_prefetch(static_cast<const char*>(p) + kPrefetchBytes, _MM_HINT_T0);
+}
+
+// When the operands and destination of a call together are this large, the
+// destination leaves the caches before anyone reads it, so its lines are
+// streamed to memory (`movntps`) instead of first being read in to be
+// overwritten: a third less traffic for two operands, half for one. Below
+// it the three arrays stay in the last-level cache, where ordinary stores
+// are faster. Measured on the Zen 5 machine: 15-25 % from 25 MB (a 1080p
+// 32f division), 10 % slower at 17 MB (a 1080p constant dividend).
+constexpr int64_t kStreamingBytes = int64_t(20) << 20;
+
+bool worthStreaming(int32_t count, size_t bytesPerElement)
+{
+    return int64_t(count) * int64_t(bytesPerElement) >= kStreamingBytes;
+}
+
+uint32_t offsetInLine(const void* p)
+{
+    return uint32_t(reinterpret_cast<uintptr_t>(p) & 63u);
+}
+
+// Streaming stores need 64-byte boundaries; the others take any address.
+template <bool Streaming> void store(float* p, __m512 v)
+{
+    if (Streaming)
+        _mm512_stream_ps(p, v);
+    else
+        _mm512_storeu_ps(p, v);
+}
+
+template <bool Streaming> void store(double* p, __m512d v)
+{
+    if (Streaming)
+        _mm512_stream_pd(p, v);
+    else
+        _mm512_storeu_pd(p, v);
 }
 
 // Runs step(k) over whole steps of Width elements from i, two independent
@@ -118,33 +168,35 @@ template <int32_t Width, typename Step> int32_t twoStepsAtATime(int32_t i, int32
     return i;
 }
 
-} // namespace
+// The lanes the 128-bit blocks would take the estimate for.
+__mmask16 accurateLanes(__m512 b, __m512 a, __m512 q)
+{
+    return divisorInRange(b) & finite(a) & quotientInRange(q, a);
+}
 
 // The loops below take two independent blocks a step first: the estimate is
 // one long dependent chain, and two chains side by side keep the processor
 // busy while each waits. A pair with an inaccurate block falls through to the
 // single steps, which write the accurate first block and stop before the
 // other, as they would on their own.
-int32_t divideFloat32fBlocks(const float* divisor, const float* dividend, float* dst, int32_t first,
-                             int32_t count)
+template <bool Streaming>
+int32_t float32fSteps(const float* divisor, const float* dividend, float* dst, int32_t i, int32_t count)
 {
-    auto accurate = [](__m512 b, __m512 a, __m512 q) {
-        return (divisorInRange(b) & finite(a) & quotientInRange(q, a)) == 0xFFFF;
-    };
-    int32_t i = first;
+    auto accurate = [](__m512 b, __m512 a, __m512 q) { return accurateLanes(b, a, q) == 0xFFFF; };
     for (; i + 32 <= count; i += 32) {
-        prefetchAhead(divisor + i);
-        prefetchAhead(divisor + i + 16);
-        prefetchAhead(dividend + i);
-        prefetchAhead(dividend + i + 16);
+        if (!Streaming) {
+            prefetchAhead(divisor + i);
+            prefetchAhead(divisor + i + 16);
+            prefetchAhead(dividend + i);
+            prefetchAhead(dividend + i + 16);
+        }
         const __m512 b0 = _mm512_loadu_ps(divisor + i), b1 = _mm512_loadu_ps(divisor + i + 16);
         const __m512 a0 = _mm512_loadu_ps(dividend + i), a1 = _mm512_loadu_ps(dividend + i + 16);
         const __m512 q0 = floatEstimate(divisor + i, a0), q1 = floatEstimate(divisor + i + 16, a1);
-        if ((surelyAccurate(b0, a0) & surelyAccurate(b1, a1)) != 0xFFFF &&
-            !(accurate(b0, a0, q0) && accurate(b1, a1, q1)))
+        if (!allSurelyAccurate(b0, a0, b1, a1) && !(accurate(b0, a0, q0) && accurate(b1, a1, q1)))
             break;
-        _mm512_storeu_ps(dst + i, q0);
-        _mm512_storeu_ps(dst + i + 16, q1);
+        store<Streaming>(dst + i, q0);
+        store<Streaming>(dst + i + 16, q1);
     }
     for (; i + 16 <= count; i += 16) {
         const __m512 b = _mm512_loadu_ps(divisor + i);
@@ -152,72 +204,87 @@ int32_t divideFloat32fBlocks(const float* divisor, const float* dividend, float*
         const __m512 q = floatEstimate(divisor + i, a);
         if (surelyAccurate(b, a) != 0xFFFF && !accurate(b, a, q))
             break;
-        _mm512_storeu_ps(dst + i, q);
+        store<Streaming>(dst + i, q);
     }
     return i;
 }
 
-int32_t divideFloatConstBy32fBlocks(const float* divisor, float dividend, float* dst, int32_t first,
-                                    int32_t count)
+} // namespace
+
+int32_t divideFloat32fBlocks(const float* divisor, const float* dividend, float* dst, int32_t first,
+                             int32_t count)
 {
-    const __m512 a = _mm512_set1_ps(dividend);
-    if (finite(a) != 0xFFFF)
-        return first;
-    // The dividend's zero test holds for the whole call.
-    const bool zeroDividend = dividend == 0.0f;
-    // With the dividend's exponent known, the divisor exponents whose
-    // quotients surely lie inside 2^-124 .. 2^126 (see surelyAccurate) form
-    // one range, tested without waiting for the quotient; for a zero dividend
-    // it is the divisor test itself. None for a subnormal dividend.
-    uint32_t sureLo = 0x00800000u, sureHi = 0x7E7FFFFFu;
-    bool sure = zeroDividend;
-    uint32_t bits;
-    std::memcpy(&bits, &dividend, 4);
-    const int32_t exponent = int32_t((bits >> 23) & 0xFFu);
-    if (!zeroDividend && exponent >= 1) {
-        // |a / b| lies within 2^(ea - eb - 1) .. 2^(ea - eb + 1) for the
-        // exponent fields ea, eb.
-        const int32_t lowest = std::max(1, exponent - 125), highest = std::min(252, exponent + 123);
-        sure = lowest <= highest;
-        sureLo = uint32_t(lowest) << 23;
-        sureHi = (uint32_t(highest + 1) << 23) - 1;
+    int32_t i = first;
+    if (worthStreaming(count, 3 * sizeof(float))) {
+        // The callers' blocks of eight start on 16-byte boundaries; one block
+        // half way along a line brings the next onto a boundary.
+        if (offsetInLine(dst + i) == 32 && i + 16 <= count) {
+            const __m512 b = _mm512_loadu_ps(divisor + i);
+            const __m512 a = _mm512_loadu_ps(dividend + i);
+            const __m512 q = floatEstimate(divisor + i, a);
+            if ((accurateLanes(b, a, q) & 0xFF) != 0xFF)
+                return i;
+            _mm256_storeu_ps(dst + i, _mm512_castps512_ps256(q));
+            i += 8;
+        }
+        if (offsetInLine(dst + i) == 0) {
+            i = float32fSteps<true>(divisor, dividend, dst, i, count);
+            _mm_sfence();
+            return i;
+        }
     }
-    auto surely = [&](__m512 b) { return sure ? inMagnitudeRange(b, sureLo, sureHi) : __mmask16(0); };
-    auto accurate = [&](__m512 b, __m512 q) {
-        __mmask16 ok = divisorInRange(b);
-        if (!zeroDividend)
-            ok &= quotientInRange(q, a);
-        return ok == 0xFFFF;
-    };
+    return float32fSteps<false>(divisor, dividend, dst, i, count);
+}
+
+namespace {
+
+// A constant dividend's tests, worked out once a call.
+struct ConstantDividend
+{
+    __m512 a;
+    bool zero;
+    // Divisor magnitudes (bit patterns) whose quotients surely pass.
+    bool sure;
+    uint32_t sureLo, sureHi;
+
+    __mmask16 surely(__m512 b) const { return sure ? inMagnitudeRange(b, sureLo, sureHi) : __mmask16(0); }
+    __mmask16 accurate(__m512 b, __m512 q) const
+    {
+        return zero ? divisorInRange(b) : divisorInRange(b) & quotientInRange(q, a);
+    }
+};
+
+template <bool Streaming>
+int32_t constBy32fSteps(const float* divisor, const ConstantDividend& c, float* dst, int32_t i, int32_t count)
+{
     // Writes the block at `at` where accurate.
     auto block = [&](int32_t at) {
         const __m512 b = _mm512_loadu_ps(divisor + at);
-        const __m512 q = floatEstimate(divisor + at, a);
-        if (surely(b) != 0xFFFF && !accurate(b, q))
+        const __m512 q = floatEstimate(divisor + at, c.a);
+        if (c.surely(b) != 0xFFFF && c.accurate(b, q) != 0xFFFF)
             return false;
-        _mm512_storeu_ps(dst + at, q);
+        store<Streaming>(dst + at, q);
         return true;
     };
     // Four blocks a step while the divisors are positive and in the sure
     // range (one test fewer than with the sign dropped: there is one stream
     // to feed, so the step is short of instructions, not of loads); any other
     // step goes block by block.
-    const __m512i positiveLo = _mm512_set1_epi32(int32_t(sureLo));
-    const __m512i positiveSpan = _mm512_set1_epi32(int32_t(sureHi - sureLo));
+    const __m512i positiveLo = _mm512_set1_epi32(int32_t(c.sureLo));
+    const __m512i positiveSpan = _mm512_set1_epi32(int32_t(c.sureHi - c.sureLo));
     auto surelyPositive = [&](int32_t at) {
         const __m512i bits = _mm512_loadu_si512(divisor + at);
         return _mm512_cmple_epu32_mask(_mm512_sub_epi32(bits, positiveLo), positiveSpan);
     };
-    int32_t i = first;
-    while (sure && i + 64 <= count) {
-        const __m512 q0 = floatEstimate(divisor + i, a), q1 = floatEstimate(divisor + i + 16, a);
-        const __m512 q2 = floatEstimate(divisor + i + 32, a), q3 = floatEstimate(divisor + i + 48, a);
+    while (c.sure && i + 64 <= count) {
+        const __m512 q0 = floatEstimate(divisor + i, c.a), q1 = floatEstimate(divisor + i + 16, c.a);
+        const __m512 q2 = floatEstimate(divisor + i + 32, c.a), q3 = floatEstimate(divisor + i + 48, c.a);
         if ((surelyPositive(i) & surelyPositive(i + 16) & surelyPositive(i + 32) & surelyPositive(i + 48)) ==
             0xFFFF) {
-            _mm512_storeu_ps(dst + i, q0);
-            _mm512_storeu_ps(dst + i + 16, q1);
-            _mm512_storeu_ps(dst + i + 32, q2);
-            _mm512_storeu_ps(dst + i + 48, q3);
+            store<Streaming>(dst + i, q0);
+            store<Streaming>(dst + i + 16, q1);
+            store<Streaming>(dst + i + 32, q2);
+            store<Streaming>(dst + i + 48, q3);
             i += 64;
             continue;
         }
@@ -229,6 +296,49 @@ int32_t divideFloatConstBy32fBlocks(const float* divisor, float dividend, float*
         if (!block(i))
             break;
     return i;
+}
+
+} // namespace
+
+int32_t divideFloatConstBy32fBlocks(const float* divisor, float dividend, float* dst, int32_t first,
+                                    int32_t count)
+{
+    ConstantDividend c{_mm512_set1_ps(dividend), dividend == 0.0f, dividend == 0.0f, 0x00800000u, 0x7E7FFFFFu};
+    if (finite(c.a) != 0xFFFF)
+        return first;
+    // With the dividend's exponent known, the divisor exponents whose
+    // quotients surely lie inside 2^-124 .. 2^126 (see surelyAccurate) form
+    // one range, tested without waiting for the quotient; for a zero dividend
+    // it is the divisor test itself. None for a subnormal dividend.
+    uint32_t bits;
+    std::memcpy(&bits, &dividend, 4);
+    const int32_t exponent = int32_t((bits >> 23) & 0xFFu);
+    if (!c.zero && exponent >= 1) {
+        // |a / b| lies within 2^(ea - eb - 1) .. 2^(ea - eb + 1) for the
+        // exponent fields ea, eb.
+        const int32_t lowest = std::max(1, exponent - 125), highest = std::min(252, exponent + 123);
+        c.sure = lowest <= highest;
+        c.sureLo = uint32_t(lowest) << 23;
+        c.sureHi = (uint32_t(highest + 1) << 23) - 1;
+    }
+    int32_t i = first;
+    if (worthStreaming(count, 2 * sizeof(float))) {
+        // As in divideFloat32fBlocks: one block of eight onto a boundary.
+        if (offsetInLine(dst + i) == 32 && i + 16 <= count) {
+            const __m512 b = _mm512_loadu_ps(divisor + i);
+            const __m512 q = floatEstimate(divisor + i, c.a);
+            if ((c.accurate(b, q) & 0xFF) != 0xFF)
+                return i;
+            _mm256_storeu_ps(dst + i, _mm512_castps512_ps256(q));
+            i += 8;
+        }
+        if (offsetInLine(dst + i) == 0) {
+            i = constBy32fSteps<true>(divisor, c, dst, i, count);
+            _mm_sfence();
+            return i;
+        }
+    }
+    return constBy32fSteps<false>(divisor, c, dst, i, count);
 }
 
 int32_t divideScaled16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst, int32_t first,
@@ -454,23 +564,22 @@ __mmask8 surelyNormal(__m512d b)
                                    _mm512_set1_epi64(int64_t(2 * (hi - lo))));
 }
 
-} // namespace
-
 // divideFloat64f: two blocks of eight a step, each in its own register, with
 // the lane arithmetic of the 256-bit blocks (the same products in the same
 // operand order); stops before a step with a block whose shared values are
 // not all normal. With a block's 256-bit halves swapped (lane k holding
 // element k ^ 4), lanes k and k + 4 both hold the product of elements k and
 // k + 4; the two blocks' products share one register for the division.
-int32_t divideFloat64fBlocks(const double* divisor, const double* dividend, double* dst, int32_t first,
-                             int32_t count)
+template <bool Streaming>
+int32_t float64fSteps(const double* divisor, const double* dividend, double* dst, int32_t i, int32_t count)
 {
-    int32_t i = first;
     for (; i + 16 <= count; i += 16) {
-        prefetchAhead(divisor + i);
-        prefetchAhead(divisor + i + 8);
-        prefetchAhead(dividend + i);
-        prefetchAhead(dividend + i + 8);
+        if (!Streaming) {
+            prefetchAhead(divisor + i);
+            prefetchAhead(divisor + i + 8);
+            prefetchAhead(dividend + i);
+            prefetchAhead(dividend + i + 8);
+        }
         const __m512d bX = _mm512_loadu_pd(divisor + i), bY = _mm512_loadu_pd(divisor + i + 8);
         const __m512d sX = _mm512_shuffle_f64x2(bX, bX, 0x4E), sY = _mm512_shuffle_f64x2(bY, bY, 0x4E);
         // Lanes 0-3 the first block's mA, mB; lanes 4-7 the second's.
@@ -484,11 +593,24 @@ int32_t divideFloat64fBlocks(const double* divisor, const double* dividend, doub
         if ((surelyNormal(bX) & surelyNormal(bY)) != 0xFF &&
             (normal(m) & normal(p) & normal(r) & normal(w) & normal(recipX) & normal(recipY)) != 0xFF)
             break;
-        _mm512_storeu_pd(dst + i, roundTo50Bits(_mm512_mul_pd(_mm512_loadu_pd(dividend + i), recipX)));
-        _mm512_storeu_pd(dst + i + 8,
-                         roundTo50Bits(_mm512_mul_pd(_mm512_loadu_pd(dividend + i + 8), recipY)));
+        store<Streaming>(dst + i, roundTo50Bits(_mm512_mul_pd(_mm512_loadu_pd(dividend + i), recipX)));
+        store<Streaming>(dst + i + 8, roundTo50Bits(_mm512_mul_pd(_mm512_loadu_pd(dividend + i + 8), recipY)));
     }
     return i;
+}
+
+} // namespace
+
+int32_t divideFloat64fBlocks(const double* divisor, const double* dividend, double* dst, int32_t first,
+                             int32_t count)
+{
+    // The callers' blocks of eight keep the destination's place in a line.
+    if (worthStreaming(count, 3 * sizeof(double)) && offsetInLine(dst + first) == 0) {
+        const int32_t i = float64fSteps<true>(divisor, dividend, dst, first, count);
+        _mm_sfence();
+        return i;
+    }
+    return float64fSteps<false>(divisor, dividend, dst, first, count);
 }
 
 } // namespace Avx512

@@ -469,3 +469,103 @@ TEST(DivideWidths, SharedReciprocalsNearTheirBoundsKeepThe128BitResult)
         });
     }
 }
+
+// Calls over arrays larger than the caches stream their destination to
+// memory in 64-byte aligned stores, one block of eight first where the
+// destination starts half way along a line. At every place in a line the
+// walk's heads leave the destination, with an element the estimate must not
+// take in the first block of eight, in the second or in neither, and others
+// scattered up to the end, every element keeps the 128-bit result.
+TEST(DivideWidths, FrameSizedCallsKeepThe128BitResult)
+{
+    std::mt19937 rng(29292);
+    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+    std::uniform_int_distribution<int> exponent(-40, 40), pick(0, 1 << 20);
+    enum Kind
+    {
+        Float32,
+        ConstBy32,
+        Float64
+    };
+    struct Case
+    {
+        int32_t unfitAt; // -1: none
+        size_t offset;   // of the destination from a 64-byte boundary
+    };
+    // After the walk's heads (up to three elements) element 5 lies in the
+    // first block of eight and element 13 in the second. Offsets 16 and 48
+    // keep ordinary stores; 24, 28, 32 and for 64f 56 reach a boundary.
+    const std::vector<Case> floatCases = {{-1, 0}, {5, 32}, {13, 28}, {-1, 16}};
+    const std::vector<Case> constCases = {{-1, 0}, {5, 24}, {13, 32}, {-1, 48}};
+    const std::vector<Case> doubleCases = {{-1, 0}, {5, 56}, {-1, 16}};
+    for (Kind kind : {Float32, ConstBy32, Float64}) {
+        const size_t size = kind == Float64 ? 8 : 4;
+        // About 24 MB of operands and destination together.
+        const int32_t count = kind == Float32 ? 2000000 : (kind == ConstBy32 ? 3000000 : 1000000);
+        std::vector<uint8_t> divisorBytes(size_t(count) * size), dividendBytes(size_t(count) * size);
+        auto setValue = [&](std::vector<uint8_t>& v, int32_t k, double x) {
+            const float f = float(x);
+            std::memcpy(v.data() + size_t(k) * size, kind == Float64 ? static_cast<const void*>(&x) : &f, size);
+        };
+        auto ordinary = [&](bool positive) {
+            return std::ldexp(mantissa(rng), exponent(rng)) * (positive || pick(rng) % 2 ? 1.0 : -1.0);
+        };
+        for (int32_t k = 0; k < count; ++k) {
+            // For the constant dividend positive divisors in the first half
+            // (its four-block steps), either sign in the second.
+            setValue(divisorBytes, k, ordinary(kind == ConstBy32 && k < count / 2));
+            setValue(dividendBytes, k, ordinary(false));
+        }
+        // Divisors the estimates or shared reciprocals must not take.
+        const double unfit[] = {0.0, 1e-40, 1e38, 1e-310, 1e300, std::numeric_limits<double>::infinity()};
+        auto makeUnfit = [&](std::vector<uint8_t>& v, int32_t k) {
+            setValue(v, k, unfit[size_t(pick(rng)) % std::size(unfit)]);
+        };
+        for (int32_t k = 1000 + pick(rng) % 1000; k < count; k += 20000 + pick(rng) % 40000)
+            makeUnfit(divisorBytes, k);
+        makeUnfit(divisorBytes, count - 5);
+        std::vector<uint8_t> expected(size_t(count) * size + 256), got(expected.size());
+        for (const Case& c : kind == Float32 ? floatCases : (kind == ConstBy32 ? constCases : doubleCases)) {
+            std::vector<uint8_t> divisor = divisorBytes;
+            if (c.unfitAt >= 0)
+                makeUnfit(divisor, c.unfitAt);
+            SCOPED_TRACE(testing::Message()
+                         << "kind " << kind << " unfit at " << c.unfitAt << " offset " << c.offset);
+            // The destination with 64 guard bytes either side, at `offset`
+            // from a 64-byte boundary in `storage`.
+            auto destination = [&](std::vector<uint8_t>& storage) {
+                const uintptr_t base = reinterpret_cast<uintptr_t>(storage.data());
+                return storage.data() + ((64 - base % 64) % 64) + 64 + c.offset;
+            };
+            auto runOn = [&](std::vector<uint8_t>& storage) {
+                std::fill(storage.begin(), storage.end(), uint8_t(0x5A));
+                uint8_t* dst = destination(storage);
+                switch (kind) {
+                case Float32:
+                    return divideFloat32f(in<float>(divisor.data()), in<float>(dividendBytes.data()),
+                                          out<float>(dst), count);
+                case ConstBy32:
+                    return divideFloatConstBy32f(in<float>(divisor.data()), in<float>(dividendBytes.data()),
+                                                 out<float>(dst), count);
+                default:
+                    return divideFloat64f(in<double>(divisor.data()), in<double>(dividendBytes.data()),
+                                          out<double>(dst), count);
+                }
+            };
+            int32_t expectedIndicator;
+            {
+                Cpuid::NarrowVectorsScope narrow(128);
+                expectedIndicator = runOn(expected);
+            }
+            PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                const int32_t indicator = runOn(got);
+                const size_t bytes = size_t(count) * size + 128;
+                const uint8_t* const want = destination(expected) - 64;
+                const uint8_t* const have = destination(got) - 64;
+                const size_t at = size_t(std::mismatch(have, have + bytes, want).first - have);
+                ASSERT_EQ(at, bytes) << paths << " first differing byte (from 64 before the destination)";
+                ASSERT_EQ(indicator != 0, expectedIndicator != 0) << paths;
+            });
+        }
+    }
+}
