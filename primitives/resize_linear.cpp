@@ -145,11 +145,18 @@ bool halvesEverything(int srcStep, int dstWidth, int dstHeight, const int32_t* r
 
 void halveBox8u(const Halving<uint8_t>& h, int channels)
 {
+    // One-channel rows in 64-sample steps with AVX-512 (VBMI for the one
+    // byte permute that puts them in order): measured on an AMD EPYC (Zen 5)
+    // 4K to 1080p, 0.115-0.136 ms against 0.125-0.15 ms for the 32-sample
+    // steps, alternating runs.
+    const bool wide = channels == 1 && Cpuid::hasAvx512Vbmi();
     for (int i = 0; i < h.dstHeight; ++i) {
         const uint8_t* t = h.src + ptrdiff_t(h.rowOffsets[i]) + h.firstColumn;
         const uint8_t* b = t + h.srcStep;
         uint8_t* d = h.dst + ptrdiff_t(i) * h.dstStep;
-        for (int j = Avx2::halveBox8u(t, b, d, h.dstWidth, channels); j < h.dstWidth; ++j)
+        const int done =
+            wide ? Avx512::halveBox8u(t, b, d, h.dstWidth) : Avx2::halveBox8u(t, b, d, h.dstWidth, channels);
+        for (int j = done; j < h.dstWidth; ++j)
             for (int c = 0; c < channels; ++c) {
                 const ptrdiff_t l = ptrdiff_t(j) * 2 * channels + c, r = l + channels;
                 d[ptrdiff_t(j) * channels + c] = uint8_t((t[l] + t[r] + b[l] + b[r] + 2) >> 2);
