@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -108,10 +109,13 @@ bool windowIsAnchorRows(int srcStep, int dstHeight, const int32_t* rowOffsets)
 {
     if (srcStep <= 0 || dstHeight <= 0)
         return false;
+    // Real tables move by few distinct amounts: each is divided once.
+    int64_t whole = 0; // the last move found to be whole rows
     for (int i = 1; i < dstHeight; ++i) {
         const int64_t moved = int64_t(rowOffsets[i]) - rowOffsets[i - 1];
-        if (moved < 0 || moved % srcStep != 0)
+        if (moved != whole && (moved < 0 || moved % srcStep != 0))
             return false;
+        whole = moved;
     }
     return true;
 }
@@ -120,10 +124,19 @@ bool anchorsTwoPixelsApart(const int32_t* colOffsets, int dstWidth, int pixelSte
 {
     if (dstWidth <= 0)
         return false;
-    for (int j = 0; j < dstWidth; ++j)
-        if (colOffsets[j] != int64_t(colOffsets[0]) + int64_t(2) * j * pixelStep)
-            return false;
-    return true;
+    // The last anchor the pattern asks for must fit an offset; then so does
+    // every one before it, and comparing wrapping 32-bit sums is exact.
+    const int64_t last = int64_t(colOffsets[0]) + int64_t(2) * (dstWidth - 1) * pixelStep;
+    if (last < INT32_MIN || last > INT32_MAX)
+        return false;
+    // The whole table without early exits, which the compiler vectorizes.
+    // With halvesEverything's scans below: the checks took 3.5% of a 4K to
+    // 1080p 8u halving's profile samples with early exits, 1% without.
+    const uint32_t step = uint32_t(2 * pixelStep);
+    uint32_t want = uint32_t(colOffsets[0]), other = 0;
+    for (int j = 0; j < dstWidth; ++j, want += step)
+        other |= uint32_t(colOffsets[j]) ^ want;
+    return other == 0;
 }
 
 bool halvesEverything(int srcStep, int dstWidth, int dstHeight, const int32_t* rowOffsets,
@@ -134,22 +147,28 @@ bool halvesEverything(int srcStep, int dstWidth, int dstHeight, const int32_t* r
     if (!Cpuid::hasAvx2() || !windowIsAnchorRows(srcStep, dstHeight, rowOffsets) ||
         !anchorsTwoPixelsApart(colOffsets, dstWidth, pixelStep))
         return false;
+    unsigned other = 0;
     for (int i = 0; i < dstHeight; ++i)
-        if (rowWeights[i] != half)
-            return false;
+        other |= rowWeights[i] ^ half;
     for (int j = 0; j < 2 * dstWidth; ++j)
-        if (colWeights[j] != half)
-            return false;
-    return true;
+        other |= colWeights[j] ^ half;
+    return other == 0;
 }
 
 void halveBox8u(const Halving<uint8_t>& h, int channels)
 {
+    // One-channel rows in 64-sample steps with AVX-512 (VBMI for the one
+    // byte permute that puts them in order): measured on an AMD EPYC (Zen 5)
+    // 4K to 1080p, 0.115-0.136 ms against 0.125-0.15 ms for the 32-sample
+    // steps, alternating runs.
+    const bool wide = channels == 1 && Cpuid::hasAvx512Vbmi();
     for (int i = 0; i < h.dstHeight; ++i) {
         const uint8_t* t = h.src + ptrdiff_t(h.rowOffsets[i]) + h.firstColumn;
         const uint8_t* b = t + h.srcStep;
         uint8_t* d = h.dst + ptrdiff_t(i) * h.dstStep;
-        for (int j = Avx2::halveBox8u(t, b, d, h.dstWidth, channels); j < h.dstWidth; ++j)
+        const int done =
+            wide ? Avx512::halveBox8u(t, b, d, h.dstWidth) : Avx2::halveBox8u(t, b, d, h.dstWidth, channels);
+        for (int j = done; j < h.dstWidth; ++j)
             for (int c = 0; c < channels; ++c) {
                 const ptrdiff_t l = ptrdiff_t(j) * 2 * channels + c, r = l + channels;
                 d[ptrdiff_t(j) * channels + c] = uint8_t((t[l] + t[r] + b[l] + b[r] + 2) >> 2);

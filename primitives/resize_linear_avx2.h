@@ -73,13 +73,19 @@ void windowRow8uC4(const uint8_t* s, const WindowRowPlan& plan, int16_t* buffer)
 
 } // namespace Avx2
 
-// The AVX-512 form (BW, with the byte permutes of VBMI, which the caller
-// checks), three or four channels: blocks of 64 samples, taps at any byte
-// distance in 64-byte windows. Per window: the byte places of the left taps
-// of samples 0 to 31 and 32 to 63 (in the even bytes; the odd ones zero;
-// each right tap `pixelStep` further on), then 64 right weights.
+// The AVX-512 forms (BW, with the byte permutes of VBMI, which the caller
+// checks).
 namespace Avx512 {
 
+// Halving 8u C1 (see Avx2::halveBox8u): 64 destination samples a step and a
+// masked last step, so it does every pixel, reading only their two pixels
+// of each row.
+int halveBox8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count);
+
+// Window rows, three or four channels: blocks of 64 samples, taps at any
+// byte distance in 64-byte windows. Per window: the byte places of the left
+// taps of samples 0 to 31 and 32 to 63 (in the even bytes; the odd ones
+// zero; each right tap `pixelStep` further on), then 64 right weights.
 constexpr int kWindowBytes = 64, kWindowSamples = 64, kWindowStride = 64;
 void windowRow8u(const uint8_t* s, const WindowRowPlan& plan, int pixelStep, int16_t* buffer);
 // The 8u column pass over the largest multiple of 64 samples; returns how

@@ -39,7 +39,54 @@ __m512i blend(__m512i t, __m512i b, __m512i w)
     return _mm512_packs_epi32(lo, hi);
 }
 
+// Byte places 0, 2, 4, .. 126: the low bytes of 16-bit lanes of two vectors.
+struct LowBytes
+{
+    alignas(64) uint8_t index[64];
+    constexpr LowBytes() : index()
+    {
+        for (int k = 0; k < 64; ++k)
+            index[k] = uint8_t(2 * k);
+    }
+};
+
+// The low `n` (0 to 64) bits set.
+__mmask64 lowBits(int n)
+{
+    return n >= 64 ? ~__mmask64(0) : n <= 0 ? __mmask64(0) : (__mmask64(1) << n) - 1;
+}
+
 } // namespace
+
+int halveBox8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count)
+{
+    const __m512i ones = _mm512_set1_epi8(1), quarter = _mm512_set1_epi16(8192);
+    static constexpr LowBytes lowBytes;
+    const __m512i pick = load(lowBytes.index);
+    // The byte pairs' sums of both rows, then (sum + 2) >> 2 as the
+    // rounding high product with 8192: ((s >> 1) + 1) >> 1 is the same.
+    auto box = [&](__m512i t, __m512i b) {
+        return _mm512_mulhrs_epi16(
+            _mm512_add_epi16(_mm512_maddubs_epi16(t, ones), _mm512_maddubs_epi16(b, ones)), quarter);
+    };
+    int j = 0;
+    for (; count - j >= 64; j += 64) {
+        const __m512i a = box(load(top + 2 * j), load(bottom + 2 * j));
+        const __m512i b = box(load(top + 2 * j + 64), load(bottom + 2 * j + 64));
+        _mm512_storeu_si512(dst + j, _mm512_permutex2var_epi8(a, pick, b));
+    }
+    if (j < count) {
+        // Masked loads of the two bytes of each pixel left, nothing beyond.
+        const int left = count - j, bytes = 2 * left;
+        const __mmask64 first = lowBits(bytes), second = lowBits(bytes - 64);
+        const __m512i a =
+            box(_mm512_maskz_loadu_epi8(first, top + 2 * j), _mm512_maskz_loadu_epi8(first, bottom + 2 * j));
+        const __m512i b = box(_mm512_maskz_loadu_epi8(second, top + 2 * j + 64),
+                              _mm512_maskz_loadu_epi8(second, bottom + 2 * j + 64));
+        _mm512_mask_storeu_epi8(dst + j, lowBits(left), _mm512_permutex2var_epi8(a, pick, b));
+    }
+    return count;
+}
 
 void windowRow8u(const uint8_t* s, const WindowRowPlan& plan, int pixelStep, int16_t* buffer)
 {

@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <immintrin.h>
 
-// Only the functions below are compiled for AVX-512 (see convert_depth_avx2.cpp).
+// Only the functions below are compiled for AVX-512 (see convert_depth_avx2.cpp),
+// with the prefetch for writing that every processor with AVX-512 has.
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw")
+#pragma GCC target("avx512f,avx512bw,prfchw")
 
 namespace Primitives {
 namespace Avx512 {
@@ -113,9 +114,20 @@ void doubleRun32(const uint8_t* src, uint8_t* dst, int count)
     const __m512i twiceHigh = _mm512_add_epi32(twice, _mm512_set1_epi32(8));
     int j = 0;
     for (; count - j >= 32; j += 32) {
+        uint8_t* out = dst + 4 * j;
+        // The processor fetches ahead only within a page. Once a page (the
+        // step whose stores start in its first 128 bytes), the first line
+        // two pages on is fetched for writing, so that page's translation
+        // and lines are under way when the stores get there. Measured on an
+        // AMD EPYC (Zen 5), 1080p to 4K 8u C4, alternating runs: 1.06-1.30x
+        // libyuv's time in the same run against 0.97-1.05x without (one
+        // line one page on, two lines, or four pages on: the same within
+        // noise; every line 512 or 1024 bytes on: slower).
+        if ((reinterpret_cast<uintptr_t>(out) & 4095) < 128)
+            _m_prefetchw(reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(out) | 4095) + 1 + 4096));
         const __m512i v = _mm512_loadu_si512(src + 2 * j);
-        _mm512_storeu_si512(dst + 4 * j, _mm512_permutexvar_epi32(twice, v));
-        _mm512_storeu_si512(dst + 4 * j + 64, _mm512_permutexvar_epi32(twiceHigh, v));
+        _mm512_storeu_si512(out, _mm512_permutexvar_epi32(twice, v));
+        _mm512_storeu_si512(out + 64, _mm512_permutexvar_epi32(twiceHigh, v));
     }
     for (; count - j >= 16; j += 16)
         _mm512_storeu_si512(dst + 4 * j, _mm512_permutexvar_epi32(

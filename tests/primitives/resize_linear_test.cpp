@@ -311,6 +311,41 @@ TEST(ResizeLinear, HalvingTablesAndTheirVariantsGiveTheWalksResult)
     }
 }
 
+// 8u one-channel halving takes each 2x2 box straight from the source in steps
+// of 32 or 64 destination samples, then a masked step or the plain loop for
+// the rest. Destination widths leave every remainder after the steps that
+// matters: none, one sample, under half a step, exactly half, one more. The
+// source flush against an inaccessible page after it and before it, the
+// destination ending at one; the vector entry against its plain twin on
+// every vector width.
+TEST(ResizeLinear, HalvingBoxesAtEveryRowWidthGiveTheWalksResult)
+{
+    using Guard = PageGuardedBuffer::Guard;
+    std::mt19937 rng(802);
+    for (int dstWidth : {1, 31, 32, 33, 63, 64, 65, 96, 97, 127, 128, 130})
+        for (Guard guard : {Guard::After, Guard::Before}) {
+            const int dstHeight = 3, srcWidth = 2 * dstWidth, srcHeight = 2 * dstHeight;
+            PageGuardedBuffer source(size_t(srcWidth) * srcHeight, guard);
+            for (size_t k = 0; k < source.size(); ++k)
+                source.data()[k] = uint8_t(rng());
+            const auto t =
+                PrimitivesTest::linearTables<uint16_t>(srcWidth, srcHeight, dstWidth, dstHeight, srcWidth, 1);
+            const auto want = resizeWithTables<int16_t>(17 + 48, kLayouts[0], source.data(), srcWidth,
+                                                        dstWidth, dstHeight, t);
+            PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                PageGuardedBuffer dst(want.size());
+                std::vector<int16_t> buffer0(static_cast<size_t>(dstWidth)), buffer1(buffer0.size());
+                resizeKernel<ResizeLinearC1<uint8_t, uint16_t, uint16_t, int16_t>>(17)(
+                    source.data(), dst.data(), srcWidth, dstWidth, dstWidth, dstHeight, t.rowOffsets.data(),
+                    t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.data(),
+                    buffer1.data());
+                EXPECT_TRUE(sameBits(want, std::vector<uint8_t>(dst.data(), dst.data() + dst.size())))
+                    << "width " << dstWidth << " guard " << (guard == Guard::After ? "after" : "before")
+                    << " " << paths;
+            });
+        }
+}
+
 // No destination row is written for a height of 0 or below, and no sample for
 // a width of 0 or below; a negative size never turns into a huge count.
 // Enlarging by two: the tables as built, then with the pattern broken in one
