@@ -471,9 +471,10 @@ TEST(DivideWidths, SharedReciprocalsNearTheirBoundsKeepThe128BitResult)
 }
 
 // A 32s destination too large to stay in the caches is written past them in
-// whole 64-byte lines after a run of eights up to a line boundary. Zero
-// divisors in the head, inside the lines and near the end stop the wide run
-// and let it resume; every element must keep the 128-bit result.
+// whole 64-byte lines, the elements before the first line boundary under a
+// mask. Zero divisors in the first step, among the lines and near the end stop
+// the wide run and let it resume (streaming again while enough remains);
+// every element must keep the 128-bit result.
 TEST(DivideWidths, Scaled32sLargeDestinationGivesThe128BitResult)
 {
     const int32_t count = (int32_t(16) << 20) / 4 + 200000;
@@ -517,8 +518,8 @@ TEST(DivideWidths, Scaled32sLargeDestinationGivesThe128BitResult)
                 int32_t indicator = 0;
                 runOn(got, indicator);
                 const auto at = std::mismatch(got.begin(), got.end(), expected.begin()).first;
-                ASSERT_TRUE(at == got.end()) << paths << " offset " << offset << " mode " << mode << " element "
-                                             << (at - got.begin());
+                ASSERT_TRUE(at == got.end())
+                    << paths << " offset " << offset << " mode " << mode << " element " << (at - got.begin());
                 ASSERT_NE(indicator, 0) << paths;
             });
         }
