@@ -1,4 +1,5 @@
 #include "primitives/divide_avx2.h"
+#include "primitives/simd.h"
 
 // GCC 12's own AVX-512 intrinsics leave a register undefined on purpose and
 // then warn about it at every expansion; the warning says nothing about us.
@@ -296,17 +297,6 @@ int32_t divideConstBy16uBlocks(const uint16_t* divisor, uint16_t dividend, uint1
     return twoStepsAtATime<16>(first, count, step);
 }
 
-namespace {
-
-// Fetches the cache line `ahead` bytes past p (a prefetch never faults, so
-// past the end of an array is harmless; the address is formed as an integer).
-inline void prefetchAhead(const void* p, uintptr_t ahead)
-{
-    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + ahead), _MM_HINT_T0);
-}
-
-} // namespace
-
 // divideScaled32s: sixteen elements a step, (a * factor) / b in double
 // precision, stopping before eight elements holding a zero divisor.
 int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, int32_t* dst, int32_t first,
@@ -357,8 +347,8 @@ int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, i
             i += toLine;
         }
         for (; i + 16 <= count; i += 16) {
-            prefetchAhead(dividend + i, kAhead);
-            prefetchAhead(divisor + i, kAhead);
+            Simd::prefetchAhead(dividend + i, kAhead);
+            Simd::prefetchAhead(divisor + i, kAhead);
             const __m512i b = _mm512_loadu_si512(divisor + i);
             if (_mm512_test_epi32_mask(b, b) != 0xFFFF)
                 break;
@@ -370,8 +360,8 @@ int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, i
         return eights(i, count);
     }
     for (; i + 16 <= count; i += 16) {
-        prefetchAhead(dividend + i, kAhead);
-        prefetchAhead(divisor + i, kAhead);
+        Simd::prefetchAhead(dividend + i, kAhead);
+        Simd::prefetchAhead(divisor + i, kAhead);
         const __m512i b = _mm512_loadu_si512(divisor + i);
         if (_mm512_test_epi32_mask(b, b) != 0xFFFF)
             break;
