@@ -325,6 +325,14 @@ int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, i
     // The divisions fill the processor's window, so the operands are asked
     // for well ahead of it: 4 kB, one line of each a step.
     constexpr uintptr_t kAhead = 4096;
+    // Whether the sixteen divisors from k are all non-zero, asking for the
+    // operands ahead on the way.
+    auto nonZeroAhead = [&](int32_t k) {
+        Simd::prefetchAhead(dividend + k, kAhead);
+        Simd::prefetchAhead(divisor + k, kAhead);
+        const __m512i b = _mm512_loadu_si512(divisor + k);
+        return _mm512_test_epi32_mask(b, b) == 0xFFFF;
+    };
     // A destination this large does not stay in the caches anyway: written
     // past them, its lines are not first read in for the stores.
     constexpr int64_t kStreamBytes = int64_t(16) << 20;
@@ -338,33 +346,19 @@ int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, i
         // a mask (written once each: the destination may be a source).
         const int32_t toLine = int32_t((64 - (d + 4u * uint32_t(i)) % 64) % 64 / 4);
         if (toLine != 0) {
-            if (i + 16 > count)
-                return eights(i, count);
-            const __m512i b = _mm512_loadu_si512(divisor + i);
-            if (_mm512_test_epi32_mask(b, b) != 0xFFFF)
+            if (i + 16 > count || !nonZeroAhead(i))
                 return eights(i, count);
             _mm512_mask_storeu_epi32(dst + i, __mmask16((1u << toLine) - 1), sixteen(i));
             i += toLine;
         }
-        for (; i + 16 <= count; i += 16) {
-            Simd::prefetchAhead(dividend + i, kAhead);
-            Simd::prefetchAhead(divisor + i, kAhead);
-            const __m512i b = _mm512_loadu_si512(divisor + i);
-            if (_mm512_test_epi32_mask(b, b) != 0xFFFF)
-                break;
+        for (; i + 16 <= count && nonZeroAhead(i); i += 16)
             _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + i), sixteen(i));
-        }
         // The streamed stores are ordered before any later store (and the
         // caller's release of the results).
         _mm_sfence();
         return eights(i, count);
     }
-    for (; i + 16 <= count; i += 16) {
-        Simd::prefetchAhead(dividend + i, kAhead);
-        Simd::prefetchAhead(divisor + i, kAhead);
-        const __m512i b = _mm512_loadu_si512(divisor + i);
-        if (_mm512_test_epi32_mask(b, b) != 0xFFFF)
-            break;
+    for (; i + 16 <= count && nonZeroAhead(i); i += 16) {
         const __m256i low = quotients(i), high = quotients(i + 8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), low);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8), high);
