@@ -1,4 +1,5 @@
 #include "primitives/divide_avx2.h"
+#include "primitives/simd.h"
 
 // GCC 12's own AVX-512 intrinsics leave a register undefined on purpose and
 // then warn about it at every expansion; the warning says nothing about us.
@@ -116,7 +117,7 @@ constexpr int32_t kPrefetchBytes = 2048;
 
 void prefetchAhead(const void* p)
 {
-    _mm_prefetch(static_cast<const char*>(p) + kPrefetchBytes, _MM_HINT_T0);
+    Simd::prefetchAhead(p, kPrefetchBytes);
 }
 
 // When the operands and destination of a call together are this large, the
@@ -406,42 +407,73 @@ int32_t divideConstBy16uBlocks(const uint16_t* divisor, uint16_t dividend, uint1
     return twoStepsAtATime<16>(first, count, step);
 }
 
-// divideScaled32s: eight elements a step, (a * factor) / b in double
+// divideScaled32s: sixteen elements a step, (a * factor) / b in double
 // precision, stopping before eight elements holding a zero divisor.
 int32_t divideScaled32sBlocks(const int32_t* divisor, const int32_t* dividend, int32_t* dst, int32_t first,
                               int32_t count, double factor)
 {
     const __m512d f = _mm512_set1_pd(factor);
-    const __m512d lo = _mm512_set1_pd(-2147483648.0);
+    // Only the upper clamp: a quotient below -2^31 converts to 0x80000000,
+    // the lower bound itself, as it does clamped first.
     const __m512d hi = _mm512_set1_pd(2147483647.0);
-    auto quotients = [&](__m256i b32, int32_t k) {
+    auto quotients = [&](int32_t k) {
         const __m512d q = _mm512_div_pd(
             _mm512_mul_pd(
                 _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dividend + k))), f),
-            _mm512_cvtepi32_pd(b32));
-        return _mm512_cvtpd_epi32(_mm512_min_pd(_mm512_max_pd(q, lo), hi));
+            _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + k))));
+        return _mm512_cvtpd_epi32(_mm512_min_pd(q, hi));
     };
-    auto hasZero = [](__m256i b32) {
-        const __m256i zero = _mm256_cmpeq_epi32(b32, _mm256_setzero_si256());
-        return !_mm256_testz_si256(zero, zero);
+    auto eights = [&](int32_t i, int32_t end) {
+        for (; i + 8 <= end; i += 8) {
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + i));
+            if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(b, _mm256_setzero_si256()))) != 0)
+                break;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), quotients(i));
+        }
+        return i;
     };
+    // The divisions fill the processor's window, so the operands are asked
+    // for well ahead of it: 4 kB, one line of each a step.
+    constexpr uintptr_t kAhead = 4096;
+    // Whether the sixteen divisors from k are all non-zero, asking for the
+    // operands ahead on the way.
+    auto nonZeroAhead = [&](int32_t k) {
+        Simd::prefetchAhead(dividend + k, kAhead);
+        Simd::prefetchAhead(divisor + k, kAhead);
+        const __m512i b = _mm512_loadu_si512(divisor + k);
+        return _mm512_test_epi32_mask(b, b) == 0xFFFF;
+    };
+    // A destination this large does not stay in the caches anyway: written
+    // past them, its lines are not first read in for the stores.
+    constexpr int64_t kStreamBytes = int64_t(16) << 20;
     int32_t i = first;
-    for (; i + 16 <= count; i += 16) {
-        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + i));
-        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + i + 8));
-        if (hasZero(b0) || hasZero(b1))
-            break;
-        const __m256i r0 = quotients(b0, i), r1 = quotients(b1, i + 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r0);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8), r1);
+    const uintptr_t d = reinterpret_cast<uintptr_t>(dst);
+    if (int64_t(count - first) * 4 >= kStreamBytes && d % 4 == 0) {
+        auto sixteen = [&](int32_t k) {
+            return _mm512_inserti64x4(_mm512_castsi256_si512(quotients(k)), quotients(k + 8), 1);
+        };
+        // The elements before a 64-byte boundary from one step stored under
+        // a mask (written once each: the destination may be a source).
+        const int32_t toLine = int32_t((64 - (d + 4u * uint32_t(i)) % 64) % 64 / 4);
+        if (toLine != 0) {
+            if (i + 16 > count || !nonZeroAhead(i))
+                return eights(i, count);
+            _mm512_mask_storeu_epi32(dst + i, __mmask16((1u << toLine) - 1), sixteen(i));
+            i += toLine;
+        }
+        for (; i + 16 <= count && nonZeroAhead(i); i += 16)
+            _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + i), sixteen(i));
+        // The streamed stores are ordered before any later store (and the
+        // caller's release of the results).
+        _mm_sfence();
+        return eights(i, count);
     }
-    for (; i + 8 <= count; i += 8) {
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisor + i));
-        if (hasZero(b))
-            break;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), quotients(b, i));
+    for (; i + 16 <= count && nonZeroAhead(i); i += 16) {
+        const __m256i low = quotients(i), high = quotients(i + 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8), high);
     }
-    return i;
+    return eights(i, count);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "primitives/divide_integer_avx512.h"
 
 #include "primitives/divide_avx2.h"
+#include "primitives/simd.h"
 
 // GCC 12's own AVX-512 intrinsics leave a register undefined on purpose and
 // then warn about it at every expansion; the warning says nothing about us.
@@ -39,6 +40,11 @@ namespace {
 
 // The largest dividend shift the argument above covers.
 constexpr int32_t kExact16sShiftLimit = 3;
+
+// Operands are asked for this many bytes ahead of the steps: the processor's
+// own prefetching falls behind the long step bodies on frames larger than
+// the caches.
+constexpr uintptr_t kAhead = 4096;
 
 // Lanes whose quotient lies on a rounding boundary of the mode. The fraction
 // q - trunc(q) is exact (q and its truncation share their leading bits).
@@ -167,6 +173,8 @@ int32_t scaled16s(const int16_t* divisor, const int16_t* dividend, int16_t* dst,
     __mmask32 zeros = 0;
     int32_t i = first;
     for (; i + 32 <= count; i += 32) {
+        Simd::prefetchAhead(dividend + i, kAhead);
+        Simd::prefetchAhead(divisor + i, kAhead);
         const __m512i a = _mm512_loadu_si512(dividend + i), b = _mm512_loadu_si512(divisor + i);
         const __mmask32 anyZero = _mm512_cmpeq_epi16_mask(b, zero);
         zeros |= anyZero;
@@ -205,6 +213,8 @@ int32_t scaled8u(const uint8_t* divisor, const uint8_t* dividend, uint8_t* dst, 
     __mmask64 zeros = 0;
     int32_t i = first;
     for (; i + 64 <= count; i += 64) {
+        Simd::prefetchAhead(dividend + i, kAhead);
+        Simd::prefetchAhead(divisor + i, kAhead);
         const __m512i a = _mm512_loadu_si512(dividend + i), b = _mm512_loadu_si512(divisor + i);
         const __mmask64 anyZero = _mm512_cmpeq_epi8_mask(b, zero);
         zeros |= anyZero;

@@ -92,5 +92,12 @@ inline void move8(const void* s, void* d)
     storeScalar(d, loadScalar<uint64_t>(s));
 }
 
+// Asks for the cache line `ahead` bytes past p. A prefetch never faults, so
+// past the end of an array is harmless; the address is formed as an integer.
+inline void prefetchAhead(const void* p, uintptr_t ahead)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(address(p) + ahead), _MM_HINT_T0);
+}
+
 } // namespace Simd
 } // namespace Primitives

@@ -569,3 +569,59 @@ TEST(DivideWidths, FrameSizedCallsKeepThe128BitResult)
         }
     }
 }
+
+// A 32s destination too large to stay in the caches is written past them in
+// whole 64-byte lines, the elements before the first line boundary under a
+// mask. Zero divisors in the first step, among the lines and near the end stop
+// the wide run and let it resume (streaming again while enough remains);
+// every element must keep the 128-bit result.
+TEST(DivideWidths, Scaled32sLargeDestinationGivesThe128BitResult)
+{
+    const int32_t count = (int32_t(16) << 20) / 4 + 200000;
+    std::mt19937 rng(2930);
+    std::uniform_int_distribution<int64_t> bits(INT32_MIN, INT32_MAX);
+    const size_t n = size_t(count);
+    std::vector<int32_t> a(n), b(n);
+    for (size_t k = 0; k < n; ++k) {
+        a[k] = int32_t(bits(rng));
+        // Small divisors now and then, so quotients saturate both ways.
+        const int32_t v = int32_t(k % 7 == 0 ? bits(rng) % 9 : bits(rng));
+        b[k] = v != 0 ? v : 1;
+    }
+    for (int32_t k : {3, 5000, 100003, count / 2 + 13, count - 40, count - 3})
+        b[size_t(k)] = 0;
+    a[7] = INT32_MIN;
+    b[7] = 1;
+    const uint32_t savedControl = cpuFeatureGetSseControl();
+    for (size_t offset : {0, 4, 60}) {
+        for (uint32_t mode : {SseRoundNearest, SseRoundUp}) {
+            // The elements and the one after them (which must stay untouched).
+            auto runOn = [&](std::vector<int32_t>& result, int32_t& indicator) {
+                std::vector<int32_t> storage(n + 48, 0x5A5A5A5A);
+                const uintptr_t base = reinterpret_cast<uintptr_t>(storage.data());
+                int32_t* dst = reinterpret_cast<int32_t*>(base + (64 - base % 64) % 64 + offset);
+                cpuFeatureSetSseRounding(mode);
+                indicator = divideScaled32s(b.data(), a.data(), dst, count, -2);
+                cpuFeatureSetSseControl(savedControl);
+                result.assign(dst, dst + n + 1);
+            };
+            std::vector<int32_t> expected;
+            int32_t expectedIndicator = 0;
+            {
+                Cpuid::NarrowVectorsScope narrow(128);
+                runOn(expected, expectedIndicator);
+            }
+            ASSERT_NE(expectedIndicator, 0);
+            ASSERT_EQ(expected[n], 0x5A5A5A5A);
+            PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                std::vector<int32_t> got;
+                int32_t indicator = 0;
+                runOn(got, indicator);
+                const auto at = std::mismatch(got.begin(), got.end(), expected.begin()).first;
+                ASSERT_TRUE(at == got.end())
+                    << paths << " offset " << offset << " mode " << mode << " element " << (at - got.begin());
+                ASSERT_NE(indicator, 0) << paths;
+            });
+        }
+    }
+}
