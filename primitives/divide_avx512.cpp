@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <immintrin.h>
+#include <type_traits>
 
 // Only the functions below are compiled for AVX-512 (no FMA contraction: the
 // library is built with -ffp-contract=off).
@@ -175,6 +176,33 @@ __mmask16 accurateLanes(__m512 b, __m512 a, __m512 q)
     return divisorInRange(b) & finite(a) & quotientInRange(q, a);
 }
 
+// Runs steps(streaming, i) over a 32f call from `first`, streaming frame-sized
+// calls whose destination reaches a line boundary. The callers' blocks of
+// eight start on 16-byte boundaries; one block half way along a line,
+// firstEight(i, q) telling whether its first eight lanes may be stored, brings
+// the next onto a boundary.
+template <typename FirstEight, typename Steps>
+int32_t perhapsStreamed(float* dst, int32_t first, int32_t count, size_t bytesPerElement, FirstEight firstEight,
+                        Steps steps)
+{
+    int32_t i = first;
+    if (worthStreaming(count, bytesPerElement)) {
+        if (offsetInLine(dst + i) == 32 && i + 16 <= count) {
+            __m512 q;
+            if (!firstEight(i, q))
+                return i;
+            _mm256_storeu_ps(dst + i, _mm512_castps512_ps256(q));
+            i += 8;
+        }
+        if (offsetInLine(dst + i) == 0) {
+            i = steps(std::true_type{}, i);
+            _mm_sfence();
+            return i;
+        }
+    }
+    return steps(std::false_type{}, i);
+}
+
 // The loops below take two independent blocks a step first: the estimate is
 // one long dependent chain, and two chains side by side keep the processor
 // busy while each waits. A pair with an inaccurate block falls through to the
@@ -215,26 +243,16 @@ int32_t float32fSteps(const float* divisor, const float* dividend, float* dst, i
 int32_t divideFloat32fBlocks(const float* divisor, const float* dividend, float* dst, int32_t first,
                              int32_t count)
 {
-    int32_t i = first;
-    if (worthStreaming(count, 3 * sizeof(float))) {
-        // The callers' blocks of eight start on 16-byte boundaries; one block
-        // half way along a line brings the next onto a boundary.
-        if (offsetInLine(dst + i) == 32 && i + 16 <= count) {
-            const __m512 b = _mm512_loadu_ps(divisor + i);
-            const __m512 a = _mm512_loadu_ps(dividend + i);
-            const __m512 q = floatEstimate(divisor + i, a);
-            if ((accurateLanes(b, a, q) & 0xFF) != 0xFF)
-                return i;
-            _mm256_storeu_ps(dst + i, _mm512_castps512_ps256(q));
-            i += 8;
-        }
-        if (offsetInLine(dst + i) == 0) {
-            i = float32fSteps<true>(divisor, dividend, dst, i, count);
-            _mm_sfence();
-            return i;
-        }
-    }
-    return float32fSteps<false>(divisor, dividend, dst, i, count);
+    auto firstEight = [&](int32_t i, __m512& q) {
+        const __m512 b = _mm512_loadu_ps(divisor + i);
+        const __m512 a = _mm512_loadu_ps(dividend + i);
+        q = floatEstimate(divisor + i, a);
+        return (accurateLanes(b, a, q) & 0xFF) == 0xFF;
+    };
+    auto steps = [&](auto streaming, int32_t i) {
+        return float32fSteps<decltype(streaming)::value>(divisor, dividend, dst, i, count);
+    };
+    return perhapsStreamed(dst, first, count, 3 * sizeof(float), firstEight, steps);
 }
 
 namespace {
@@ -322,24 +340,15 @@ int32_t divideFloatConstBy32fBlocks(const float* divisor, float dividend, float*
         c.sureLo = uint32_t(lowest) << 23;
         c.sureHi = (uint32_t(highest + 1) << 23) - 1;
     }
-    int32_t i = first;
-    if (worthStreaming(count, 2 * sizeof(float))) {
-        // As in divideFloat32fBlocks: one block of eight onto a boundary.
-        if (offsetInLine(dst + i) == 32 && i + 16 <= count) {
-            const __m512 b = _mm512_loadu_ps(divisor + i);
-            const __m512 q = floatEstimate(divisor + i, c.a);
-            if ((c.accurate(b, q) & 0xFF) != 0xFF)
-                return i;
-            _mm256_storeu_ps(dst + i, _mm512_castps512_ps256(q));
-            i += 8;
-        }
-        if (offsetInLine(dst + i) == 0) {
-            i = constBy32fSteps<true>(divisor, c, dst, i, count);
-            _mm_sfence();
-            return i;
-        }
-    }
-    return constBy32fSteps<false>(divisor, c, dst, i, count);
+    auto firstEight = [&](int32_t i, __m512& q) {
+        const __m512 b = _mm512_loadu_ps(divisor + i);
+        q = floatEstimate(divisor + i, c.a);
+        return (c.accurate(b, q) & 0xFF) == 0xFF;
+    };
+    auto steps = [&](auto streaming, int32_t i) {
+        return constBy32fSteps<decltype(streaming)::value>(divisor, c, dst, i, count);
+    };
+    return perhapsStreamed(dst, first, count, 2 * sizeof(float), firstEight, steps);
 }
 
 int32_t divideScaled16sBlocks(const int16_t* divisor, const int16_t* dividend, int16_t* dst, int32_t first,
