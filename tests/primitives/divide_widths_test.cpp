@@ -30,6 +30,14 @@ using namespace Primitives;
 
 namespace {
 
+// The place `offset` bytes past the first `boundary`-byte boundary in
+// `storage`: destinations at a chosen distance from a vector or a line.
+template <typename T> T* pastBoundary(std::vector<T>& storage, uintptr_t boundary, uintptr_t offset)
+{
+    const uintptr_t base = reinterpret_cast<uintptr_t>(storage.data());
+    return reinterpret_cast<T*>(base + (boundary - base % boundary) % boundary + offset);
+}
+
 enum class Fill
 {
     U8,
@@ -240,8 +248,7 @@ TEST(DivideWidths, WideBlocksGiveEveryElementThe128BitResult)
                 for (uint32_t mode : {SseRoundNearest, SseRoundDown}) {
                     auto runOn = [&](std::vector<uint8_t>& storage, int32_t& indicator) {
                         storage.assign(dstBytes + 64, 0x5A);
-                        const uintptr_t base = reinterpret_cast<uintptr_t>(storage.data());
-                        uint8_t* dst = storage.data() + ((16 - base % 16) % 16) + 16 + offset;
+                        uint8_t* dst = pastBoundary(storage, 16, 16 + offset);
                         cpuFeatureSetSseRounding(mode);
                         indicator = m.run(divisor.data(), dividend.data(), dst, count);
                         cpuFeatureSetSseControl(savedControl);
@@ -286,8 +293,7 @@ TEST(DivideWidths, ConstBy16uEveryDivisorGivesThe128BitResult)
             for (size_t offset : {0, 2, 10}) {
                 auto runOn = [&](std::vector<uint8_t>& storage, int32_t& indicator) {
                     storage.assign(divisors.size() * 2 + 64, 0x5A);
-                    const uintptr_t base = reinterpret_cast<uintptr_t>(storage.data());
-                    uint8_t* dst = storage.data() + ((16 - base % 16) % 16) + 16 + offset;
+                    uint8_t* dst = pastBoundary(storage, 16, 16 + offset);
                     cpuFeatureSetSseRounding(mode);
                     cpuFeatureSetSseControlBits(0, kSseFlags);
                     indicator =
@@ -402,9 +408,7 @@ TEST(DivideWidths, QuotientsNearTheEstimatesBoundsKeepThe128BitResult)
         auto runOn = [&](std::vector<float>& d) {
             // 64-byte aligned or 4 bytes past, as the walk's heads see them.
             std::vector<float> storage(count + 32);
-            float* dst = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) &
-                                                  ~uintptr_t(63)) +
-                         trial % 4 / 2;
+            float* dst = pastBoundary(storage, 64, 0) + trial % 4 / 2;
             const int32_t indicator = m.run(b.data(), a.data(), dst, count);
             d.assign(dst, dst + count);
             return indicator;
@@ -450,9 +454,7 @@ TEST(DivideWidths, SharedReciprocalsNearTheirBoundsKeepThe128BitResult)
         auto runOn = [&](std::vector<double>& d) {
             // 64-byte aligned or 8 bytes past (the first element then alone).
             std::vector<double> storage(count + 16);
-            double* dst = reinterpret_cast<double*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) &
-                                                    ~uintptr_t(63)) +
-                          trial % 4 / 2;
+            double* dst = pastBoundary(storage, 64, 0) + trial % 4 / 2;
             const int32_t indicator = divideFloat64f(b.data(), a.data(), dst, count);
             d.assign(dst, dst + count);
             return indicator;
@@ -534,8 +536,7 @@ TEST(DivideWidths, FrameSizedCallsKeepThe128BitResult)
             // The destination with 64 guard bytes either side, at `offset`
             // from a 64-byte boundary in `storage`.
             auto destination = [&](std::vector<uint8_t>& storage) {
-                const uintptr_t base = reinterpret_cast<uintptr_t>(storage.data());
-                return storage.data() + ((64 - base % 64) % 64) + 64 + c.offset;
+                return pastBoundary(storage, 64, 64 + c.offset);
             };
             auto runOn = [&](std::vector<uint8_t>& storage) {
                 std::fill(storage.begin(), storage.end(), uint8_t(0x5A));
@@ -598,8 +599,7 @@ TEST(DivideWidths, Scaled32sLargeDestinationGivesThe128BitResult)
             // The elements and the one after them (which must stay untouched).
             auto runOn = [&](std::vector<int32_t>& result, int32_t& indicator) {
                 std::vector<int32_t> storage(n + 48, 0x5A5A5A5A);
-                const uintptr_t base = reinterpret_cast<uintptr_t>(storage.data());
-                int32_t* dst = reinterpret_cast<int32_t*>(base + (64 - base % 64) % 64 + offset);
+                int32_t* dst = pastBoundary(storage, 64, offset);
                 cpuFeatureSetSseRounding(mode);
                 indicator = divideScaled32s(b.data(), a.data(), dst, count, -2);
                 cpuFeatureSetSseControl(savedControl);
