@@ -1,4 +1,5 @@
 #include "primitives/divide_avx2.h"
+#include "primitives/simd.h"
 
 #include <immintrin.h>
 
@@ -215,8 +216,8 @@ int32_t divideFloatComplex64fPairs(const double* divisor, const double* dividend
     for (; i + 4 <= count; i += 4) {
         // Both operands asked for 2 KB ahead, as in the 512-bit 32f and 64f
         // blocks: 30-40 % on frames beyond the caches.
-        _mm_prefetch(reinterpret_cast<const char*>(divisor + 2 * i) + 2048, _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(dividend + 2 * i) + 2048, _MM_HINT_T0);
+        Simd::prefetchAhead(divisor + 2 * i, 2048);
+        Simd::prefetchAhead(dividend + 2 * i, 2048);
         // Lanes hold the elements in the order 0, 2 | 1, 3: a pair's partner
         // is two lanes away, where the swap of the halves brings it.
         const __m256d divisorLow = _mm256_loadu_pd(divisor + 2 * i), divisorHigh = _mm256_loadu_pd(divisor + 2 * i + 4);

@@ -1,4 +1,5 @@
 #include "primitives/resize_linear_avx2.h"
+#include "primitives/simd.h"
 
 #include <cstring>
 #include <immintrin.h>
@@ -278,7 +279,7 @@ void windowRow8uC4(const uint8_t* s, const WindowRowPlan& plan, int16_t* buffer)
     const int32_t* data = plan.data.data();
     for (const WindowRowPlan::Window& w : plan.windows) {
         // As in the AVX-512 form, fetching ahead.
-        _mm_prefetch(reinterpret_cast<const char*>(s + w.start + 2048), _MM_HINT_T0);
+        Simd::prefetchAhead(s + w.start, 2048);
         const __m256i window = loadu(s + w.start);
         const __m256i places = loadu(data);
         const __m256i left = _mm256_permutevar8x32_epi32(window, places);

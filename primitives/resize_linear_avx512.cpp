@@ -1,4 +1,5 @@
 #include "primitives/resize_linear_avx2.h"
+#include "primitives/simd.h"
 
 // GCC 12's own AVX-512 intrinsics leave a register undefined on purpose and
 // then warn about it at every expansion; the warning says nothing about us.
@@ -97,7 +98,7 @@ void windowRow8u(const uint8_t* s, const WindowRowPlan& plan, int pixelStep, int
     for (const WindowRowPlan::Window& w : plan.windows) {
         // Fetching ahead: the loads wait on memory otherwise (the rows are
         // read once each, between the column passes' writes).
-        _mm_prefetch(reinterpret_cast<const char*>(s + w.start + 2048), _MM_HINT_T0);
+        Simd::prefetchAhead(s + w.start, 2048);
         const __m512i window = load(s + w.start);
         for (int half = 0; half < 2; ++half) {
             const __m512i places = load(data + 16 * half);
