@@ -161,13 +161,14 @@ void halveBox8u(const Halving<uint8_t>& h, int channels)
     // byte permute that puts them in order): measured on an AMD EPYC (Zen 5)
     // 4K to 1080p, 0.115-0.136 ms against 0.125-0.15 ms for the 32-sample
     // steps, alternating runs.
-    const bool wide = channels == 1 && Cpuid::hasAvx512Vbmi();
+    const bool wide = (channels == 1 || channels == 3) && Cpuid::hasAvx512Vbmi();
     for (int i = 0; i < h.dstHeight; ++i) {
         const uint8_t* t = h.src + ptrdiff_t(h.rowOffsets[i]) + h.firstColumn;
         const uint8_t* b = t + h.srcStep;
         uint8_t* d = h.dst + ptrdiff_t(i) * h.dstStep;
-        const int done =
-            wide ? Avx512::halveBox8u(t, b, d, h.dstWidth) : Avx2::halveBox8u(t, b, d, h.dstWidth, channels);
+        const int done = !wide           ? Avx2::halveBox8u(t, b, d, h.dstWidth, channels)
+                         : channels == 1 ? Avx512::halveBox8u(t, b, d, h.dstWidth)
+                                         : Avx512::halveBox8uC3(t, b, d, h.dstWidth);
         for (int j = done; j < h.dstWidth; ++j)
             for (int c = 0; c < channels; ++c) {
                 const ptrdiff_t l = ptrdiff_t(j) * 2 * channels + c, r = l + channels;

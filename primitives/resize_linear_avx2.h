@@ -81,6 +81,10 @@ namespace Avx512 {
 // masked last step, so it does every pixel, reading only their two pixels
 // of each row.
 int halveBox8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count);
+// The same for three channels, pixels packed: 21 pixels a step, then a
+// masked last step, reading only the six bytes of each pixel's pair in each
+// row.
+int halveBox8uC3(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count);
 
 // Window rows, three or four channels: blocks of 64 samples, taps at any
 // byte distance in 64-byte windows. Per window: the byte places of the left

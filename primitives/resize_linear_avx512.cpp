@@ -89,6 +89,70 @@ int halveBox8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int coun
     return count;
 }
 
+namespace {
+
+// Three-channel pairs: destination byte k of a 21-pixel step is channel
+// c = k % 3 of its pixel, from source bytes 2k - c and 2k - c + 3 of each row
+// (channel c of the pixel pair). The first table puts those two bytes side by
+// side for bytes 0 to 31, the second for 32 to 62, both indexing the 128
+// bytes of two loads; the last pair (byte 63, of the next step) reads
+// nothing it needs.
+struct ThreeChannelPairs
+{
+    alignas(64) uint8_t index[2][64];
+    constexpr ThreeChannelPairs() : index()
+    {
+        for (int k = 0; k < 64; ++k) {
+            const int left = 2 * k - k % 3, right = left + 3;
+            index[k / 32][2 * (k % 32)] = uint8_t(right < 128 ? left : 0);
+            index[k / 32][2 * (k % 32) + 1] = uint8_t(right < 128 ? right : 0);
+        }
+    }
+};
+
+} // namespace
+
+int halveBox8uC3(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count)
+{
+    const __m512i ones = _mm512_set1_epi8(1), quarter = _mm512_set1_epi16(8192);
+    static constexpr LowBytes lowBytes;
+    static constexpr ThreeChannelPairs pairs;
+    const __m512i pick = load(lowBytes.index), pairs0 = load(pairs.index[0]), pairs1 = load(pairs.index[1]);
+    // 63 destination bytes (21 pixels) from 126 source bytes of each row.
+    auto step = [&](__m512i t0, __m512i t1, __m512i b0, __m512i b1) {
+        const __m512i a = _mm512_mulhrs_epi16(
+            _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_permutex2var_epi8(t0, pairs0, t1), ones),
+                             _mm512_maddubs_epi16(_mm512_permutex2var_epi8(b0, pairs0, b1), ones)),
+            quarter);
+        const __m512i b = _mm512_mulhrs_epi16(
+            _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_permutex2var_epi8(t0, pairs1, t1), ones),
+                             _mm512_maddubs_epi16(_mm512_permutex2var_epi8(b0, pairs1, b1), ones)),
+            quarter);
+        return _mm512_permutex2var_epi8(a, pick, b);
+    };
+    int j = 0;
+    // Full loads read two bytes past the step's 126, and the full store
+    // writes one byte past its 63: both stay inside the next pixel, so a
+    // further one must follow.
+    for (; count - j >= 22; j += 21) {
+        const size_t at = size_t(j) * 6;
+        const __m512i v = step(load(top + at), load(top + at + 64), load(bottom + at), load(bottom + at + 64));
+        _mm512_storeu_si512(dst + size_t(j) * 3, v);
+    }
+    if (j < count) {
+        // Masked loads of the six bytes of each pixel pair left, nothing
+        // beyond; the masked store writes only the pixels left.
+        const int left = count - j, bytes = 6 * left;
+        const size_t at = size_t(j) * 6;
+        const __mmask64 first = lowBits(bytes), second = lowBits(bytes - 64);
+        const __m512i v =
+            step(_mm512_maskz_loadu_epi8(first, top + at), _mm512_maskz_loadu_epi8(second, top + at + 64),
+                 _mm512_maskz_loadu_epi8(first, bottom + at), _mm512_maskz_loadu_epi8(second, bottom + at + 64));
+        _mm512_mask_storeu_epi8(dst + size_t(j) * 3, lowBits(3 * left), v);
+    }
+    return count;
+}
+
 void windowRow8u(const uint8_t* s, const WindowRowPlan& plan, int pixelStep, int16_t* buffer)
 {
     // The even bytes: each sample zero-extended to 16 bits by the permute.

@@ -311,39 +311,50 @@ TEST(ResizeLinear, HalvingTablesAndTheirVariantsGiveTheWalksResult)
     }
 }
 
-// 8u one-channel halving takes each 2x2 box straight from the source in steps
-// of 32 or 64 destination samples, then a masked step or the plain loop for
-// the rest. Destination widths leave every remainder after the steps that
-// matters: none, one sample, under half a step, exactly half, one more. The
-// source flush against an inaccessible page after it and before it, the
-// destination ending at one; the vector entry against its plain twin on
-// every vector width.
+// 8u halving takes each 2x2 box straight from the source in steps of 32 or
+// 64 destination samples (one channel), 4 or 21 pixels (three channels) or 8
+// pixels (four channels), then a masked step or the plain loop for the rest.
+// Destination widths leave every remainder after the steps that matters:
+// none, one pixel, under half a step, exactly half, one more, and widths
+// one short of and one past two steps. The source flush against an
+// inaccessible page after it and before it, the destination ending at one;
+// the vector entry against its plain twin on every vector width.
 TEST(ResizeLinear, HalvingBoxesAtEveryRowWidthGiveTheWalksResult)
 {
     using Guard = PageGuardedBuffer::Guard;
     std::mt19937 rng(802);
-    for (int dstWidth : {1, 31, 32, 33, 63, 64, 65, 96, 97, 127, 128, 130})
-        for (Guard guard : {Guard::After, Guard::Before}) {
-            const int dstHeight = 3, srcWidth = 2 * dstWidth, srcHeight = 2 * dstHeight;
-            PageGuardedBuffer source(size_t(srcWidth) * srcHeight, guard);
-            for (size_t k = 0; k < source.size(); ++k)
-                source.data()[k] = uint8_t(rng());
-            const auto t =
-                PrimitivesTest::linearTables<uint16_t>(srcWidth, srcHeight, dstWidth, dstHeight, srcWidth, 1);
-            const auto want = resizeWithTables<int16_t>(17 + 48, kLayouts[0], source.data(), srcWidth,
-                                                        dstWidth, dstHeight, t);
-            PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
-                PageGuardedBuffer dst(want.size());
-                std::vector<int16_t> buffer0(static_cast<size_t>(dstWidth)), buffer1(buffer0.size());
-                resizeKernel<ResizeLinearC1<uint8_t, uint16_t, uint16_t, int16_t>>(17)(
-                    source.data(), dst.data(), srcWidth, dstWidth, dstWidth, dstHeight, t.rowOffsets.data(),
-                    t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.data(),
-                    buffer1.data());
-                EXPECT_TRUE(sameBits(want, std::vector<uint8_t>(dst.data(), dst.data() + dst.size())))
-                    << "width " << dstWidth << " guard " << (guard == Guard::After ? "after" : "before")
-                    << " " << paths;
-            });
-        }
+    for (const Layout& layout : {kLayouts[0], kLayouts[1], kLayouts[2]})
+        for (int dstWidth : {1, 4, 5, 8, 9, 10, 20, 21, 22, 23, 31, 32, 33, 41, 42, 43, 63, 64, 65, 96, 97, 127,
+                             128, 130})
+            for (Guard guard : {Guard::After, Guard::Before}) {
+                const int dstHeight = 3, srcWidth = 2 * dstWidth, srcHeight = 2 * dstHeight;
+                const int step = srcWidth * layout.pixelStep, dstStep = dstWidth * layout.pixelStep;
+                const int entry = layout.pixelStep == 1 ? 17 : 13;
+                PageGuardedBuffer source(size_t(step) * srcHeight, guard);
+                for (size_t k = 0; k < source.size(); ++k)
+                    source.data()[k] = uint8_t(rng());
+                const auto t = PrimitivesTest::linearTables<uint16_t>(srcWidth, srcHeight, dstWidth, dstHeight,
+                                                                      step, layout.pixelStep);
+                const auto want = resizeWithTables<int16_t>(entry + 48, layout, source.data(), step, dstWidth,
+                                                            dstHeight, t);
+                PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                    PageGuardedBuffer dst(want.size());
+                    std::vector<int16_t> buffer0(static_cast<size_t>(dstStep)), buffer1(buffer0.size());
+                    if (layout.pixelStep == 1)
+                        resizeKernel<ResizeLinearC1<uint8_t, uint16_t, uint16_t, int16_t>>(entry)(
+                            source.data(), dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
+                            t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.data(),
+                            buffer1.data());
+                    else
+                        resizeKernel<ResizeLinearCn<uint8_t, uint16_t, uint16_t, int16_t>>(entry)(
+                            source.data(), dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
+                            t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.data(),
+                            buffer1.data(), layout.pixelStep, layout.channels);
+                    EXPECT_TRUE(sameBits(want, std::vector<uint8_t>(dst.data(), dst.data() + dst.size())))
+                        << layout.name << " width " << dstWidth << " guard "
+                        << (guard == Guard::After ? "after" : "before") << " " << paths;
+                });
+            }
 }
 
 // No destination row is written for a height of 0 or below, and no sample for
