@@ -157,18 +157,20 @@ bool halvesEverything(int srcStep, int dstWidth, int dstHeight, const int32_t* r
 
 void halveBox8u(const Halving<uint8_t>& h, int channels)
 {
-    // One-channel rows in 64-sample steps with AVX-512 (VBMI for the one
-    // byte permute that puts them in order): measured on an AMD EPYC (Zen 5)
-    // 4K to 1080p, 0.115-0.136 ms against 0.125-0.15 ms for the 32-sample
-    // steps, alternating runs.
-    const bool wide = (channels == 1 || channels == 3) && Cpuid::hasAvx512Vbmi();
+    // Rows in steps of 64 destination bytes (63 for three channels) with
+    // AVX-512, VBMI for the byte permutes that pair the samples and put them
+    // in order. Measured on an AMD EPYC (Zen 5), 4K to 1080p, alternating
+    // runs against the AVX2 steps: one channel 0.115-0.136 ms against
+    // 0.125-0.15 ms; three channels 1.0-1.4 ms against 2.0-2.8 ms (AVX2 takes
+    // only 4 pixels from two 16-byte loads); four channels 1.0-1.4 ms against
+    // 1.2-1.9 ms.
+    const bool wide = Cpuid::hasAvx512Vbmi();
     for (int i = 0; i < h.dstHeight; ++i) {
         const uint8_t* t = h.src + ptrdiff_t(h.rowOffsets[i]) + h.firstColumn;
         const uint8_t* b = t + h.srcStep;
         uint8_t* d = h.dst + ptrdiff_t(i) * h.dstStep;
-        const int done = !wide           ? Avx2::halveBox8u(t, b, d, h.dstWidth, channels)
-                         : channels == 1 ? Avx512::halveBox8u(t, b, d, h.dstWidth)
-                                         : Avx512::halveBox8uC3(t, b, d, h.dstWidth);
+        const int done = wide ? Avx512::halveBox8u(t, b, d, h.dstWidth, channels)
+                              : Avx2::halveBox8u(t, b, d, h.dstWidth, channels);
         for (int j = done; j < h.dstWidth; ++j)
             for (int c = 0; c < channels; ++c) {
                 const ptrdiff_t l = ptrdiff_t(j) * 2 * channels + c, r = l + channels;

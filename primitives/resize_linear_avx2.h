@@ -77,14 +77,11 @@ void windowRow8uC4(const uint8_t* s, const WindowRowPlan& plan, int16_t* buffer)
 // checks).
 namespace Avx512 {
 
-// Halving 8u C1 (see Avx2::halveBox8u): 64 destination samples a step and a
-// masked last step, so it does every pixel, reading only their two pixels
-// of each row.
-int halveBox8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count);
-// The same for three channels, pixels packed: 21 pixels a step, then a
-// masked last step, reading only the six bytes of each pixel's pair in each
-// row.
-int halveBox8uC3(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count);
+// Halving 8u (see Avx2::halveBox8u), `channels` 1, 3 or 4, pixels packed:
+// 64 destination bytes a step (21 pixels of three channels) and a masked
+// last step, so it does every pixel, reading only the bytes of its pixel
+// pair in each row; other channel counts do nothing (returns 0).
+int halveBox8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count, int channels);
 
 // Window rows, three or four channels: blocks of 64 samples, taps at any
 // byte distance in 64-byte windows. Per window: the byte places of the left

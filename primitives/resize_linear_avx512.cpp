@@ -57,100 +57,98 @@ __mmask64 lowBits(int n)
     return n >= 64 ? ~__mmask64(0) : n <= 0 ? __mmask64(0) : (__mmask64(1) << n) - 1;
 }
 
-} // namespace
-
-int halveBox8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count)
-{
-    const __m512i ones = _mm512_set1_epi8(1), quarter = _mm512_set1_epi16(8192);
-    static constexpr LowBytes lowBytes;
-    const __m512i pick = load(lowBytes.index);
-    // The byte pairs' sums of both rows, then (sum + 2) >> 2 as the
-    // rounding high product with 8192: ((s >> 1) + 1) >> 1 is the same.
-    auto box = [&](__m512i t, __m512i b) {
-        return _mm512_mulhrs_epi16(
-            _mm512_add_epi16(_mm512_maddubs_epi16(t, ones), _mm512_maddubs_epi16(b, ones)), quarter);
-    };
-    int j = 0;
-    for (; count - j >= 64; j += 64) {
-        const __m512i a = box(load(top + 2 * j), load(bottom + 2 * j));
-        const __m512i b = box(load(top + 2 * j + 64), load(bottom + 2 * j + 64));
-        _mm512_storeu_si512(dst + j, _mm512_permutex2var_epi8(a, pick, b));
-    }
-    if (j < count) {
-        // Masked loads of the two bytes of each pixel left, nothing beyond.
-        const int left = count - j, bytes = 2 * left;
-        const __mmask64 first = lowBits(bytes), second = lowBits(bytes - 64);
-        const __m512i a =
-            box(_mm512_maskz_loadu_epi8(first, top + 2 * j), _mm512_maskz_loadu_epi8(first, bottom + 2 * j));
-        const __m512i b = box(_mm512_maskz_loadu_epi8(second, top + 2 * j + 64),
-                              _mm512_maskz_loadu_epi8(second, bottom + 2 * j + 64));
-        _mm512_mask_storeu_epi8(dst + j, lowBits(left), _mm512_permutex2var_epi8(a, pick, b));
-    }
-    return count;
-}
-
-namespace {
-
-// Three-channel pairs: destination byte k of a 21-pixel step is channel
-// c = k % 3 of its pixel, from source bytes 2k - c and 2k - c + 3 of each row
-// (channel c of the pixel pair). The first table puts those two bytes side by
-// side for bytes 0 to 31, the second for 32 to 62, both indexing the 128
-// bytes of two loads; the last pair (byte 63, of the next step) reads
-// nothing it needs.
-struct ThreeChannelPairs
+// Packed pixels of one, three or four channels: destination byte k of a step
+// is channel c = k % channels of its pixel, from source bytes 2k - c and
+// 2k - c + channels of each row (channel c of the pixel pair). For three and
+// four channels the first table puts those two bytes side by side for bytes
+// 0 to 31, the second for 32 to 63, both indexing the 128 bytes of two loads;
+// one channel finds them side by side in each load already. Three channels
+// fill 63 bytes a step (21 pixels from 126 source bytes); byte 63 belongs to
+// the next step, and its pair reads nothing it needs.
+template <int Channels> struct PackedPairs
 {
     alignas(64) uint8_t index[2][64];
-    constexpr ThreeChannelPairs() : index()
+    constexpr PackedPairs() : index()
     {
         for (int k = 0; k < 64; ++k) {
-            const int left = 2 * k - k % 3, right = left + 3;
+            const int left = 2 * k - k % Channels, right = left + Channels;
             index[k / 32][2 * (k % 32)] = uint8_t(right < 128 ? left : 0);
             index[k / 32][2 * (k % 32) + 1] = uint8_t(right < 128 ? right : 0);
         }
     }
 };
 
-} // namespace
-
-int halveBox8uC3(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count)
+template <int Channels> int halveBoxPacked(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count)
 {
+    constexpr int kPixels = 64 / Channels;
     const __m512i ones = _mm512_set1_epi8(1), quarter = _mm512_set1_epi16(8192);
     static constexpr LowBytes lowBytes;
-    static constexpr ThreeChannelPairs pairs;
+    static constexpr PackedPairs<Channels> pairs;
     const __m512i pick = load(lowBytes.index), pairs0 = load(pairs.index[0]), pairs1 = load(pairs.index[1]);
-    // 63 destination bytes (21 pixels) from 126 source bytes of each row.
-    auto step = [&](__m512i t0, __m512i t1, __m512i b0, __m512i b1) {
-        const __m512i a = _mm512_mulhrs_epi16(
-            _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_permutex2var_epi8(t0, pairs0, t1), ones),
-                             _mm512_maddubs_epi16(_mm512_permutex2var_epi8(b0, pairs0, b1), ones)),
-            quarter);
-        const __m512i b = _mm512_mulhrs_epi16(
-            _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_permutex2var_epi8(t0, pairs1, t1), ones),
-                             _mm512_maddubs_epi16(_mm512_permutex2var_epi8(b0, pairs1, b1), ones)),
-            quarter);
-        return _mm512_permutex2var_epi8(a, pick, b);
+    // The byte pairs' sums of both rows, then (sum + 2) >> 2 as the
+    // rounding high product with 8192: ((s >> 1) + 1) >> 1 is the same.
+    auto box = [&](__m512i t, __m512i b) {
+        return _mm512_mulhrs_epi16(
+            _mm512_add_epi16(_mm512_maddubs_epi16(t, ones), _mm512_maddubs_epi16(b, ones)), quarter);
     };
-    int j = 0;
-    // Full loads read two bytes past the step's 126, and the full store
-    // writes one byte past its 63: both stay inside the next pixel, so a
+    // 64 destination bytes (63 for three channels) from 128 source bytes of
+    // each row, t0 t1 and b0 b1.
+    auto step = [&](__m512i t0, __m512i t1, __m512i b0, __m512i b1) {
+        __m512i low, high;
+        if constexpr (Channels == 1) {
+            low = box(t0, b0);
+            high = box(t1, b1);
+        } else {
+            low = box(_mm512_permutex2var_epi8(t0, pairs0, t1), _mm512_permutex2var_epi8(b0, pairs0, b1));
+            high = box(_mm512_permutex2var_epi8(t0, pairs1, t1), _mm512_permutex2var_epi8(b0, pairs1, b1));
+        }
+        return _mm512_permutex2var_epi8(low, pick, high);
+    };
+    // Three channels: the full loads read two bytes past the step's 126 and
+    // the full store writes one past its 63, all inside the next pixel, so a
     // further one must follow.
-    for (; count - j >= 22; j += 21) {
-        const size_t at = size_t(j) * 6;
-        const __m512i v = step(load(top + at), load(top + at + 64), load(bottom + at), load(bottom + at + 64));
-        _mm512_storeu_si512(dst + size_t(j) * 3, v);
+    constexpr int kFull = kPixels * Channels == 64 ? kPixels : kPixels + 1;
+    int j = 0;
+    for (; count - j >= kFull; j += kPixels) {
+        const size_t at = size_t(j) * 2 * Channels;
+        // Fetching ahead as windowRow8u does: each run with three or four
+        // channels measured as fast or faster with it, up to a tenth.
+        if constexpr (Channels > 1) {
+            Simd::prefetchAhead(top + at, 2048);
+            Simd::prefetchAhead(bottom + at, 2048);
+        }
+        const __m512i v =
+            step(load(top + at), load(top + at + 64), load(bottom + at), load(bottom + at + 64));
+        _mm512_storeu_si512(dst + size_t(j) * Channels, v);
     }
     if (j < count) {
-        // Masked loads of the six bytes of each pixel pair left, nothing
-        // beyond; the masked store writes only the pixels left.
-        const int left = count - j, bytes = 6 * left;
-        const size_t at = size_t(j) * 6;
+        // Masked loads of the bytes of each pixel pair left, nothing beyond;
+        // the masked store writes only the pixels left.
+        const int left = count - j, bytes = 2 * Channels * left;
+        const size_t at = size_t(j) * 2 * Channels;
         const __mmask64 first = lowBits(bytes), second = lowBits(bytes - 64);
-        const __m512i v =
-            step(_mm512_maskz_loadu_epi8(first, top + at), _mm512_maskz_loadu_epi8(second, top + at + 64),
-                 _mm512_maskz_loadu_epi8(first, bottom + at), _mm512_maskz_loadu_epi8(second, bottom + at + 64));
-        _mm512_mask_storeu_epi8(dst + size_t(j) * 3, lowBits(3 * left), v);
+        const __m512i v = step(
+            _mm512_maskz_loadu_epi8(first, top + at), _mm512_maskz_loadu_epi8(second, top + at + 64),
+            _mm512_maskz_loadu_epi8(first, bottom + at), _mm512_maskz_loadu_epi8(second, bottom + at + 64));
+        _mm512_mask_storeu_epi8(dst + size_t(j) * Channels, lowBits(Channels * left), v);
     }
     return count;
+}
+
+} // namespace
+
+int halveBox8u(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count, int channels)
+{
+    switch (channels) {
+    case 1:
+        return halveBoxPacked<1>(top, bottom, dst, count);
+    case 3:
+        return halveBoxPacked<3>(top, bottom, dst, count);
+    case 4:
+        return halveBoxPacked<4>(top, bottom, dst, count);
+    default:
+        return 0;
+    }
 }
 
 void windowRow8u(const uint8_t* s, const WindowRowPlan& plan, int pixelStep, int16_t* buffer)

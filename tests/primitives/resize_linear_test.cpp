@@ -324,8 +324,8 @@ TEST(ResizeLinear, HalvingBoxesAtEveryRowWidthGiveTheWalksResult)
     using Guard = PageGuardedBuffer::Guard;
     std::mt19937 rng(802);
     for (const Layout& layout : {kLayouts[0], kLayouts[1], kLayouts[2]})
-        for (int dstWidth : {1, 4, 5, 8, 9, 10, 20, 21, 22, 23, 31, 32, 33, 41, 42, 43, 63, 64, 65, 96, 97, 127,
-                             128, 130})
+        for (int dstWidth :
+             {1, 4, 5, 8, 9, 10, 20, 21, 22, 23, 31, 32, 33, 41, 42, 43, 63, 64, 65, 96, 97, 127, 128, 130})
             for (Guard guard : {Guard::After, Guard::Before}) {
                 const int dstHeight = 3, srcWidth = 2 * dstWidth, srcHeight = 2 * dstHeight;
                 const int step = srcWidth * layout.pixelStep, dstStep = dstWidth * layout.pixelStep;
@@ -333,8 +333,8 @@ TEST(ResizeLinear, HalvingBoxesAtEveryRowWidthGiveTheWalksResult)
                 PageGuardedBuffer source(size_t(step) * srcHeight, guard);
                 for (size_t k = 0; k < source.size(); ++k)
                     source.data()[k] = uint8_t(rng());
-                const auto t = PrimitivesTest::linearTables<uint16_t>(srcWidth, srcHeight, dstWidth, dstHeight,
-                                                                      step, layout.pixelStep);
+                const auto t = PrimitivesTest::linearTables<uint16_t>(srcWidth, srcHeight, dstWidth,
+                                                                      dstHeight, step, layout.pixelStep);
                 const auto want = resizeWithTables<int16_t>(entry + 48, layout, source.data(), step, dstWidth,
                                                             dstHeight, t);
                 PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
@@ -342,14 +342,15 @@ TEST(ResizeLinear, HalvingBoxesAtEveryRowWidthGiveTheWalksResult)
                     std::vector<int16_t> buffer0(static_cast<size_t>(dstStep)), buffer1(buffer0.size());
                     if (layout.pixelStep == 1)
                         resizeKernel<ResizeLinearC1<uint8_t, uint16_t, uint16_t, int16_t>>(entry)(
-                            source.data(), dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
-                            t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.data(),
-                            buffer1.data());
+                            source.data(), dst.data(), step, dstStep, dstWidth, dstHeight,
+                            t.rowOffsets.data(), t.colOffsets.data(), t.rowWeights.data(),
+                            t.colWeights.data(), buffer0.data(), buffer1.data());
                     else
                         resizeKernel<ResizeLinearCn<uint8_t, uint16_t, uint16_t, int16_t>>(entry)(
-                            source.data(), dst.data(), step, dstStep, dstWidth, dstHeight, t.rowOffsets.data(),
-                            t.colOffsets.data(), t.rowWeights.data(), t.colWeights.data(), buffer0.data(),
-                            buffer1.data(), layout.pixelStep, layout.channels);
+                            source.data(), dst.data(), step, dstStep, dstWidth, dstHeight,
+                            t.rowOffsets.data(), t.colOffsets.data(), t.rowWeights.data(),
+                            t.colWeights.data(), buffer0.data(), buffer1.data(), layout.pixelStep,
+                            layout.channels);
                     EXPECT_TRUE(sameBits(want, std::vector<uint8_t>(dst.data(), dst.data() + dst.size())))
                         << layout.name << " width " << dstWidth << " guard "
                         << (guard == Guard::After ? "after" : "before") << " " << paths;
