@@ -218,7 +218,8 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
     constexpr bool kByteWindows = std::is_same<T, uint8_t>::value && Samples == 3 && PixelStep == 3;
     const bool windows = (kFourBytes && wide && halving == 0 && doubling == 0 && Cpuid::hasAvx512Bw()) ||
                          (kByteWindows && dstHeight > 0 && Cpuid::hasAvx512Vbmi());
-    const WindowPlan plan = windows ? planWindows(colOffsets, dstWidth, Samples, int(sizeof(T))) : WindowPlan();
+    const WindowPlan plan =
+        windows ? planWindows(colOffsets, dstWidth, Samples, int(sizeof(T))) : WindowPlan();
     const int windowed = plan.blocks * plan.pixels;
     const ptrdiff_t step = PixelStep != 0 ? PixelStep : pixelStep;
     const size_t rowElements = size_t(dstWidth > 0 ? dstWidth : 0) * Samples;
