@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -165,28 +166,42 @@ TEST(ResizeNearest, CopiesTheChosenPixelsBitForBitThroughBothGroups)
             }
 }
 
-// Runs entry `e` from `source` (which holds `bytes`) into a destination of
-// packed rows with guards around it and random bytes in it, and compares it
-// with what the pixel loop leaves there.
+// Where a destination's rows lie: `pad` elements after each row but the
+// last (random, and to be left as they are), and with `pageFlush` the last
+// row ending right at an inaccessible page (otherwise before canaries).
+struct DstLayout
+{
+    int pad = 0;
+    bool pageFlush = false;
+};
+
+// Runs entry `e` from `source` (which holds `bytes`) into a destination with
+// random bytes in it, and compares it with what the pixel loop leaves there.
 ::testing::AssertionResult copiesLikeThePixelLoop(const NearestEntry& e, const uint8_t* source,
                                                   const std::vector<uint8_t>& bytes, int dstWidth,
                                                   int dstHeight, const std::vector<int32_t>& rows,
-                                                  const std::vector<int32_t>& cols)
+                                                  const std::vector<int32_t>& cols, DstLayout layout = {})
 {
     const int dstPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
-    const int dstRow = dstWidth * dstPixel;
-    GuardedBuffer dst(size_t(dstRow) * dstHeight * e.width, 0);
-    dst.fillRandom(uint32_t(e.entry + dstWidth));
-    std::vector<uint8_t> want = dst.bytes();
+    const int dstRow = dstWidth * dstPixel + layout.pad;
+    const size_t size = (size_t(dstRow) * size_t(dstHeight - 1) + size_t(dstWidth) * dstPixel) * e.width;
+    GuardedBuffer guarded(layout.pageFlush ? 0 : size, 0);
+    std::optional<PageGuardedBuffer> flush;
+    if (layout.pageFlush)
+        flush.emplace(size, PageGuardedBuffer::Guard::After);
+    uint8_t* dst = layout.pageFlush ? flush->data() : guarded.data();
+    const std::vector<uint8_t> before = PrimitivesTest::randomBytes(size, uint32_t(e.entry + dstWidth));
+    std::memcpy(dst, before.data(), size);
+    std::vector<uint8_t> want = before;
     for (int i = 0; i < dstHeight; ++i)
         for (int j = 0; j < dstWidth; ++j)
             std::memcpy(&want[(size_t(i) * dstRow + size_t(j) * dstPixel) * e.width],
                         &bytes[(size_t(rows[size_t(i)]) + size_t(cols[size_t(j)])) * e.width],
                         e.samples * e.width);
-    callNearest(e, source, dst.data(), dstRow, dstWidth, dstHeight, rows.data(), cols.data());
-    if (!dst.guardsIntact())
+    callNearest(e, source, dst, dstRow, dstWidth, dstHeight, rows.data(), cols.data());
+    if (!guarded.guardsIntact())
         return ::testing::AssertionFailure() << "wrote outside the destination";
-    if (want != dst.bytes())
+    if (want != std::vector<uint8_t>(dst, dst + size))
         return ::testing::AssertionFailure() << "bytes differ from the pixel loop's";
     return ::testing::AssertionSuccess();
 }
@@ -369,6 +384,76 @@ TEST(ResizeNearest, WindowedBlocksOfFourBytePixelsGiveThePixelLoopsBytes)
                                 << "entry " << e.entry << " table " << int(table) << " to " << dstWidth
                                 << " from pixel " << start << ", " << paths;
                         });
+}
+
+// 8u C3 rows go through 128-byte windows, 21 pixels a block (with AVX-512
+// VBMI): halving, enlarging by two and by 4:3, reversed, and with every
+// second block reaching too far back for a window, or every block (reducing
+// by three), which those blocks leave to the blocks of eight. The widths
+// leave every remainder after the whole blocks. The source rows the table
+// reads first and last start and end at an inaccessible page, so does the
+// destination's last row, and one byte between destination rows must stay
+// as it was: a window reading a byte too many, or a block writing one,
+// faults or shows.
+TEST(ResizeNearest, WindowedBlocksOfThreeBytePixelsGiveThePixelLoopsBytes)
+{
+    const NearestEntry entry = {1, 1, 3, 3};
+    const int32_t rowIndices[] = {0, 1, 1, 2, 0};
+    const int srcHeight = 3, dstHeight = 5;
+    enum class Table
+    {
+        Halve,
+        Double,
+        EnlargeThreeToFour,
+        Reversed,
+        SpreadEverySecondBlock,
+        ReduceByThree
+    };
+    for (Table table : {Table::Halve, Table::Double, Table::EnlargeThreeToFour, Table::Reversed,
+                        Table::SpreadEverySecondBlock, Table::ReduceByThree})
+        for (int dstWidth = 105; dstWidth < 126; ++dstWidth)
+            for (int start : {0, 1})
+                for (auto guard : {PageGuardedBuffer::Guard::After, PageGuardedBuffer::Guard::Before})
+                    PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                        std::vector<int32_t> index;
+                        for (int j = 0; j < dstWidth; ++j) {
+                            switch (table) {
+                            case Table::Halve:
+                                index.push_back(start + 2 * j);
+                                break;
+                            case Table::Double:
+                                index.push_back(start + j / 2);
+                                break;
+                            case Table::EnlargeThreeToFour:
+                                index.push_back(start + j * 3 / 4);
+                                break;
+                            case Table::Reversed:
+                                index.push_back(start + 2 * (dstWidth - 1 - j));
+                                break;
+                            // The last pixel of every second block lies 30 pixels back.
+                            case Table::SpreadEverySecondBlock:
+                                index.push_back(start + 30 + 2 * j - (j % 42 == 41 ? 60 + 30 : 0));
+                                break;
+                            case Table::ReduceByThree:
+                                index.push_back(start + 3 * j);
+                                break;
+                            }
+                        }
+                        const int srcWidth = *std::max_element(index.begin(), index.end()) + 1;
+                        const int srcStep = srcWidth * 3;
+                        PageGuardedBuffer source(size_t(srcStep) * srcHeight, guard);
+                        const std::vector<uint8_t> bytes = PrimitivesTest::randomBytes(
+                            source.size(), uint32_t(dstWidth + 7 * int(table) + start));
+                        std::memcpy(source.data(), bytes.data(), bytes.size());
+                        std::vector<int32_t> rows;
+                        for (int32_t r : rowIndices)
+                            rows.push_back(r * srcStep);
+                        const std::vector<int32_t> cols = PrimitivesTest::offsetsOf(index, 3);
+                        ASSERT_TRUE(copiesLikeThePixelLoop(entry, source.data(), bytes, dstWidth, dstHeight,
+                                                           rows, cols, {1, true}))
+                            << "table " << int(table) << " to " << dstWidth << " from pixel " << start << ", "
+                            << paths;
+                    });
 }
 
 TEST(ResizeNearest, SixteenBitKernelsOfBothKindsGiveIdenticalBytes)
