@@ -115,8 +115,8 @@ int runCount(int run, int count)
 // The windows of a call, one for every block of destination pixels from the
 // row's first one whose sources lie in one window, and the blocks without
 // one (in order). 4-byte pixels take 64-byte windows of 16 pixels (see
-// Avx512::windowBlocks32); 3- and 6-byte pixels 128-byte windows of 21 or
-// 10 (see Avx512::byteWindowBlocks). A window starts at its block's first
+// Avx512::windowBlocks32); 3- and 6-byte pixels 64- or 128-byte windows of
+// 21 or 10 (see Avx512::byteWindowBlocks). A window starts at its block's first
 // source, or earlier where that keeps it from ending past the call's last
 // source, and never before the call's first source: every byte it reads is
 // one the table says the row is read at.
@@ -128,17 +128,19 @@ struct WindowPlan
     std::vector<int> gaps;
     int blocks = 0;
     int pixels = 0; // destination pixels a block
+    int span = 0;   // bytes in a window
 };
 
-// `pixel` elements (of `element` bytes) a pixel. Empty when fewer than half
+// `pixel` elements (of `element` bytes) a pixel, `span` bytes a window (64,
+// or 128 for 3- and 6-byte pixels). Empty when fewer than half
 // the blocks get a window (strong reductions), where the blocks of eight do
 // as well.
-WindowPlan planWindows(const int32_t* colOffsets, int count, int pixel, int element)
+WindowPlan planWindows(const int32_t* colOffsets, int count, int pixel, int element, int64_t span = 64)
 {
     const int pixelBytes = pixel * element;
     const bool bytePicks = pixelBytes != 4;
-    const int64_t span = bytePicks ? 128 : 64; // bytes in a window
     WindowPlan plan;
+    plan.span = int(span);
     plan.pixels = 64 / pixelBytes;
     plan.blocks = count / plan.pixels;
     if (plan.blocks == 0)
@@ -214,12 +216,16 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
     // against 1.03 ms enlarging 8u C4 1080p to 4K.
     const bool avx512 = (halving > 0 || doubling > 0) && Cpuid::hasAvx512Bw();
     // Tables with no run (non-integer ratios) take the 64-byte windows;
-    // 3-byte pixels take their 128-byte windows at every ratio.
+    // 3-byte pixels take windows at every ratio: 64 bytes where every block
+    // fits in them (enlarging), one load a block, else 128 bytes, two.
+    // Measured on an AMD EPYC with AVX-512 VBMI, 1080p to 1440p: 0.42 ms
+    // against 0.46 ms with 128-byte windows throughout.
     constexpr bool kByteWindows = std::is_same<T, uint8_t>::value && Samples == 3 && PixelStep == 3;
     const bool windows = (kFourBytes && wide && halving == 0 && doubling == 0 && Cpuid::hasAvx512Bw()) ||
                          (kByteWindows && dstHeight > 0 && Cpuid::hasAvx512Vbmi());
-    const WindowPlan plan =
-        windows ? planWindows(colOffsets, dstWidth, Samples, int(sizeof(T))) : WindowPlan();
+    WindowPlan plan = windows ? planWindows(colOffsets, dstWidth, Samples, int(sizeof(T))) : WindowPlan();
+    if (kByteWindows && windows && (plan.picks.empty() || !plan.gaps.empty()))
+        plan = planWindows(colOffsets, dstWidth, Samples, int(sizeof(T)), 128);
     const int windowed = plan.blocks * plan.pixels;
     const ptrdiff_t step = PixelStep != 0 ? PixelStep : pixelStep;
     const size_t rowElements = size_t(dstWidth > 0 ? dstWidth : 0) * Samples;
@@ -253,7 +259,7 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
                 uint8_t* out = reinterpret_cast<uint8_t*>(d + ptrdiff_t(j) * step);
                 if (n > 0 && !plan.picks.empty())
                     Avx512::byteWindowBlocks(rowBytes, out, &plan.starts[w], &plan.picks[w], n,
-                                             pixels * int(sizeof(T)) * Samples);
+                                             pixels * int(sizeof(T)) * Samples, plan.span);
                 else if (n > 0)
                     Avx512::windowBlocks32(rowBytes, out, &plan.windows[w], n);
                 w += size_t(n);

@@ -386,8 +386,9 @@ TEST(ResizeNearest, WindowedBlocksOfFourBytePixelsGiveThePixelLoopsBytes)
                         });
 }
 
-// 8u C3 rows go through 128-byte windows, 21 pixels a block (with AVX-512
-// VBMI): halving, enlarging by two and by 4:3, reversed, and with every
+// 8u C3 rows go through windows of 128 bytes, or 64 where every block fits
+// (enlarging), 21 pixels a block (with AVX-512 VBMI): halving, enlarging by
+// two and by 4:3, reversed, and with every
 // second block reaching too far back for a window, or every block (reducing
 // by three), which those blocks leave to the blocks of eight. The widths
 // leave every remainder after the whole blocks. The source rows the table
