@@ -388,14 +388,13 @@ TEST(ResizeNearest, WindowedBlocksOfFourBytePixelsGiveThePixelLoopsBytes)
 
 // 8u C3 rows go through windows of 128 bytes, or 64 where every block fits
 // (enlarging), 21 pixels a block (with AVX-512 VBMI): halving, enlarging by
-// two and by 4:3, reversed, and with every
-// second block reaching too far back for a window, or every block (reducing
-// by three), which those blocks leave to the blocks of eight. The widths
-// leave every remainder after the whole blocks. The source rows the table
-// reads first and last start and end at an inaccessible page, so does the
-// destination's last row, and one byte between destination rows must stay
-// as it was: a window reading a byte too many, or a block writing one,
-// faults or shows.
+// two and by 4:3, reversed, and with every second block reaching too far
+// back for a window, or every block (reducing by three), which those blocks
+// leave to the blocks of eight. The widths leave every remainder after the
+// whole blocks. The source rows the table reads first and last start and
+// end at an inaccessible page, so does the destination's last row, and one
+// byte between destination rows must stay as it was: a window reading a
+// byte too many, or a block writing one, faults or shows.
 TEST(ResizeNearest, WindowedBlocksOfThreeBytePixelsGiveThePixelLoopsBytes)
 {
     const NearestEntry entry = {1, 1, 3, 3};
