@@ -216,11 +216,13 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
     // against 1.03 ms enlarging 8u C4 1080p to 4K.
     const bool avx512 = (halving > 0 || doubling > 0) && Cpuid::hasAvx512Bw();
     // Tables with no run (non-integer ratios) take the 64-byte windows;
-    // 3-byte pixels take windows at every ratio: 64 bytes where every block
-    // fits in them (enlarging), one load a block, else 128 bytes, two.
-    // Measured on an AMD EPYC with AVX-512 VBMI, 1080p to 1440p: 0.42 ms
-    // against 0.46 ms with 128-byte windows throughout.
-    constexpr bool kByteWindows = std::is_same<T, uint8_t>::value && Samples == 3 && PixelStep == 3;
+    // 8u and 16u C3 pixels take windows at every ratio: 64 bytes where every
+    // block fits in them (enlarging), one load a block, else 128 bytes, two.
+    // Measured on an AMD EPYC with AVX-512 VBMI, 8u C3 1080p to 1440p: 0.42
+    // ms against 0.46 ms with 128-byte windows throughout; 4K to 1080p 0.56
+    // ms against 2.1 ms by the blocks of eight. 32f C3, five pixels a
+    // block, measured no faster than the pixel loop and is left to it.
+    constexpr bool kByteWindows = Samples == 3 && PixelStep == 3 && sizeof(T) <= 2;
     const bool windows = (kFourBytes && wide && halving == 0 && doubling == 0 && Cpuid::hasAvx512Bw()) ||
                          (kByteWindows && dstHeight > 0 && Cpuid::hasAvx512Vbmi());
     WindowPlan plan = windows ? planWindows(colOffsets, dstWidth, Samples, int(sizeof(T))) : WindowPlan();

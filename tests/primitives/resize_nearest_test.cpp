@@ -386,18 +386,19 @@ TEST(ResizeNearest, WindowedBlocksOfFourBytePixelsGiveThePixelLoopsBytes)
                         });
 }
 
-// 8u C3 rows go through windows of 128 bytes, or 64 where every block fits
-// (enlarging), 21 pixels a block (with AVX-512 VBMI): halving, enlarging by
-// two and by 4:3, reversed, and with every second block reaching too far
-// back for a window, or every block (reducing by three), which those blocks
-// leave to the blocks of eight. The widths leave every remainder after the
-// whole blocks. The source rows the table reads first and last start and
-// end at an inaccessible page, so does the destination's last row, and one
-// byte between destination rows must stay as it was: a window reading a
-// byte too many, or a block writing one, faults or shows.
-TEST(ResizeNearest, WindowedBlocksOfThreeBytePixelsGiveThePixelLoopsBytes)
+// 8u and 16u C3 rows go through windows of 128 bytes, or 64 where every
+// block fits (enlarging), 21 or 10 pixels a block (with AVX-512 VBMI):
+// halving, enlarging by two and by 4:3, reversed, and with some blocks
+// reaching too far back for a window, or every block (reducing by three),
+// which those blocks leave to the blocks of eight or the pixel loop. The
+// widths leave every remainder after the whole blocks. The source rows the
+// table reads first and last start and end at an inaccessible page, so does
+// the destination's last row, and one sample between destination rows must
+// stay as it was: a window reading a byte too many, or a block writing one,
+// faults or shows.
+TEST(ResizeNearest, WindowedBlocksOfThreeSamplePixelsGiveThePixelLoopsBytes)
 {
-    const NearestEntry entry = {1, 1, 3, 3};
+    const NearestEntry entries[] = {{1, 1, 3, 3}, {2, 2, 3, 3}};
     const int32_t rowIndices[] = {0, 1, 1, 2, 0};
     const int srcHeight = 3, dstHeight = 5;
     enum class Table
@@ -406,54 +407,56 @@ TEST(ResizeNearest, WindowedBlocksOfThreeBytePixelsGiveThePixelLoopsBytes)
         Double,
         EnlargeThreeToFour,
         Reversed,
-        SpreadEverySecondBlock,
+        SomeBlocksSpread,
         ReduceByThree
     };
-    for (Table table : {Table::Halve, Table::Double, Table::EnlargeThreeToFour, Table::Reversed,
-                        Table::SpreadEverySecondBlock, Table::ReduceByThree})
-        for (int dstWidth = 105; dstWidth < 126; ++dstWidth)
-            for (int start : {0, 1})
-                for (auto guard : {PageGuardedBuffer::Guard::After, PageGuardedBuffer::Guard::Before})
-                    PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
-                        std::vector<int32_t> index;
-                        for (int j = 0; j < dstWidth; ++j) {
-                            switch (table) {
-                            case Table::Halve:
-                                index.push_back(start + 2 * j);
-                                break;
-                            case Table::Double:
-                                index.push_back(start + j / 2);
-                                break;
-                            case Table::EnlargeThreeToFour:
-                                index.push_back(start + j * 3 / 4);
-                                break;
-                            case Table::Reversed:
-                                index.push_back(start + 2 * (dstWidth - 1 - j));
-                                break;
-                            // The last pixel of every second block lies 30 pixels back.
-                            case Table::SpreadEverySecondBlock:
-                                index.push_back(start + 30 + 2 * j - (j % 42 == 41 ? 60 + 30 : 0));
-                                break;
-                            case Table::ReduceByThree:
-                                index.push_back(start + 3 * j);
-                                break;
+    for (const NearestEntry& entry : entries)
+        for (Table table : {Table::Halve, Table::Double, Table::EnlargeThreeToFour, Table::Reversed,
+                            Table::SomeBlocksSpread, Table::ReduceByThree})
+            for (int dstWidth = 105; dstWidth < 126; ++dstWidth)
+                for (int start : {0, 1})
+                    for (auto guard : {PageGuardedBuffer::Guard::After, PageGuardedBuffer::Guard::Before})
+                        PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                            std::vector<int32_t> index;
+                            for (int j = 0; j < dstWidth; ++j) {
+                                switch (table) {
+                                case Table::Halve:
+                                    index.push_back(start + 2 * j);
+                                    break;
+                                case Table::Double:
+                                    index.push_back(start + j / 2);
+                                    break;
+                                case Table::EnlargeThreeToFour:
+                                    index.push_back(start + j * 3 / 4);
+                                    break;
+                                case Table::Reversed:
+                                    index.push_back(start + 2 * (dstWidth - 1 - j));
+                                    break;
+                                // Pixels 41 and 83 lie 90 pixels back: every second
+                                // block of 21 or two blocks of 10 reach too far for a window.
+                                case Table::SomeBlocksSpread:
+                                    index.push_back(start + 30 + 2 * j - (j % 42 == 41 ? 90 : 0));
+                                    break;
+                                case Table::ReduceByThree:
+                                    index.push_back(start + 3 * j);
+                                    break;
+                                }
                             }
-                        }
-                        const int srcWidth = *std::max_element(index.begin(), index.end()) + 1;
-                        const int srcStep = srcWidth * 3;
-                        PageGuardedBuffer source(size_t(srcStep) * srcHeight, guard);
-                        const std::vector<uint8_t> bytes = PrimitivesTest::randomBytes(
-                            source.size(), uint32_t(dstWidth + 7 * int(table) + start));
-                        std::memcpy(source.data(), bytes.data(), bytes.size());
-                        std::vector<int32_t> rows;
-                        for (int32_t r : rowIndices)
-                            rows.push_back(r * srcStep);
-                        const std::vector<int32_t> cols = PrimitivesTest::offsetsOf(index, 3);
-                        ASSERT_TRUE(copiesLikeThePixelLoop(entry, source.data(), bytes, dstWidth, dstHeight,
-                                                           rows, cols, {1, true}))
-                            << "table " << int(table) << " to " << dstWidth << " from pixel " << start << ", "
-                            << paths;
-                    });
+                            const int srcWidth = *std::max_element(index.begin(), index.end()) + 1;
+                            const int srcStep = srcWidth * 3;
+                            PageGuardedBuffer source(size_t(srcStep) * srcHeight * entry.width, guard);
+                            const std::vector<uint8_t> bytes = PrimitivesTest::randomBytes(
+                                source.size(), uint32_t(entry.entry + dstWidth + 7 * int(table) + start));
+                            std::memcpy(source.data(), bytes.data(), bytes.size());
+                            std::vector<int32_t> rows;
+                            for (int32_t r : rowIndices)
+                                rows.push_back(r * srcStep);
+                            const std::vector<int32_t> cols = PrimitivesTest::offsetsOf(index, 3);
+                            ASSERT_TRUE(copiesLikeThePixelLoop(entry, source.data(), bytes, dstWidth,
+                                                               dstHeight, rows, cols, {1, true}))
+                                << "entry " << entry.entry << " table " << int(table) << " to " << dstWidth
+                                << " from pixel " << start << ", " << paths;
+                        });
 }
 
 TEST(ResizeNearest, SixteenBitKernelsOfBothKindsGiveIdenticalBytes)
