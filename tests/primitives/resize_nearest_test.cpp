@@ -329,14 +329,36 @@ TEST(ResizeNearest, WholeRowRunsAndTheirBreaksGiveThePixelLoopsBytes)
                             });
 }
 
+// Runs entry `e` with the column table `index` (source pixels) over rows
+// 0, 1, 1, 2, 0 of a three-row source as wide as the table needs, flush
+// against an inaccessible page on the side `guard` says, and compares with
+// the pixel loop.
+::testing::AssertionResult windowedRowsLikeThePixelLoop(const NearestEntry& e,
+                                                        const std::vector<int32_t>& index,
+                                                        PageGuardedBuffer::Guard guard, uint32_t seed,
+                                                        DstLayout layout = {})
+{
+    const int32_t rowIndices[] = {0, 1, 1, 2, 0};
+    const int srcHeight = 3;
+    const int srcWidth = *std::max_element(index.begin(), index.end()) + 1;
+    const int srcStep = srcWidth * e.samples;
+    PageGuardedBuffer source(size_t(srcStep) * srcHeight * e.width, guard);
+    const std::vector<uint8_t> bytes = PrimitivesTest::randomBytes(source.size(), seed);
+    std::memcpy(source.data(), bytes.data(), bytes.size());
+    std::vector<int32_t> rows;
+    for (int32_t r : rowIndices)
+        rows.push_back(r * srcStep);
+    const std::vector<int32_t> cols = PrimitivesTest::offsetsOf(index, e.samples);
+    return copiesLikeThePixelLoop(e, source.data(), bytes, int(index.size()), int(rows.size()), rows, cols,
+                                  layout);
+}
+
 // 4-byte pixels at ratios without a whole-row run go through 64-byte windows
 // of 16 pixels: every window must stay inside the bytes the table reads, and
 // blocks whose sources spread wider than a window take the blocks of eight.
 TEST(ResizeNearest, WindowedBlocksOfFourBytePixelsGiveThePixelLoopsBytes)
 {
     const NearestEntry entries[] = {{9, 1, 4, 4}, {7, 4, 1, 1}};
-    const int32_t rowIndices[] = {0, 1, 1, 2, 0};
-    const int srcHeight = 3, dstHeight = 5;
     enum class Table
     {
         EnlargeThreeToFour,
@@ -369,18 +391,8 @@ TEST(ResizeNearest, WindowedBlocksOfFourBytePixelsGiveThePixelLoopsBytes)
                                     break;
                                 }
                             }
-                            const int srcWidth = *std::max_element(index.begin(), index.end()) + 1;
-                            const int srcStep = srcWidth * e.samples;
-                            PageGuardedBuffer source(size_t(srcStep) * srcHeight * e.width, guard);
-                            const std::vector<uint8_t> bytes = PrimitivesTest::randomBytes(
-                                source.size(), uint32_t(e.entry + dstWidth + 7 * int(table)));
-                            std::memcpy(source.data(), bytes.data(), bytes.size());
-                            std::vector<int32_t> rows;
-                            for (int32_t r : rowIndices)
-                                rows.push_back(r * srcStep);
-                            const std::vector<int32_t> cols = PrimitivesTest::offsetsOf(index, e.samples);
-                            ASSERT_TRUE(copiesLikeThePixelLoop(e, source.data(), bytes, dstWidth, dstHeight,
-                                                               rows, cols))
+                            ASSERT_TRUE(windowedRowsLikeThePixelLoop(
+                                e, index, guard, uint32_t(e.entry + dstWidth + 7 * int(table))))
                                 << "entry " << e.entry << " table " << int(table) << " to " << dstWidth
                                 << " from pixel " << start << ", " << paths;
                         });
@@ -399,8 +411,6 @@ TEST(ResizeNearest, WindowedBlocksOfFourBytePixelsGiveThePixelLoopsBytes)
 TEST(ResizeNearest, WindowedBlocksOfThreeSamplePixelsGiveThePixelLoopsBytes)
 {
     const NearestEntry entries[] = {{1, 1, 3, 3}, {2, 2, 3, 3}};
-    const int32_t rowIndices[] = {0, 1, 1, 2, 0};
-    const int srcHeight = 3, dstHeight = 5;
     enum class Table
     {
         Halve,
@@ -442,18 +452,9 @@ TEST(ResizeNearest, WindowedBlocksOfThreeSamplePixelsGiveThePixelLoopsBytes)
                                     break;
                                 }
                             }
-                            const int srcWidth = *std::max_element(index.begin(), index.end()) + 1;
-                            const int srcStep = srcWidth * 3;
-                            PageGuardedBuffer source(size_t(srcStep) * srcHeight * entry.width, guard);
-                            const std::vector<uint8_t> bytes = PrimitivesTest::randomBytes(
-                                source.size(), uint32_t(entry.entry + dstWidth + 7 * int(table) + start));
-                            std::memcpy(source.data(), bytes.data(), bytes.size());
-                            std::vector<int32_t> rows;
-                            for (int32_t r : rowIndices)
-                                rows.push_back(r * srcStep);
-                            const std::vector<int32_t> cols = PrimitivesTest::offsetsOf(index, 3);
-                            ASSERT_TRUE(copiesLikeThePixelLoop(entry, source.data(), bytes, dstWidth,
-                                                               dstHeight, rows, cols, {1, true}))
+                            ASSERT_TRUE(windowedRowsLikeThePixelLoop(
+                                entry, index, guard,
+                                uint32_t(entry.entry + dstWidth + 7 * int(table) + start), {1, true}))
                                 << "entry " << entry.entry << " table " << int(table) << " to " << dstWidth
                                 << " from pixel " << start << ", " << paths;
                         });
