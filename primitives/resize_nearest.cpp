@@ -142,7 +142,7 @@ WindowPlan planWindows(const int32_t* colOffsets, int count, int pixel, int elem
     WindowPlan plan;
     plan.span = int(span);
     plan.pixels = 64 / pixelBytes;
-    plan.blocks = count / plan.pixels;
+    plan.blocks = count > 0 ? count / plan.pixels : 0; // a negative width writes nothing
     if (plan.blocks == 0)
         return plan;
     const int64_t lowest = int64_t(*std::min_element(colOffsets, colOffsets + count)) * element;

@@ -475,12 +475,13 @@ TEST(ResizeNearest, SixteenBitKernelsOfBothKindsGiveIdenticalBytes)
     }
 }
 
+// -64 wide: as many whole window blocks as a row has, were it positive.
 TEST(ResizeNearest, NegativeOrZeroSizesWriteNothing)
 {
     const std::vector<uint8_t> source = PrimitivesTest::randomBytes(64, 4);
     const int32_t rows[2] = {0, 0}, cols[2] = {0, 4};
     for (const NearestEntry& e : nearestEntries())
-        for (auto size : {std::pair<int, int>{-1, 2}, {2, -1}, {0, 2}, {2, 0}, {-5, -5}}) {
+        for (auto size : {std::pair<int, int>{-1, 2}, {2, -1}, {0, 2}, {2, 0}, {-5, -5}, {-64, 2}}) {
             GuardedBuffer dst(0, 0);
             callNearest(e, source.data(), dst.data(), 8, size.first, size.second, rows, cols);
             EXPECT_TRUE(dst.guardsIntact()) << e.entry;
