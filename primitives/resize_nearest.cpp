@@ -112,50 +112,72 @@ int runCount(int run, int count)
     return run < kShortestRun ? 0 : (run == count ? run : run & ~7);
 }
 
-// The windows of a call's 4-byte pixels (see Avx512::windowBlocks32), one
-// for every block of 16 destination pixels from the row's first one whose
-// sources lie in 64 bytes, and the blocks without one (in order). A window
-// starts at its block's first source, or earlier where that keeps it from
-// ending past the call's last source, and never before the call's first
-// source: every byte it reads is one the table says the row is read at.
+// The windows of a call, one for every block of destination pixels from the
+// row's first one whose sources lie in one window, and the blocks without
+// one (in order). 4-byte pixels take 64-byte windows of 16 pixels (see
+// Avx512::windowBlocks32); 3- and 6-byte pixels 64- or 128-byte windows of
+// 21 or 10 (see Avx512::byteWindowBlocks). A window starts at its block's first
+// source, or earlier where that keeps it from ending past the call's last
+// source, and never before the call's first source: every byte it reads is
+// one the table says the row is read at.
 struct WindowPlan
 {
-    std::vector<Avx512::NearestWindow> windows;
+    std::vector<Avx512::NearestWindow> windows;  // 4-byte pixels
+    std::vector<int64_t> starts;                 // 3- and 6-byte pixels
+    std::vector<Avx512::NearestBytePicks> picks; // 3- and 6-byte pixels
     std::vector<int> gaps;
     int blocks = 0;
+    int pixels = 0; // destination pixels a block
+    int span = 0;   // bytes in a window
 };
 
-// `pixel` elements (of `element` bytes) a 4-byte pixel. Empty when fewer
-// than half the blocks get a window (strong reductions), where the blocks of
-// eight do as well.
-WindowPlan planWindows(const int32_t* colOffsets, int count, int pixel, int element)
+// `pixel` elements (of `element` bytes) a pixel, `span` bytes a window (64,
+// or 128 for 3- and 6-byte pixels). Empty when fewer than half
+// the blocks get a window (strong reductions), where the blocks of eight do
+// as well.
+WindowPlan planWindows(const int32_t* colOffsets, int count, int pixel, int element, int64_t span = 64)
 {
-    constexpr int kPixels = 16;
-    const int64_t span = int64_t(kPixels) * pixel; // elements in a window
+    const int pixelBytes = pixel * element;
+    const bool bytePicks = pixelBytes != 4;
     WindowPlan plan;
-    plan.blocks = count / kPixels;
+    plan.span = int(span);
+    plan.pixels = 64 / pixelBytes;
+    plan.blocks = count > 0 ? count / plan.pixels : 0; // a negative width writes nothing
     if (plan.blocks == 0)
         return plan;
-    const int64_t lowest = *std::min_element(colOffsets, colOffsets + count);
-    const int64_t end = *std::max_element(colOffsets, colOffsets + count) + pixel;
+    const int64_t lowest = int64_t(*std::min_element(colOffsets, colOffsets + count)) * element;
+    const int64_t end = (int64_t(*std::max_element(colOffsets, colOffsets + count)) + pixel) * element;
+    int windows = 0;
     for (int b = 0; b < plan.blocks; ++b) {
-        const int32_t* o = colOffsets + b * kPixels;
-        const int64_t right = *std::max_element(o, o + kPixels) + pixel;
-        const int64_t start = std::min<int64_t>(*std::min_element(o, o + kPixels), end - span);
+        const int32_t* o = colOffsets + b * plan.pixels;
+        const int64_t right = (int64_t(*std::max_element(o, o + plan.pixels)) + pixel) * element;
+        const int64_t start =
+            std::min<int64_t>(int64_t(*std::min_element(o, o + plan.pixels)) * element, end - span);
         bool fits = start >= lowest && right - start <= span;
-        for (int k = 0; k < kPixels && fits; ++k)
-            fits = (o[k] - start) % pixel == 0;
+        // Whole 4-byte pixels are moved, so their places count pixels.
+        for (int k = 0; k < plan.pixels && fits && !bytePicks; ++k)
+            fits = (int64_t(o[k]) * element - start) % pixelBytes == 0;
         if (!fits) {
             plan.gaps.push_back(b);
             continue;
         }
+        ++windows;
+        if (bytePicks) {
+            Avx512::NearestBytePicks p = {};
+            for (int k = 0; k < plan.pixels; ++k)
+                for (int c = 0; c < pixelBytes; ++c)
+                    p.from[k * pixelBytes + c] = uint8_t(int64_t(o[k]) * element - start + c);
+            plan.starts.push_back(start);
+            plan.picks.push_back(p);
+            continue;
+        }
         Avx512::NearestWindow w;
-        w.start = int32_t(start * element);
-        for (int k = 0; k < kPixels; ++k)
-            w.pixels[k] = uint8_t((o[k] - start) / pixel);
+        w.start = int32_t(start);
+        for (int k = 0; k < plan.pixels; ++k)
+            w.pixels[k] = uint8_t((int64_t(o[k]) * element - start) / pixelBytes);
         plan.windows.push_back(w);
     }
-    if (plan.windows.size() * 2 < size_t(plan.blocks))
+    if (windows * 2 < plan.blocks)
         plan = WindowPlan();
     return plan;
 }
@@ -193,11 +215,20 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
     // 256-bit ones: 0.085 ms against 0.10 ms halving 4K to 1080p, 0.91 ms
     // against 1.03 ms enlarging 8u C4 1080p to 4K.
     const bool avx512 = (halving > 0 || doubling > 0) && Cpuid::hasAvx512Bw();
-    // Tables with no run (non-integer ratios) take the 64-byte windows.
-    const WindowPlan plan = kFourBytes && wide && halving == 0 && doubling == 0 && Cpuid::hasAvx512Bw()
-                                ? planWindows(colOffsets, dstWidth, Samples, int(sizeof(T)))
-                                : WindowPlan();
-    const int windowed = plan.windows.empty() ? 0 : plan.blocks * 16;
+    // Tables with no run (non-integer ratios) take the 64-byte windows;
+    // 8u and 16u C3 pixels take windows at every ratio: 64 bytes where every
+    // block fits in them (enlarging), one load a block, else 128 bytes, two.
+    // Measured on an AMD EPYC with AVX-512 VBMI, 8u C3 1080p to 1440p: 0.42
+    // ms against 0.46 ms with 128-byte windows throughout; 4K to 1080p 0.56
+    // ms against 2.1 ms by the blocks of eight. 32f C3, five pixels a
+    // block, measured no faster than the pixel loop and is left to it.
+    constexpr bool kByteWindows = Samples == 3 && PixelStep == 3 && sizeof(T) <= 2;
+    const bool windows = (kFourBytes && wide && halving == 0 && doubling == 0 && Cpuid::hasAvx512Bw()) ||
+                         (kByteWindows && dstHeight > 0 && Cpuid::hasAvx512Vbmi());
+    WindowPlan plan = windows ? planWindows(colOffsets, dstWidth, Samples, int(sizeof(T))) : WindowPlan();
+    if (kByteWindows && windows && (plan.picks.empty() || !plan.gaps.empty()))
+        plan = planWindows(colOffsets, dstWidth, Samples, int(sizeof(T)), 128);
+    const int windowed = plan.blocks * plan.pixels;
     const ptrdiff_t step = PixelStep != 0 ? PixelStep : pixelStep;
     const size_t rowElements = size_t(dstWidth > 0 ? dstWidth : 0) * Samples;
     const bool repeat =
@@ -221,20 +252,28 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
         if (windowed > 0) {
             // Runs of windows, each block without one by the blocks of
             // eight (and the pixel loop for what they leave).
-            const Avx512::NearestWindow* w = plan.windows.data();
+            const int pixels = plan.pixels;
+            size_t w = 0;
             for (size_t g = 0; g <= plan.gaps.size(); ++g) {
                 const int next = g < plan.gaps.size() ? plan.gaps[g] : plan.blocks;
-                Avx512::windowBlocks32(reinterpret_cast<const uint8_t*>(row),
-                                       reinterpret_cast<uint8_t*>(d + ptrdiff_t(j) * step), w, next - j / 16);
-                w += next - j / 16;
-                j = next * 16;
+                const int n = next - j / pixels;
+                const uint8_t* rowBytes = reinterpret_cast<const uint8_t*>(row);
+                uint8_t* out = reinterpret_cast<uint8_t*>(d + ptrdiff_t(j) * step);
+                if (n > 0 && !plan.picks.empty())
+                    Avx512::byteWindowBlocks(rowBytes, out, &plan.starts[w], &plan.picks[w], n,
+                                             pixels * int(sizeof(T)) * Samples, plan.span);
+                else if (n > 0)
+                    Avx512::windowBlocks32(rowBytes, out, &plan.windows[w], n);
+                w += size_t(n);
+                j = next * pixels;
                 if (next == plan.blocks)
                     break;
-                const int done =
-                    Wide::copy(row, d + j * step, 16, colOffsets + j, last, two ? two + j / 8 : nullptr);
-                for (int k = j + done; k < j + 16; ++k)
+                const int done = wide ? Wide::copy(row, d + j * step, pixels, colOffsets + j, last,
+                                                   two ? two + j / 8 : nullptr)
+                                      : 0;
+                for (int k = j + done; k < j + pixels; ++k)
                     std::memcpy(d + k * step, row + ptrdiff_t(colOffsets[k]), Samples * sizeof(T));
-                j += 16;
+                j += pixels;
             }
         } else if (halving > 0 && avx512) {
             (kFourBytes ? Avx512::halveRun32 : Avx512::halveRun8u)(runSource, runOut, halving);
@@ -247,7 +286,8 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
         } else if (doubling > 0) {
             j = Avx2::doubleRun32(runSource, runOut, doubling);
         }
-        if (wide && j < dstWidth && j % 8 == 0)
+        // The flags, where there are any, are a block of eight's.
+        if (wide && j < dstWidth && (j % 8 == 0 || !two))
             j += Wide::copy(row, d + j * step, dstWidth - j, colOffsets + j, last,
                             two ? two + j / 8 : nullptr);
         for (T* o = d + j * step; j < dstWidth; ++j, o += step)

@@ -151,6 +151,36 @@ void windowBlocks32(const uint8_t* row, uint8_t* dst, const NearestWindow* windo
     }
 }
 
+// The byte permutes come with VBMI, which not every processor with the
+// byte and word instructions has: only this function may use them.
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vbmi,prfchw")
+
+void byteWindowBlocks(const uint8_t* row, uint8_t* dst, const int64_t* starts, const NearestBytePicks* picks,
+                      int count, int blockBytes, int windowBytes)
+{
+    auto wide = [&](int b) {
+        const uint8_t* w = row + starts[b];
+        return _mm512_permutex2var_epi8(_mm512_loadu_si512(w), _mm512_load_si512(picks[b].from),
+                                        _mm512_loadu_si512(w + 64));
+    };
+    auto narrow = [&](int b) {
+        return _mm512_permutexvar_epi8(_mm512_load_si512(picks[b].from), _mm512_loadu_si512(row + starts[b]));
+    };
+    int b = 0;
+    if (windowBytes == 64) {
+        for (; b + 1 < count; ++b, dst += blockBytes)
+            _mm512_storeu_si512(dst, narrow(b));
+        _mm512_mask_storeu_epi8(dst, lowBits(blockBytes), narrow(b));
+        return;
+    }
+    for (; b + 1 < count; ++b, dst += blockBytes)
+        _mm512_storeu_si512(dst, wide(b));
+    _mm512_mask_storeu_epi8(dst, lowBits(blockBytes), wide(b));
+}
+
+#pragma GCC pop_options
+
 } // namespace Avx512
 } // namespace Primitives
 

@@ -36,5 +36,23 @@ struct NearestWindow
 // a block, each from one load and one permute.
 void windowBlocks32(const uint8_t* row, uint8_t* dst, const NearestWindow* windows, int count);
 
+// A destination block of whole pixels of 3 or 6 bytes (21 or 10 of them: 63
+// or 60 bytes) whose sources all lie in one window of 64 or 128 bytes of
+// the source row: for each byte of the block, its place in the window. The
+// bytes after the block's own are never kept.
+struct alignas(64) NearestBytePicks
+{
+    uint8_t from[64];
+};
+
+// For processors with the byte permutes as well (see Cpuid::hasAvx512Vbmi):
+// `count` (at least 1) blocks of `blockBytes` (at most 64) destination
+// bytes, block b from the `windowBytes` (64 or 128) bytes at row +
+// starts[b]: one load a 64 bytes and one permute. Every block but the last
+// stores 64 bytes, the ones past its own being the next block's, which
+// overwrites them; the last stores only its own.
+void byteWindowBlocks(const uint8_t* row, uint8_t* dst, const int64_t* starts, const NearestBytePicks* picks,
+                      int count, int blockBytes, int windowBytes);
+
 } // namespace Avx512
 } // namespace Primitives

@@ -84,6 +84,7 @@ template <typename T, int Channels> void BM_resizeNearest(benchmark::State& stat
 BENCHMARK_TEMPLATE(BM_resizeNearest, uint8_t, 1)->Apply(resizeArgs);
 BENCHMARK_TEMPLATE(BM_resizeNearest, uint8_t, 3)->Apply(resizeArgs);
 BENCHMARK_TEMPLATE(BM_resizeNearest, uint8_t, 4)->Apply(resizeArgs);
+BENCHMARK_TEMPLATE(BM_resizeNearest, uint16_t, 3)->Apply(resizeArgs);
 BENCHMARK_TEMPLATE(BM_resizeNearest, uint16_t, 1)->Apply(resizeArgs);
 BENCHMARK_TEMPLATE(BM_resizeNearest, float, 1)->Apply(resizeArgs);
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -165,28 +166,42 @@ TEST(ResizeNearest, CopiesTheChosenPixelsBitForBitThroughBothGroups)
             }
 }
 
-// Runs entry `e` from `source` (which holds `bytes`) into a destination of
-// packed rows with guards around it and random bytes in it, and compares it
-// with what the pixel loop leaves there.
+// Where a destination's rows lie: `pad` elements after each row but the
+// last (random, and to be left as they are), and with `pageFlush` the last
+// row ending right at an inaccessible page (otherwise before canaries).
+struct DstLayout
+{
+    int pad = 0;
+    bool pageFlush = false;
+};
+
+// Runs entry `e` from `source` (which holds `bytes`) into a destination with
+// random bytes in it, and compares it with what the pixel loop leaves there.
 ::testing::AssertionResult copiesLikeThePixelLoop(const NearestEntry& e, const uint8_t* source,
                                                   const std::vector<uint8_t>& bytes, int dstWidth,
                                                   int dstHeight, const std::vector<int32_t>& rows,
-                                                  const std::vector<int32_t>& cols)
+                                                  const std::vector<int32_t>& cols, DstLayout layout = {})
 {
     const int dstPixel = e.samples == 3 ? e.dstPixelStep : e.samples;
-    const int dstRow = dstWidth * dstPixel;
-    GuardedBuffer dst(size_t(dstRow) * dstHeight * e.width, 0);
-    dst.fillRandom(uint32_t(e.entry + dstWidth));
-    std::vector<uint8_t> want = dst.bytes();
+    const int dstRow = dstWidth * dstPixel + layout.pad;
+    const size_t size = (size_t(dstRow) * size_t(dstHeight - 1) + size_t(dstWidth) * dstPixel) * e.width;
+    GuardedBuffer guarded(layout.pageFlush ? 0 : size, 0);
+    std::optional<PageGuardedBuffer> flush;
+    if (layout.pageFlush)
+        flush.emplace(size, PageGuardedBuffer::Guard::After);
+    uint8_t* dst = layout.pageFlush ? flush->data() : guarded.data();
+    const std::vector<uint8_t> before = PrimitivesTest::randomBytes(size, uint32_t(e.entry + dstWidth));
+    std::memcpy(dst, before.data(), size);
+    std::vector<uint8_t> want = before;
     for (int i = 0; i < dstHeight; ++i)
         for (int j = 0; j < dstWidth; ++j)
             std::memcpy(&want[(size_t(i) * dstRow + size_t(j) * dstPixel) * e.width],
                         &bytes[(size_t(rows[size_t(i)]) + size_t(cols[size_t(j)])) * e.width],
                         e.samples * e.width);
-    callNearest(e, source, dst.data(), dstRow, dstWidth, dstHeight, rows.data(), cols.data());
-    if (!dst.guardsIntact())
+    callNearest(e, source, dst, dstRow, dstWidth, dstHeight, rows.data(), cols.data());
+    if (!guarded.guardsIntact())
         return ::testing::AssertionFailure() << "wrote outside the destination";
-    if (want != dst.bytes())
+    if (want != std::vector<uint8_t>(dst, dst + size))
         return ::testing::AssertionFailure() << "bytes differ from the pixel loop's";
     return ::testing::AssertionSuccess();
 }
@@ -314,14 +329,36 @@ TEST(ResizeNearest, WholeRowRunsAndTheirBreaksGiveThePixelLoopsBytes)
                             });
 }
 
+// Runs entry `e` with the column table `index` (source pixels) over rows
+// 0, 1, 1, 2, 0 of a three-row source as wide as the table needs, flush
+// against an inaccessible page on the side `guard` says, and compares with
+// the pixel loop.
+::testing::AssertionResult windowedRowsLikeThePixelLoop(const NearestEntry& e,
+                                                        const std::vector<int32_t>& index,
+                                                        PageGuardedBuffer::Guard guard, uint32_t seed,
+                                                        DstLayout layout = {})
+{
+    const int32_t rowIndices[] = {0, 1, 1, 2, 0};
+    const int srcHeight = 3;
+    const int srcWidth = *std::max_element(index.begin(), index.end()) + 1;
+    const int srcStep = srcWidth * e.samples;
+    PageGuardedBuffer source(size_t(srcStep) * srcHeight * e.width, guard);
+    const std::vector<uint8_t> bytes = PrimitivesTest::randomBytes(source.size(), seed);
+    std::memcpy(source.data(), bytes.data(), bytes.size());
+    std::vector<int32_t> rows;
+    for (int32_t r : rowIndices)
+        rows.push_back(r * srcStep);
+    const std::vector<int32_t> cols = PrimitivesTest::offsetsOf(index, e.samples);
+    return copiesLikeThePixelLoop(e, source.data(), bytes, int(index.size()), int(rows.size()), rows, cols,
+                                  layout);
+}
+
 // 4-byte pixels at ratios without a whole-row run go through 64-byte windows
 // of 16 pixels: every window must stay inside the bytes the table reads, and
 // blocks whose sources spread wider than a window take the blocks of eight.
 TEST(ResizeNearest, WindowedBlocksOfFourBytePixelsGiveThePixelLoopsBytes)
 {
     const NearestEntry entries[] = {{9, 1, 4, 4}, {7, 4, 1, 1}};
-    const int32_t rowIndices[] = {0, 1, 1, 2, 0};
-    const int srcHeight = 3, dstHeight = 5;
     enum class Table
     {
         EnlargeThreeToFour,
@@ -354,19 +391,71 @@ TEST(ResizeNearest, WindowedBlocksOfFourBytePixelsGiveThePixelLoopsBytes)
                                     break;
                                 }
                             }
-                            const int srcWidth = *std::max_element(index.begin(), index.end()) + 1;
-                            const int srcStep = srcWidth * e.samples;
-                            PageGuardedBuffer source(size_t(srcStep) * srcHeight * e.width, guard);
-                            const std::vector<uint8_t> bytes = PrimitivesTest::randomBytes(
-                                source.size(), uint32_t(e.entry + dstWidth + 7 * int(table)));
-                            std::memcpy(source.data(), bytes.data(), bytes.size());
-                            std::vector<int32_t> rows;
-                            for (int32_t r : rowIndices)
-                                rows.push_back(r * srcStep);
-                            const std::vector<int32_t> cols = PrimitivesTest::offsetsOf(index, e.samples);
-                            ASSERT_TRUE(copiesLikeThePixelLoop(e, source.data(), bytes, dstWidth, dstHeight,
-                                                               rows, cols))
+                            ASSERT_TRUE(windowedRowsLikeThePixelLoop(
+                                e, index, guard, uint32_t(e.entry + dstWidth + 7 * int(table))))
                                 << "entry " << e.entry << " table " << int(table) << " to " << dstWidth
+                                << " from pixel " << start << ", " << paths;
+                        });
+}
+
+// 8u and 16u C3 rows go through windows of 128 bytes, or 64 where every
+// block fits (enlarging), 21 or 10 pixels a block (with AVX-512 VBMI):
+// halving, enlarging by two and by 4:3, reversed, and with some blocks
+// reaching too far back for a window, or every block (reducing by three),
+// which those blocks leave to the blocks of eight or the pixel loop. The
+// widths leave every remainder after the whole blocks. The source rows the
+// table reads first and last start and end at an inaccessible page, so does
+// the destination's last row, and one sample between destination rows must
+// stay as it was: a window reading a byte too many, or a block writing one,
+// faults or shows.
+TEST(ResizeNearest, WindowedBlocksOfThreeSamplePixelsGiveThePixelLoopsBytes)
+{
+    const NearestEntry entries[] = {{1, 1, 3, 3}, {2, 2, 3, 3}};
+    enum class Table
+    {
+        Halve,
+        Double,
+        EnlargeThreeToFour,
+        Reversed,
+        SomeBlocksSpread,
+        ReduceByThree
+    };
+    for (const NearestEntry& entry : entries)
+        for (Table table : {Table::Halve, Table::Double, Table::EnlargeThreeToFour, Table::Reversed,
+                            Table::SomeBlocksSpread, Table::ReduceByThree})
+            for (int dstWidth = 105; dstWidth < 126; ++dstWidth)
+                for (int start : {0, 1})
+                    for (auto guard : {PageGuardedBuffer::Guard::After, PageGuardedBuffer::Guard::Before})
+                        PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                            std::vector<int32_t> index;
+                            for (int j = 0; j < dstWidth; ++j) {
+                                switch (table) {
+                                case Table::Halve:
+                                    index.push_back(start + 2 * j);
+                                    break;
+                                case Table::Double:
+                                    index.push_back(start + j / 2);
+                                    break;
+                                case Table::EnlargeThreeToFour:
+                                    index.push_back(start + j * 3 / 4);
+                                    break;
+                                case Table::Reversed:
+                                    index.push_back(start + 2 * (dstWidth - 1 - j));
+                                    break;
+                                // Pixels 41 and 83 lie 90 pixels back: every second
+                                // block of 21 or two blocks of 10 reach too far for a window.
+                                case Table::SomeBlocksSpread:
+                                    index.push_back(start + 30 + 2 * j - (j % 42 == 41 ? 90 : 0));
+                                    break;
+                                case Table::ReduceByThree:
+                                    index.push_back(start + 3 * j);
+                                    break;
+                                }
+                            }
+                            ASSERT_TRUE(windowedRowsLikeThePixelLoop(
+                                entry, index, guard,
+                                uint32_t(entry.entry + dstWidth + 7 * int(table) + start), {1, true}))
+                                << "entry " << entry.entry << " table " << int(table) << " to " << dstWidth
                                 << " from pixel " << start << ", " << paths;
                         });
 }
@@ -386,12 +475,13 @@ TEST(ResizeNearest, SixteenBitKernelsOfBothKindsGiveIdenticalBytes)
     }
 }
 
+// -64 wide: as many whole window blocks as a row has, were it positive.
 TEST(ResizeNearest, NegativeOrZeroSizesWriteNothing)
 {
     const std::vector<uint8_t> source = PrimitivesTest::randomBytes(64, 4);
     const int32_t rows[2] = {0, 0}, cols[2] = {0, 4};
     for (const NearestEntry& e : nearestEntries())
-        for (auto size : {std::pair<int, int>{-1, 2}, {2, -1}, {0, 2}, {2, 0}, {-5, -5}}) {
+        for (auto size : {std::pair<int, int>{-1, 2}, {2, -1}, {0, 2}, {2, 0}, {-5, -5}, {-64, 2}}) {
             GuardedBuffer dst(0, 0);
             callNearest(e, source.data(), dst.data(), 8, size.first, size.second, rows, cols);
             EXPECT_TRUE(dst.guardsIntact()) << e.entry;
