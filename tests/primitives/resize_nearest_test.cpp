@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string>
@@ -353,49 +354,56 @@ TEST(ResizeNearest, WholeRowRunsAndTheirBreaksGiveThePixelLoopsBytes)
                                   layout);
 }
 
+// windowedRowsLikeThePixelLoop for every entry, table (0 to tables - 1),
+// destination width, first source pixel 0 or 1, guarded side and vector
+// width; destination pixel j takes source pixel start + pixel(table, j, width).
+template <typename Pixel>
+void everyWindowedCase(std::initializer_list<NearestEntry> entries, int tables,
+                       const std::vector<int>& widths, Pixel pixel, DstLayout layout = {})
+{
+    for (const NearestEntry& e : entries)
+        for (int table = 0; table < tables; ++table)
+            for (int dstWidth : widths)
+                for (int start : {0, 1})
+                    for (auto guard : {PageGuardedBuffer::Guard::After, PageGuardedBuffer::Guard::Before})
+                        PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
+                            std::vector<int32_t> index;
+                            for (int j = 0; j < dstWidth; ++j)
+                                index.push_back(start + pixel(table, j, dstWidth));
+                            ASSERT_TRUE(windowedRowsLikeThePixelLoop(
+                                e, index, guard, uint32_t(e.entry + dstWidth + 7 * table + start), layout))
+                                << "entry " << e.entry << " table " << table << " to " << dstWidth
+                                << " from pixel " << start << ", " << paths;
+                        });
+}
+
 // 4-byte pixels at ratios without a whole-row run go through 64-byte windows
 // of 16 pixels: every window must stay inside the bytes the table reads, and
 // blocks whose sources spread wider than a window take the blocks of eight.
 TEST(ResizeNearest, WindowedBlocksOfFourBytePixelsGiveThePixelLoopsBytes)
 {
-    const NearestEntry entries[] = {{9, 1, 4, 4}, {7, 4, 1, 1}};
-    enum class Table
+    enum Table
     {
         EnlargeThreeToFour,
         ReduceFourToThree,
         Spread,
-        Reversed
+        Reversed,
+        Tables
     };
-    for (const NearestEntry& e : entries)
-        for (Table table :
-             {Table::EnlargeThreeToFour, Table::ReduceFourToThree, Table::Spread, Table::Reversed})
-            for (int dstWidth : {15, 16, 17, 47, 64, 200})
-                for (int start : {0, 1})
-                    for (auto guard : {PageGuardedBuffer::Guard::After, PageGuardedBuffer::Guard::Before})
-                        PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
-                            std::vector<int32_t> index;
-                            for (int j = 0; j < dstWidth; ++j) {
-                                switch (table) {
-                                case Table::EnlargeThreeToFour:
-                                    index.push_back(start + j * 3 / 4);
-                                    break;
-                                case Table::ReduceFourToThree:
-                                    index.push_back(start + j * 4 / 3);
-                                    break;
-                                // Every third block reaches 40 pixels back: wider than a window.
-                                case Table::Spread:
-                                    index.push_back(start + 40 + j - (j % 48 == 47 ? 40 : 0));
-                                    break;
-                                case Table::Reversed:
-                                    index.push_back(start + (dstWidth - 1 - j) * 3 / 4);
-                                    break;
-                                }
-                            }
-                            ASSERT_TRUE(windowedRowsLikeThePixelLoop(
-                                e, index, guard, uint32_t(e.entry + dstWidth + 7 * int(table))))
-                                << "entry " << e.entry << " table " << int(table) << " to " << dstWidth
-                                << " from pixel " << start << ", " << paths;
-                        });
+    everyWindowedCase({{9, 1, 4, 4}, {7, 4, 1, 1}}, Tables, {15, 16, 17, 47, 64, 200},
+                      [](int table, int j, int dstWidth) {
+                          switch (table) {
+                          case EnlargeThreeToFour:
+                              return j * 3 / 4;
+                          case ReduceFourToThree:
+                              return j * 4 / 3;
+                          // Every third block reaches 40 pixels back: wider than a window.
+                          case Spread:
+                              return 40 + j - (j % 48 == 47 ? 40 : 0);
+                          default:
+                              return (dstWidth - 1 - j) * 3 / 4;
+                          }
+                      });
 }
 
 // 8u and 16u C3 rows go through windows of 128 bytes, or 64 where every
@@ -410,54 +418,39 @@ TEST(ResizeNearest, WindowedBlocksOfFourBytePixelsGiveThePixelLoopsBytes)
 // faults or shows.
 TEST(ResizeNearest, WindowedBlocksOfThreeSamplePixelsGiveThePixelLoopsBytes)
 {
-    const NearestEntry entries[] = {{1, 1, 3, 3}, {2, 2, 3, 3}};
-    enum class Table
+    enum Table
     {
         Halve,
         Double,
         EnlargeThreeToFour,
         Reversed,
         SomeBlocksSpread,
-        ReduceByThree
+        ReduceByThree,
+        Tables
     };
-    for (const NearestEntry& entry : entries)
-        for (Table table : {Table::Halve, Table::Double, Table::EnlargeThreeToFour, Table::Reversed,
-                            Table::SomeBlocksSpread, Table::ReduceByThree})
-            for (int dstWidth = 105; dstWidth < 126; ++dstWidth)
-                for (int start : {0, 1})
-                    for (auto guard : {PageGuardedBuffer::Guard::After, PageGuardedBuffer::Guard::Before})
-                        PrimitivesTest::onEveryVectorWidth([&](const char* paths) {
-                            std::vector<int32_t> index;
-                            for (int j = 0; j < dstWidth; ++j) {
-                                switch (table) {
-                                case Table::Halve:
-                                    index.push_back(start + 2 * j);
-                                    break;
-                                case Table::Double:
-                                    index.push_back(start + j / 2);
-                                    break;
-                                case Table::EnlargeThreeToFour:
-                                    index.push_back(start + j * 3 / 4);
-                                    break;
-                                case Table::Reversed:
-                                    index.push_back(start + 2 * (dstWidth - 1 - j));
-                                    break;
-                                // Pixels 41 and 83 lie 90 pixels back: every second
-                                // block of 21 or two blocks of 10 reach too far for a window.
-                                case Table::SomeBlocksSpread:
-                                    index.push_back(start + 30 + 2 * j - (j % 42 == 41 ? 90 : 0));
-                                    break;
-                                case Table::ReduceByThree:
-                                    index.push_back(start + 3 * j);
-                                    break;
-                                }
-                            }
-                            ASSERT_TRUE(windowedRowsLikeThePixelLoop(
-                                entry, index, guard,
-                                uint32_t(entry.entry + dstWidth + 7 * int(table) + start), {1, true}))
-                                << "entry " << entry.entry << " table " << int(table) << " to " << dstWidth
-                                << " from pixel " << start << ", " << paths;
-                        });
+    std::vector<int> widths;
+    for (int dstWidth = 105; dstWidth < 126; ++dstWidth)
+        widths.push_back(dstWidth);
+    everyWindowedCase({{1, 1, 3, 3}, {2, 2, 3, 3}}, Tables, widths,
+                      [](int table, int j, int dstWidth) {
+                          switch (table) {
+                          case Halve:
+                              return 2 * j;
+                          case Double:
+                              return j / 2;
+                          case EnlargeThreeToFour:
+                              return j * 3 / 4;
+                          case Reversed:
+                              return 2 * (dstWidth - 1 - j);
+                          // Pixels 41 and 83 lie 90 pixels back: every second
+                          // block of 21 or two blocks of 10 reach too far for a window.
+                          case SomeBlocksSpread:
+                              return 30 + 2 * j - (j % 42 == 41 ? 90 : 0);
+                          default:
+                              return 3 * j;
+                          }
+                      },
+                      {1, true});
 }
 
 TEST(ResizeNearest, SixteenBitKernelsOfBothKindsGiveIdenticalBytes)
