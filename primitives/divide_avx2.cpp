@@ -172,13 +172,14 @@ __m256d normal(__m256d v)
 }
 
 // Rounds finite lanes' significands to 50 bits; infinities and NaN keep
-// their patterns.
+// their patterns. Only NaN needs leaving out: an infinity's significand bits
+// are zero, so rounding gives it back unchanged.
 __m256d roundTo50Bits(__m256d q)
 {
-    const __m256d isFinite = _mm256_cmp_pd(absolute(q), _mm256_set1_pd(0x1.fffffffffffffp1023), _CMP_LE_OQ);
+    const __m256d notNaN = _mm256_cmp_pd(q, q, _CMP_ORD_Q);
     const __m256i bits = _mm256_and_si256(_mm256_add_epi64(_mm256_castpd_si256(q), _mm256_set1_epi64x(2)),
                                           _mm256_set1_epi64x(~3ll));
-    return _mm256_blendv_pd(q, _mm256_castsi256_pd(bits), isFinite);
+    return _mm256_blendv_pd(q, _mm256_castsi256_pd(bits), notNaN);
 }
 
 } // namespace

@@ -582,15 +582,15 @@ __mmask8 normal(__m512d v)
 }
 
 // Finite lanes' significands rounded to 50 bits; infinities and NaN kept.
+// Only NaN needs leaving out: an infinity's significand bits are zero, so
+// rounding gives it back unchanged (one compare and a masked "and" in place
+// of a magnitude test and a blend).
 __m512d roundTo50Bits(__m512d q)
 {
     const __m512i bits = _mm512_castpd_si512(q);
-    const __mmask8 isFinite = _mm512_cmp_pd_mask(
-        _mm512_castsi512_pd(_mm512_and_si512(bits, _mm512_set1_epi64(0x7FFFFFFFFFFFFFFFll))),
-        _mm512_set1_pd(0x1.fffffffffffffp1023), _CMP_LE_OQ);
-    const __m512i rounded =
-        _mm512_and_si512(_mm512_add_epi64(bits, _mm512_set1_epi64(2)), _mm512_set1_epi64(~3ll));
-    return _mm512_castsi512_pd(_mm512_mask_mov_epi64(bits, isFinite, rounded));
+    const __mmask8 notNaN = _mm512_cmp_pd_mask(q, q, _CMP_ORD_Q);
+    return _mm512_castsi512_pd(
+        _mm512_mask_and_epi64(bits, notNaN, _mm512_add_epi64(bits, _mm512_set1_epi64(2)), _mm512_set1_epi64(~3ll)));
 }
 
 // Every divisor within 2^-240 .. 2^240 in magnitude: then the products of

@@ -64,6 +64,13 @@ size_t sizeOf(Fill f)
     }
 }
 
+double doubleOf(uint64_t bits)
+{
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+
 // Random values of the type; divisors get a zero about once in 40 values and
 // the floating-point ones also the rare operand the estimates must not take.
 void fill(uint8_t* p, size_t values, Fill f, bool divisor, std::mt19937& rng)
@@ -76,7 +83,11 @@ void fill(uint8_t* p, size_t values, Fill f, bool divisor, std::mt19937& rng)
                                 std::numeric_limits<float>::quiet_NaN(), 1e-30f, 1e30f,
                                 // either side of the bounds of an accurate estimate
                                 0x1p126f, 0x1.fffffep125f, 0x1p-126f, 0x1.fffffcp-127f};
-    const double specials64[] = {0.0, -0.0, 1e-310, 1e-160, 1e160, std::numeric_limits<double>::infinity()};
+    // NaNs whose patterns rounding a quotient's two low bits would change
+    // (the last two would become -0 and +0).
+    const double specials64[] = {0.0, -0.0, 1e-310, 1e-160, 1e160, std::numeric_limits<double>::infinity(),
+                                 doubleOf(0x7FF8000000000003ull), doubleOf(0x7FFFFFFFFFFFFFFFull),
+                                 doubleOf(0xFFFFFFFFFFFFFFFFull)};
     for (size_t i = 0; i < values; ++i) {
         const int p0 = pick(rng);
         const bool zero = divisor && p0 == 0;
