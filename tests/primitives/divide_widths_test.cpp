@@ -45,7 +45,8 @@ enum class Fill
     U16,
     S32,
     F32,
-    F64
+    F64,
+    F64WithNaN // dividends that may be NaN
 };
 
 size_t sizeOf(Fill f)
@@ -84,10 +85,19 @@ void fill(uint8_t* p, size_t values, Fill f, bool divisor, std::mt19937& rng)
                                 // either side of the bounds of an accurate estimate
                                 0x1p126f, 0x1.fffffep125f, 0x1p-126f, 0x1.fffffcp-127f};
     // NaNs whose patterns rounding a quotient's two low bits would change
-    // (the last two would become -0 and +0).
-    const double specials64[] = {0.0, -0.0, 1e-310, 1e-160, 1e160, std::numeric_limits<double>::infinity(),
-                                 doubleOf(0x7FF8000000000003ull), doubleOf(0x7FFFFFFFFFFFFFFFull),
+    // (the last two would become -0 and +0). Only where each operation meets
+    // one NaN at most: of two, which one an operation returns depends on the
+    // order the compiler gives its operands.
+    const double specials64[] = {0.0,
+                                 -0.0,
+                                 1e-310,
+                                 1e-160,
+                                 1e160,
+                                 std::numeric_limits<double>::infinity(),
+                                 doubleOf(0x7FF8000000000003ull),
+                                 doubleOf(0x7FFFFFFFFFFFFFFFull),
                                  doubleOf(0xFFFFFFFFFFFFFFFFull)};
+    const size_t finiteOrInfinite64 = 6;
     for (size_t i = 0; i < values; ++i) {
         const int p0 = pick(rng);
         const bool zero = divisor && p0 == 0;
@@ -116,10 +126,12 @@ void fill(uint8_t* p, size_t values, Fill f, bool divisor, std::mt19937& rng)
             std::memcpy(p + 4 * i, &v, 4);
             break;
         }
-        case Fill::F64: {
+        case Fill::F64:
+        case Fill::F64WithNaN: {
             double v = std::ldexp(mantissa(rng), wideExponent(rng)) * (p0 % 2 ? -1.0 : 1.0);
             if (zero || special)
-                v = specials64[size_t(bits(rng)) % (sizeof specials64 / sizeof specials64[0])];
+                v = specials64[size_t(bits(rng)) %
+                               (f == Fill::F64WithNaN ? std::size(specials64) : finiteOrInfinite64)];
             std::memcpy(p + 8 * i, &v, 8);
             break;
         }
@@ -224,7 +236,7 @@ const std::vector<Member>& members()
          [](const void* b, const void* a, void* d, int32_t n) {
              return divideFloatComplex64f(in<double>(b), in<double>(a), out<double>(d), n);
          }},
-        {"divideFloat64f", Fill::F64, Fill::F64, Fill::F64, 1,
+        {"divideFloat64f", Fill::F64, Fill::F64WithNaN, Fill::F64, 1,
          [](const void* b, const void* a, void* d, int32_t n) {
              return divideFloat64f(in<double>(b), in<double>(a), out<double>(d), n);
          }},
