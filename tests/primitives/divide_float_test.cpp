@@ -64,11 +64,11 @@ float exactQuotient(float b, float a)
     return a / b;
 }
 
-// Bound of the estimate path: within 2 units in the last place of the IEEE
-// quotient (measured on the bit patterns of same-signed normal numbers).
-bool withinTwoUlps(float got, float exact)
+// Whether `got` lies within `units` units in the last place of `exact`
+// (measured on the bit patterns of same-signed normal numbers).
+bool withinUlps(float got, float exact, int64_t units)
 {
-    return std::llabs(int64_t(bitsOf(got)) - int64_t(bitsOf(exact))) <= 2;
+    return std::llabs(int64_t(bitsOf(got)) - int64_t(bitsOf(exact))) <= units;
 }
 
 std::vector<float> randomFloats(std::mt19937& rng, size_t n, bool withZeros)
@@ -112,7 +112,8 @@ template <typename T> struct Placed
 } // namespace
 
 // Every element is either the IEEE quotient or, only where the block was
-// accurate there, the estimate path bit for bit within two units; zero
+// accurate there, the estimate path bit for bit within two units (its largest
+// difference over every divisor significand, each with eight dividends); zero
 // divisors give their results and the indicator, whatever the alignments.
 TEST(DivideFloat, SingleAgainstEstimateAndExactReferences)
 {
@@ -142,7 +143,7 @@ TEST(DivideFloat, SingleAgainstEstimateAndExactReferences)
                             continue;
                         ASSERT_NE(bi, 0.0f) << i;
                         ASSERT_EQ(bitsOf(got), bitsOf(estimateQuotient(bi, ai))) << i;
-                        ASSERT_TRUE(withinTwoUlps(got, exact)) << i;
+                        ASSERT_TRUE(withinUlps(got, exact, 2)) << i;
                     }
                     ASSERT_EQ(indicator != 0, anyZero);
                 }
@@ -332,7 +333,10 @@ TEST(DivideFloat, SharedReciprocalsOnlyWhereEverythingIsNormal)
 
 // Complex 32f: each element takes the estimated or the exact reciprocal of
 // its denominator, the estimate only where accurate; zero divisors give NaN
-// and the indicator; the filler of a partial block never counts as zero.
+// and the indicator; the filler of a partial block never counts as zero. The
+// estimated reciprocal, one refinement of `rcpss`, lies within three units of
+// 1 / n: on the Zen 5 machine 154 of the 2^24 significands of 1 .. 4 are three
+// units off, one of them the denominator 0x1.008082p+0 ^ 2 placed below.
 TEST(DivideFloat, Complex32f)
 {
     std::mt19937 rng(32);
@@ -343,6 +347,10 @@ TEST(DivideFloat, Complex32f)
                 SCOPED_TRACE(testing::Message() << "count " << count << " offset " << offset);
                 auto b = randomFloats(rng, size_t(2 * count), false);
                 const auto a = randomFloats(rng, size_t(2 * count), false);
+                if (count > 1) {
+                    b[2] = 0x1.008082p+0f;
+                    b[3] = 0.0f;
+                }
                 if (count > 3)
                     b[4] = b[5] = 0.0f;
                 Placed<float> pb(size_t(2 * count), offset), pa(size_t(2 * count), offset),
@@ -368,7 +376,7 @@ TEST(DivideFloat, Complex32f)
                     const bool exact =
                         bitsOf(re) == bitsOf(reNum * exactInv) && bitsOf(im) == bitsOf(imNum * exactInv);
                     ASSERT_TRUE(estimated || exact) << k;
-                    ASSERT_TRUE(withinTwoUlps(estimatedInv, exactInv)) << k;
+                    ASSERT_TRUE(withinUlps(estimatedInv, exactInv, 3)) << k;
                 }
             }
     });
