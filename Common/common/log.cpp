@@ -109,11 +109,11 @@ void Log::write(Message& message)
 
     if (message.time == 0)
         message.time = Timestamp::now();
-    // Strictly increasing by at least 1 us, so that the microsecond text of
-    // every line is later than the one before, also for callers' own stamps.
-    constexpr uint64_t kMinStep = 10;
-    if (message.time.value() < d->lastStamp + kMinStep)
-        message.time = d->lastStamp + kMinStep;
+    // Strictly increasing: a time of the same clock tick, of a clock set
+    // back or a caller's own earlier one moves one microsecond past the last
+    // stamp; any later time, however close, is kept as given.
+    if (message.time.value() <= d->lastStamp)
+        message.time = d->lastStamp + 10;
     d->lastStamp = message.time;
 
     if (d->outputs.empty()) {

@@ -54,9 +54,10 @@ public:
     void addOutput(Output* output);
     void addOutput(std::shared_ptr<Output> output);
 
-    // Stamps the record (its time is later than the previous stamp by at
-    // least one microsecond) and passes it to every output, or to the
-    // default debugger output while none was added. Never throws.
+    // Stamps the record and passes it to every output, or to the default
+    // debugger output while none was added. A time (its own or the clock's)
+    // that is not later than the previous stamp becomes that stamp plus one
+    // microsecond; a later one is kept as it is. Never throws.
     void write(Message& message);
 
     bool isLevelEnabled(int level) const;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -60,7 +61,7 @@ public:
 
 } // namespace
 
-TEST(Log, StampsAreStrictlyIncreasingByAtLeastOneMicrosecond)
+TEST(Log, StampsMoveOnlyTimesNotLaterThanTheLastOne)
 {
     const uint64_t now = fileTime(1362492420);
     TestSupport::FixedClock clock(now);
@@ -75,21 +76,28 @@ TEST(Log, StampsAreStrictlyIncreasingByAtLeastOneMicrosecond)
     EXPECT_EQ(first.time.value(), now);
     EXPECT_EQ(second.time.value(), now + 10);
 
-    Log::Message early = message(5, "early", "", 0, now - 1000);
-    log.write(early);
-    EXPECT_EQ(early.time.value(), now + 20);
-
-    Log::Message close = message(5, "close", "", 0, now + 21); // later, but by less than 1 us
-    log.write(close);
-    EXPECT_EQ(close.time.value(), now + 30);
-
-    Log::Message later = message(5, "later", "", 0, now + 5000);
-    log.write(later);
-    EXPECT_EQ(later.time.value(), now + 5000);
+    // A caller's own time against the last stamp: one that is not later
+    // moves one microsecond past it; a later one stays, however close.
+    struct Case
+    {
+        const char* name;
+        int64_t fromLast;
+        int64_t stamped;
+    };
+    const Case cases[] = {{"earlier", -1000, 10}, {"equal", 0, 10},        {"later by 1", 1, 1},
+                          {"later by 5", 5, 5},   {"later by 21", 21, 21}, {"much later", 5000, 5000}};
+    uint64_t last = second.time.value();
+    for (const Case& c : cases) {
+        Log::Message own = message(5, c.name, "", 0, last + c.fromLast);
+        log.write(own);
+        EXPECT_EQ(own.time.value(), last + c.stamped) << c.name;
+        last = own.time.value();
+    }
 
     const auto records = capture->taken();
-    ASSERT_EQ(records.size(), 5u);
+    ASSERT_EQ(records.size(), 2u + std::size(cases));
     EXPECT_EQ(records[1].time, now + 10);
+    EXPECT_EQ(records.back().time, last);
 }
 
 TEST(Log, OutputsSeeEveryRecordInTheOrderAdded)
@@ -215,7 +223,7 @@ TEST(Log, ConcurrentWritersGetDistinctOrderedStamps)
     const auto records = capture->taken();
     ASSERT_EQ(records.size(), size_t(kThreads * kRecords));
     for (size_t i = 1; i < records.size(); ++i)
-        ASSERT_GE(records[i].time, records[i - 1].time + 10) << "record " << i;
+        ASSERT_GT(records[i].time, records[i - 1].time) << "record " << i;
 }
 
 TEST(LogDebugOutput, LineLayout)
