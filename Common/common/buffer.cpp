@@ -76,6 +76,16 @@ std::size_t Buffer::size() const
     return d->size();
 }
 
+int Buffer::kind() const
+{
+    return 0;
+}
+
+AttributeValue Buffer::property() const
+{
+    return TesselApi::String();
+}
+
 uint8_t* Buffer::data()
 {
     return d->bytes();

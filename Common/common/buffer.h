@@ -7,6 +7,7 @@
 // Thread safety: taking the memory on first use is guarded, so any thread may
 // touch a shared buffer first; the bytes themselves are not guarded.
 
+#include "Common/common/attribute_value.h"
 #include "Common/common/tessel_api.h"
 
 #include <cstddef>
@@ -32,6 +33,10 @@ public:
     static Handle create(std::size_t size);
 
     virtual std::size_t size() const;
+    // The kind and attribute query of the library's objects: a buffer has
+    // neither, so they answer 0 and a value holding an empty text.
+    virtual int kind() const;
+    virtual AttributeValue property() const;
 
     // The first byte, taking the memory first when needed: logs and throws
     // when it cannot be had; null for a buffer of 0 bytes.

@@ -1,11 +1,13 @@
 #pragma once
 // Value objects that describe the layout of image and video data: the
-// abstract data type, its one kind (video), the tagged attribute value, a
-// colour and a text-keyed value map. All of them can be saved to and loaded
-// from Boost's XML and text archives; a video data type also through a pointer
-// to its base, under the export key "VideoDataType". No program of ours uses
-// them yet; they are kept for the archives that hold them.
+// abstract data type, its one kind (video), the tagged attribute value
+// (attribute_value.h), a colour and a text-keyed value map. All of them can be
+// saved to and loaded from Boost's XML and text archives; a video data type
+// also through a pointer to its base, under the export key "VideoDataType".
+// No program of ours uses them yet; they are kept for the archives that hold
+// them.
 
+#include "Common/common/attribute_value.h"
 #include "Common/common/tessel_api.h"
 
 #include <boost/serialization/assume_abstract.hpp>
@@ -23,21 +25,6 @@
 #include <string>
 
 namespace Common {
-
-// A fixed-size block of bytes: the value kinds of an attribute that carry no
-// number of their own. No attribute of a data type holds one.
-template <std::size_t Size, int Tag> struct AttributeBlock
-{
-    std::array<std::uint8_t, Size> bytes{};
-    bool operator==(const AttributeBlock& other) const { return bytes == other.bytes; }
-};
-
-// The value of one numbered attribute of a data type, with its kind. Two
-// values are equal when kind and value are; reading a kind that is not held
-// throws boost::bad_get.
-using AttributeValue =
-    boost::variant<bool, double, std::uint32_t, std::uint64_t, TesselApi::String, AttributeBlock<8, 0>,
-                   AttributeBlock<16, 0>, AttributeBlock<16, 1>, std::shared_ptr<TesselApi::Object>>;
 
 // Abstract description of a layout of data; its kind number is 0 for video.
 class DataType : public TesselApi::Object

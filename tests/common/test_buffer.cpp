@@ -315,3 +315,32 @@ TEST(Buffer, FillCharBeyondTheEndChangesNothing)
     }
     EXPECT_EQ(std::count(buffer->data(), buffer->data() + 8, 0), 8);
 }
+
+// The place of a virtual operation in its class's table, as the x86-64 C++
+// ABI encodes it in a pointer to the member (byte offset + 1).
+template <typename Member> std::size_t virtualSlot(Member member)
+{
+    static_assert(sizeof(Member) >= sizeof(std::uintptr_t));
+    std::uintptr_t bits = 0;
+    std::memcpy(&bits, &member, sizeof bits);
+    return (bits - 1) / sizeof(void*);
+}
+
+TEST(Buffer, VirtualOperationsInOrderWithTheirAnswers)
+{
+    // The destructor takes the first two places (complete and deleting).
+    EXPECT_EQ(virtualSlot(&Buffer::size), 2u);
+    EXPECT_EQ(virtualSlot(&Buffer::kind), 3u);
+    EXPECT_EQ(virtualSlot(&Buffer::property), 4u);
+    EXPECT_EQ(virtualSlot(&Buffer::allocate), 5u);
+
+    Buffer owned(16);
+    uint8_t bytes[4] = {};
+    Buffer borrowed(bytes, sizeof bytes);
+    for (const Buffer* buffer : {&owned, &borrowed}) {
+        EXPECT_EQ(buffer->kind(), 0);
+        const Common::AttributeValue value = buffer->property();
+        ASSERT_EQ(value.which(), 4); // the text kind
+        EXPECT_TRUE(boost::get<TesselApi::String>(value).empty());
+    }
+}
