@@ -14,6 +14,7 @@ namespace Common {
 namespace {
 
 std::atomic<CacheSizeQuery> g_cacheSizeQuery{nullptr};
+std::atomic<AllocateHook> g_allocateHook{nullptr};
 std::atomic<uint64_t> g_nonTemporalFills{0};
 
 // Fills bigger than this many bytes (byte kernel) or words (word kernel) ask
@@ -278,6 +279,11 @@ void setCacheSizeQuery(CacheSizeQuery query)
     g_cacheSizeQuery.store(query, std::memory_order_release);
 }
 
+void setAllocateHook(AllocateHook hook)
+{
+    g_allocateHook.store(hook, std::memory_order_release);
+}
+
 void setWideStoresAllowed(bool allowed)
 {
     g_wideStoresAllowed.store(allowed, std::memory_order_relaxed);
@@ -292,7 +298,9 @@ void* alignedAlloc(int length)
 {
     if (length <= 0)
         return nullptr;
-    auto* raw = static_cast<uint8_t*>(std::malloc(std::size_t(length) + 40));
+    const AllocateHook hook = g_allocateHook.load(std::memory_order_acquire);
+    const std::size_t bytes = std::size_t(length) + 40;
+    auto* raw = static_cast<uint8_t*>(hook ? hook(bytes) : std::malloc(bytes));
     if (!raw)
         return nullptr;
     // At least 8 bytes above the raw block for the address the release needs.

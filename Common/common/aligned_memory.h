@@ -19,6 +19,11 @@ constexpr int kStatusBadLength = -6;
 void* alignedAlloc(int length);
 void alignedFree(void* block);
 
+// Replaces the heap the aligned blocks are taken from (tests: a heap that has
+// run out); blocks go back through free. nullptr restores malloc.
+using AllocateHook = void* (*)(std::size_t bytes);
+void setAllocateHook(AllocateHook hook);
+
 int zeroBytes(void* memory, int length);
 int setBytes(uint8_t value, uint8_t* memory, int length);
 // Sets `count` 32-bit words; the pointer need not be word aligned.

@@ -1,5 +1,6 @@
 #include "Common/common/common_genicam.h"
 
+#include "Common/common/aligned_memory.h"
 #include "Common/common/general_exception.h"
 #include "Common/common/log.h"
 #include "Common/common/system.h"
@@ -83,6 +84,22 @@ Buffer::Handle newBuffer(std::size_t size)
     if (!buffer)
         COMMON_THROW(QStringLiteral("Out of memory"));
     return buffer;
+}
+
+// A buffer of `size` bytes (below 2^31) whose bytes are taken at once, so that
+// a heap without room for them fails as one "Out of memory" like the buffer.
+Buffer::Handle newBufferWithBytes(std::size_t size)
+{
+    auto* bytes = static_cast<uint8_t*>(alignedAlloc(static_cast<int>(size)));
+    Buffer* buffer = bytes ? new Buffer(bytes, size) : nullptr;
+    if (!buffer) {
+        alignedFree(bytes);
+        COMMON_THROW(QStringLiteral("Out of memory"));
+    }
+    return Buffer::Handle(buffer, [bytes](Buffer* carrier) {
+        delete carrier;
+        alignedFree(bytes);
+    });
 }
 
 } // namespace
@@ -367,7 +384,7 @@ Buffer::Handle unzipXml(Buffer::Handle archive)
     if (first.uncompressedSize == 0)
         COMMON_THROW(QStringLiteral("Empty Xml file"));
     const std::size_t size = static_cast<std::size_t>(first.uncompressedSize);
-    Buffer::Handle text = newBuffer(size + 1);
+    Buffer::Handle text = newBufferWithBytes(size + 1);
     ZipReader::MemorySink sink{text->data(), size};
     if (!reader.extract(first.name, sink, std::string()))
         COMMON_THROW(QStringLiteral("Failed to unzip file"));

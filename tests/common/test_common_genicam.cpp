@@ -2,6 +2,7 @@
 // preparation and unzipping, and getXml from the cache, from the simulated
 // CoaXPress camera's registers and from an HTTP server on 127.0.0.1.
 
+#include "Common/common/aligned_memory.h"
 #include "Common/common/common_genicam.h"
 #include "Common/common/general_exception.h"
 #include "platform/genapi.h"
@@ -241,6 +242,24 @@ TEST(GenicamUnzipXml, TakesTheFirstEntryAndRefusesLiesAndBombs)
         SCOPED_TRACE(row.what);
         EXPECT_EQ(failureOf([&] { unzipXml(bufferOf(row.archive)); }), row.failure);
     }
+
+    // The archive is read, but the heap has no room for the entry's bytes.
+    const auto archive = bufferOf(stored);
+    const std::size_t recordsBefore = log.capture->taken().size();
+    {
+        struct HeapWithoutRoom
+        {
+            HeapWithoutRoom()
+            {
+                Common::setAllocateHook([](std::size_t) -> void* { return nullptr; });
+            }
+            ~HeapWithoutRoom() { Common::setAllocateHook(nullptr); }
+        } noRoom;
+        EXPECT_EQ(failureOf([&] { unzipXml(archive); }), "Out of memory");
+    }
+    const auto records = log.capture->taken();
+    ASSERT_EQ(records.size(), recordsBefore + 1);
+    EXPECT_EQ(records.back().text, "Out of memory");
 }
 
 TEST_F(DescriptionFixture, ReadsFromTheDeviceOnceThenFromTheCache)
