@@ -16,10 +16,11 @@
 // The vector members (no suffix) and the plain members (`Plain`) evaluate in
 // other orders (interpolation_lagrange.h), so integer results may differ by
 // one unit near a half. Steps and offsets count elements. Kernels: nothing is
-// checked. A dstWidth or dstHeight of 0 or below writes nothing to the
-// destination, but the rows at rowOffsets[0] - srcStep, rowOffsets[0] and
-// rowOffsets[0] + srcStep are interpolated into buffers 1 to 3 in any case:
-// they must be valid even then.
+// checked. A dstWidth of 0 or below does nothing and reads no table (any may
+// be null). A dstHeight of 0 or below writes nothing to the destination, but
+// the rows at rowOffsets[0] - srcStep, rowOffsets[0] and rowOffsets[0] +
+// srcStep are interpolated into buffers 1 to 3 in any case: they must be valid
+// even then.
 
 #include <cstdint>
 

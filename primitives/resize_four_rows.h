@@ -62,9 +62,13 @@ template <typename F> auto weightArgument(const float* weights)
         return *weights;
 }
 
+// A width of 0 or below writes nothing, not even into the buffers, so no
+// table is read then (a caller may pass none).
 template <int WeightsPerRow, typename T, typename Row, typename Column>
 void walk(const Frame<T>& f, Row row, Column column)
 {
+    if (f.dstWidth <= 0)
+        return;
     float* const buffers[4] = {f.buffers[0], f.buffers[1], f.buffers[2], f.buffers[3]};
     ResizeWindow::walk<4, -1, ResizeWindow::ReachesRow>(
         f.srcStep, f.dstHeight, f.rowOffsets, buffers,

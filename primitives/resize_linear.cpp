@@ -43,9 +43,13 @@ template <typename T, typename RW, typename CW, typename B> struct Frame
     B* buffers[2];
 };
 
+// A width of 0 or below writes nothing, not even into the buffers, so no
+// table is read then (a caller may pass none).
 template <typename T, typename RW, typename CW, typename B, typename Row, typename Column>
 void walkTwoRows(const Frame<T, RW, CW, B>& f, Row row, Column column)
 {
+    if (f.dstWidth <= 0)
+        return;
     B* const buffers[2] = {f.buffers[0], f.buffers[1]};
     ResizeWindow::walk<2, 0, ResizeWindow::BeyondPreviousRow>(
         f.srcStep, f.dstHeight, f.rowOffsets, buffers,
@@ -144,8 +148,8 @@ bool halvesEverything(int srcStep, int dstWidth, int dstHeight, const int32_t* r
                       int pixelStep)
 {
     constexpr uint16_t half = 8192;
-    if (!Cpuid::hasAvx2() || !windowIsAnchorRows(srcStep, dstHeight, rowOffsets) ||
-        !anchorsTwoPixelsApart(colOffsets, dstWidth, pixelStep))
+    if (!Cpuid::hasAvx2() || !anchorsTwoPixelsApart(colOffsets, dstWidth, pixelStep) ||
+        !windowIsAnchorRows(srcStep, dstHeight, rowOffsets))
         return false;
     unsigned other = 0;
     for (int i = 0; i < dstHeight; ++i)
@@ -296,8 +300,9 @@ bool planWindowRow8u(const int32_t* colOffsets, const uint16_t* colWeights, int 
 {
     const int samples = wide ? Avx512::kWindowSamples : Avx2::kWindowSamples;
     const int64_t bytes = wide ? Avx512::kWindowBytes : Avx2::kWindowBytes;
-    const int blocks = count * channels / samples; // count < 2^31 / 4 for any buffer
-    if (blocks == 0)
+    // count < 2^31 / 4 for any buffer; a negative width gives a negative count.
+    const int blocks = count * channels / samples;
+    if (blocks <= 0)
         return false;
     int64_t lowest = colOffsets[0], end = colOffsets[0];
     for (int j = 0; j < count; ++j) {
@@ -476,8 +481,8 @@ void resizeLinear16uC1(QUARN_LINEAR_ARGS(uint16_t, uint16_t, uint16_t, uint16_t)
 
 void resizeLinear32fC1(QUARN_LINEAR_ARGS(float, float, float, float))
 {
-    if (Cpuid::hasAvx2() && windowIsAnchorRows(srcStep, dstHeight, rowOffsets) &&
-        anchorsTwoPixelsApart(colOffsets, dstWidth, 1))
+    if (Cpuid::hasAvx2() && anchorsTwoPixelsApart(colOffsets, dstWidth, 1) &&
+        windowIsAnchorRows(srcStep, dstHeight, rowOffsets))
         return halveLinear32f({src, dst, srcStep, dstStep, dstWidth, dstHeight, rowOffsets, colOffsets[0]},
                               rowWeights, colWeights);
     linearC1<interpolationPassLinearRow32fC1, interpolationPassLinearColumn32f>(

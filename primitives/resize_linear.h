@@ -19,10 +19,11 @@
 //
 // The vector members (no suffix) and the plain members (`Plain`) give
 // bit-identical destinations. Steps and offsets count elements. Kernels:
-// nothing is checked. A dstWidth or dstHeight of 0 or below writes nothing to
-// the destination, but the first anchor row is interpolated into the second
-// buffer in any case: rowOffsets[0] and its two window rows must be valid even
-// then. Otherwise the buffers are work space: nothing they hold afterwards
+// nothing is checked. A dstWidth of 0 or below does nothing and reads no
+// table (any may be null). A dstHeight of 0 or below writes nothing to the
+// destination, but the first anchor row is interpolated into the second buffer
+// in any case: rowOffsets[0] and its two window rows must be valid even then.
+// Otherwise the buffers are work space: nothing they hold afterwards
 // counts as a result (the vector members may leave them alone, taking an
 // exact halving or enlargement by two straight from the source). Source and destination must not
 // overlap.

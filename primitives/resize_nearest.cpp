@@ -142,7 +142,7 @@ WindowPlan planWindows(const int32_t* colOffsets, int count, int pixel, int elem
     WindowPlan plan;
     plan.span = int(span);
     plan.pixels = 64 / pixelBytes;
-    plan.blocks = count > 0 ? count / plan.pixels : 0; // a negative width writes nothing
+    plan.blocks = count / plan.pixels;
     if (plan.blocks == 0)
         return plan;
     const int64_t lowest = int64_t(*std::min_element(colOffsets, colOffsets + count)) * element;
@@ -195,9 +195,12 @@ template <typename T, int Samples, int PixelStep>
 void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight, const int32_t* rowOffsets,
                  const int32_t* colOffsets, int pixelStep = PixelStep)
 {
+    // Nothing is written, so neither table is looked at: a caller may pass
+    // none for an empty width or height.
+    if (dstWidth <= 0 || dstHeight <= 0)
+        return;
     using Wide = WideRow<T, Samples>;
-    const bool wide =
-        Wide::kHas && PixelStep == Samples && dstWidth >= 8 && dstHeight > 0 && Cpuid::hasAvx2();
+    const bool wide = Wide::kHas && PixelStep == Samples && dstWidth >= 8 && Cpuid::hasAvx2();
     const int32_t last = wide ? Avx2::largestOffset(colOffsets, dstWidth) : 0;
     const std::vector<uint8_t> stepTwo =
         wide && Samples != 3 ? stepsOfTwo(colOffsets, dstWidth, Samples) : std::vector<uint8_t>();
@@ -224,13 +227,13 @@ void nearestRows(const T* src, T* dst, int dstStep, int dstWidth, int dstHeight,
     // block, measured no faster than the pixel loop and is left to it.
     constexpr bool kByteWindows = Samples == 3 && PixelStep == 3 && sizeof(T) <= 2;
     const bool windows = (kFourBytes && wide && halving == 0 && doubling == 0 && Cpuid::hasAvx512Bw()) ||
-                         (kByteWindows && dstHeight > 0 && Cpuid::hasAvx512Vbmi());
+                         (kByteWindows && Cpuid::hasAvx512Vbmi());
     WindowPlan plan = windows ? planWindows(colOffsets, dstWidth, Samples, int(sizeof(T))) : WindowPlan();
     if (kByteWindows && windows && (plan.picks.empty() || !plan.gaps.empty()))
         plan = planWindows(colOffsets, dstWidth, Samples, int(sizeof(T)), 128);
     const int windowed = plan.blocks * plan.pixels;
     const ptrdiff_t step = PixelStep != 0 ? PixelStep : pixelStep;
-    const size_t rowElements = size_t(dstWidth > 0 ? dstWidth : 0) * Samples;
+    const size_t rowElements = size_t(dstWidth) * Samples;
     const bool repeat =
         PixelStep == Samples && size_t(std::abs(ptrdiff_t(dstStep))) >= rowElements && doubling < dstWidth;
     for (int i = 0; i < dstHeight; ++i) {

@@ -9,7 +9,8 @@
 // through the destination row. Steps count elements. Source and destination
 // must not overlap: a destination row whose source row is the one before's
 // may be copied from the destination row before. Kernels: nothing is
-// checked; a `dstWidth` or `dstHeight` of 0 or below writes nothing.
+// checked; a `dstWidth` or `dstHeight` of 0 or below writes nothing and reads
+// nothing, neither the source nor either offset table (which may be null).
 
 #include <cstdint>
 

@@ -7,9 +7,10 @@
 // a + (kTopTap + r) * srcStep, r = 0 to N - 1, top first.
 //
 // Before the first destination row (and before dstHeight is looked at, so
-// rowOffsets[0] and the rows of its window must be valid even when nothing
-// is written), rows 0 to N - 2 of the window of rowOffsets[0] go into buffers
-// 1 to N - 1; buffer 0 is free. `last` starts one element before
+// rowOffsets[0] and the rows of its window must be valid even when no
+// destination row is written), rows 0 to N - 2 of the window of rowOffsets[0]
+// go into buffers 1 to N - 1; buffer 0 is free. (The kernels do not walk at
+// all for a width of 0 or below.) `last` starts one element before
 // rowOffsets[0] for a positive srcStep and one after it otherwise, so the
 // first destination row moves the window by one row. The window moves when
 // the anchor lies beyond `last` in the walking direction (greater for a

@@ -122,4 +122,29 @@ TEST(ResizeCubic, NoDestinationRowForHeightZeroOrNegativeSizes)
         }
 }
 
+// A width of 0 or below is nothing to do: no source, table or buffer is
+// read (all null here), at any height, for every cubic and cubic Lagrange
+// entry of both groups (the same signatures).
+TEST(ResizeCubic, NoWorkForWidthZeroOrBelow)
+{
+    const std::vector<int> entries = {21, 22, 23, 24, 25, 26, 27, 28, 37, 38, 39, 40, 41, 42};
+    for (int group : {0, 48})
+        for (int vectorEntry : entries)
+            for (auto [width, height] : {std::pair<int, int>{0, 3}, {-1, 3}, {-100, 3}, {0, 0}}) {
+                const int entry = vectorEntry + group;
+                SCOPED_TRACE(testing::Message() << "entry " << entry << " width " << width);
+                uint8_t dst[4] = {1, 2, 3, 4};
+                if ((vectorEntry >= 25 && vectorEntry <= 28) || vectorEntry >= 40)
+                    resizeKernel<ResizeCubicC1<uint8_t>>(entry)(nullptr, dst, 8, 8, width, height, nullptr,
+                                                                nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                                nullptr, nullptr);
+                else
+                    for (auto [pixelStep, channels] : {std::pair<int, int>{3, 3}, {4, 4}, {4, 3}})
+                        resizeKernel<ResizeCubicCn<uint8_t>>(entry)(
+                            nullptr, dst, 8, 8, width, height, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, pixelStep, channels);
+                EXPECT_EQ(dst[0], 1);
+            }
+}
+
 } // namespace

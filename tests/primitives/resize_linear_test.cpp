@@ -480,6 +480,29 @@ TEST(ResizeLinear, NegativeOrZeroSizesWriteNothing)
             }
 }
 
+// A width of 0 or below is nothing to do: no source, table or buffer is
+// read (all null here), at any height, for every entry of both groups; -100
+// wide would plan a negative number of window blocks.
+TEST(ResizeLinear, NoWorkForWidthZeroOrBelow)
+{
+    using C1 = ResizeLinearC1<uint8_t, uint16_t, uint16_t, int16_t>;
+    using Cn = ResizeLinearCn<uint8_t, uint16_t, uint16_t, int16_t>;
+    for (int entry = 13; entry <= 68; entry += (entry == 20 ? 41 : 1))
+        for (auto [width, height] : {std::pair<int, int>{0, 3}, {-1, 3}, {-100, 3}, {0, 0}, {-100, -1}}) {
+            SCOPED_TRACE(testing::Message()
+                         << "entry " << entry << " width " << width << " height " << height);
+            uint8_t dst[4] = {1, 2, 3, 4};
+            if ((entry - 1) % 48 + 1 >= 17)
+                resizeKernel<C1>(entry)(nullptr, dst, 8, 8, width, height, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+            else
+                for (auto [pixelStep, channels] : {std::pair<int, int>{3, 3}, {4, 4}, {4, 3}})
+                    resizeKernel<Cn>(entry)(nullptr, dst, 8, 8, width, height, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, pixelStep, channels);
+            EXPECT_EQ(dst[0], 1);
+        }
+}
+
 // With dstHeight 0 the first anchor row is still interpolated into the
 // second buffer, and the first buffer is not touched.
 TEST(ResizeLinear, HeightZeroStillInterpolatesTheFirstAnchorRow)

@@ -468,17 +468,20 @@ TEST(ResizeNearest, SixteenBitKernelsOfBothKindsGiveIdenticalBytes)
     }
 }
 
-// -64 wide: as many whole window blocks as a row has, were it positive.
-TEST(ResizeNearest, NegativeOrZeroSizesWriteNothing)
+// Nothing written, nothing read: no source and no table for an empty width
+// or height, in both groups. -64 wide: as many whole window blocks as a row
+// has, were it positive.
+TEST(ResizeNearest, NegativeOrZeroSizesWriteAndReadNothing)
 {
-    const std::vector<uint8_t> source = PrimitivesTest::randomBytes(64, 4);
-    const int32_t rows[2] = {0, 0}, cols[2] = {0, 4};
-    for (const NearestEntry& e : nearestEntries())
-        for (auto size : {std::pair<int, int>{-1, 2}, {2, -1}, {0, 2}, {2, 0}, {-5, -5}, {-64, 2}}) {
-            GuardedBuffer dst(0, 0);
-            callNearest(e, source.data(), dst.data(), 8, size.first, size.second, rows, cols);
-            EXPECT_TRUE(dst.guardsIntact()) << e.entry;
-        }
+    for (int group : {0, 48})
+        for (const NearestEntry& e : nearestEntries())
+            for (auto size :
+                 {std::pair<int, int>{-1, 2}, {2, -1}, {0, 2}, {2, 0}, {-5, -5}, {-64, 2}, {64, 0}}) {
+                const NearestEntry entry = {e.entry + group, e.width, e.samples, e.dstPixelStep};
+                GuardedBuffer dst(0, 0);
+                callNearest(entry, nullptr, dst.data(), 8, size.first, size.second, nullptr, nullptr);
+                EXPECT_TRUE(dst.guardsIntact()) << entry.entry;
+            }
 }
 
 } // namespace
