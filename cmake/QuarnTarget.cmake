@@ -26,18 +26,23 @@ function(quarn_target_defaults target)
 endfunction()
 
 # A GoogleTest executable registered with CTest, one CTest entry per test.
-# Tests run with the offscreen Qt platform so GUI tests need no display.
+# Its main (tests/test_main.cpp) makes one Qt application object for the
+# whole program; tests run with the offscreen Qt platform, so GUI tests need
+# no display.
 function(quarn_add_test target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   quarn_target_defaults(${target})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
-  if(NOT "GTest::gtest_main" IN_LIST ARG_LIBS AND NOT "GTest::gmock_main" IN_LIST ARG_LIBS)
-    target_link_libraries(${target} PRIVATE GTest::gtest_main)
-  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} quarn_test_main GTest::gtest GTest::gmock Threads::Threads)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  # The whole program once more in one process: a test that leaves state
+  # behind for the next fails here though it passes alone. Its high cost
+  # makes CTest start it among the first.
+  add_test(NAME ${target}.whole COMMAND ${target})
+  set_tests_properties(${target}.whole PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1800 COST 10000 LABELS whole)
 endfunction()
 
 # A static library made of every .cpp/.h in the calling folder, so adding a

@@ -13,7 +13,6 @@
 #include "tests/sim/sim_config.h"
 #include "tests/sim/sim_cxp.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,17 +30,6 @@ using namespace Common::Genicam;
 using TestSupport::EnvScope;
 using TestSupport::HttpTestServer;
 using SimPort = TestSupport::SimCxpPort;
-
-QCoreApplication& application()
-{
-    if (QCoreApplication::instance())
-        return *QCoreApplication::instance();
-    static int argc = 1;
-    static char name[] = "common_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 std::string failureOf(const std::function<void()>& action)
 {
@@ -394,8 +382,6 @@ TEST_F(DescriptionFixture, AMissingCacheFolderCachesNothingAndFailsNothing)
 
 struct WebFixture : DescriptionFixture
 {
-    WebFixture() { application(); }
-
     UrlInfo::Handle url(const std::string& file) const
     {
         return parseUrl(QString::fromStdString("http://" + server.host() + "/cams/" + file));

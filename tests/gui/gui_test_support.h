@@ -1,8 +1,8 @@
 #pragma once
 
-// Helpers of the GUI tests: an application object for the test program, a
-// log that keeps its records, and answering modal dialogs the way a user
-// would (the test arranges the answer, then runs the code that opens one).
+// Helpers of the GUI tests: a log that keeps its records, and answering modal
+// dialogs the way a user would (the test arranges the answer, then runs the
+// code that opens one). The application object comes from the test main.
 
 #include "Common/common/log.h"
 

@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+// The icons of the foundation library's GUI pieces; a static library's
+// resources are registered by name from the global namespace.
+static void initIconResources()
+{
+    Q_INIT_RESOURCE(log_viewer);
+}
+
 namespace {
 
 // A clock that moves on by one millisecond each time it is read, and can
@@ -90,6 +97,7 @@ TEST(StatusBarWidget, RealClockWaitsTheMinimum)
 
 TEST(StatusBarWidget, IconVisibilityIsOnlyChangedOnRequest)
 {
+    initIconResources();
     Gui::StatusBarWidget widget;
     widget.show();
     QLabel* icon = iconLabelOf(widget);

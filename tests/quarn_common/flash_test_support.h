@@ -7,7 +7,6 @@
 #include "quarn_common/camera_port_sdi.h"
 #include "quarn_common/flash_access.h"
 #include "quarn_common/quarn_constants.h"
-#include "tests/quarn_common/qt_application.h"
 #include "tests/sim/sim_flash.h"
 #include "tests/sim/sim_pty.h"
 
@@ -46,7 +45,6 @@ struct StatusTexts
 {
     StatusTexts()
     {
-        TestSupport::qtApplication();
         bar = std::make_unique<QStatusBar>();
         QObject::connect(bar.get(), &QStatusBar::messageChanged,
                          [this](const QString& text) { texts.push_back(text); });

@@ -11,7 +11,6 @@
 #include "quarn_common/eeprom_access.h"
 #include "quarn_common/flash_access.h"
 #include "tests/quarn_common/camera_link_rig.h"
-#include "tests/quarn_common/qt_application.h"
 #include "tests/quarn_common/test_eeprom_support.h"
 
 #include <gtest/gtest.h>
@@ -237,7 +236,6 @@ TEST_F(CameraLinkPort, TextsFromTheLibraryAreReadOnlyWithinOurBuffers)
 
 TEST_F(CameraLinkPort, FlashAndEepromPagesPassUnchanged)
 {
-    TestSupport::qtApplication();
     useCameras(port("CLA00001"));
     CameraPort::Handle cl = std::make_shared<CameraPortCL>(0, 460800);
 

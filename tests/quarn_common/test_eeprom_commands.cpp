@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QStatusBar>
 
 #include <tuple>
@@ -493,10 +492,6 @@ TEST(HardwareVersion, AnyFailureOfTheQueryCountsAsVersionOne)
 
 TEST(StatusBar, TextsShowOnTheStatusBarOnly)
 {
-    int argc = 1;
-    char name[] = "test_eeprom";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
     QStatusBar bar;
     SerialRig rig(256, 8);
     auto access = EEPROMAccess::create(rig.port, CameraClass::Sdi, &bar);

@@ -4,11 +4,11 @@
 
 #include "Common/common/general_exception.h"
 #include "quarn_common/eeprom_access.h"
-#include "tests/quarn_common/qt_application.h"
 #include "tests/quarn_common/test_eeprom_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QStatusBar>
@@ -74,7 +74,6 @@ std::string header(unsigned dwords)
 // texts and the progress shown on the status bar.
 TEST(EepromDump, EightWordFamilyLineForLine)
 {
-    TestSupport::qtApplication();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("camera.dmp"));
     FamilyRig rig(CameraClass::Sdi, false);
@@ -154,7 +153,6 @@ TEST(EepromDump, ThirtyTwoWordFamilyLineForLine)
 
 TEST(EepromDump, CancelFailureAndAReadFailingHalfway)
 {
-    TestSupport::qtApplication();
     QTemporaryDir folder;
     FamilyRig rig(CameraClass::CameraLink, false);
     std::vector<DialogCall> calls;

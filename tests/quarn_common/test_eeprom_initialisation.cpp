@@ -7,12 +7,12 @@
 #include "Common/common/general_exception.h"
 #include "quarn_common/eeprom_access.h"
 #include "quarn_common/quarn_constants.h"
-#include "tests/quarn_common/qt_application.h"
 #include "tests/quarn_common/test_eeprom_support.h"
 #include "tests/sim/sim_sdi_controls.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -137,7 +137,6 @@ TEST(FamilyInitialisation, RejectedSaveStopsTheRun)
 // over the caller's wait cursor; the 12M family's LUTs after the box.
 TEST(FamilyInitialisation, CoaXPressCamerasShowTheWarningInstead)
 {
-    TestSupport::qtApplication();
     NoLutFolder folder;
     for (CameraClass family : {CameraClass::Cxp, CameraClass::Cxp12M}) {
         FamilyRig rig(family, false);

@@ -8,7 +8,6 @@
 #include "quarn_common/eeprom_access_cxp_12m.h"
 #include "quarn_common/eeprom_access_sdi_12m.h"
 #include "quarn_common/quarn_common.h"
-#include "tests/quarn_common/qt_application.h"
 #include "tests/quarn_common/test_eeprom_support.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +103,6 @@ TEST(EepromLuts, FamiliesWithoutLutsAnswerAnEmptyName)
 // file, a rising and a falling step, and the word form of every group.
 TEST(EepromLuts, RawImageOnTheSdi12MPagesWithNameAndProgress)
 {
-    TestSupport::qtApplication();
     LutFolder folder;
     std::vector<int> v = identity();
     v[100] = 100;

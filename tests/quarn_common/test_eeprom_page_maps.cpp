@@ -5,11 +5,11 @@
 #include "Common/common/general_exception.h"
 #include "quarn_common/eeprom_access.h"
 #include "quarn_common/eeprom_access_camera_link_12m.h"
-#include "tests/quarn_common/qt_application.h"
 #include "tests/quarn_common/test_eeprom_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QStatusBar>
 
 #include <cstring>
@@ -229,7 +229,6 @@ TEST(SdiPageMap, PageZeroAndPowerUpReadings)
 // still shows "Ready"; a failed write leaves the cache as it was.
 TEST(SdiPageMap, SectionsWrittenOnlyWhenTheyChange)
 {
-    TestSupport::qtApplication();
     FamilyRig rig(CameraClass::Sdi, false);
     QStatusBar bar;
     auto access = EEPROMAccess::create(rig.port, CameraClass::Sdi, &bar);
@@ -422,7 +421,6 @@ TEST(PageMapChecks, BrokenRecordsWriteNothing)
 
 TEST(CameraLinkPageMap, WrittenReadBackAndChangedClockByClock)
 {
-    TestSupport::qtApplication();
     FamilyRig rig(CameraClass::CameraLink, false);
     QStatusBar bar;
     auto access = EEPROMAccess::create(rig.port, CameraClass::CameraLink, &bar);

@@ -7,7 +7,6 @@
 
 #include "tests/quarn_common/camera_link_rig.h"
 #include "tests/quarn_common/discovery_reports.h"
-#include "tests/quarn_common/qt_application.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -27,12 +26,6 @@ using TestSupport::Reports;
 class CameraLinkDiscovery : public ClTest::CameraLinkRig, public ::testing::WithParamInterface<bool>
 {
 protected:
-    void SetUp() override
-    {
-        TestSupport::qtApplication();
-        CameraLinkRig::SetUp();
-    }
-
     // Four ports with a camera each, serials CL0 to CL3.
     void fourCameras()
     {
@@ -173,7 +166,6 @@ TEST_F(CameraLinkWorker, UnexpectedErrorIsLoggedAndTheSearchGoesOn)
     // A receiver that fails with something other than the camera library's
     // exception: the worker logs it, gives up the port, and the search goes
     // on to the next port and ends as usual.
-    TestSupport::qtApplication();
     useCameras(port("CL0") + port("CL1"));
     FindCameraLinkCameras search(false, 460800, false, {});
     Reports reports;

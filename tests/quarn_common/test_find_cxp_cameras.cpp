@@ -5,7 +5,6 @@
 #include "quarn_common/camera_port_cxp.h"
 #include "quarn_common/find_cxp_cameras.h"
 #include "tests/gentl/sim_producer_fixture.h"
-#include "tests/quarn_common/qt_application.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,7 +28,6 @@ struct CxpDiscovery : TestSupport::SimProducerFixture
           cache("GENICAM_CACHE_V2_4", folder.path().toStdString()),
           producerFolder(QFileInfo(QUARN_SIM_CTI).absolutePath().toStdString())
     {
-        TestSupport::qtApplication();
     }
 
     // Writes the camera file and makes a loaded stand-in read it again.

@@ -9,9 +9,9 @@
 #include "quarn_common/quarn_constants.h"
 #include "tests/common/test_support.h"
 #include "tests/quarn_common/discovery_reports.h"
-#include "tests/quarn_common/qt_application.h"
 #include "tests/sim/sim_pty.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
 
@@ -36,7 +36,6 @@ class SdiDiscovery : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TestSupport::qtApplication();
         Platform::setSystemSerialPortSource(&noSystemPorts);
         previousPorts = qgetenv("QUARN_SERIAL_PORTS");
     }

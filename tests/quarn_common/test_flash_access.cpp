@@ -7,7 +7,6 @@
 #include "quarn_common/flash_access.h"
 #include "quarn_common/quarn_constants.h"
 #include "tests/quarn_common/flash_test_support.h"
-#include "tests/quarn_common/qt_application.h"
 #include "tests/sim/sim_flash.h"
 #include "tests/sim/sim_pty.h"
 
