@@ -1613,10 +1613,16 @@ bool QuarnSdiGui::sendCommand(const QString& command, QString* reply, bool dropC
 
 bool QuarnSdiGui::sendCommandAsIs(const QString& command, QString* reply, bool dropCR)
 {
-    if (!camera)
+    return sendCommandTo(camera, command, reply, dropCR);
+}
+
+bool QuarnSdiGui::sendCommandTo(const QuarnCommon::CameraPort::Handle& port, const QString& command,
+                                QString* reply, bool dropCR)
+{
+    if (!port)
         return false;
     try {
-        return camera->sendCommand(command, reply, dropCR);
+        return port->sendCommand(command, reply, dropCR);
     } catch (const Common::GeneralException& e) {
         logLine(7, QString::fromUtf8(e.message()));
         return false;
@@ -1706,6 +1712,9 @@ bool QuarnSdiGui::selectCameraBySerial(const QString& serialNumber, bool fallbac
 
 void QuarnSdiGui::refresh()
 {
+    // A rescan would take the uploading camera's port away from under it.
+    if (busy)
+        return;
     int page = buttons ? buttons->checkedId() : -1;
     if (page < 0 || page > 9)
         page = 0;
@@ -1749,6 +1758,9 @@ bool QuarnSdiGui::pollCamera()
 
 void QuarnSdiGui::onTimeout()
 {
+    // The poll may rescan and select another camera; an upload comes first.
+    if (busy)
+        return;
     try {
         if (!pollCamera()) {
             setEnabled(false);
@@ -1798,6 +1810,8 @@ QString QuarnSdiGui::serialNumber() const
 
 void QuarnSdiGui::onActivated_CameraList(int)
 {
+    if (busy)
+        return;
     endDirectLensControl();
     selectCamera(kNormalBaudRate, true);
     emit sigControlWidgetChanged();
