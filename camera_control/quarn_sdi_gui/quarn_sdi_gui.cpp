@@ -1617,14 +1617,18 @@ bool QuarnSdiGui::sendCommandAsIs(const QString& command, QString* reply, bool d
 }
 
 bool QuarnSdiGui::sendCommandTo(const QuarnCommon::CameraPort::Handle& port, const QString& command,
-                                QString* reply, bool dropCR)
+                                QString* reply, bool dropCR, bool* rejected)
 {
+    if (rejected)
+        *rejected = false;
     if (!port)
         return false;
     try {
         return port->sendCommand(command, reply, dropCR);
     } catch (const Common::GeneralException& e) {
         logLine(7, QString::fromUtf8(e.message()));
+        if (rejected)
+            *rejected = QuarnCommon::CameraPort::isRejection(e);
         return false;
     }
 }

@@ -371,8 +371,11 @@ private:
     void refreshWindowPage();
     void refreshLensControlPage();
     bool sendCommandAsIs(const QString& command, QString* reply, bool dropCR);
+    // `rejected`, when given, tells a command the camera refused from one
+    // that failed otherwise (no answer in time, a port failure).
     bool sendCommandTo(const QuarnCommon::CameraPort::Handle& port, const QString& command, QString* reply,
-                       bool dropCR);
+                       bool dropCR, bool* rejected = nullptr);
+    void leaveUnconfirmedLensControl();
     void sendOverlay(const char* mnemonic, QuarnCommon::SettingRange QuarnCommon::SdiSettings::*field,
                      int id);
 

@@ -1590,8 +1590,12 @@ void QuarnSdiGui::setDirectLensControl(bool on)
     WaitCursor wait(Qt::WaitCursor);
     try {
         const QString command = QString("lcb %1").arg(on ? 1 : 0);
-        if (!sendCommandAsIs(command, nullptr, true))
+        bool rejected = false;
+        if (!sendCommandTo(camera, command, nullptr, true, &rejected)) {
+            if (on && !rejected)
+                leaveUnconfirmedLensControl();
             COMMON_THROW(QString("Command \"%1\" was rejected by the camera").arg(command));
+        }
         // From the acknowledgement of "lcb 0" on the camera takes commands
         // again: the refresh of the re-selection below may send them.
         if (!on)
@@ -1611,6 +1615,21 @@ void QuarnSdiGui::setDirectLensControl(bool on)
     } catch (const Common::GeneralException& e) {
         COMMON_LOG(7, QString("Failed to %1 direct lens control. ").arg(on ? "enable" : "disable") +
                           QString::fromUtf8(e.message()));
+    }
+}
+
+void QuarnSdiGui::leaveUnconfirmedLensControl()
+{
+    // A camera may take "lcb 1" and answer it too late: it then listens to
+    // its lens at 19 200 baud and stays lost until it is switched off. Leave
+    // the mode at that rate whatever the answer; a camera that never
+    // switched takes the line as noise at the wrong rate.
+    try {
+        camera->setBaudRate(kLensBaudRate);
+        sendCommandTo(camera, "lcb 0", nullptr, true);
+        camera->setBaudRate(kStandardBaudRate);
+    } catch (const Common::GeneralException& e) {
+        COMMON_LOG(7, QString::fromUtf8(e.message()));
     }
 }
 

@@ -404,6 +404,39 @@ TEST_F(DirectLensControl, RejectedSwitchSendsNoTypedKey)
     EXPECT_TRUE(lineAt(115200));
 }
 
+// The camera takes "lcb 1" at once but answers after the command's 2 s: the
+// panel must not leave it listening to its lens at 19 200 baud.
+TEST_F(DirectLensControl, LateAnswerToTheSwitchLeavesTheLensModeAgain)
+{
+    openWithLens();
+    camera->updateFaults([](CamSim::Faults& f) {
+        f.delay = std::chrono::milliseconds(2500);
+        f.delayOnly = "lcb";
+    });
+    const std::size_t before = capture->all().size();
+    enter();
+    EXPECT_FALSE(panel->isDirectLensControl());
+    EXPECT_EQ(camera->baudRate(), 115200) << "\"lcb 0\" ended it at 19 200 baud";
+    EXPECT_EQ(CamSim::lensBytes(*camera), "");
+    QStringList records;
+    const auto all = capture->all();
+    for (std::size_t i = before; i < all.size(); ++i)
+        if (all[i].level == 7)
+            records << all[i].text;
+    ASSERT_FALSE(records.isEmpty());
+    EXPECT_TRUE(records.contains("Command \"lcb 1\" was rejected by the camera"));
+    EXPECT_EQ(records.last(),
+              "Failed to enable direct lens control. Command \"lcb 1\" was rejected by the camera");
+
+    // The camera answers the panel again.
+    camera->updateFaults([](CamSim::Faults& f) { f = CamSim::Faults(); });
+    camera->clearCommandLog();
+    EXPECT_TRUE(spinUntil([&] { return countOf(*camera, "ser") > 0 && panel->isEnabled(); }));
+    QTest::mouseClick(withToolTip<QPushButton>(*panel, "Set focus to infinity"), Qt::LeftButton);
+    EXPECT_EQ(camera->setting("lens.focus"), "100");
+    EXPECT_TRUE(lineAt(115200));
+}
+
 TEST_F(DirectLensControl, PanelCommandsAndRescansEndItFirst)
 {
     openWithLens();
