@@ -103,15 +103,20 @@ QString rejectedText(const QString& command)
     return QString("Command \"%1\" was rejected by the camera").arg(command);
 }
 
-// A serial number is letters and digits; anything else on the line is noise.
+// Whether a "ser" reply that is not the current camera's serial number names
+// another camera, or is line noise. Identification takes any text, so a
+// serial number may carry punctuation ("21C-00417"); noise is an empty reply,
+// blanks or control bytes, anything beyond ASCII, or text without a single
+// letter or digit.
 bool isSerialNumberText(const QString& text)
 {
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (c.unicode() > 0x7f || !c.isLetterOrNumber())
+    bool letterOrDigit = false;
+    for (QChar c : text) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f)
             return false;
-    return true;
+        letterOrDigit = letterOrDigit || c.isLetterOrNumber();
+    }
+    return letterOrDigit;
 }
 
 enum class KeyKind
@@ -1744,17 +1749,18 @@ bool QuarnSdiGui::pollCamera()
     QString reply;
     if (!sendCommand("ser", &reply, true))
         return false;
+    reply = reply.toUpper();
+    // The camera read at selection: whatever its serial number holds.
+    if (settings.connected && reply == settings.serialNumber)
+        return true;
     // An empty reply or line noise is no serial number: the camera did not
     // answer properly, which is a failed poll and not another camera.
     if (!isSerialNumberText(reply)) {
         logLine(7, QString("Command \"ser\" returned an invalid serial number \"%1\"").arg(reply));
         return false;
     }
-    reply = reply.toUpper();
     if (!settings.connected)
         return false;
-    if (reply == settings.serialNumber)
-        return true;
     if (cameraList->findData(reply, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
         rescanCameras();
     return selectCameraBySerial(reply, false);
