@@ -1979,13 +1979,15 @@ bool QuarnSdiGui::writeName(int slot, const QString& name)
 namespace {
 
 // A name goes to the camera one character a command: a control character
-// (a CR above all) would cut or corrupt its command line.
+// (a CR above all) would cut or corrupt its command line, and the line
+// carries one byte a character, so anything beyond Latin-1 would arrive as
+// "?".
 bool isWritableName(const QString& name)
 {
     if (name.size() > kLongestName)
         return false;
     for (QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() > 0xff)
             return false;
     return true;
 }

@@ -312,6 +312,7 @@ TEST_F(GeneralPage, Rename)
          "Profile \"Profile 2\" renamed to \"" + QString(31, 'n') + "\""},
         {"32 characters", QString(32, 'm'), true, 0, "Profile rename failed!"},
         {"a control character", "a\tb", true, 0, "Profile rename failed!"},
+        {"outside Latin-1", "Studio \u20ac1", true, 0, "Profile rename failed!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

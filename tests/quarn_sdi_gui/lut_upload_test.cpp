@@ -184,13 +184,15 @@ TEST_F(LutUpload, RawFailuresKeepTheComboAndSendNoReload)
         const char* what;
         QByteArray text;
         bool nameRefused;
+        bool byTheCamera; // else the panel refuses it before sending
     };
     const Case cases[] = {
-        {"no name line", QByteArray("\n") + rawLut("", descending()).mid(1), false},
-        {"1023 entries", rawLut("Short", short1023), false},
-        {"value out of range", rawLut("Big", outOfRange), false},
-        {"duplicate input", duplicate, false},
-        {"name refused", rawLut("Refused", descending()), true},
+        {"no name line", QByteArray("\n") + rawLut("", descending()).mid(1), false, false},
+        {"1023 entries", rawLut("Short", short1023), false, false},
+        {"value out of range", rawLut("Big", outOfRange), false, false},
+        {"duplicate input", duplicate, false, false},
+        {"name refused", rawLut("Refused", descending()), true, true},
+        {"name outside Latin-1", rawLut("Studio \u20ac1", descending()), true, false},
     };
     QComboBox* combo = withToolTip<QComboBox>(*panel, lutTip);
     const QString before = combo->itemText(4);
@@ -209,7 +211,7 @@ TEST_F(LutUpload, RawFailuresKeepTheComboAndSendNoReload)
         }
         camera->updateFaults([&](CamSim::Faults& f) {
             f.reject.clear();
-            if (c.nameRefused)
+            if (c.byTheCamera)
                 f.reject.insert("snm");
         });
         flash->clear();
@@ -220,6 +222,7 @@ TEST_F(LutUpload, RawFailuresKeepTheComboAndSendNoReload)
         EXPECT_EQ(box->text, "Failed to update LUT 4!\n\n" + reason);
         EXPECT_EQ(combo->itemText(4), before);
         EXPECT_EQ(countOf(*camera, "lut 4"), 0);
+        EXPECT_EQ(countOf(*camera, "onm c"), c.byTheCamera ? 1 : 0);
         // A refused name leaves the new table in the flash; a broken file writes nothing.
         EXPECT_EQ(flash->acceptedPages().size(), c.nameRefused ? 4u : 0u);
         EXPECT_TRUE(statusBar.currentMessage().isEmpty());
@@ -295,6 +298,16 @@ TEST_F(LutUpload, RawAndRgbTablesIntoA4KCameraEeprom)
     EXPECT_EQ(eeprom->page(109)[0], 'W');
     EXPECT_EQ(sentBy(*camera).back(), "rgl 6");
     EXPECT_EQ(withToolTip<QComboBox>(*panel, rgbLutTip)->itemText(6), "Warm");
+
+    // A name the EEPROM's one byte a character cannot hold: nothing is written.
+    const std::size_t writes = eeprom->totalWriteCount();
+    chosen = file("euro.lut", rawLut("Studio \u20ac1", descending()));
+    box = click(loadLutTip);
+    ASSERT_TRUE(box->seen);
+    EXPECT_EQ(box->icon, QMessageBox::Critical);
+    EXPECT_EQ(box->text, "Failed to update LUT 1!\n\nLut 1 name contains characters outside Latin-1");
+    EXPECT_EQ(eeprom->totalWriteCount(), writes);
+    EXPECT_EQ(withToolTip<QComboBox>(*panel, lutTip)->itemText(1), "Down");
 
     // A broken file: the box of its kind, the panel enabled again.
     chosen = file("empty.lut", "");
