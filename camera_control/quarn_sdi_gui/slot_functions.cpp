@@ -573,8 +573,6 @@ void QuarnSdiGui::uploadLut(bool rgb)
     const QString path = chooseLutFile();
     if (path.isEmpty() || !camera)
         return;
-    // The upload talks to the port itself, not through sendCommand.
-    endDirectLensControl();
     // Everything below, the reload included, goes to the camera the upload
     // started on, whatever the event loop does meanwhile.
     const QuarnCommon::CameraPort::Handle target = camera;
