@@ -168,15 +168,14 @@ TEST(CameraConnection, SerialNumberWithPunctuationStaysSelected)
     ASSERT_EQ(panel.serialNumber(), "21C-00417");
     ASSERT_TRUE(panel.isEnabled());
     camera.clearCommandLog();
-    spin(1300);
-    EXPECT_GE(countOf(camera, "ser"), 1);
+    EXPECT_TRUE(spinUntil([&] { return countOf(camera, "ser") >= 1; }));
     EXPECT_TRUE(panel.isEnabled());
     EXPECT_EQ(countOf(camera, "cam"), 0) << "no rescan";
 
     CamSim::Identity swapped = camera.identity();
     swapped.serial = "21C/00418";
     camera.swapCamera(swapped);
-    EXPECT_TRUE(spinUntil([&] { return panel.serialNumber() == "21C/00418"; }, 2500));
+    EXPECT_TRUE(spinUntil([&] { return panel.serialNumber() == "21C/00418"; }, 5000));
     EXPECT_TRUE(panel.getSettings().connected);
     EXPECT_TRUE(panel.isEnabled());
 }

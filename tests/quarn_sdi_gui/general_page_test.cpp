@@ -107,7 +107,16 @@ protected:
         return box;
     }
 
-    std::vector<std::string> sent() const { return camera->commandLog(); }
+    // What the camera received, without the one-second poll's commands: a
+    // dialog's event loop may run the poll at any time.
+    std::vector<std::string> sent() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& command : camera->commandLog())
+            if (command != "ser" && command != "syd")
+                out.push_back(command);
+        return out;
+    }
 
     Rig rig;
     CamSim::Camera* camera = nullptr;

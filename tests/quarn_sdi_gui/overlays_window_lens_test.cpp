@@ -410,7 +410,7 @@ TEST_F(DirectLensControl, LateAnswerToTheSwitchLeavesTheLensModeAgain)
 {
     openWithLens();
     camera->updateFaults([](CamSim::Faults& f) {
-        f.delay = std::chrono::milliseconds(2500);
+        f.delay = std::chrono::milliseconds(3000);
         f.delayOnly = "lcb";
     });
     const std::size_t before = capture->all().size();
