@@ -43,6 +43,9 @@ constexpr unsigned kSyncTimeoutMs = 500;
 // few bytes each.
 constexpr unsigned kMaxOwedBytes = 1024;
 
+// What the port names a command the camera answered with NAK by.
+const char* const kRejectedCommand = " : Camera rejected command \"";
+
 struct ErrorBit
 {
     std::uint32_t bit;
@@ -81,6 +84,17 @@ CameraPort::~CameraPort() = default;
 void CameraPort::fail(const QString& text)
 {
     COMMON_THROW_UNLOGGED(text);
+}
+
+void CameraPort::failRejected(const QString& shown) const
+{
+    fail(portName + QLatin1String(kRejectedCommand) + shown + QLatin1Char('"'));
+}
+
+bool CameraPort::isRejection(const Common::GeneralException& failure)
+{
+    return failure.code() == 1 &&
+           QString::fromUtf8(failure.message()).contains(QLatin1String(kRejectedCommand));
 }
 
 bool CameraPort::reservedQuery()
@@ -155,7 +169,7 @@ bool CameraPort::sendCommand(const QString& command, QString* reply, bool dropCR
         }
         const char byte = static_cast<char>(*read(1, timeoutMs, 0)->data());
         if (byte == kNAK)
-            fail(QStringLiteral("%1 : Camera rejected command \"%2\"").arg(portName, command));
+            failRejected(command);
         if (byte == kACK)
             return true;
         if (byte == 0)

@@ -23,6 +23,10 @@
 #include <memory>
 #include <mutex>
 
+namespace Common {
+class GeneralException;
+}
+
 namespace QuarnCommon {
 
 // Kind of link of a port; the numbers equal those of the first three classes.
@@ -166,6 +170,9 @@ public:
 
     // Time-out in milliseconds for the first reply byte of `command`.
     static unsigned commandTimeout(const QString& command);
+    // Whether `failure` is a command the camera answered with its reject
+    // byte, as opposed to one that went unanswered or a failed port.
+    static bool isRejection(const Common::GeneralException& failure);
     // Logs the set bits of the error status word at level 7.
     void logErrorStatus() const;
 
@@ -179,6 +186,8 @@ protected:
 
     // Throws a port failure: not logged, code 1, this source file.
     [[noreturn]] static void fail(const QString& text);
+    // The failure of a command the camera rejected; `shown` as the port names it.
+    [[noreturn]] void failRejected(const QString& shown) const;
 
     // Logs a record of the port under this source file, the file every
     // transport's records name.

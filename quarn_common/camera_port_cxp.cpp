@@ -157,7 +157,7 @@ bool CameraPortCXP::sendCommand(const QString& command, QString* reply, bool dro
         }
         for (const unsigned char byte : bytes) {
             if (byte == static_cast<unsigned char>(kNAK))
-                fail(QStringLiteral("%1 : Camera rejected command \"%2\"").arg(portName, shown));
+                failRejected(shown);
             if (byte == static_cast<unsigned char>(kACK))
                 return true;
             if (byte == 0)

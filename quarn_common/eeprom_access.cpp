@@ -1068,13 +1068,17 @@ void EEPROMAccess::requireFieldValue(qint64 value, qint64 maximum, const QString
                          .arg(maximum));
 }
 
-void EEPROMAccess::requireNameLength(const QString& name, int maximum, const char* label, quint32 number)
+void EEPROMAccess::requireStorableName(const QString& name, int maximum, const char* label, quint32 number)
 {
     if (name.size() > maximum)
         COMMON_THROW(QStringLiteral("%1%2 name is too long (max length is %3 characters)")
                          .arg(QLatin1String(label))
                          .arg(number)
                          .arg(maximum));
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() > 0xff; }))
+        COMMON_THROW(QStringLiteral("%1%2 name contains characters outside Latin-1")
+                         .arg(QLatin1String(label))
+                         .arg(number));
 }
 
 void EEPROMAccess::takeSerialNumberAndVersion(Common::Buffer& page0, unsigned versionOffset,
@@ -1190,9 +1194,9 @@ void EEPROMAccess::checkCommonRecord(const EEPROMSettings& settings, int maxName
     requireEntries(settings.userSetNames.size(), userSetNameCount(), QStringLiteral("userSetNames"));
     requireEntries(settings.lutNames.size(), lutCount(), QStringLiteral("lutNames"));
     for (quint32 i = 0; i < userSetNameCount(); ++i)
-        requireNameLength(settings.userSetNames[int(i)], maxNameLength, "User set ", i + 1);
+        requireStorableName(settings.userSetNames[int(i)], maxNameLength, "User set ", i + 1);
     for (quint32 i = 0; i < lutCount(); ++i)
-        requireNameLength(settings.lutNames[int(i)], maxNameLength, "Lut ", i + 1);
+        requireStorableName(settings.lutNames[int(i)], maxNameLength, "Lut ", i + 1);
     checkBadPixelMapForWriting(settings.badPixelMap);
 }
 

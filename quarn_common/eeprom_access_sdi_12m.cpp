@@ -47,7 +47,7 @@ QString EEPROMAccessSdi12M::loadRawLutFile(QString fileName, unsigned lutNumber)
 {
     const RawLutImage lut = readRawLutImage(fileName, lutNumber, true, EEPROM_ORIGIN);
     // A name the name page cannot hold is refused before the image is written.
-    requireNameLength(lut.name, maxLutNameLength, "Lut ", lutNumber);
+    requireStorableName(lut.name, maxLutNameLength, "Lut ", lutNumber);
     writeLutPages(firstRawLutPage + lutImagePages * (lutNumber - 1), lut.image,
                   QStringLiteral("Updating RAW Lut %1 (%2%)").arg(lutNumber));
     writeCustomLutName(lutNumber - 1, lut.name);
@@ -120,7 +120,7 @@ QString EEPROMAccessSdi12M::loadRgbLutFile(QString fileName, unsigned lutNumber)
                            "the format ... plane, input, output ... where plane is R or G or B and all "
                            "input/output values lie between 0 and 1023. It is not necessary to provide an "
                            "output value for every input value."));
-    requireNameLength(name, maxLutNameLength, "RGB lut ", lutNumber);
+    requireStorableName(name, maxLutNameLength, "RGB lut ", lutNumber);
 
     writeLutPages(432 + lutImagePages * lutNumber, image,
                   QStringLiteral("Updating RGB Lut %1 (%2%)").arg(lutNumber));
@@ -187,7 +187,7 @@ void EEPROMAccessSdi12M::writeRgbLutName(unsigned index, QString name)
 void EEPROMAccessSdi12M::writeNamePage(quint32 basePage, unsigned index, const QString& name,
                                        const char* label, const QString& status)
 {
-    requireNameLength(name, maxLutNameLength, label, index + 1);
+    requireStorableName(name, maxLutNameLength, label, index + 1);
     showStatus(status.arg(index + 1));
     const BufferPtr page = std::make_shared<Common::Buffer>(pageSizeInBytes());
     page->zero(0);

@@ -78,8 +78,11 @@ void ColorOffsets::disconnectSignals()
 
 void ColorOffsets::updateFromSettings(const QMap<int, int>& offsets)
 {
+    // A camera's value outside the raw range is no offset: the element keeps
+    // what it shows.
     for (auto entry = offsets.cbegin(); entry != offsets.cend(); ++entry)
-        if (entry.key() >= 0 && entry.key() < 3)
+        if (entry.key() >= 0 && entry.key() < 3 && entry.value() >= kRawZero + kLowest &&
+            entry.value() <= kRawZero + kHighest)
             element(entry.key())->setValue(entry.value() - kRawZero);
 }
 

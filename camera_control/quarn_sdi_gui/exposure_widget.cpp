@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -29,11 +30,15 @@ enum Unit
 constexpr double kDegreesPerStep = 0.125; // the camera counts eighths of a degree
 
 // Eighths of a degree of shutter angle as microseconds at frame rate `fr`;
-// values round to the nearest, range ends are cut.
+// values round to the nearest, range ends are cut. The camera's 32 bits of
+// eighths are far more microseconds than an int holds: the result is taken
+// in 64 bits and ends at the largest int.
 int toMicroseconds(double eighths, double fr, bool round)
 {
-    return static_cast<int>(
+    const auto microseconds = static_cast<long long>(
         std::trunc(1000000.0 / fr * (eighths * kDegreesPerStep) / 360.0 + (round ? 0.5 : 0.0)));
+    return static_cast<int>(std::clamp<long long>(microseconds, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
 }
 
 int toEighths(double microseconds, double fr)

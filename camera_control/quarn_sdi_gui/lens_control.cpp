@@ -38,8 +38,10 @@ void LensControl::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_Tab) {
-        // Leaving the editor ends direct lens control (focus out).
+        // Leaving the editor ends direct lens control; no click waits here,
+        // so it ends at once.
         clearFocus();
+        panel->endDirectLensControl();
         return;
     }
     // Only ASCII reaches the lens; keys without text (Shift, arrows) send nothing.
@@ -59,7 +61,10 @@ void LensControl::keyPressEvent(QKeyEvent* event)
 
 void LensControl::focusInEvent(QFocusEvent* event)
 {
-    panel->setDirectLensControl(true);
+    // Back before the end of the mode came round: the camera is still in it,
+    // and "lcb 1" would go to the lens.
+    if (!panel->isDirectLensControl())
+        panel->setDirectLensControl(true);
     // Keys go to the camera only once it has taken direct lens control.
     camera = panel->directLensCamera();
     QTextEdit::focusInEvent(event);
@@ -68,7 +73,17 @@ void LensControl::focusInEvent(QFocusEvent* event)
 void LensControl::focusOutEvent(QFocusEvent* event)
 {
     camera.reset();
+    // A mouse press moves the focus before it reaches the clicked widget, and
+    // ending the mode lets the event loop run: the press's release would come
+    // first and the click would be lost. The mode ends once the press has
+    // been delivered, unless the editor has the focus again by then.
     if (!QCoreApplication::closingDown())
-        panel->setDirectLensControl(false);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!hasFocus())
+                    panel->endDirectLensControl();
+            },
+            Qt::QueuedConnection);
     QTextEdit::focusOutEvent(event);
 }

@@ -9,9 +9,9 @@ class QuarnSdiGui;
 // The Lens Control page's direct lens editor: while it has the keyboard focus
 // the camera passes what the user types straight to its lens. Gaining the
 // focus asks the panel to switch direct lens control on, losing it to switch
-// it off; typed keys go to the camera only while the panel confirms the mode
-// (the editor holds the camera only then). Delete clears the text, Tab leaves
-// the editor. GUI thread only.
+// it off (once the event that moved the focus is done); typed keys go to the
+// camera only while the panel confirms the mode (the editor holds the camera
+// only then). Delete clears the text, Tab leaves the editor. GUI thread only.
 class LensControl : public QTextEdit
 {
     Q_OBJECT

@@ -47,6 +47,7 @@ QuarnCameraControl::QuarnCameraControl(const QString& logFilePath) : QMainWindow
     connect(panel, &QuarnSdiGui::sigControlWidgetChanged, this, &QuarnCameraControl::onControlWidgetChanged,
             Qt::QueuedConnection);
     connect(panel, &QuarnSdiGui::sigSetUpdatedEnabled, this, &QuarnCameraControl::onSetUpdatedEnabled);
+    connect(panel, &QuarnSdiGui::sigBusy, this, &QuarnCameraControl::onBusy);
     onControlWidgetChanged();
 }
 
@@ -67,6 +68,14 @@ void QuarnCameraControl::onCameraChanged()
 void QuarnCameraControl::onSetUpdatedEnabled(bool enabled)
 {
     setUpdatesEnabled(enabled);
+}
+
+void QuarnCameraControl::onBusy(bool busy)
+{
+    // During an upload a rescan would drop the busy camera and select
+    // another, and the log page's way back would enable "Refresh" again.
+    logAction->setEnabled(!busy);
+    refreshAction->setEnabled(!busy && pages->currentWidget() == panel);
 }
 
 void QuarnCameraControl::onClicked_Refresh()

@@ -27,6 +27,7 @@ public slots:
     void onControlWidgetChanged();
     void onCameraChanged();
     void onSetUpdatedEnabled(bool enabled);
+    void onBusy(bool busy);
     void onClicked_Refresh();
     void onClicked_ShowLog();
 

@@ -103,15 +103,20 @@ QString rejectedText(const QString& command)
     return QString("Command \"%1\" was rejected by the camera").arg(command);
 }
 
-// A serial number is letters and digits; anything else on the line is noise.
+// Whether a "ser" reply that is not the current camera's serial number names
+// another camera, or is line noise. Identification takes any text, so a
+// serial number may carry punctuation ("21C-00417"); noise is an empty reply,
+// blanks or control bytes, anything beyond ASCII, or text without a single
+// letter or digit.
 bool isSerialNumberText(const QString& text)
 {
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (c.unicode() > 0x7f || !c.isLetterOrNumber())
+    bool letterOrDigit = false;
+    for (QChar c : text) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f)
             return false;
-    return true;
+        letterOrDigit = letterOrDigit || c.isLetterOrNumber();
+    }
+    return letterOrDigit;
 }
 
 enum class KeyKind
@@ -1613,12 +1618,22 @@ bool QuarnSdiGui::sendCommand(const QString& command, QString* reply, bool dropC
 
 bool QuarnSdiGui::sendCommandAsIs(const QString& command, QString* reply, bool dropCR)
 {
-    if (!camera)
+    return sendCommandTo(camera, command, reply, dropCR);
+}
+
+bool QuarnSdiGui::sendCommandTo(const QuarnCommon::CameraPort::Handle& port, const QString& command,
+                                QString* reply, bool dropCR, bool* rejected)
+{
+    if (rejected)
+        *rejected = false;
+    if (!port)
         return false;
     try {
-        return camera->sendCommand(command, reply, dropCR);
+        return port->sendCommand(command, reply, dropCR);
     } catch (const Common::GeneralException& e) {
         logLine(7, QString::fromUtf8(e.message()));
+        if (rejected)
+            *rejected = QuarnCommon::CameraPort::isRejection(e);
         return false;
     }
 }
@@ -1706,6 +1721,9 @@ bool QuarnSdiGui::selectCameraBySerial(const QString& serialNumber, bool fallbac
 
 void QuarnSdiGui::refresh()
 {
+    // A rescan would take the uploading camera's port away from under it.
+    if (busy)
+        return;
     int page = buttons ? buttons->checkedId() : -1;
     if (page < 0 || page > 9)
         page = 0;
@@ -1731,17 +1749,18 @@ bool QuarnSdiGui::pollCamera()
     QString reply;
     if (!sendCommand("ser", &reply, true))
         return false;
+    reply = reply.toUpper();
+    // The camera read at selection: whatever its serial number holds.
+    if (settings.connected && reply == settings.serialNumber)
+        return true;
     // An empty reply or line noise is no serial number: the camera did not
     // answer properly, which is a failed poll and not another camera.
     if (!isSerialNumberText(reply)) {
         logLine(7, QString("Command \"ser\" returned an invalid serial number \"%1\"").arg(reply));
         return false;
     }
-    reply = reply.toUpper();
     if (!settings.connected)
         return false;
-    if (reply == settings.serialNumber)
-        return true;
     if (cameraList->findData(reply, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
         rescanCameras();
     return selectCameraBySerial(reply, false);
@@ -1749,6 +1768,9 @@ bool QuarnSdiGui::pollCamera()
 
 void QuarnSdiGui::onTimeout()
 {
+    // The poll may rescan and select another camera; an upload comes first.
+    if (busy)
+        return;
     try {
         if (!pollCamera()) {
             setEnabled(false);
@@ -1798,6 +1820,8 @@ QString QuarnSdiGui::serialNumber() const
 
 void QuarnSdiGui::onActivated_CameraList(int)
 {
+    if (busy)
+        return;
     endDirectLensControl();
     selectCamera(kNormalBaudRate, true);
     emit sigControlWidgetChanged();
@@ -1955,13 +1979,15 @@ bool QuarnSdiGui::writeName(int slot, const QString& name)
 namespace {
 
 // A name goes to the camera one character a command: a control character
-// (a CR above all) would cut or corrupt its command line.
+// (a CR above all) would cut or corrupt its command line, and the line
+// carries one byte a character, so anything beyond Latin-1 would arrive as
+// "?".
 bool isWritableName(const QString& name)
 {
     if (name.size() > kLongestName)
         return false;
     for (QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() > 0xff)
             return false;
     return true;
 }

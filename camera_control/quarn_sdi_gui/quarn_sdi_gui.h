@@ -183,6 +183,9 @@ signals:
     void sigCameraChanged();
     void sigControlWidgetChanged();
     void sigSetUpdatedEnabled(bool enabled);
+    // An upload into the camera runs and lets the event loop run: until it
+    // ends nothing may rescan or select another camera.
+    void sigBusy(bool busy);
 
 public slots:
     void onActivated_CameraList(int index);
@@ -353,8 +356,10 @@ private:
     void renameLut(QComboBox* combo, int lastRow, bool rgb);
     // LUT upload.
     QString chooseLutFile();
-    QString loadLutIntoEeprom(const QString& path, int lut, bool rgb);
+    QString loadLutIntoEeprom(const QuarnCommon::CameraPort::Handle& target, const QString& path, int lut,
+                              bool rgb);
     void uploadLut(bool rgb);
+    void setBusy(bool busy);
     // Advanced page.
     void refreshAdvancedPage(bool enhanced);
     bool switchSensorFilter(const char* mnemonic, bool QuarnCommon::SdiSettings::*field, int state);
@@ -366,6 +371,11 @@ private:
     void refreshWindowPage();
     void refreshLensControlPage();
     bool sendCommandAsIs(const QString& command, QString* reply, bool dropCR);
+    // `rejected`, when given, tells a command the camera refused from one
+    // that failed otherwise (no answer in time, a port failure).
+    bool sendCommandTo(const QuarnCommon::CameraPort::Handle& port, const QString& command, QString* reply,
+                       bool dropCR, bool* rejected = nullptr);
+    void leaveUnconfirmedLensControl();
     void sendOverlay(const char* mnemonic, QuarnCommon::SettingRange QuarnCommon::SdiSettings::*field,
                      int id);
 
@@ -384,6 +394,7 @@ private:
     QTimer pollTimer;
     int syncStatus = -1;
     bool directLensControl = false;
+    bool busy = false; // an upload lets the event loop run
     FileDialog fileDialog;
     FileDialog saveFileDialog;
 

@@ -35,6 +35,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -509,9 +510,10 @@ QString QuarnSdiGui::chooseLutFile()
 
 namespace {
 
-// Keeps the camera list and the control area disabled while an EEPROM upload
-// lets the event loop run, so that no other command reaches the camera in the
-// middle of it; each widget gets its former state back however the upload ends.
+// Keeps the camera list and the control area disabled while an upload lets
+// the event loop run, so that no other command reaches the camera in the
+// middle of it; each widget gets its former state back however the upload
+// ends.
 class PanelLock
 {
 public:
@@ -537,22 +539,28 @@ private:
 
 } // namespace
 
-QString QuarnSdiGui::loadLutIntoEeprom(const QString& path, int lut, bool rgb)
+void QuarnSdiGui::setBusy(bool on)
+{
+    busy = on;
+    emit sigBusy(on);
+}
+
+QString QuarnSdiGui::loadLutIntoEeprom(const QuarnCommon::CameraPort::Handle& target, const QString& path,
+                                       int lut, bool rgb)
 {
     // Only the 4K SDI family keeps its tables in the EEPROM; when the model
     // test and the camera class disagree, neither writer fits the camera.
-    const QuarnCommon::CameraClass cameraClass = camera->getCameraClass();
+    const QuarnCommon::CameraClass cameraClass = target->getCameraClass();
     if (cameraClass != QuarnCommon::CameraClass::Sdi12M || !is4KCamera())
         COMMON_THROW(QString("The camera \"%1\" is not of the 4K SDI family its model name suggests: "
                              "the lookup table was not written")
-                         .arg(camera->getModelName()));
-    const PanelLock lock{cameraList, rescanButton, controlArea};
-    const auto access = QuarnCommon::EEPROMAccess::create(camera, cameraClass, statusBar);
+                         .arg(target->getModelName()));
+    const auto access = QuarnCommon::EEPROMAccess::create(target, cameraClass, statusBar);
     const QString name = rgb ? access->loadRgbLutFile(path, static_cast<unsigned>(lut))
                              : access->loadRawLutFile(path, static_cast<unsigned>(lut));
     if (name.isEmpty())
         COMMON_THROW(QString("The camera \"%1\" did not take the lookup table: no name was written")
-                         .arg(camera->getModelName()));
+                         .arg(target->getModelName()));
     return name;
 }
 
@@ -563,30 +571,38 @@ void QuarnSdiGui::uploadLut(bool rgb)
     if (lut < 1 || lut > (rgb ? kRgbLuts : kRawLuts) || !camera)
         return;
     const QString path = chooseLutFile();
-    if (path.isEmpty())
+    if (path.isEmpty() || !camera)
         return;
+    // Everything below, the reload included, goes to the camera the upload
+    // started on, whatever the event loop does meanwhile.
+    const QuarnCommon::CameraPort::Handle target = camera;
 
     QString name;
     QString warning;
     try {
+        const PanelLock lock{cameraList, rescanButton, controlArea};
+        setBusy(true);
+        const auto idle = qScopeGuard([this] { setBusy(false); });
         WaitCursor wait(Qt::WaitCursor);
-        if (rgb || is4KCamera() || camera->getCameraClass() == QuarnCommon::CameraClass::Sdi12M) {
-            name = loadLutIntoEeprom(path, lut, rgb);
+        if (rgb || is4KCamera() || target->getCameraClass() == QuarnCommon::CameraClass::Sdi12M) {
+            name = loadLutIntoEeprom(target, path, lut, rgb);
         } else {
             const auto table = QuarnCommon::readLutFile(path, &name);
-            const auto flash = QuarnCommon::FlashAccess::create(camera, settings.model, settings.serialNumber,
+            const auto flash = QuarnCommon::FlashAccess::create(target, settings.model, settings.serialNumber,
                                                                 settings.firmwareVersion, nullptr);
             flash->writeLut(static_cast<unsigned>(lut), reinterpret_cast<const quint16*>(table->data()));
             if (!writeLutName(lut, name))
                 COMMON_THROW(QStringLiteral("LUT updated but the LUT name was not updated"));
         }
-        QStringList& names = rgb ? settings.rgbLutNames : settings.lutNames;
-        while (names.size() < lut)
-            names << QString();
-        names[lut - 1] = name;
-        combo->setItemText(lut, name);
-        if (!sendCommand(QString("%1 %2").arg(rgb ? "rgl" : "lut").arg(lut, 1, 16, QChar('0')), nullptr,
-                         true))
+        if (camera == target) {
+            QStringList& names = rgb ? settings.rgbLutNames : settings.lutNames;
+            while (names.size() < lut)
+                names << QString();
+            names[lut - 1] = name;
+            combo->setItemText(lut, name);
+        }
+        if (!sendCommandTo(target, QString("%1 %2").arg(rgb ? "rgl" : "lut").arg(lut, 1, 16, QChar('0')),
+                           nullptr, true))
             warning = rgb ? "Lut was not re-loaded" : "Lut not re-loaded";
     } catch (const Common::GeneralException& e) {
         showCriticalText(
@@ -1572,8 +1588,12 @@ void QuarnSdiGui::setDirectLensControl(bool on)
     WaitCursor wait(Qt::WaitCursor);
     try {
         const QString command = QString("lcb %1").arg(on ? 1 : 0);
-        if (!sendCommandAsIs(command, nullptr, true))
+        bool rejected = false;
+        if (!sendCommandTo(camera, command, nullptr, true, &rejected)) {
+            if (on && !rejected)
+                leaveUnconfirmedLensControl();
             COMMON_THROW(QString("Command \"%1\" was rejected by the camera").arg(command));
+        }
         // From the acknowledgement of "lcb 0" on the camera takes commands
         // again: the refresh of the re-selection below may send them.
         if (!on)
@@ -1593,6 +1613,21 @@ void QuarnSdiGui::setDirectLensControl(bool on)
     } catch (const Common::GeneralException& e) {
         COMMON_LOG(7, QString("Failed to %1 direct lens control. ").arg(on ? "enable" : "disable") +
                           QString::fromUtf8(e.message()));
+    }
+}
+
+void QuarnSdiGui::leaveUnconfirmedLensControl()
+{
+    // A camera may take "lcb 1" and answer it too late: it then listens to
+    // its lens at 19 200 baud and stays lost until it is switched off. Leave
+    // the mode at that rate whatever the answer; a camera that never
+    // switched takes the line as noise at the wrong rate.
+    try {
+        camera->setBaudRate(kLensBaudRate);
+        sendCommandTo(camera, "lcb 0", nullptr, true);
+        camera->setBaudRate(kStandardBaudRate);
+    } catch (const Common::GeneralException& e) {
+        COMMON_LOG(7, QString::fromUtf8(e.message()));
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <QSlider>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kNarrowLimit = 4095;
@@ -27,7 +29,8 @@ int SyncShiftWidget::digits() const
 
 int SyncShiftWidget::positionOf(long long raw) const
 {
-    return static_cast<int>(raw + minimum - 1);
+    // A camera's value beyond the range shows at the range's end.
+    return static_cast<int>(std::clamp<long long>(raw + minimum - 1, minimum, maximum));
 }
 
 long long SyncShiftWidget::rawOf(int position) const
@@ -58,5 +61,5 @@ bool SyncShiftWidget::applyOffered(const QString& text) const
     // Offered for any typed value other than the stored one, valid or not:
     // Apply then shows why an invalid one is refused.
     const std::optional<long long> n = typedInteger(text);
-    return !n || *n + 1 - minimum != field().value;
+    return !n || *n < minimum || *n > maximum || rawOf(static_cast<int>(*n)) != field().value;
 }

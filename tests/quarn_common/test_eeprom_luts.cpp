@@ -317,7 +317,16 @@ TEST(EepromLuts, NamePagesRefuseLongNames)
               "Lut 1 name is too long (max length is 32 characters)");
     EXPECT_EQ(failureText([&] { sdi.writeRgbLutName(4, QString(33, QLatin1Char('c'))); }),
               "RGB lut 5 name is too long (max length is 32 characters)");
-    EXPECT_EQ(rig.eeprom->totalWriteCount(), 2u);
+    // One byte a character: Latin-1 goes in as it is, anything beyond is refused.
+    sdi.writeRgbLutName(1, QStringLiteral("Caf\u00e9"));
+    EXPECT_EQ(rig.eeprom->page(105), textPage("Caf\xe9", 128));
+    EXPECT_EQ(failureText([&] { sdi.writeCustomLutName(1, QStringLiteral("Studio \u20ac1")); }),
+              "Lut 2 name contains characters outside Latin-1");
+    EXPECT_EQ(failureText([&] { sdi.writeRgbLutName(2, QStringLiteral("Studio \u20ac1")); }),
+              "RGB lut 3 name contains characters outside Latin-1");
+    EXPECT_EQ(failureText([&] { sdi.writeUserSetName(0, QStringLiteral("Studio \u20ac1")); }),
+              "User set 1 name contains characters outside Latin-1");
+    EXPECT_EQ(rig.eeprom->totalWriteCount(), 3u);
 }
 
 TEST(EepromLuts, InitializeLutsFromTheLutFolder)

@@ -347,6 +347,8 @@ TEST(PageMapChecks, BrokenRecordsWriteNothing)
          "Invalid settings record: sdi.page0Value magnitude is 256, outside 0 to 255"},
         {CameraClass::Sdi, [](EEPROMSettings& s) { s.lutNames[3] = QString(33, QLatin1Char('l')); },
          "Lut 4 name is too long (max length is 32 characters)"},
+        {CameraClass::Sdi, [](EEPROMSettings& s) { s.userSetNames[1] = QStringLiteral("Studio \u20ac1"); },
+         "User set 2 name contains characters outside Latin-1"},
         {CameraClass::Sdi, [](EEPROMSettings& s) { s.userSetNames.removeLast(); },
          "Invalid settings record: userSetNames holds 7 entries, 8 needed"},
         {CameraClass::Sdi,

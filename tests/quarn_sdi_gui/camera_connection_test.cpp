@@ -158,6 +158,28 @@ TEST(CameraConnection, GarbageSerialNumberIsAFailedPoll)
     }
 }
 
+// Identification takes any serial number text; the poll must keep such a
+// camera, and find another one of its kind swapped in on the same port.
+TEST(CameraConnection, SerialNumberWithPunctuationStaysSelected)
+{
+    Rig rig;
+    CamSim::Camera& camera = rig.add("Quarn SDI-2K", "21c-00417", "d");
+    QuarnSdiGui panel(false, QString(), 0, nullptr);
+    ASSERT_EQ(panel.serialNumber(), "21C-00417");
+    ASSERT_TRUE(panel.isEnabled());
+    camera.clearCommandLog();
+    EXPECT_TRUE(spinUntil([&] { return countOf(camera, "ser") >= 1; }));
+    EXPECT_TRUE(panel.isEnabled());
+    EXPECT_EQ(countOf(camera, "cam"), 0) << "no rescan";
+
+    CamSim::Identity swapped = camera.identity();
+    swapped.serial = "21C/00418";
+    camera.swapCamera(swapped);
+    EXPECT_TRUE(spinUntil([&] { return panel.serialNumber() == "21C/00418"; }, 5000));
+    EXPECT_TRUE(panel.getSettings().connected);
+    EXPECT_TRUE(panel.isEnabled());
+}
+
 TEST(CameraConnection, SwappedCameraIsSelectedAndRemembered)
 {
     QTemporaryDir home;

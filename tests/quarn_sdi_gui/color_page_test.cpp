@@ -171,6 +171,13 @@ TEST_F(ColorPage, OffsetEncodingSelectionAndRefresh)
     EXPECT_EQ(offsets->element(1)->valueText(), "0");
     click(offsets->reset());
     EXPECT_EQ(sent(*hd), Commands{"gof 200"}) << "already 0: nothing more";
+
+    // A camera's value outside the offsets' raw range is no offset to show.
+    CamSim::setControlValue(*hd, "rof", 0x80000000LL);
+    CamSim::setControlValue(*hd, "bof", 1024);
+    reread(*hd);
+    EXPECT_EQ(offsets->element(0)->valueText(), "0");
+    EXPECT_EQ(offsets->element(2)->valueText(), "0");
 }
 
 TEST_F(ColorPage, CoefficientEncodings)

@@ -272,6 +272,20 @@ TEST_F(ExpGainPage, MicrosecondsOnHdCamerasConvertBothWays)
     EXPECT_EQ(editOf("Exposure")->text(), "8339");
 }
 
+// A maximum of 2^31 - 1 eighths is far more microseconds than an int holds:
+// the range ends at the largest the editor can show, not somewhere near 0.
+TEST_F(ExpGainPage, HugeExposureRangeInMicrosecondsIsCutAtTheEditorsEnd)
+{
+    open(kHd, "d", {{"exd", "1"}, {"aex", "0"}, {"vid", "7"}, {"exp", "10,0,7fffffff"}});
+    auto* slider = field<ExposureWidget>("Exposure")->findChild<QSlider*>();
+    EXPECT_EQ(slider->minimum(), 0);
+    EXPECT_EQ(slider->maximum(), 2147483647);
+    EXPECT_EQ(editOf("Exposure")->text(), "93");
+    typeInto("Exposure", "100000");
+    EXPECT_EQ(sent(), (std::vector<std::string>{"exp 4380", "exp"}));
+    EXPECT_EQ(CamSim::controlValue(*camera, "exp"), 0x4380);
+}
+
 TEST_F(ExpGainPage, MicrosecondsOn4KCamerasStayUnconverted)
 {
     open(kUhd, "2", {{"exd", "1"}, {"aex", "0"}, {"ex1", "1000,1,8000"}});

@@ -273,6 +273,7 @@ TEST_F(GammaOutputPages, LookupTableRenames)
         {"empty name", lutTip, 1, raw, "", true, "", false},
         {"cancelled", lutTip, 1, raw, "New", false, "", false},
         {"32 characters", lutTip, 1, raw, QString(32, 'm'), true, "User lut rename failed!", false},
+        {"outside Latin-1", rgbLutTip, 2, rgb, "Studio \u20ac1", true, "RGB lut rename failed!", false},
         {"markup is a name", lutTip, 1, raw, "<b>Sky</b>", true,
          "User lut \"User 9\" renamed to \"<b>Sky</b>\"", true},
         {"RGB", rgbLutTip, 2, rgb, "Dusk", true, "RGB lut \"User 14\" renamed to \"Dusk\"", true},

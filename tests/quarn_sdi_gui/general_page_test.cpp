@@ -107,7 +107,16 @@ protected:
         return box;
     }
 
-    std::vector<std::string> sent() const { return camera->commandLog(); }
+    // What the camera received, without the one-second poll's commands: a
+    // dialog's event loop may run the poll at any time.
+    std::vector<std::string> sent() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& command : camera->commandLog())
+            if (command != "ser" && command != "syd")
+                out.push_back(command);
+        return out;
+    }
 
     Rig rig;
     CamSim::Camera* camera = nullptr;
@@ -312,6 +321,7 @@ TEST_F(GeneralPage, Rename)
          "Profile \"Profile 2\" renamed to \"" + QString(31, 'n') + "\""},
         {"32 characters", QString(32, 'm'), true, 0, "Profile rename failed!"},
         {"a control character", "a\tb", true, 0, "Profile rename failed!"},
+        {"outside Latin-1", "Studio \u20ac1", true, 0, "Profile rename failed!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -126,8 +126,10 @@ TEST_F(LevelEditors, SyncShiftNarrowAndWideForms)
         EXPECT_EQ(row.edit->text(), s.text) << s.raw;
     }
     show(editor, &QuarnCommon::SdiSettings::sys, 4096);
-    // Typed text is judged in 64 bits: 2^32 + 10 is no 10.
-    for (const char* invalid : {"-4096", "4096", "4294967306", "99999999999999999999"}) {
+    // Typed text is judged in 64 bits: 2^32 + 10 is no 10, and the ends of
+    // 64 bits are refused before any sum.
+    for (const char* invalid : {"-4096", "4096", "4294967306", "9223372036854775807", "-9223372036854775808",
+                                "99999999999999999999"}) {
         SCOPED_TRACE(invalid);
         type(row.edit, invalid);
         EXPECT_TRUE(isYellow(row.edit));

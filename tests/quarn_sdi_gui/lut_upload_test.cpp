@@ -1,17 +1,22 @@
 // LUT upload from the Gamma/LUT page's "Load From File" buttons on simulated
 // cameras: RAW tables into an HD camera's flash with the name by the name
 // commands, RAW and RGB tables into a 4K camera's EEPROM, the failure boxes
-// of broken files and refused writes, and the panel kept from sending while
-// an EEPROM upload lets the event loop run.
+// of broken files and refused writes, and the panel and the main window kept
+// from sending, rescanning or changing the camera while an EEPROM upload lets
+// the event loop run.
 
 #include "Common/common/general_exception.h"
+#include "camera_control/quarn_sdi_gui/main_window.h"
 #include "quarn_common/quarn_common.h"
 #include "tests/quarn_sdi_gui/page_test_support.h"
 #include "tests/sim/sim_eeprom.h"
 #include "tests/sim/sim_flash.h"
 
+#include <QAction>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolBar>
 
 #include <vector>
 
@@ -179,13 +184,15 @@ TEST_F(LutUpload, RawFailuresKeepTheComboAndSendNoReload)
         const char* what;
         QByteArray text;
         bool nameRefused;
+        bool byTheCamera; // else the panel refuses it before sending
     };
     const Case cases[] = {
-        {"no name line", QByteArray("\n") + rawLut("", descending()).mid(1), false},
-        {"1023 entries", rawLut("Short", short1023), false},
-        {"value out of range", rawLut("Big", outOfRange), false},
-        {"duplicate input", duplicate, false},
-        {"name refused", rawLut("Refused", descending()), true},
+        {"no name line", QByteArray("\n") + rawLut("", descending()).mid(1), false, false},
+        {"1023 entries", rawLut("Short", short1023), false, false},
+        {"value out of range", rawLut("Big", outOfRange), false, false},
+        {"duplicate input", duplicate, false, false},
+        {"name refused", rawLut("Refused", descending()), true, true},
+        {"name outside Latin-1", rawLut("Studio \u20ac1", descending()), true, false},
     };
     QComboBox* combo = withToolTip<QComboBox>(*panel, lutTip);
     const QString before = combo->itemText(4);
@@ -204,7 +211,7 @@ TEST_F(LutUpload, RawFailuresKeepTheComboAndSendNoReload)
         }
         camera->updateFaults([&](CamSim::Faults& f) {
             f.reject.clear();
-            if (c.nameRefused)
+            if (c.byTheCamera)
                 f.reject.insert("snm");
         });
         flash->clear();
@@ -215,6 +222,7 @@ TEST_F(LutUpload, RawFailuresKeepTheComboAndSendNoReload)
         EXPECT_EQ(box->text, "Failed to update LUT 4!\n\n" + reason);
         EXPECT_EQ(combo->itemText(4), before);
         EXPECT_EQ(countOf(*camera, "lut 4"), 0);
+        EXPECT_EQ(countOf(*camera, "onm c"), c.byTheCamera ? 1 : 0);
         // A refused name leaves the new table in the flash; a broken file writes nothing.
         EXPECT_EQ(flash->acceptedPages().size(), c.nameRefused ? 4u : 0u);
         EXPECT_TRUE(statusBar.currentMessage().isEmpty());
@@ -291,6 +299,16 @@ TEST_F(LutUpload, RawAndRgbTablesIntoA4KCameraEeprom)
     EXPECT_EQ(sentBy(*camera).back(), "rgl 6");
     EXPECT_EQ(withToolTip<QComboBox>(*panel, rgbLutTip)->itemText(6), "Warm");
 
+    // A name the EEPROM's one byte a character cannot hold: nothing is written.
+    const std::size_t writes = eeprom->totalWriteCount();
+    chosen = file("euro.lut", rawLut("Studio \u20ac1", descending()));
+    box = click(loadLutTip);
+    ASSERT_TRUE(box->seen);
+    EXPECT_EQ(box->icon, QMessageBox::Critical);
+    EXPECT_EQ(box->text, "Failed to update LUT 1!\n\nLut 1 name contains characters outside Latin-1");
+    EXPECT_EQ(eeprom->totalWriteCount(), writes);
+    EXPECT_EQ(withToolTip<QComboBox>(*panel, lutTip)->itemText(1), "Down");
+
     // A broken file: the box of its kind, the panel enabled again.
     chosen = file("empty.lut", "");
     camera->clearCommandLog();
@@ -335,4 +353,60 @@ TEST_F(LutUpload, ClassAndModelTestDisagreeingWritesNothing)
         EXPECT_TRUE(sentBy(cam).empty());
         EXPECT_EQ(withToolTip<QComboBox>(gui, lutTip)->itemText(1), "User 9");
     }
+}
+
+// "Refresh" clicked while the 4K upload lets the event loop run: the rescan
+// could not open the busy camera's port, would select the other camera and
+// the upload's end would name and reload the table there.
+TEST(LutUploadWindow, RefreshWaitsForAnEepromUpload)
+{
+    QTemporaryDir home;
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    {
+        LutInstallation installation;
+        Rig rig;
+        CamSim::Camera& uhd = rig.add("Quarn SDI-4K", "21000001", "2", "0");
+        uhd.setSetting("lut", "1,0,4");
+        CamSim::Camera& hd = rig.add("Quarn SDI-2K", "21000002", "f");
+        QuarnCameraControl window(home.filePath("log.txt"));
+        window.show();
+        QuarnSdiGui& panel = *window.controlPanel();
+        ASSERT_EQ(panel.serialNumber(), "21000001");
+        QTest::mouseClick(pageButton(panel, "Gamma/LUT"), Qt::LeftButton);
+        QToolBar* bar = window.findChild<QToolBar*>();
+        QAction* refresh = bar->actions().value(0);
+        ASSERT_TRUE(refresh && refresh->text() == "Refresh");
+
+        int clicksDuringUpload = 0;
+        int actionsEnabledDuringUpload = 0;
+        const QString path = installation.write("down.lut", rawLut("Down", descending()));
+        panel.setFileDialog([&](QWidget*, const QString&, const QString&, const QString&) {
+            QTimer::singleShot(0, [&] {
+                ++clicksDuringUpload;
+                for (QAction* action : bar->actions())
+                    actionsEnabledDuringUpload += action->isEnabled();
+                QTest::mouseClick(bar->widgetForAction(refresh), Qt::LeftButton);
+            });
+            return path;
+        });
+        uhd.clearCommandLog();
+        hd.clearCommandLog();
+        const auto box = answerBox();
+        QTest::mouseClick(withToolTip<QPushButton>(panel, loadLutTip), Qt::LeftButton);
+
+        ASSERT_TRUE(box->seen);
+        EXPECT_EQ(box->text, "New LUT \"Down\" loaded");
+        EXPECT_EQ(clicksDuringUpload, 1);
+        EXPECT_EQ(actionsEnabledDuringUpload, 0) << "Refresh and Log wait for the upload";
+        EXPECT_EQ(panel.serialNumber(), "21000001");
+        EXPECT_EQ(cameraList(panel)->count(), 2);
+        EXPECT_EQ(countOf(hd, "lut 1"), 0);
+        ASSERT_FALSE(sentBy(uhd).empty());
+        EXPECT_EQ(sentBy(uhd).back(), "lut 1");
+        EXPECT_EQ(withToolTip<QComboBox>(panel, lutTip)->itemText(1), "Down");
+        for (QAction* action : bar->actions())
+            EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    }
+    qputenv("XDG_CONFIG_HOME", previousConfig);
 }

@@ -404,6 +404,58 @@ TEST_F(DirectLensControl, RejectedSwitchSendsNoTypedKey)
     EXPECT_TRUE(lineAt(115200));
 }
 
+// The camera takes "lcb 1" at once but answers after the command's 2 s: the
+// panel must not leave it listening to its lens at 19 200 baud.
+TEST_F(DirectLensControl, LateAnswerToTheSwitchLeavesTheLensModeAgain)
+{
+    openWithLens();
+    camera->updateFaults([](CamSim::Faults& f) {
+        f.delay = std::chrono::milliseconds(3000);
+        f.delayOnly = "lcb";
+    });
+    const std::size_t before = capture->all().size();
+    enter();
+    EXPECT_FALSE(panel->isDirectLensControl());
+    EXPECT_EQ(camera->baudRate(), 115200) << "\"lcb 0\" ended it at 19 200 baud";
+    EXPECT_EQ(CamSim::lensBytes(*camera), "");
+    QStringList records;
+    const auto all = capture->all();
+    for (std::size_t i = before; i < all.size(); ++i)
+        if (all[i].level == 7)
+            records << all[i].text;
+    ASSERT_FALSE(records.isEmpty());
+    EXPECT_TRUE(records.contains("Command \"lcb 1\" was rejected by the camera"));
+    EXPECT_EQ(records.last(),
+              "Failed to enable direct lens control. Command \"lcb 1\" was rejected by the camera");
+
+    // The camera answers the panel again.
+    camera->updateFaults([](CamSim::Faults& f) { f = CamSim::Faults(); });
+    camera->clearCommandLog();
+    EXPECT_TRUE(spinUntil([&] { return countOf(*camera, "ser") > 0 && panel->isEnabled(); }));
+    QTest::mouseClick(withToolTip<QPushButton>(*panel, "Set focus to infinity"), Qt::LeftButton);
+    EXPECT_EQ(camera->setting("lens.focus"), "100");
+    EXPECT_TRUE(lineAt(115200));
+}
+
+// A press and its release wait together in the window system's queue: the
+// press moves the focus, which ends the mode, and any event processing in
+// there would deliver the release before the press reaches the button.
+TEST_F(DirectLensControl, TheClickThatEndsItActs)
+{
+    openWithLens();
+    enter();
+    ASSERT_EQ(camera->baudRate(), 19200);
+    ControlWidgetButton* general = pageButton(*panel, "General");
+    QTimer::singleShot(0, general, [general] { QTest::mouseRelease(general, Qt::LeftButton); });
+    QTest::mousePress(general, Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return panel->currentControlWidget() == unsigned(QuarnSdiGui::General); }))
+        << "one click shows the page";
+    EXPECT_FALSE(general->isDown());
+    EXPECT_TRUE(spinUntil([&] { return !panel->isDirectLensControl() && panel->getSettings().connected; }));
+    EXPECT_EQ(camera->baudRate(), 115200);
+    EXPECT_EQ(CamSim::lensBytes(*camera), "");
+}
+
 TEST_F(DirectLensControl, PanelCommandsAndRescansEndItFirst)
 {
     openWithLens();
@@ -421,13 +473,13 @@ TEST_F(DirectLensControl, PanelCommandsAndRescansEndItFirst)
     EXPECT_TRUE(spinUntil([&] { return valueField(editorOfAperture)->text() == "17"; }))
         << "the editor shows the value sent";
 
-    // A page button takes the focus on its press, before the click: the press
-    // ends direct lens control, the click shows the page.
+    // A page button takes the focus on its press, before the click: the
+    // click shows the page, and the mode ends once the press is done.
     enter();
     ASSERT_EQ(camera->baudRate(), 19200);
     QTest::mouseClick(pageButton(*panel, "General"), Qt::LeftButton);
-    EXPECT_FALSE(panel->isDirectLensControl());
     EXPECT_EQ(panel->currentControlWidget(), unsigned(QuarnSdiGui::General));
+    EXPECT_TRUE(spinUntil([&] { return !panel->isDirectLensControl(); }));
     EXPECT_TRUE(spinUntil([&] { return panel->getSettings().connected && countOf(*camera, "gcp") > 0; }));
     QTest::mouseClick(pageButton(*panel, "Lens Control"), Qt::LeftButton);
 

@@ -93,8 +93,11 @@ std::vector<Output> Camera::receive(std::string_view bytes, int hostBaudRate)
             }
             if (status == FrameStatus::Consumed) {
                 pending.erase(0, consumed);
+                // A delay kept for one mnemonic holds no frame's answer.
+                const auto delay =
+                    faultSwitches.delayOnly.empty() ? faultSwitches.delay : std::chrono::milliseconds(0);
                 if (!faultSwitches.silent && !reply.empty())
-                    out.push_back(Output{reply, faultSwitches.delay + frameHold, false});
+                    out.push_back(Output{reply, delay + frameHold, false});
                 framed = true;
                 break;
             }

@@ -94,7 +94,7 @@ struct Faults
     int rejectNth = 0;            // NAK for the n-th command line from now (1: the next)
     bool silent = false;          // no answer to anything
     std::chrono::milliseconds delay{0};
-    std::string delayOnly;       // when set, only this mnemonic is delayed
+    std::string delayOnly;       // when set, only this mnemonic is delayed (acting at once)
     int nulBytes = 0;            // NUL bytes before the answer and after each of its bytes
     bool garbage = false;        // answers are bytes other than ACK/NAK, without end byte
     bool endless = false;        // answer text that never ends
