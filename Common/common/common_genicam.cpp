@@ -45,27 +45,6 @@ uint32_t toUnsigned(const QString& text, int base)
     return ok ? value : 0;
 }
 
-// The text up to its first NUL (a prepared description ends in one).
-std::string textOf(const Buffer::Handle& buffer)
-{
-    const char* data = reinterpret_cast<const char*>(buffer->data());
-    const std::size_t size = buffer->size();
-    return std::string(data, data ? strnlen(data, size) : 0);
-}
-
-// Only a description that builds a node map is worth caching: an error page
-// or a cut-off text must not stick.
-bool loadsAsNodeMap(const Buffer::Handle& text)
-{
-    try {
-        GenApi::CNodeMapRef map;
-        map._LoadXMLFromString(GenApi::gcstring(textOf(text)));
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 // The cache file of a record, or empty when its name may not be cached.
 QString cacheFileName(const UrlInfo& url)
 {
@@ -202,15 +181,19 @@ bool isCacheableName(const QString& baseName)
     return true;
 }
 
-Buffer::Handle getXml(UrlInfo::Handle url, GenApi::IPort* port)
+Buffer::Handle getXml(UrlInfo::Handle url, GenApi::IPort* port, bool* fetched)
 {
     if (!url)
         COMMON_THROW(QStringLiteral("Invalid URL handle"));
+    if (fetched)
+        *fetched = false;
     try {
         return readCachedXml(url);
     } catch (...) {
         // Already logged; a miss means fetching the description.
     }
+    if (fetched)
+        *fetched = true;
     switch (url->urlType) {
     case 1:
         return readXmlFromWeb(url);
@@ -260,10 +243,7 @@ Buffer::Handle readXmlFromPort(UrlInfo::Handle url, GenApi::IPort* port)
         COMMON_THROW(QStringLiteral("Empty Xml file"));
     Buffer::Handle raw = newBuffer(url->length);
     port->Read(raw->data(), static_cast<int64_t>(url->address), static_cast<int64_t>(url->length));
-    Buffer::Handle text = prepareXml(url, raw);
-    if (loadsAsNodeMap(text))
-        cacheXml(url, text);
-    return text;
+    return prepareXml(url, raw);
 }
 
 Buffer::Handle readXmlFromWeb(UrlInfo::Handle url)
@@ -323,10 +303,7 @@ Buffer::Handle readXmlFromWeb(UrlInfo::Handle url)
     Buffer::Handle raw = newBuffer(static_cast<std::size_t>(bytes.size()));
     if (!bytes.isEmpty())
         std::memcpy(raw->data(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    Buffer::Handle text = prepareXml(url, raw);
-    if (loadsAsNodeMap(text))
-        cacheXml(url, text);
-    return text;
+    return prepareXml(url, raw);
 }
 
 Buffer::Handle prepareXml(UrlInfo::Handle url, Buffer::Handle raw)

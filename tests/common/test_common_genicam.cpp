@@ -83,6 +83,18 @@ std::string withNul(const std::string& text)
     return text + std::string(1, '\0');
 }
 
+// What a CoaXPress port does with a description: takes it, and caches it
+// when it was fetched (the port does so once it has read the camera's
+// identity through it).
+Common::Buffer::Handle takeAndCache(const UrlInfo::Handle& url, GenApi::IPort* port)
+{
+    bool fetched = false;
+    auto text = getXml(url, port, &fetched);
+    if (fetched)
+        cacheXml(url, text);
+    return text;
+}
+
 // A simulated camera, its port and an empty cache folder.
 struct DescriptionFixture : ::testing::Test
 {
@@ -253,13 +265,20 @@ TEST_F(DescriptionFixture, ReadsFromTheDeviceOnceThenFromTheCache)
         SimPort port(*device);
         const auto url = parseUrl(QString::fromStdString(device->urls().front()));
 
-        EXPECT_EQ(bytesOf(getXml(url, &port)), withNul(description()));
+        bool fetched = false;
+        const auto text = getXml(url, &port, &fetched);
+        EXPECT_EQ(bytesOf(text), withNul(description()));
+        EXPECT_TRUE(fetched);
         EXPECT_EQ(device->counter("DescriptionReads"), 1);
+        // Fetching caches nothing: that is the caller's, once the text served.
+        EXPECT_TRUE(cached().isEmpty());
+        ASSERT_TRUE(cacheXml(url, text));
         // The cache holds the prepared text with its NUL, under ".xml".
         EXPECT_EQ(fileBytes(cacheFile("Norvale_CXP_Sim")), withNul(description()));
         EXPECT_EQ(cached(), QStringList{"Norvale_CXP_Sim.xml"});
 
-        EXPECT_EQ(bytesOf(getXml(url, &port)), withNul(description()));
+        EXPECT_EQ(bytesOf(getXml(url, &port, &fetched)), withNul(description()));
+        EXPECT_FALSE(fetched);
         EXPECT_EQ(device->counter("DescriptionReads"), 1);
     }
 
@@ -275,7 +294,7 @@ TEST_F(DescriptionFixture, SharesOneCacheFileByBaseName)
     auto device = makeDevice();
     SimPort port(*device);
     const std::string length = QString::number(description().size(), 16).toStdString();
-    getXml(parseUrl(QString::fromStdString("Local:shared.xml;60000000;" + length)), &port);
+    takeAndCache(parseUrl(QString::fromStdString("Local:shared.xml;60000000;" + length)), &port);
     // Another address, another host: the cache answers for the base name.
     EXPECT_EQ(bytesOf(getXml(parseUrl("Local:shared.xml;12345678;10"), &port)), withNul(description()));
     EXPECT_EQ(bytesOf(getXml(parseUrl("http://192.0.2.1/x/shared.xml"), nullptr)), withNul(description()));
@@ -313,12 +332,12 @@ TEST_F(DescriptionFixture, RefusesBadLengthsAndMissingPortsBeforeReading)
     EXPECT_TRUE(cached().isEmpty());
 }
 
-TEST_F(DescriptionFixture, CachesOnlyADescriptionThatLoads)
+TEST_F(DescriptionFixture, ADescriptionNobodyCachedIsFetchedAgain)
 {
     auto device = makeDevice();
     SimPort port(*device);
-    // A cut-off description is handed back for the caller to fail on, but
-    // never cached: the next call reads the camera again.
+    // A cut-off description is handed back for the caller to fail on; as
+    // the caller never caches it, the next call reads the camera again.
     const std::string half = QString::number(description().size() / 2, 16).toStdString();
     const auto cut = parseUrl(QString::fromStdString("Local:desc.xml;60000000;" + half));
     EXPECT_EQ(bytesOf(getXml(cut, &port)), withNul(description().substr(0, description().size() / 2)));
@@ -337,11 +356,11 @@ TEST_F(DescriptionFixture, NeverCachesUnderHostileNames)
         SCOPED_TRACE(name);
         const auto url = parseUrl(QString::fromUtf8("Local:") + QString::fromUtf8(name) +
                                   QString::fromStdString(";60000000;" + length));
-        EXPECT_EQ(bytesOf(getXml(url, &port)), withNul(description()));
+        EXPECT_EQ(bytesOf(takeAndCache(url, &port)), withNul(description()));
     }
     EXPECT_TRUE(cached().isEmpty());
     // A name with folders in it is cut to its last part and stays inside.
-    getXml(parseUrl(QString::fromStdString("Local:..\\../up.xml;60000000;" + length)), &port);
+    takeAndCache(parseUrl(QString::fromStdString("Local:..\\../up.xml;60000000;" + length)), &port);
     EXPECT_EQ(cached(), QStringList{"up.xml"});
 }
 
@@ -367,8 +386,8 @@ TEST_F(DescriptionFixture, AMissingCacheFolderCachesNothingAndFailsNothing)
     auto device = makeDevice();
     SimPort port(*device);
     const auto url = parseUrl(QString::fromStdString(device->urls().front()));
-    EXPECT_EQ(bytesOf(getXml(url, &port)), withNul(description()));
-    EXPECT_EQ(bytesOf(getXml(url, &port)), withNul(description()));
+    EXPECT_EQ(bytesOf(takeAndCache(url, &port)), withNul(description()));
+    EXPECT_EQ(bytesOf(takeAndCache(url, &port)), withNul(description()));
     EXPECT_EQ(device->counter("DescriptionReads"), 2);
     EXPECT_FALSE(QFileInfo::exists(cache.path() + "/missing"));
 }
@@ -393,13 +412,13 @@ TEST_F(WebFixture, FetchesOnceThenServesTheCache)
 {
     server.route("/cams/web.xml", {"200 OK", "Content-Type: text/xml\r\n", description()});
     server.route("/cams/webzip.zip", {"200 OK", "", CamSim::makeZip({{"inner.xml", description(), true}})});
-    EXPECT_EQ(bytesOf(getXml(url("web.xml"), nullptr)), withNul(description()));
-    EXPECT_EQ(bytesOf(getXml(url("web.xml"), nullptr)), withNul(description()));
+    EXPECT_EQ(bytesOf(takeAndCache(url("web.xml"), nullptr)), withNul(description()));
+    EXPECT_EQ(bytesOf(takeAndCache(url("web.xml"), nullptr)), withNul(description()));
     EXPECT_EQ(server.requests("/cams/web.xml"), 1);
     EXPECT_EQ(fileBytes(cacheFile("web")), withNul(description()));
 
-    EXPECT_EQ(bytesOf(getXml(url("webzip.zip"), nullptr)), withNul(description()));
-    EXPECT_EQ(bytesOf(getXml(url("webzip.zip"), nullptr)), withNul(description()));
+    EXPECT_EQ(bytesOf(takeAndCache(url("webzip.zip"), nullptr)), withNul(description()));
+    EXPECT_EQ(bytesOf(takeAndCache(url("webzip.zip"), nullptr)), withNul(description()));
     EXPECT_EQ(server.requests("/cams/webzip.zip"), 1);
 }
 
@@ -420,7 +439,8 @@ TEST_F(WebFixture, OnlyASuccessfulReplyCounts)
     for (const auto& record : log.capture->taken())
         statusLogged = statusLogged || record.text.find("HTTP status 404") != std::string::npos;
     EXPECT_TRUE(statusLogged);
-    // An error page that is fetched successfully is returned but not cached.
+    // An error page that is fetched successfully is handed back for the
+    // caller to fail on.
     server.route("/cams/page.xml", {"200 OK", "", "<html>not a description</html>"});
     EXPECT_EQ(bytesOf(getXml(url("page.xml"), nullptr)), withNul("<html>not a description</html>"));
     EXPECT_TRUE(cached().isEmpty());
@@ -449,7 +469,7 @@ TEST_F(WebFixture, TwoThreadsFetchingOneBaseNameBothGetTheWholeText)
         std::string results[2];
         std::thread threads[2];
         for (int i = 0; i < 2; ++i)
-            threads[i] = std::thread([&, i] { results[i] = bytesOf(getXml(url("web.xml"), nullptr)); });
+            threads[i] = std::thread([&, i] { results[i] = bytesOf(takeAndCache(url("web.xml"), nullptr)); });
         for (auto& thread : threads)
             thread.join();
         EXPECT_EQ(results[0], withNul(description()));

@@ -63,6 +63,11 @@ void applyOption(CxpOptions& options, const std::string& key, const std::string&
         if (value != "xml" && value != "zip")
             throw std::runtime_error("gentl.description: xml or zip, not " + value);
         options.description = value;
+    } else if (key == "description_fault") {
+        const auto& faults = cxpDescriptionFaults();
+        if (value != "none" && std::find(faults.begin(), faults.end(), value) == faults.end())
+            throw std::runtime_error("gentl.description_fault: unknown fault " + value);
+        options.descriptionFault = value == "none" ? std::string() : value;
     } else if (key == "file") {
         options.fileName = value;
     } else if (key == "urls") {
@@ -121,10 +126,11 @@ CxpDevice::CxpDevice(std::shared_ptr<Camera> camera, CxpOptions options)
     : cam(std::move(camera)), opts(std::move(options)), eeprom(&eepromOf(*cam))
 {
     eeprom->setGeometryForModel(cam->identity().model);
+    const std::string xml = cxpDescriptionXml(opts.descriptionFault);
     if (opts.description == "zip")
-        blob = makeZip({{opts.fileName + ".xml", cxpDescriptionXml(), true}});
+        blob = makeZip({{opts.fileName + ".xml", xml, true}});
     else
-        blob = cxpDescriptionXml();
+        blob = xml;
 }
 
 namespace {
