@@ -162,6 +162,31 @@ TEST_F(CxpDiscovery, EnumerationFailuresSkipTheRestOfTheProducerOrTheUrl)
     EXPECT_TRUE(logged(5, "GenTL - QuarnSim.cti - GCGetPortURLInfo failed. " + empty));
 }
 
+TEST_F(CxpDiscovery, ProducerSizesAndCountsAreBoundedAndTheSearchEnds)
+{
+    // A URL size of 2^62 made the text buffer's allocation throw out of the
+    // searcher's thread; a URL count in the hundred thousands kept it asking.
+    cameras(kCamera + "1\ngentl.url_size = 0x4000000000000000\n" + kCamera + "2\ngentl.url_count = 100000\n" +
+            kCamera + "3\n");
+    const std::string tooBig = "QuarnSim.ctiGCGetPortURLInfo urlSize 4611686018427387904 is above 65536 "
+                               "\"QuarnSimInterface0,QuarnSimDevice0\" (URL 0)";
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "threaded" : "one after another");
+        ports.clear();
+        const std::size_t before = log.capture->taken().size();
+        EXPECT_EQ(search(threaded, producerFolder),
+                  (std::vector<std::string>{"22D00002", "22D00003", "finished 2"}));
+        EXPECT_TRUE(logged(7, tooBig));
+        EXPECT_TRUE(logged(5, "GenTL - QuarnSim.cti - GCGetPortURLInfo failed. " + tooBig));
+        const auto records = log.capture->taken();
+        const auto unknownUrls =
+            std::count_if(records.begin() + std::ptrdiff_t(before), records.end(), [](const auto& r) {
+                return r.text.find("\"QuarnSimInterface0,QuarnSimDevice1\" (URL") != std::string::npos;
+            });
+        EXPECT_EQ(unknownUrls, FindCXPCameras::kMaxUrls - 1);
+    }
+}
+
 TEST_F(CxpDiscovery, HostileDescriptionsSkipTheirCameraWhereverTheyComeFrom)
 {
     // Before, the engine recursed until the stack overflowed or aborted on

@@ -78,6 +78,19 @@ void applyOption(CxpOptions& options, const std::string& key, const std::string&
         options.failId = yes(key, value);
     } else if (key == "empty_url") {
         options.emptyUrl = yes(key, value);
+    } else if (key == "url_size" || key == "url_count") {
+        std::size_t used = 0;
+        unsigned long long number = 0;
+        try {
+            number = std::stoull(value, &used, 0);
+        } catch (const std::exception&) {
+        }
+        if (used == 0 || used != value.size() || (key == "url_count" && number > 0xFFFFFFFFull))
+            throw std::runtime_error("gentl." + key + ": not a number: " + value);
+        if (key == "url_size")
+            options.urlSize = number;
+        else
+            options.urlCount = static_cast<uint32_t>(number);
     } else if (key == "fail_registers") {
         options.failRegisters = yes(key, value);
     } else if (key == "fail_tl_close") {

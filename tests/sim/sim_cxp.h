@@ -71,6 +71,8 @@ struct CxpOptions
     std::string deviceVendor = "Norvale Inc";
     bool failId = false;        // the device's enumeration by index fails
     bool emptyUrl = false;      // its description location has size 0
+    uint64_t urlSize = 0;       // when set: the size its locations claim (asked without a buffer)
+    uint32_t urlCount = 0;      // when set: how many locations it claims to have
     bool failRegisters = false; // every register access fails
     bool failTlClose = false;   // the producer's TLClose fails
     bool failLastError = false; // the producer's GCGetLastError fails
