@@ -28,6 +28,9 @@ namespace Common::Genicam {
 namespace {
 
 constexpr double kWebWaitSeconds = 5.0;
+// What Qt's network thread may hold of a reply body before this thread has
+// taken it.
+constexpr std::size_t kWebReadBufferSize = 1024 * 1024;
 
 [[noreturn]] void throwTooBig(uint64_t size, const char* file, int line)
 {
@@ -262,32 +265,41 @@ Buffer::Handle readXmlFromWeb(UrlInfo::Handle url)
     // A redirection is an answer of its own, never followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    // Qt's network thread buffers a body as fast as it comes unless told
+    // otherwise; with a bounded buffer that this loop drains, no more than
+    // the limit and one buffer are ever held.
+    reply->setReadBufferSize(static_cast<qint64>(kWebReadBufferSize));
 
     // Wakes each round of the wait by the deadline at the latest; every
     // reply event wakes it earlier.
     Stopwatch watch;
     QTimer deadline;
     deadline.setSingleShot(true);
-    auto tooBig = [&]() -> uint64_t {
+    QByteArray body;
+    // Takes what has arrived, at most one byte past the limit; fails at a
+    // declared or received size past it.
+    auto take = [&] {
         bool known = false;
         const qulonglong declared = reply->header(QNetworkRequest::ContentLengthHeader).toULongLong(&known);
-        const uint64_t size =
-            std::max<uint64_t>(known ? declared : 0, static_cast<uint64_t>(reply->bytesAvailable()));
-        return size > kMaxXmlSize ? size : 0;
+        if (known && declared > kMaxXmlSize) {
+            reply->abort();
+            THROW_TOO_BIG(declared);
+        }
+        body.append(reply->read(static_cast<qint64>(kMaxXmlSize) + 1 - body.size()));
+        if (static_cast<uint64_t>(body.size()) > kMaxXmlSize) {
+            reply->abort();
+            THROW_TOO_BIG(static_cast<uint64_t>(body.size()));
+        }
     };
     while (!reply->isFinished() && watch.elapsedSeconds() < kWebWaitSeconds) {
         const double remainingMs = (kWebWaitSeconds - watch.elapsedSeconds()) * 1000.0;
         deadline.start(static_cast<int>(std::ceil(remainingMs)) + 1);
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (const uint64_t size = tooBig()) {
-            reply->abort();
-            THROW_TOO_BIG(size);
-        }
+        take();
     }
     if (!reply->isFinished())
         COMMON_THROW(failure);
-    if (const uint64_t size = tooBig())
-        THROW_TOO_BIG(size);
+    take();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
@@ -297,12 +309,11 @@ Buffer::Handle readXmlFromWeb(UrlInfo::Handle url)
                           .arg(reply->errorString()));
         COMMON_THROW(failure);
     }
-    const QByteArray bytes = reply->readAll();
     reply.reset();
 
-    Buffer::Handle raw = newBuffer(static_cast<std::size_t>(bytes.size()));
-    if (!bytes.isEmpty())
-        std::memcpy(raw->data(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    Buffer::Handle raw = newBuffer(static_cast<std::size_t>(body.size()));
+    if (!body.isEmpty())
+        std::memcpy(raw->data(), body.constData(), static_cast<std::size_t>(body.size()));
     return prepareXml(url, raw);
 }
 

@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -459,6 +461,86 @@ TEST_F(WebFixture, RefusesOversizeRepliesAndGivesUpAfterFiveSeconds)
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(waited, 4.9);
     EXPECT_LT(waited, 9.0); // well before the reply would come
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+
+// The most heap the process held while this object lived, above what it held
+// at its start. Under the address sanitizer the resident size counts freed
+// memory held back in quarantine and shadow memory, so the live heap is
+// sampled instead.
+class PeakMemory
+{
+public:
+    PeakMemory() : start(__sanitizer_get_current_allocated_bytes()), peak(start)
+    {
+        sampler = std::thread([this] {
+            while (!done) {
+                peak = std::max<std::size_t>(peak, __sanitizer_get_current_allocated_bytes());
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+    }
+    ~PeakMemory()
+    {
+        done = true;
+        sampler.join();
+    }
+    std::uint64_t growth() const { return peak > start ? peak - start : 0; }
+
+private:
+    std::size_t start;
+    std::atomic<std::size_t> peak;
+    std::atomic<bool> done{false};
+    std::thread sampler;
+};
+#else
+// The process's peak resident memory since this object was made, above what
+// it held then.
+class PeakMemory
+{
+public:
+    PeakMemory()
+    {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        start = status("VmRSS:");
+    }
+    std::uint64_t growth() const
+    {
+        const std::uint64_t peak = status("VmHWM:");
+        return peak > start ? peak - start : 0;
+    }
+
+private:
+    static std::uint64_t status(const std::string& key)
+    {
+        std::ifstream file("/proc/self/status");
+        for (std::string line; std::getline(file, line);)
+            if (line.rfind(key, 0) == 0)
+                return std::stoull(line.substr(key.size())) * 1024;
+        return 0;
+    }
+    std::uint64_t start = 0;
+};
+#endif
+
+TEST_F(WebFixture, AChunkedFloodIsRefusedAtTheLimitWithoutFillingMemory)
+{
+    // Without a length the body was buffered as fast as it came: 2 GB ran
+    // 10 s and took 607 MB before failing.
+    for (const std::uint64_t bytes : {std::uint64_t(100) << 20, std::uint64_t(2) << 30}) {
+        SCOPED_TRACE(bytes);
+        server.route("/cams/flood.xml", {"200 OK", "", "", std::chrono::milliseconds(0), false, bytes});
+        const PeakMemory memory;
+        const auto start = std::chrono::steady_clock::now();
+        const std::string failure = failureOf([&] { getXml(url("flood.xml"), nullptr); });
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(failure, "The XML file is too big. Maximum size: 16777216. File size: 16777217");
+        EXPECT_LT(took, 9.0); // the limit is 5 s
+        EXPECT_LT(memory.growth(), std::uint64_t(64) << 20);
+    }
+    EXPECT_TRUE(cached().isEmpty());
 }
 
 TEST_F(WebFixture, TwoThreadsFetchingOneBaseNameBothGetTheWholeText)
