@@ -6,6 +6,7 @@
 #include "Common/common/timestamp.h"
 #include "Common/common/zip_reader.h"
 #include "platform/genapi.h"
+#include "platform/regular_file.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -14,7 +15,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -217,15 +217,23 @@ Buffer::Handle readCachedXml(UrlInfo::Handle url)
     } catch (...) {
         // No cache folder: a miss like any other.
     }
-    QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+    // Only a regular file is read: a link or a FIFO with the file's name is
+    // a miss and left alone.
+    std::string bytes;
+    uint64_t size = 0;
+    const Platform::FileRead read = fileName.isEmpty()
+                                        ? Platform::FileRead::NotFound
+                                        : Platform::readRegularFile(QFile::encodeName(fileName).toStdString(),
+                                                                    kMaxXmlSize + 1, bytes, size);
+    if (read == Platform::FileRead::NotFound)
         COMMON_THROW(QStringLiteral("Can't open cached XML file"));
-    const qint64 size = file.size();
-    if (size < 0 || static_cast<uint64_t>(size) > kMaxXmlSize + 1)
-        THROW_TOO_BIG(static_cast<uint64_t>(std::max<qint64>(size, 0)));
-    Buffer::Handle raw = newBuffer(static_cast<std::size_t>(size));
-    if (size > 0 && file.read(reinterpret_cast<char*>(raw->data()), size) != size)
+    if (read == Platform::FileRead::TooBig)
+        THROW_TOO_BIG(size);
+    if (read == Platform::FileRead::ReadFailed)
         COMMON_THROW(QStringLiteral("Can't read cached XML file"));
+    Buffer::Handle raw = newBuffer(bytes.size());
+    if (!bytes.empty())
+        std::memcpy(raw->data(), bytes.data(), bytes.size());
     // The cache holds prepared XML text, also for a zipped description.
     auto asText = std::make_shared<UrlInfo>(*url);
     if (asText->fileType == 1)
@@ -373,16 +381,10 @@ bool cacheXml(UrlInfo::Handle url, Buffer::Handle text)
         const QString fileName = cacheFileName(*url);
         if (fileName.isEmpty())
             return false;
-        // Readers see the old file or the whole new one, never half of it.
-        QSaveFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        const qint64 size = static_cast<qint64>(text->size());
-        if (size > 0 && file.write(reinterpret_cast<const char*>(text->data()), size) != size) {
-            file.cancelWriting();
-            return false;
-        }
-        return file.commit();
+        // Readers see the old file or the whole new one, never half of it;
+        // a link or a FIFO with the file's name is left alone.
+        return Platform::replaceRegularFile(QFile::encodeName(fileName).toStdString(), text->data(),
+                                            text->size());
     } catch (...) {
         // A cache that cannot be written never fails the fetch.
         return false;

@@ -20,11 +20,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -380,6 +386,105 @@ TEST_F(DescriptionFixture, ReplacesACacheFileWholeUnderItsReaders)
     EXPECT_EQ(reader.readAll().toStdString(), before);
     EXPECT_EQ(fileBytes(cacheFile("swap")), after);
     EXPECT_EQ(cached(), QStringList{"swap.xml"});
+}
+
+// What a name in a folder is, without following it: "file", "folder",
+// "fifo", "link to <target>" or "nothing".
+std::string kindOf(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status = {};
+    if (::lstat(name.constData(), &status) != 0)
+        return "nothing";
+    if (S_ISLNK(status.st_mode)) {
+        char target[4096] = {};
+        const ssize_t n = ::readlink(name.constData(), target, sizeof target - 1);
+        return "link to " + std::string(target, n > 0 ? std::size_t(n) : 0);
+    }
+    if (S_ISFIFO(status.st_mode))
+        return "fifo";
+    return S_ISDIR(status.st_mode) ? "folder" : "file";
+}
+
+// Gives a FIFO a reader and a writer when `release` has not come within ten
+// seconds, so that an open blocked on it returns and the test can fail.
+class FifoWatchdog
+{
+public:
+    explicit FifoWatchdog(const QString& path)
+        : watcher([this, name = QFile::encodeName(path)] {
+              std::unique_lock<std::mutex> lock(mutex);
+              if (released.wait_for(lock, std::chrono::seconds(10), [this] { return done; }))
+                  return;
+              fired = true;
+              const int both = ::open(name.constData(), O_RDWR | O_NONBLOCK);
+              released.wait(lock, [this] { return done; });
+              if (both >= 0)
+                  ::close(both);
+          })
+    {
+    }
+    ~FifoWatchdog() { release(); }
+    // True when an open had to be set free.
+    bool release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        released.notify_all();
+        if (watcher.joinable())
+            watcher.join();
+        return fired;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable released;
+    bool done = false;
+    bool fired = false;
+    std::thread watcher;
+};
+
+TEST_F(DescriptionFixture, CacheNamesThatAreNoRegularFilesAreMissesAndLeftAlone)
+{
+    // Before, the description was written where a dangling link with the
+    // cache file's name pointed, and a FIFO with that name blocked for ever.
+    QTemporaryDir outside;
+    const QString landed = outside.path() + "/landed.xml";
+    const QString elsewhere = outside.path() + "/elsewhere.xml";
+    {
+        QFile file(elsewhere);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(withNul(description()).c_str(), qint64(description().size() + 1));
+    }
+    const QString name = cacheFile("Norvale_CXP_Sim");
+    const QByteArray encoded = QFile::encodeName(name);
+    const std::pair<const char*, std::function<bool()>> entries[] = {
+        {"a dangling link", [&] { return QFile::link(landed, name); }},
+        {"a link to a description", [&] { return QFile::link(elsewhere, name); }},
+        {"a FIFO", [&] { return ::mkfifo(encoded.constData(), 0600) == 0; }},
+        {"a folder", [&] { return QDir().mkdir(name); }},
+    };
+    for (const auto& [what, make] : entries) {
+        SCOPED_TRACE(what);
+        QDir(cache.path()).removeRecursively();
+        QDir().mkpath(cache.path());
+        ASSERT_TRUE(make());
+        const std::string kind = kindOf(name);
+        auto device = makeDevice();
+        SimPort port(*device);
+        const auto url = parseUrl(QString::fromStdString(device->urls().front()));
+        FifoWatchdog watchdog(name);
+        EXPECT_EQ(bytesOf(takeAndCache(url, &port)), withNul(description()));
+        EXPECT_FALSE(watchdog.release());
+        EXPECT_EQ(device->counter("DescriptionReads"), 1);
+        EXPECT_EQ(kindOf(name), kind);
+        EXPECT_EQ(kindOf(landed), "nothing");
+        EXPECT_EQ(QDir(cache.path())
+                      .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"Norvale_CXP_Sim.xml"});
+    }
 }
 
 TEST_F(DescriptionFixture, AMissingCacheFolderCachesNothingAndFailsNothing)
