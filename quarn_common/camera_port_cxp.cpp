@@ -199,6 +199,14 @@ OutputFormatList CameraPortCXP::getOutputFormats()
     return list;
 }
 
+QString CameraPortCXP::transferFailure(const char* verb, unsigned length, unsigned address)
+{
+    return QStringLiteral("GenTL: Failed to %1 %2 byte(s) at address 0x%3")
+        .arg(QLatin1String(verb))
+        .arg(length)
+        .arg(QString::number(address, 16).toUpper());
+}
+
 void CameraPortCXP::failTransfer(const char* verb, unsigned length, unsigned address)
 {
     GenTL::GC_ERROR code = 0;
@@ -208,10 +216,7 @@ void CameraPortCXP::failTransfer(const char* verb, unsigned length, unsigned add
     size_t size = 512;
     const GenTL::GC_ERROR status = producer->GCGetLastError(&code, text, &size);
     text[512] = '\0';
-    const QString where = QStringLiteral("GenTL: Failed to %1 %2 byte(s) at address 0x%3")
-                              .arg(QLatin1String(verb))
-                              .arg(length)
-                              .arg(QString::number(address, 16).toUpper());
+    const QString where = transferFailure(verb, length, address);
     if (status == GenTL::GC_ERR_SUCCESS)
         fail(where + QStringLiteral(". ") + QString::fromLatin1(text));
     fail(where + QStringLiteral(" (GC_ERROR: %1).").arg(status));
@@ -225,6 +230,11 @@ std::shared_ptr<Common::Buffer> CameraPortCXP::read(unsigned length, unsigned /*
     size_t size = length;
     if (producer->GCReadPort(portHandle, address, buffer->data(), &size) != GenTL::GC_ERR_SUCCESS)
         failTransfer("read", length, address);
+    // A read gives every byte asked for or fails: the rest would be unset.
+    if (size != length) {
+        fail(transferFailure("read", length, address) +
+             QStringLiteral(" (%1 byte(s) read).").arg(static_cast<qulonglong>(size)));
+    }
     return buffer;
 }
 

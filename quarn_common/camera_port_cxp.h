@@ -67,6 +67,8 @@ public:
     GenApi::EYesNo GetSwapEndianess() override;
 
 private:
+    // "GenTL: Failed to <verb> <length> byte(s) at address 0x<address>".
+    static QString transferFailure(const char* verb, unsigned length, unsigned address);
     [[noreturn]] void failTransfer(const char* verb, unsigned length, unsigned address);
 
     std::shared_ptr<GenTLProducer> producer;

@@ -93,6 +93,8 @@ void applyOption(CxpOptions& options, const std::string& key, const std::string&
             options.urlCount = static_cast<uint32_t>(number);
     } else if (key == "fail_registers") {
         options.failRegisters = yes(key, value);
+    } else if (key == "short_reads") {
+        options.shortReads = yes(key, value);
     } else if (key == "fail_tl_close") {
         options.failTlClose = yes(key, value);
     } else if (key == "fail_last_error") {

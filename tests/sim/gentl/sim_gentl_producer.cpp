@@ -447,8 +447,12 @@ GC_ERROR portAccess(PORT_HANDLE hPort, const void* pBuffer, size_t* piSize, Acce
 
 GC_ERROR GCReadPort(PORT_HANDLE hPort, uint64_t iAddress, void* pBuffer, size_t* piSize)
 {
-    return portAccess(hPort, pBuffer, piSize,
-                      [&](CamSim::CxpDevice& cxp) { return cxp.readRegister(iAddress, pBuffer, *piSize); });
+    return portAccess(hPort, pBuffer, piSize, [&](CamSim::CxpDevice& cxp) {
+        // A short read succeeds and says how much it gave.
+        if (cxp.options().shortReads)
+            *piSize /= 2;
+        return cxp.readRegister(iAddress, pBuffer, *piSize);
+    });
 }
 
 GC_ERROR GCWritePort(PORT_HANDLE hPort, uint64_t iAddress, const void* pBuffer, size_t* piSize)
