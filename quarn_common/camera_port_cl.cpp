@@ -306,4 +306,9 @@ void CameraPortCL::flush()
         failWithErrorText(QStringLiteral(" : Failed to flush port. "));
 }
 
+void CameraPortCL::discardReceived()
+{
+    flush();
+}
+
 } // namespace QuarnCommon

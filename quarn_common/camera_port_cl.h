@@ -47,7 +47,9 @@ public:
     void write(const char* data, unsigned length, unsigned address) override;
     void writeString(const QString& text) override;
     InterfaceType getInterfaceType() override;
+    // The interface's flush drops the bytes received and not yet read.
     void flush() override;
+    void discardReceived() override;
 
     void close();
     QString errorText();

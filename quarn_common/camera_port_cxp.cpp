@@ -63,27 +63,23 @@ void CameraPortCXP::open(const QString& descriptionUrl)
     try {
         Common::Genicam::checkInstalled(2, 4);
         const auto url = Common::Genicam::parseUrl(descriptionUrl);
-        const auto text = Common::Genicam::getXml(url, static_cast<GenApi::CPortImpl*>(this));
+        bool fetched = false;
+        const auto text = Common::Genicam::getXml(url, static_cast<GenApi::CPortImpl*>(this), &fetched);
         nodeMap.reset();
         nodeMap = std::make_unique<GenApi::CNodeMapRef>("Device");
         const char* xml = reinterpret_cast<const char*>(text->data());
         nodeMap->_LoadXMLFromString(GenApi::gcstring(std::string(xml, strnlen(xml, text->size()))));
         nodeMap->_Connect(this);
 
+        // The whole identity is read before it is checked: a description is
+        // cached only once it has served for that, whatever the camera.
         bool present = false;
         QString value = stringFeature(*nodeMap, "DeviceVendorName", present);
         if (present)
             deviceVendorName = value;
-        if (!deviceVendorName.startsWith(QStringLiteral("Norvale")))
-            CXP_THROW(QStringLiteral("Found camera from other vendor \"%1\"").arg(deviceVendorName));
-
         value = stringFeature(*nodeMap, "DeviceModelName", present);
         if (present)
             modelName = value;
-        if (!isCoaXPressModel(modelName))
-            CXP_THROW(
-                QStringLiteral("Unexpectedly found non-CoaXPress Norvale camera \"%1\"").arg(modelName));
-
         value = stringFeature(*nodeMap, "DeviceID", present);
         if (present)
             serialNumber = value.toUpper();
@@ -93,6 +89,14 @@ void CameraPortCXP::open(const QString& descriptionUrl)
             const unsigned version = value.toUInt(&ok, 10);
             firmwareVersion = ok ? version : 0;
         }
+        if (fetched)
+            Common::Genicam::cacheXml(url, text);
+
+        if (!deviceVendorName.startsWith(QStringLiteral("Norvale")))
+            CXP_THROW(QStringLiteral("Found camera from other vendor \"%1\"").arg(deviceVendorName));
+        if (!isCoaXPressModel(modelName))
+            CXP_THROW(
+                QStringLiteral("Unexpectedly found non-CoaXPress Norvale camera \"%1\"").arg(modelName));
         if (!supportsSendCommand(modelName, serialNumber, firmwareVersion)) {
             CXP_THROW(QStringLiteral("Camera \"%1\" was ignored because it's firmware does not support the "
                                      "\"sendCommand\" feature")
@@ -195,6 +199,14 @@ OutputFormatList CameraPortCXP::getOutputFormats()
     return list;
 }
 
+QString CameraPortCXP::transferFailure(const char* verb, unsigned length, unsigned address)
+{
+    return QStringLiteral("GenTL: Failed to %1 %2 byte(s) at address 0x%3")
+        .arg(QLatin1String(verb))
+        .arg(length)
+        .arg(QString::number(address, 16).toUpper());
+}
+
 void CameraPortCXP::failTransfer(const char* verb, unsigned length, unsigned address)
 {
     GenTL::GC_ERROR code = 0;
@@ -204,10 +216,7 @@ void CameraPortCXP::failTransfer(const char* verb, unsigned length, unsigned add
     size_t size = 512;
     const GenTL::GC_ERROR status = producer->GCGetLastError(&code, text, &size);
     text[512] = '\0';
-    const QString where = QStringLiteral("GenTL: Failed to %1 %2 byte(s) at address 0x%3")
-                              .arg(QLatin1String(verb))
-                              .arg(length)
-                              .arg(QString::number(address, 16).toUpper());
+    const QString where = transferFailure(verb, length, address);
     if (status == GenTL::GC_ERR_SUCCESS)
         fail(where + QStringLiteral(". ") + QString::fromLatin1(text));
     fail(where + QStringLiteral(" (GC_ERROR: %1).").arg(status));
@@ -221,6 +230,11 @@ std::shared_ptr<Common::Buffer> CameraPortCXP::read(unsigned length, unsigned /*
     size_t size = length;
     if (producer->GCReadPort(portHandle, address, buffer->data(), &size) != GenTL::GC_ERR_SUCCESS)
         failTransfer("read", length, address);
+    // A read gives every byte asked for or fails: the rest would be unset.
+    if (size != length) {
+        fail(transferFailure("read", length, address) +
+             QStringLiteral(" (%1 byte(s) read).").arg(static_cast<qulonglong>(size)));
+    }
     return buffer;
 }
 

@@ -8,6 +8,11 @@
 // pass through a register command channel; flash and EEPROM access write
 // their register windows directly.
 //
+// Nothing waits here to be discarded before an exchange (discardReceived
+// keeps the base's no-op): the reply words are the camera's own, written
+// afresh for each command line, and a flash page is two register writes
+// that no answer follows.
+//
 // Threads: no lock, not even in sendCommand; one camera must receive one
 // command line at a time from its users.
 
@@ -62,6 +67,8 @@ public:
     GenApi::EYesNo GetSwapEndianess() override;
 
 private:
+    // "GenTL: Failed to <verb> <length> byte(s) at address 0x<address>".
+    static QString transferFailure(const char* verb, unsigned length, unsigned address);
     [[noreturn]] void failTransfer(const char* verb, unsigned length, unsigned address);
 
     std::shared_ptr<GenTLProducer> producer;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <vector>
@@ -91,7 +92,7 @@ void FindCXPCameras::find()
         MutexLocker lock(mutex);
         camerasFound = 0;
     }
-    {
+    try {
         Common::SeTranslatorScope translator;
         try {
             QStringList folders;
@@ -117,6 +118,12 @@ void FindCXPCameras::find()
                         searchProducer(file.absoluteFilePath(), file.fileName());
                     } catch (const Common::GeneralException& e) {
                         COMMON_LOG(7, QString::fromUtf8(e.message()));
+                    } catch (const std::exception& e) {
+                        // Not a GenTL failure but what a producer's answers
+                        // did to us (memory, a text): the next producer may
+                        // do better.
+                        COMMON_LOG(7, QStringLiteral("GenTL - %1 - Search failed. %2")
+                                          .arg(file.fileName(), QString::fromUtf8(e.what())));
                     }
                 }
             }
@@ -124,6 +131,9 @@ void FindCXPCameras::find()
             COMMON_LOG(6, QStringLiteral("Can't find CoaXPress cameras. ") +
                               QString::fromStdString(e.message()));
         }
+    } catch (...) {
+        // A fault of ours or of the system; the search must still end.
+        COMMON_LOG(7, QStringLiteral("Can't find CoaXPress cameras. ") + Discovery::currentExceptionText());
     }
     MutexLocker lock(mutex);
     if (!threaded || pendingWorkers == 0)
@@ -172,7 +182,7 @@ void FindCXPCameras::searchProducer(const QString& path, const QString& fileName
           QStringLiteral("TLGetNumInterfaces failed"));
     COMMON_LOG(5, QStringLiteral("GenTL - %1 - Found %2 interface(s).").arg(fileName).arg(interfaceCount));
 
-    for (uint32_t i = 0; i < interfaceCount; ++i) {
+    for (uint32_t i = 0; i < std::min(interfaceCount, kMaxInterfaces); ++i) {
         TextBuffer id;
         check(producer->TLGetInterfaceID(module.tl, i, id.bytes, &id.size),
               QStringLiteral("TLGetInterfaceID failed (Interface %1)").arg(i));
@@ -196,7 +206,7 @@ void FindCXPCameras::searchProducer(const QString& path, const QString& fileName
                           .arg(deviceCount)
                           .arg(interfaceId));
 
-        for (uint32_t d = 0; d < deviceCount; ++d) {
+        for (uint32_t d = 0; d < std::min(deviceCount, kMaxDevices); ++d) {
             TextBuffer deviceBuffer;
             check(producer->IFGetDeviceID(iface, d, deviceBuffer.bytes, &deviceBuffer.size),
                   QStringLiteral("IFGetDeviceID failed \"%1\" (Device %2)").arg(interfaceId).arg(d));
@@ -231,7 +241,7 @@ void FindCXPCameras::searchProducer(const QString& path, const QString& fileName
                               .arg(urlCount)
                               .arg(deviceId));
 
-            for (uint32_t u = 0; u < urlCount; ++u) {
+            for (uint32_t u = 0; u < std::min(urlCount, kMaxUrls); ++u) {
                 try {
                     const QString where = QStringLiteral("GCGetPortURLInfo failed \"%1,%2\" (URL %3)")
                                               .arg(interfaceId, deviceId)
@@ -243,6 +253,15 @@ void FindCXPCameras::searchProducer(const QString& path, const QString& fileName
                         COMMON_THROW(QStringLiteral("%1GCGetPortURLInfo urlSize is 0 \"%2,%3\" (URL %4)")
                                          .arg(fileName, interfaceId, deviceId)
                                          .arg(u));
+                    }
+                    if (size > kMaxUrlSize) {
+                        COMMON_THROW(
+                            QStringLiteral("%1GCGetPortURLInfo urlSize %2 is above %3 \"%4,%5\" (URL %6)")
+                                .arg(fileName)
+                                .arg(static_cast<qulonglong>(size))
+                                .arg(static_cast<qulonglong>(kMaxUrlSize))
+                                .arg(interfaceId, deviceId)
+                                .arg(u));
                     }
                     std::vector<char> text(size + 1, '\0'); // one zero byte beyond the size given
                     check(producer->GCGetPortURLInfo(port, u, GenTL::URL_INFO_URL, &type, text.data(), &size),
@@ -256,6 +275,11 @@ void FindCXPCameras::searchProducer(const QString& path, const QString& fileName
                 } catch (const Common::GeneralException& e) {
                     COMMON_LOG(5, QStringLiteral("GenTL - %1 - GCGetPortURLInfo failed. %2")
                                       .arg(fileName, QString::fromUtf8(e.message())));
+                } catch (const std::exception& e) {
+                    // Memory or a text the producer's answer broke: that URL
+                    // is lost, the next may serve.
+                    COMMON_LOG(5, QStringLiteral("GenTL - %1 - GCGetPortURLInfo failed. %2")
+                                      .arg(fileName, QString::fromUtf8(e.what())));
                 }
             }
         }
@@ -337,6 +361,9 @@ void FindCXPCamera::find()
         message = QStringLiteral("No camera found. ") + QString::fromUtf8(e.message());
     } catch (const std::exception& e) {
         message = QStringLiteral("No camera found. ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        // Whatever the producer threw; the search must still end.
+        message = QStringLiteral("No camera found. ") + Discovery::currentExceptionText();
     }
     COMMON_LOG(5, prefix + QStringLiteral("URL analysis complete."));
     if (handle) {

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace QuarnCommon {
@@ -21,6 +23,14 @@ class FindCXPCameras : public QObject
 {
     Q_OBJECT
 public:
+    // Bounds on what a producer reports. A URL is a short text; a larger
+    // size fails that URL. Of larger counts only this many are visited, so
+    // that a search always ends.
+    static constexpr size_t kMaxUrlSize = 64 * 1024;
+    static constexpr uint32_t kMaxInterfaces = 256;
+    static constexpr uint32_t kMaxDevices = 256;
+    static constexpr uint32_t kMaxUrls = 16;
+
     explicit FindCXPCameras(bool threaded);
     ~FindCXPCameras() override;
 

@@ -7,6 +7,7 @@
 #include "Common/common/timestamp.h"
 #include "Common/common/zip_reader.h"
 #include "platform/genapi.h"
+#include "platform/regular_file.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -15,7 +16,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -29,6 +29,9 @@ namespace Common::Genicam {
 namespace {
 
 constexpr double kWebWaitSeconds = 5.0;
+// What Qt's network thread may hold of a reply body before this thread has
+// taken it.
+constexpr std::size_t kWebReadBufferSize = 1024 * 1024;
 
 [[noreturn]] void throwTooBig(uint64_t size, const char* file, int line)
 {
@@ -44,27 +47,6 @@ uint32_t toUnsigned(const QString& text, int base)
     bool ok = false;
     const uint32_t value = text.toUInt(&ok, base);
     return ok ? value : 0;
-}
-
-// The text up to its first NUL (a prepared description ends in one).
-std::string textOf(const Buffer::Handle& buffer)
-{
-    const char* data = reinterpret_cast<const char*>(buffer->data());
-    const std::size_t size = buffer->size();
-    return std::string(data, data ? strnlen(data, size) : 0);
-}
-
-// Only a description that builds a node map is worth caching: an error page
-// or a cut-off text must not stick.
-bool loadsAsNodeMap(const Buffer::Handle& text)
-{
-    try {
-        GenApi::CNodeMapRef map;
-        map._LoadXMLFromString(GenApi::gcstring(textOf(text)));
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 // The cache file of a record, or empty when its name may not be cached.
@@ -219,15 +201,19 @@ bool isCacheableName(const QString& baseName)
     return true;
 }
 
-Buffer::Handle getXml(UrlInfo::Handle url, GenApi::IPort* port)
+Buffer::Handle getXml(UrlInfo::Handle url, GenApi::IPort* port, bool* fetched)
 {
     if (!url)
         COMMON_THROW(QStringLiteral("Invalid URL handle"));
+    if (fetched)
+        *fetched = false;
     try {
         return readCachedXml(url);
     } catch (...) {
         // Already logged; a miss means fetching the description.
     }
+    if (fetched)
+        *fetched = true;
     switch (url->urlType) {
     case 1:
         return readXmlFromWeb(url);
@@ -248,15 +234,23 @@ Buffer::Handle readCachedXml(UrlInfo::Handle url)
     } catch (...) {
         // No cache folder: a miss like any other.
     }
-    QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+    // Only a regular file is read: a link or a FIFO with the file's name is
+    // a miss and left alone.
+    std::string bytes;
+    uint64_t size = 0;
+    const Platform::FileRead read = fileName.isEmpty()
+                                        ? Platform::FileRead::NotFound
+                                        : Platform::readRegularFile(QFile::encodeName(fileName).toStdString(),
+                                                                    kMaxXmlSize + 1, bytes, size);
+    if (read == Platform::FileRead::NotFound)
         COMMON_THROW(QStringLiteral("Can't open cached XML file"));
-    const qint64 size = file.size();
-    if (size < 0 || static_cast<uint64_t>(size) > kMaxXmlSize + 1)
-        THROW_TOO_BIG(static_cast<uint64_t>(std::max<qint64>(size, 0)));
-    Buffer::Handle raw = newBuffer(static_cast<std::size_t>(size));
-    if (size > 0 && file.read(reinterpret_cast<char*>(raw->data()), size) != size)
+    if (read == Platform::FileRead::TooBig)
+        THROW_TOO_BIG(size);
+    if (read == Platform::FileRead::ReadFailed)
         COMMON_THROW(QStringLiteral("Can't read cached XML file"));
+    Buffer::Handle raw = newBuffer(bytes.size());
+    if (!bytes.empty())
+        std::memcpy(raw->data(), bytes.data(), bytes.size());
     // The cache holds prepared XML text, also for a zipped description.
     auto asText = std::make_shared<UrlInfo>(*url);
     if (asText->fileType == 1)
@@ -277,10 +271,7 @@ Buffer::Handle readXmlFromPort(UrlInfo::Handle url, GenApi::IPort* port)
         COMMON_THROW(QStringLiteral("Empty Xml file"));
     Buffer::Handle raw = newBuffer(url->length);
     port->Read(raw->data(), static_cast<int64_t>(url->address), static_cast<int64_t>(url->length));
-    Buffer::Handle text = prepareXml(url, raw);
-    if (loadsAsNodeMap(text))
-        cacheXml(url, text);
-    return text;
+    return prepareXml(url, raw);
 }
 
 Buffer::Handle readXmlFromWeb(UrlInfo::Handle url)
@@ -299,32 +290,41 @@ Buffer::Handle readXmlFromWeb(UrlInfo::Handle url)
     // A redirection is an answer of its own, never followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    // Qt's network thread buffers a body as fast as it comes unless told
+    // otherwise; with a bounded buffer that this loop drains, no more than
+    // the limit and one buffer are ever held.
+    reply->setReadBufferSize(static_cast<qint64>(kWebReadBufferSize));
 
     // Wakes each round of the wait by the deadline at the latest; every
     // reply event wakes it earlier.
     Stopwatch watch;
     QTimer deadline;
     deadline.setSingleShot(true);
-    auto tooBig = [&]() -> uint64_t {
+    QByteArray body;
+    // Takes what has arrived, at most one byte past the limit; fails at a
+    // declared or received size past it.
+    auto take = [&] {
         bool known = false;
         const qulonglong declared = reply->header(QNetworkRequest::ContentLengthHeader).toULongLong(&known);
-        const uint64_t size =
-            std::max<uint64_t>(known ? declared : 0, static_cast<uint64_t>(reply->bytesAvailable()));
-        return size > kMaxXmlSize ? size : 0;
+        if (known && declared > kMaxXmlSize) {
+            reply->abort();
+            THROW_TOO_BIG(declared);
+        }
+        body.append(reply->read(static_cast<qint64>(kMaxXmlSize) + 1 - body.size()));
+        if (static_cast<uint64_t>(body.size()) > kMaxXmlSize) {
+            reply->abort();
+            THROW_TOO_BIG(static_cast<uint64_t>(body.size()));
+        }
     };
     while (!reply->isFinished() && watch.elapsedSeconds() < kWebWaitSeconds) {
         const double remainingMs = (kWebWaitSeconds - watch.elapsedSeconds()) * 1000.0;
         deadline.start(static_cast<int>(std::ceil(remainingMs)) + 1);
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (const uint64_t size = tooBig()) {
-            reply->abort();
-            THROW_TOO_BIG(size);
-        }
+        take();
     }
     if (!reply->isFinished())
         COMMON_THROW(failure);
-    if (const uint64_t size = tooBig())
-        THROW_TOO_BIG(size);
+    take();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
@@ -334,16 +334,12 @@ Buffer::Handle readXmlFromWeb(UrlInfo::Handle url)
                           .arg(reply->errorString()));
         COMMON_THROW(failure);
     }
-    const QByteArray bytes = reply->readAll();
     reply.reset();
 
-    Buffer::Handle raw = newBuffer(static_cast<std::size_t>(bytes.size()));
-    if (!bytes.isEmpty())
-        std::memcpy(raw->data(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    Buffer::Handle text = prepareXml(url, raw);
-    if (loadsAsNodeMap(text))
-        cacheXml(url, text);
-    return text;
+    Buffer::Handle raw = newBuffer(static_cast<std::size_t>(body.size()));
+    if (!body.isEmpty())
+        std::memcpy(raw->data(), body.constData(), static_cast<std::size_t>(body.size()));
+    return prepareXml(url, raw);
 }
 
 Buffer::Handle prepareXml(UrlInfo::Handle url, Buffer::Handle raw)
@@ -402,16 +398,10 @@ bool cacheXml(UrlInfo::Handle url, Buffer::Handle text)
         const QString fileName = cacheFileName(*url);
         if (fileName.isEmpty())
             return false;
-        // Readers see the old file or the whole new one, never half of it.
-        QSaveFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        const qint64 size = static_cast<qint64>(text->size());
-        if (size > 0 && file.write(reinterpret_cast<const char*>(text->data()), size) != size) {
-            file.cancelWriting();
-            return false;
-        }
-        return file.commit();
+        // Readers see the old file or the whole new one, never half of it;
+        // a link or a FIFO with the file's name is left alone.
+        return Platform::replaceRegularFile(QFile::encodeName(fileName).toStdString(), text->data(),
+                                            text->size());
     } catch (...) {
         // A cache that cannot be written never fails the fetch.
         return false;

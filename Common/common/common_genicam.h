@@ -60,8 +60,11 @@ QString cacheFolder();
 bool isCacheableName(const QString& baseName);
 
 // The description text, ending in one NUL byte: from the cache, else read
-// from the device through `port` or fetched from the web.
-Buffer::Handle getXml(UrlInfo::Handle url, GenApi::IPort* port);
+// from the device through `port` or fetched from the web; `fetched` (when
+// given) tells which. A fetched description is not cached here: the caller
+// caches it (cacheXml) once the camera's identity has been read through it,
+// so that a description that cannot serve never sticks in the cache.
+Buffer::Handle getXml(UrlInfo::Handle url, GenApi::IPort* port, bool* fetched = nullptr);
 
 Buffer::Handle readCachedXml(UrlInfo::Handle url);
 Buffer::Handle readXmlFromPort(UrlInfo::Handle url, GenApi::IPort* port);

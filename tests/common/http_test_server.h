@@ -1,16 +1,20 @@
 #pragma once
 // A small HTTP/1.0 server on 127.0.0.1 for the description fetch: each path
-// answers with a fixed status, headers and body, optionally after a delay.
-// Every connection is served on its own thread, so a slow answer holds up
-// nobody else.
+// answers with a fixed status, headers and body, optionally after a delay,
+// or with an HTTP/1.1 chunked body of filler made as fast as the client
+// takes it. Every connection is served on its own thread, so a slow answer
+// holds up nobody else.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -29,6 +33,9 @@ public:
         std::string body;
         std::chrono::milliseconds delay{0};
         bool sendLength = true;
+        // When set: the body is this many bytes of filler in chunks, without
+        // a length, sent until they are all out or the client goes away.
+        std::uint64_t chunkedBytes = 0;
     };
 
     HttpTestServer()
@@ -108,18 +115,56 @@ private:
         const auto until = std::chrono::steady_clock::now() + response.delay;
         while (!stopping && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (response.chunkedBytes > 0) {
+            streamChunks(connection, response);
+            close(connection);
+            return;
+        }
         std::string reply = "HTTP/1.0 " + response.status + "\r\n" + response.headers;
         if (response.sendLength)
             reply += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
         reply += "Connection: close\r\n\r\n" + response.body;
+        sendAll(connection, reply);
+        close(connection);
+    }
+
+    static bool sendAll(int connection, const std::string& bytes)
+    {
         std::size_t sent = 0;
-        while (sent < reply.size()) {
-            const ssize_t n = send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        while (sent < bytes.size()) {
+            const ssize_t n = send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
             if (n <= 0)
-                break;
+                return false;
             sent += static_cast<std::size_t>(n);
         }
-        close(connection);
+        return true;
+    }
+
+    void streamChunks(int connection, const Response& response)
+    {
+        constexpr std::size_t kChunk = 64 * 1024;
+        // A client that stops reading is given up after a while, so that the
+        // server can always be torn down.
+        timeval patience{10, 0};
+        setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+        if (!sendAll(connection, "HTTP/1.1 " + response.status + "\r\n" + response.headers +
+                                     "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"))
+            return;
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", kChunk);
+        const std::string chunk = size + std::string(kChunk, 'x') + "\r\n";
+        std::uint64_t left = response.chunkedBytes;
+        while (!stopping && left >= kChunk) {
+            if (!sendAll(connection, chunk))
+                return;
+            left -= kChunk;
+        }
+        if (left > 0) {
+            std::snprintf(size, sizeof size, "%zx\r\n", static_cast<std::size_t>(left));
+            if (!sendAll(connection, size + std::string(static_cast<std::size_t>(left), 'x') + "\r\n"))
+                return;
+        }
+        sendAll(connection, "0\r\n\r\n");
     }
 
     int listener = -1;

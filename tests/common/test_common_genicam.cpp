@@ -19,10 +19,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <mutex>
 #include <optional>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +78,18 @@ const std::string& description()
 std::string withNul(const std::string& text)
 {
     return text + std::string(1, '\0');
+}
+
+// What a CoaXPress port does with a description: takes it, and caches it
+// when it was fetched (the port does so once it has read the camera's
+// identity through it).
+Common::Buffer::Handle takeAndCache(const UrlInfo::Handle& url, GenApi::IPort* port)
+{
+    bool fetched = false;
+    auto text = getXml(url, port, &fetched);
+    if (fetched)
+        cacheXml(url, text);
+    return text;
 }
 
 // A simulated camera, its port and an empty cache folder.
@@ -260,13 +280,20 @@ TEST_F(DescriptionFixture, ReadsFromTheDeviceOnceThenFromTheCache)
         SimPort port(*device);
         const auto url = parseUrl(QString::fromStdString(device->urls().front()));
 
-        EXPECT_EQ(bytesOf(getXml(url, &port)), withNul(description()));
+        bool fetched = false;
+        const auto text = getXml(url, &port, &fetched);
+        EXPECT_EQ(bytesOf(text), withNul(description()));
+        EXPECT_TRUE(fetched);
         EXPECT_EQ(device->counter("DescriptionReads"), 1);
+        // Fetching caches nothing: that is the caller's, once the text served.
+        EXPECT_TRUE(cached().isEmpty());
+        ASSERT_TRUE(cacheXml(url, text));
         // The cache holds the prepared text with its NUL, under ".xml".
         EXPECT_EQ(fileBytes(cacheFile("Norvale_CXP_Sim")), withNul(description()));
         EXPECT_EQ(cached(), QStringList{"Norvale_CXP_Sim.xml"});
 
-        EXPECT_EQ(bytesOf(getXml(url, &port)), withNul(description()));
+        EXPECT_EQ(bytesOf(getXml(url, &port, &fetched)), withNul(description()));
+        EXPECT_FALSE(fetched);
         EXPECT_EQ(device->counter("DescriptionReads"), 1);
     }
 
@@ -282,7 +309,7 @@ TEST_F(DescriptionFixture, SharesOneCacheFileByBaseName)
     auto device = makeDevice();
     SimPort port(*device);
     const std::string length = QString::number(description().size(), 16).toStdString();
-    getXml(parseUrl(QString::fromStdString("Local:shared.xml;60000000;" + length)), &port);
+    takeAndCache(parseUrl(QString::fromStdString("Local:shared.xml;60000000;" + length)), &port);
     // Another address, another host: the cache answers for the base name.
     EXPECT_EQ(bytesOf(getXml(parseUrl("Local:shared.xml;12345678;10"), &port)), withNul(description()));
     EXPECT_EQ(bytesOf(getXml(parseUrl("http://192.0.2.1/x/shared.xml"), nullptr)), withNul(description()));
@@ -320,12 +347,12 @@ TEST_F(DescriptionFixture, RefusesBadLengthsAndMissingPortsBeforeReading)
     EXPECT_TRUE(cached().isEmpty());
 }
 
-TEST_F(DescriptionFixture, CachesOnlyADescriptionThatLoads)
+TEST_F(DescriptionFixture, ADescriptionNobodyCachedIsFetchedAgain)
 {
     auto device = makeDevice();
     SimPort port(*device);
-    // A cut-off description is handed back for the caller to fail on, but
-    // never cached: the next call reads the camera again.
+    // A cut-off description is handed back for the caller to fail on; as
+    // the caller never caches it, the next call reads the camera again.
     const std::string half = QString::number(description().size() / 2, 16).toStdString();
     const auto cut = parseUrl(QString::fromStdString("Local:desc.xml;60000000;" + half));
     EXPECT_EQ(bytesOf(getXml(cut, &port)), withNul(description().substr(0, description().size() / 2)));
@@ -344,11 +371,11 @@ TEST_F(DescriptionFixture, NeverCachesUnderHostileNames)
         SCOPED_TRACE(name);
         const auto url = parseUrl(QString::fromUtf8("Local:") + QString::fromUtf8(name) +
                                   QString::fromStdString(";60000000;" + length));
-        EXPECT_EQ(bytesOf(getXml(url, &port)), withNul(description()));
+        EXPECT_EQ(bytesOf(takeAndCache(url, &port)), withNul(description()));
     }
     EXPECT_TRUE(cached().isEmpty());
     // A name with folders in it is cut to its last part and stays inside.
-    getXml(parseUrl(QString::fromStdString("Local:..\\../up.xml;60000000;" + length)), &port);
+    takeAndCache(parseUrl(QString::fromStdString("Local:..\\../up.xml;60000000;" + length)), &port);
     EXPECT_EQ(cached(), QStringList{"up.xml"});
 }
 
@@ -368,14 +395,113 @@ TEST_F(DescriptionFixture, ReplacesACacheFileWholeUnderItsReaders)
     EXPECT_EQ(cached(), QStringList{"swap.xml"});
 }
 
+// What a name in a folder is, without following it: "file", "folder",
+// "fifo", "link to <target>" or "nothing".
+std::string kindOf(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status = {};
+    if (::lstat(name.constData(), &status) != 0)
+        return "nothing";
+    if (S_ISLNK(status.st_mode)) {
+        char target[4096] = {};
+        const ssize_t n = ::readlink(name.constData(), target, sizeof target - 1);
+        return "link to " + std::string(target, n > 0 ? std::size_t(n) : 0);
+    }
+    if (S_ISFIFO(status.st_mode))
+        return "fifo";
+    return S_ISDIR(status.st_mode) ? "folder" : "file";
+}
+
+// Gives a FIFO a reader and a writer when `release` has not come within ten
+// seconds, so that an open blocked on it returns and the test can fail.
+class FifoWatchdog
+{
+public:
+    explicit FifoWatchdog(const QString& path)
+        : watcher([this, name = QFile::encodeName(path)] {
+              std::unique_lock<std::mutex> lock(mutex);
+              if (released.wait_for(lock, std::chrono::seconds(10), [this] { return done; }))
+                  return;
+              fired = true;
+              const int both = ::open(name.constData(), O_RDWR | O_NONBLOCK);
+              released.wait(lock, [this] { return done; });
+              if (both >= 0)
+                  ::close(both);
+          })
+    {
+    }
+    ~FifoWatchdog() { release(); }
+    // True when an open had to be set free.
+    bool release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        released.notify_all();
+        if (watcher.joinable())
+            watcher.join();
+        return fired;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable released;
+    bool done = false;
+    bool fired = false;
+    std::thread watcher;
+};
+
+TEST_F(DescriptionFixture, CacheNamesThatAreNoRegularFilesAreMissesAndLeftAlone)
+{
+    // Before, the description was written where a dangling link with the
+    // cache file's name pointed, and a FIFO with that name blocked for ever.
+    QTemporaryDir outside;
+    const QString landed = outside.path() + "/landed.xml";
+    const QString elsewhere = outside.path() + "/elsewhere.xml";
+    {
+        QFile file(elsewhere);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(withNul(description()).c_str(), qint64(description().size() + 1));
+    }
+    const QString name = cacheFile("Norvale_CXP_Sim");
+    const QByteArray encoded = QFile::encodeName(name);
+    const std::pair<const char*, std::function<bool()>> entries[] = {
+        {"a dangling link", [&] { return QFile::link(landed, name); }},
+        {"a link to a description", [&] { return QFile::link(elsewhere, name); }},
+        {"a FIFO", [&] { return ::mkfifo(encoded.constData(), 0600) == 0; }},
+        {"a folder", [&] { return QDir().mkdir(name); }},
+    };
+    for (const auto& [what, make] : entries) {
+        SCOPED_TRACE(what);
+        QDir(cache.path()).removeRecursively();
+        QDir().mkpath(cache.path());
+        ASSERT_TRUE(make());
+        const std::string kind = kindOf(name);
+        auto device = makeDevice();
+        SimPort port(*device);
+        const auto url = parseUrl(QString::fromStdString(device->urls().front()));
+        FifoWatchdog watchdog(name);
+        EXPECT_EQ(bytesOf(takeAndCache(url, &port)), withNul(description()));
+        EXPECT_FALSE(watchdog.release());
+        EXPECT_EQ(device->counter("DescriptionReads"), 1);
+        EXPECT_EQ(kindOf(name), kind);
+        EXPECT_EQ(kindOf(landed), "nothing");
+        EXPECT_EQ(QDir(cache.path())
+                      .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"Norvale_CXP_Sim.xml"});
+    }
+}
+
 TEST_F(DescriptionFixture, AMissingCacheFolderCachesNothingAndFailsNothing)
 {
     EnvScope missing("GENICAM_CACHE_V2_4", cache.path().toStdString() + "/missing");
     auto device = makeDevice();
     SimPort port(*device);
     const auto url = parseUrl(QString::fromStdString(device->urls().front()));
-    EXPECT_EQ(bytesOf(getXml(url, &port)), withNul(description()));
-    EXPECT_EQ(bytesOf(getXml(url, &port)), withNul(description()));
+    EXPECT_EQ(bytesOf(takeAndCache(url, &port)), withNul(description()));
+    EXPECT_EQ(bytesOf(takeAndCache(url, &port)), withNul(description()));
     EXPECT_EQ(device->counter("DescriptionReads"), 2);
     EXPECT_FALSE(QFileInfo::exists(cache.path() + "/missing"));
 }
@@ -398,13 +524,13 @@ TEST_F(WebFixture, FetchesOnceThenServesTheCache)
 {
     server.route("/cams/web.xml", {"200 OK", "Content-Type: text/xml\r\n", description()});
     server.route("/cams/webzip.zip", {"200 OK", "", CamSim::makeZip({{"inner.xml", description(), true}})});
-    EXPECT_EQ(bytesOf(getXml(url("web.xml"), nullptr)), withNul(description()));
-    EXPECT_EQ(bytesOf(getXml(url("web.xml"), nullptr)), withNul(description()));
+    EXPECT_EQ(bytesOf(takeAndCache(url("web.xml"), nullptr)), withNul(description()));
+    EXPECT_EQ(bytesOf(takeAndCache(url("web.xml"), nullptr)), withNul(description()));
     EXPECT_EQ(server.requests("/cams/web.xml"), 1);
     EXPECT_EQ(fileBytes(cacheFile("web")), withNul(description()));
 
-    EXPECT_EQ(bytesOf(getXml(url("webzip.zip"), nullptr)), withNul(description()));
-    EXPECT_EQ(bytesOf(getXml(url("webzip.zip"), nullptr)), withNul(description()));
+    EXPECT_EQ(bytesOf(takeAndCache(url("webzip.zip"), nullptr)), withNul(description()));
+    EXPECT_EQ(bytesOf(takeAndCache(url("webzip.zip"), nullptr)), withNul(description()));
     EXPECT_EQ(server.requests("/cams/webzip.zip"), 1);
 }
 
@@ -425,7 +551,8 @@ TEST_F(WebFixture, OnlyASuccessfulReplyCounts)
     for (const auto& record : log.capture->taken())
         statusLogged = statusLogged || record.text.find("HTTP status 404") != std::string::npos;
     EXPECT_TRUE(statusLogged);
-    // An error page that is fetched successfully is returned but not cached.
+    // An error page that is fetched successfully is handed back for the
+    // caller to fail on.
     server.route("/cams/page.xml", {"200 OK", "", "<html>not a description</html>"});
     EXPECT_EQ(bytesOf(getXml(url("page.xml"), nullptr)), withNul("<html>not a description</html>"));
     EXPECT_TRUE(cached().isEmpty());
@@ -446,6 +573,86 @@ TEST_F(WebFixture, RefusesOversizeRepliesAndGivesUpAfterFiveSeconds)
     EXPECT_LT(waited, 9.0); // well before the reply would come
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+
+// The most heap the process held while this object lived, above what it held
+// at its start. Under the address sanitizer the resident size counts freed
+// memory held back in quarantine and shadow memory, so the live heap is
+// sampled instead.
+class PeakMemory
+{
+public:
+    PeakMemory() : start(__sanitizer_get_current_allocated_bytes()), peak(start)
+    {
+        sampler = std::thread([this] {
+            while (!done) {
+                peak = std::max<std::size_t>(peak, __sanitizer_get_current_allocated_bytes());
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+    }
+    ~PeakMemory()
+    {
+        done = true;
+        sampler.join();
+    }
+    std::uint64_t growth() const { return peak > start ? peak - start : 0; }
+
+private:
+    std::size_t start;
+    std::atomic<std::size_t> peak;
+    std::atomic<bool> done{false};
+    std::thread sampler;
+};
+#else
+// The process's peak resident memory since this object was made, above what
+// it held then.
+class PeakMemory
+{
+public:
+    PeakMemory()
+    {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        start = status("VmRSS:");
+    }
+    std::uint64_t growth() const
+    {
+        const std::uint64_t peak = status("VmHWM:");
+        return peak > start ? peak - start : 0;
+    }
+
+private:
+    static std::uint64_t status(const std::string& key)
+    {
+        std::ifstream file("/proc/self/status");
+        for (std::string line; std::getline(file, line);)
+            if (line.rfind(key, 0) == 0)
+                return std::stoull(line.substr(key.size())) * 1024;
+        return 0;
+    }
+    std::uint64_t start = 0;
+};
+#endif
+
+TEST_F(WebFixture, AChunkedFloodIsRefusedAtTheLimitWithoutFillingMemory)
+{
+    // Without a length the body was buffered as fast as it came: 2 GB ran
+    // 10 s and took 607 MB before failing.
+    for (const std::uint64_t bytes : {std::uint64_t(100) << 20, std::uint64_t(2) << 30}) {
+        SCOPED_TRACE(bytes);
+        server.route("/cams/flood.xml", {"200 OK", "", "", std::chrono::milliseconds(0), false, bytes});
+        const PeakMemory memory;
+        const auto start = std::chrono::steady_clock::now();
+        const std::string failure = failureOf([&] { getXml(url("flood.xml"), nullptr); });
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(failure, "The XML file is too big. Maximum size: 16777216. File size: 16777217");
+        EXPECT_LT(took, 9.0); // the limit is 5 s
+        EXPECT_LT(memory.growth(), std::uint64_t(64) << 20);
+    }
+    EXPECT_TRUE(cached().isEmpty());
+}
+
 TEST_F(WebFixture, TwoThreadsFetchingOneBaseNameBothGetTheWholeText)
 {
     server.route("/cams/web.xml", {"200 OK", "", description(), std::chrono::milliseconds(50)});
@@ -454,7 +661,7 @@ TEST_F(WebFixture, TwoThreadsFetchingOneBaseNameBothGetTheWholeText)
         std::string results[2];
         std::thread threads[2];
         for (int i = 0; i < 2; ++i)
-            threads[i] = std::thread([&, i] { results[i] = bytesOf(getXml(url("web.xml"), nullptr)); });
+            threads[i] = std::thread([&, i] { results[i] = bytesOf(takeAndCache(url("web.xml"), nullptr)); });
         for (auto& thread : threads)
             thread.join();
         EXPECT_EQ(results[0], withNul(description()));

@@ -181,6 +181,59 @@ TEST(GenApiLayer, ATextThatIsNoDescriptionLoadsNothing)
     EXPECT_EQ(complaints.count(), 0);
 }
 
+TEST(GenApiLayer, LoopingReferencesAndImpossibleLengthsAreRefusedBeforeAnyRead)
+{
+    const std::pair<std::string, std::string> refused[] = {
+        {"address_loop", "The device description's references loop: LoopA -> LoopB -> LoopA"},
+        {"length_loop",
+         "The device description's references loop: VendorNameLength -> VendorNameLengthReg -> "
+         "VendorNameLength"},
+        {"negative_length",
+         "The device description gives the register \"DeviceVendorName\" the length -32, outside the "
+         "register space"},
+        {"huge_length", "The device description gives the register \"DeviceVendorName\" the length "
+                        "0x7FFFFFFFFFFFFFFF, outside the register space"},
+        {"deep_chain", "The device description's references from Chain99744 chain more than 256 nodes"},
+    };
+    auto device = simDevice();
+    SimPort port(*device);
+    for (const auto& [fault, text] : refused) {
+        SCOPED_TRACE(fault);
+        GenApi::CNodeMapRef map;
+        try {
+            map._LoadXMLFromString(CamSim::cxpDescriptionXml(fault));
+            ADD_FAILURE() << "loaded";
+        } catch (const GenICam::RuntimeException& e) {
+            EXPECT_EQ(std::string(e.what()), text);
+        }
+        EXPECT_FALSE(map._Connect(&port));
+    }
+    EXPECT_EQ(port.reads, 0);
+
+    // Loops through links the engine does not follow to read a value are
+    // common in real descriptions and load: a selector and the feature it
+    // selects, a width whose maximum depends on an offset whose maximum
+    // depends on the width, features that invalidate each other. A length
+    // that ends exactly at the top of the register space loads too.
+    std::string benign = CamSim::cxpDescriptionXml();
+    benign.insert(benign.find("  <Port Name=\"Device\""), R"xml(
+  <Integer Name="Selector"><Value>0</Value><pSelected>Selected</pSelected><pInvalidator>Selected</pInvalidator></Integer>
+  <IntReg Name="Selected"><Address>0x2000</Address><pIndex Offset="4">Selector</pIndex><Length>4</Length>
+    <AccessMode>RO</AccessMode><pPort>Device</pPort><pInvalidator>Selector</pInvalidator>
+    <Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+  <Integer Name="Width"><Value>8</Value><pMax>WidthMax</pMax></Integer>
+  <Integer Name="OffsetX"><Value>0</Value><pMax>OffsetXMax</pMax></Integer>
+  <IntSwissKnife Name="WidthMax"><pVariable Name="O">OffsetX</pVariable><Formula>64 - O</Formula></IntSwissKnife>
+  <IntSwissKnife Name="OffsetXMax"><pVariable Name="W">Width</pVariable><Formula>64 - W</Formula></IntSwissKnife>
+  <Register Name="Top"><Address>0xFFFFFFF0</Address><Length>16</Length><AccessMode>RO</AccessMode>
+    <pPort>Device</pPort></Register>
+)xml");
+    GenApi::CNodeMapRef map;
+    map._LoadXMLFromString(benign);
+    ASSERT_TRUE(map._Connect(&port));
+    EXPECT_EQ(std::string(GenApi::CStringPtr(map._GetNode("DeviceID"))->GetValue()), "22C00042");
+}
+
 // Discovery builds node maps on several threads at once.
 TEST(GenApiLayer, ManyThreadsBuildAndReadNodeMapsAtOnce)
 {

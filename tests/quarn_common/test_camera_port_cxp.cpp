@@ -293,6 +293,28 @@ TEST_F(CxpPortFixture, TransferFailuresCarryTheProducersText)
               "GenTL: Failed to write 4 byte(s) at address 0x90000000. Simulated register access failure");
 }
 
+TEST_F(CxpPortFixture, AReadThatGivesFewerBytesFails)
+{
+    // Before, the bytes the producer did not give were handed on unset.
+    start(kCamera);
+    ASSERT_TRUE(hook("short_reads", "yes"));
+    std::string failure = "(no failure)";
+    try {
+        port->read(8, 1000, 0x2000);
+    } catch (const Common::GeneralException& e) {
+        failure = e.message();
+        EXPECT_EQ(e.code(), 1);
+    }
+    EXPECT_EQ(failure, "GenTL: Failed to read 8 byte(s) at address 0x2000 (4 byte(s) read).");
+    // The node map's reads and the command channel's reply words alike.
+    char name[32] = {};
+    EXPECT_THROW(port->Read(name, 0x2000, 32), Common::GeneralException);
+    EXPECT_EQ(commandFailure("ver"),
+              "GenTL: Failed to read 4 byte(s) at address 0x9000000C (2 byte(s) read).");
+    ASSERT_TRUE(hook("short_reads", "no"));
+    EXPECT_EQ(port->read(8, 1000, 0x2000)->size(), 8u);
+}
+
 TEST_F(CxpPortFixture, OutputFormatsFollowTheModelAndTheFrameGrabber)
 {
     using Formats = std::vector<std::tuple<int, int, int>>;

@@ -4,7 +4,10 @@
 
 #include "quarn_common/camera_port_cxp.h"
 #include "quarn_common/find_cxp_cameras.h"
+#include "tests/common/http_test_server.h"
 #include "tests/gentl/sim_producer_fixture.h"
+
+#include "tests/sim/sim_cxp.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -156,6 +159,90 @@ TEST_F(CxpDiscovery, EnumerationFailuresSkipTheRestOfTheProducerOrTheUrl)
         "QuarnSim.ctiGCGetPortURLInfo urlSize is 0 \"QuarnSimInterface0,QuarnSimDevice0\" (URL 0)";
     EXPECT_TRUE(logged(7, empty));
     EXPECT_TRUE(logged(5, "GenTL - QuarnSim.cti - GCGetPortURLInfo failed. " + empty));
+}
+
+TEST_F(CxpDiscovery, ProducerSizesAndCountsAreBoundedAndTheSearchEnds)
+{
+    // A URL size of 2^62 made the text buffer's allocation throw out of the
+    // searcher's thread; a URL count in the hundred thousands kept it asking.
+    cameras(kCamera + "1\ngentl.url_size = 0x4000000000000000\n" + kCamera + "2\ngentl.url_count = 100000\n" +
+            kCamera + "3\n");
+    const std::string tooBig = "QuarnSim.ctiGCGetPortURLInfo urlSize 4611686018427387904 is above 65536 "
+                               "\"QuarnSimInterface0,QuarnSimDevice0\" (URL 0)";
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "threaded" : "one after another");
+        ports.clear();
+        const std::size_t before = log.capture->taken().size();
+        EXPECT_EQ(search(threaded, producerFolder),
+                  (std::vector<std::string>{"22D00002", "22D00003", "finished 2"}));
+        EXPECT_TRUE(logged(7, tooBig));
+        EXPECT_TRUE(logged(5, "GenTL - QuarnSim.cti - GCGetPortURLInfo failed. " + tooBig));
+        const auto records = log.capture->taken();
+        const auto unknownUrls =
+            std::count_if(records.begin() + std::ptrdiff_t(before), records.end(), [](const auto& r) {
+                return r.text.find("\"QuarnSimInterface0,QuarnSimDevice1\" (URL") != std::string::npos;
+            });
+        EXPECT_EQ(unknownUrls, FindCXPCameras::kMaxUrls - 1);
+    }
+}
+
+TEST_F(CxpDiscovery, HostileDescriptionsSkipTheirCameraWhereverTheyComeFrom)
+{
+    // Before, the engine recursed until the stack overflowed or aborted on
+    // the length, and the text had already been cached: every later start
+    // crashed again. A sound description through which the camera's
+    // identity cannot be read is not cached either.
+    TestSupport::HttpTestServer server;
+    const QDir cacheFolder(folder.path());
+    const struct
+    {
+        const char* fault;
+        const char* refusal;
+    } faults[] = {
+        {"address_loop", "The device description's references loop: LoopA -> LoopB -> LoopA"},
+        {"length_loop",
+         "The device description's references loop: VendorNameLength -> VendorNameLengthReg -> "
+         "VendorNameLength"},
+        {"negative_length", "The device description gives the register \"DeviceVendorName\" the length -32, "
+                            "outside the register space"},
+        {"unreadable_vendor", "GenTL: Failed to read 32 byte(s) at address 0x3000. Invalid address"},
+    };
+    for (const auto& [fault, refusal] : faults) {
+        for (const std::string source : {"registers", "web", "cache"}) {
+            SCOPED_TRACE(std::string(fault) + " from the " + source);
+            ports.clear();
+            for (const QString& name : cacheFolder.entryList({"*.xml"}, QDir::Files))
+                QFile::remove(cacheFolder.filePath(name));
+            const std::string hostileText = CamSim::cxpDescriptionXml(fault);
+            std::string hostile = kCamera + "1\ngentl.file = Hostile\n";
+            if (source == "registers") {
+                hostile += std::string("gentl.description_fault = ") + fault + "\n";
+            } else if (source == "web") {
+                server.route("/cams/Hostile.xml", {"200 OK", "", hostileText});
+                hostile += "gentl.urls = http://" + server.host() + "/cams/Hostile.xml\n";
+            } else {
+                QFile file(cacheFolder.filePath("Hostile.xml"));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(hostileText.c_str(), qint64(hostileText.size() + 1));
+            }
+            cameras(hostile + kCamera + "2\n");
+            const std::size_t before = log.capture->taken().size();
+
+            EXPECT_EQ(search(true, producerFolder), (std::vector<std::string>{"22D00002", "finished 2"}));
+            EXPECT_TRUE(logged(5, "GenTL - QuarnSim.cti - QuarnSimInterface0 - No camera found. "
+                                  "QuarnSimInterface0 : " +
+                                      std::string(refusal)));
+            const auto records = log.capture->taken();
+            const auto mentions =
+                std::count_if(records.begin() + std::ptrdiff_t(before), records.end(),
+                              [&](const auto& r) { return r.text.find(refusal) != std::string::npos; });
+            EXPECT_EQ(mentions, 1);
+            // Only the good camera's description was cached; a hostile cache
+            // file is left as it was.
+            EXPECT_EQ(cacheFolder.entryList({"*.xml"}, QDir::Files, QDir::Name).join(' ').toStdString(),
+                      source == "cache" ? "Hostile.xml Norvale_CXP_Sim.xml" : "Norvale_CXP_Sim.xml");
+        }
+    }
 }
 
 TEST_F(CxpDiscovery, ASecondSearchKeepsLivePortsWorking)

@@ -381,6 +381,32 @@ TEST_F(UpdateRunTest, CameraLinkAndCoaXPressCamerasAreUpdatedAndFoundAgain)
     EXPECT_GE(rowOf("CL000001"), 0);
 }
 
+TEST_F(UpdateRunTest, CameraLinkPageRefusedAfterALateAnswerFailsTheUpdate)
+{
+    // The camera answers "err" after discovery has given up on it: that
+    // answer, and every answer after it, comes one exchange late unless the
+    // port drops it before a page.
+    useCameraFile("[camera]\ninterface = cameralink\nmodel = Quarn CL-2M\nserial = CL000001\n"
+                  "delay_ms = 2300\ndelay_only = err\n");
+    CommandLineOptions options;
+    options.ignoreSdi = options.ignoreCoaXPress = true;
+    search(options);
+    ASSERT_EQ(table()->rowCount(), 1);
+    choose(
+        writeFirmware("cl.fpf", recipe(quint32(QuarnCommon::getModelId("Quarn CL-2M", "CL000001", 0)), 4)));
+    tick("CL000001");
+    auto& clFlash = *static_cast<CamSim::SimFlash*>(
+        Platform::LazyFunction<void*(std::uint32_t)>(Platform::clSerialLibrary(), "camsimClFlash")(0));
+    clFlash.rejectPage(3);
+    auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
+    ASSERT_TRUE(boxes[1]->seen);
+    EXPECT_TRUE(boxes[1]->text.startsWith("Firmware update failed (")) << boxes[1]->text.toStdString();
+    EXPECT_EQ(status(rowOf("CL000001")), "Update failed!");
+    EXPECT_TRUE(capture->contains(7, "Quarn CL-2M CL000001: Programming failed. "));
+    EXPECT_TRUE(capture->contains(7, "Page:3. NAK received."));
+    EXPECT_EQ(clFlash.acceptedPages(), (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
 TEST_F(UpdateRunTest, StatusBarFiguresFollowTheMode)
 {
     // Two cameras of one model, one slower than the other.

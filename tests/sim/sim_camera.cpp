@@ -93,11 +93,8 @@ std::vector<Output> Camera::receive(std::string_view bytes, int hostBaudRate)
             }
             if (status == FrameStatus::Consumed) {
                 pending.erase(0, consumed);
-                // A delay kept for one mnemonic holds no frame's answer.
-                const auto delay =
-                    faultSwitches.delayOnly.empty() ? faultSwitches.delay : std::chrono::milliseconds(0);
                 if (!faultSwitches.silent && !reply.empty())
-                    out.push_back(Output{reply, delay + frameHold, false});
+                    out.push_back(Output{reply, delayOf({}) + frameHold, false});
                 framed = true;
                 break;
             }
@@ -135,9 +132,7 @@ void Camera::handleLine(const std::string& line, std::vector<Output>& out)
         // several bytes.
         if (faultSwitches.echoEmptyLine)
             byte.insert(0, "\r\n");
-        out.push_back(
-            Output{byte, faultSwitches.delayOnly.empty() ? faultSwitches.delay : std::chrono::milliseconds(0),
-                   false});
+        out.push_back(Output{byte, delayOf({}), false});
         return;
     }
     log.push_back(line);
@@ -191,12 +186,17 @@ Answer Camera::dispatch(const Command& command)
     return Answer::nak();
 }
 
+std::chrono::milliseconds Camera::delayOf(const std::string& mnemonic) const
+{
+    if (faultSwitches.delayOnly.empty() || faultSwitches.delayOnly == mnemonic)
+        return faultSwitches.delay;
+    return std::chrono::milliseconds(0);
+}
+
 Output Camera::shape(const Command& command, const Answer& answer)
 {
     Output output;
-    if (faultSwitches.delayOnly.empty() || faultSwitches.delayOnly == command.mnemonic)
-        output.delay = faultSwitches.delay;
-    output.delay += answer.delay;
+    output.delay = delayOf(command.mnemonic) + answer.delay;
     std::string bytes = answer.text;
     if (!bytes.empty())
         bytes += kCR;

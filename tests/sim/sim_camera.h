@@ -191,6 +191,9 @@ private:
     void handleLine(const std::string& line, std::vector<Output>& out);
     Answer dispatch(const Command& command);
     Output shape(const Command& command, const Answer& answer);
+    // The delay fault's time for an answer to `mnemonic`: frames and empty
+    // lines (no mnemonic) are delayed only when the fault names no command.
+    std::chrono::milliseconds delayOf(const std::string& mnemonic) const;
 
     mutable std::mutex mutex;
     mutable std::condition_variable logGrew;

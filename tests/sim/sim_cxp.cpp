@@ -63,6 +63,11 @@ void applyOption(CxpOptions& options, const std::string& key, const std::string&
         if (value != "xml" && value != "zip")
             throw std::runtime_error("gentl.description: xml or zip, not " + value);
         options.description = value;
+    } else if (key == "description_fault") {
+        const auto& faults = cxpDescriptionFaults();
+        if (value != "none" && std::find(faults.begin(), faults.end(), value) == faults.end())
+            throw std::runtime_error("gentl.description_fault: unknown fault " + value);
+        options.descriptionFault = value == "none" ? std::string() : value;
     } else if (key == "file") {
         options.fileName = value;
     } else if (key == "urls") {
@@ -73,8 +78,23 @@ void applyOption(CxpOptions& options, const std::string& key, const std::string&
         options.failId = yes(key, value);
     } else if (key == "empty_url") {
         options.emptyUrl = yes(key, value);
+    } else if (key == "url_size" || key == "url_count") {
+        std::size_t used = 0;
+        unsigned long long number = 0;
+        try {
+            number = std::stoull(value, &used, 0);
+        } catch (const std::exception&) {
+        }
+        if (used == 0 || used != value.size() || (key == "url_count" && number > 0xFFFFFFFFull))
+            throw std::runtime_error("gentl." + key + ": not a number: " + value);
+        if (key == "url_size")
+            options.urlSize = number;
+        else
+            options.urlCount = static_cast<uint32_t>(number);
     } else if (key == "fail_registers") {
         options.failRegisters = yes(key, value);
+    } else if (key == "short_reads") {
+        options.shortReads = yes(key, value);
     } else if (key == "fail_tl_close") {
         options.failTlClose = yes(key, value);
     } else if (key == "fail_last_error") {
@@ -121,10 +141,11 @@ CxpDevice::CxpDevice(std::shared_ptr<Camera> camera, CxpOptions options)
     : cam(std::move(camera)), opts(std::move(options)), eeprom(&eepromOf(*cam))
 {
     eeprom->setGeometryForModel(cam->identity().model);
+    const std::string xml = cxpDescriptionXml(opts.descriptionFault);
     if (opts.description == "zip")
-        blob = makeZip({{opts.fileName + ".xml", cxpDescriptionXml(), true}});
+        blob = makeZip({{opts.fileName + ".xml", xml, true}});
     else
-        blob = cxpDescriptionXml();
+        blob = xml;
 }
 
 namespace {

@@ -46,6 +46,16 @@ struct CxpAddress
 
 // The simulated camera's GenICam description, written to the full schema.
 const std::string& cxpDescriptionXml();
+// The same description with a fault a hostile camera or web host might
+// serve, on the vendor name's register: "address_loop" (its address comes
+// from two registers that address each other), "length_loop" (its length
+// from a SwissKnife over a register whose length is that SwissKnife),
+// "negative_length" (-32), "huge_length" (2^63 - 1), "deep_chain" (its
+// address through 100000 SwissKnifes in a row), "unreadable_vendor" (a
+// sound description, but the vendor name at an address the camera refuses);
+// empty: no fault.
+std::string cxpDescriptionXml(const std::string& fault);
+const std::vector<std::string>& cxpDescriptionFaults();
 
 // Throws std::runtime_error for a `gentl.` key (without the prefix) or value
 // the simulator does not know.
@@ -55,12 +65,16 @@ struct CxpOptions
 {
     int interfaceIndex = 0;
     std::string description = "xml";          // what lies at 0x60000000: xml or zip
+    std::string descriptionFault;             // cxpDescriptionXml's fault, or none
     std::string fileName = "Norvale_CXP_Sim"; // base name in the Local location
     std::vector<std::string> urls{"local"};   // up to two: local, or a web location
     std::string deviceVendor = "Norvale Inc";
     bool failId = false;        // the device's enumeration by index fails
     bool emptyUrl = false;      // its description location has size 0
+    uint64_t urlSize = 0;       // when set: the size its locations claim (asked without a buffer)
+    uint32_t urlCount = 0;      // when set: how many locations it claims to have
     bool failRegisters = false; // every register access fails
+    bool shortReads = false;    // a register read gives only the first half of the bytes asked for
     bool failTlClose = false;   // the producer's TLClose fails
     bool failLastError = false; // the producer's GCGetLastError fails
     std::string producerVendor; // producer-wide, when set

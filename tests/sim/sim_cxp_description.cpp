@@ -1,5 +1,8 @@
 #include "tests/sim/sim_cxp.h"
 
+#include <stdexcept>
+#include <utility>
+
 namespace CamSim {
 
 // Identity strings sit at fixed registers reached through an address
@@ -148,6 +151,86 @@ const std::string& cxpDescriptionXml()
 </RegisterDescription>
 )xml";
     return xml;
+}
+
+namespace {
+
+void replaceOnce(std::string& text, const std::string& from, const std::string& to)
+{
+    const auto at = text.find(from);
+    if (at == std::string::npos)
+        throw std::logic_error("description has no " + from);
+    text.replace(at, from.size(), to);
+}
+
+// A node added before the port at the end of the description.
+void addNodes(std::string& text, const std::string& nodes)
+{
+    replaceOnce(text, "  <Port Name=\"Device\"", nodes + "\n  <Port Name=\"Device\"");
+}
+
+} // namespace
+
+const std::vector<std::string>& cxpDescriptionFaults()
+{
+    static const std::vector<std::string> faults{"address_loop", "length_loop", "negative_length",
+                                                 "huge_length",  "deep_chain",  "unreadable_vendor"};
+    return faults;
+}
+
+std::string cxpDescriptionXml(const std::string& fault)
+{
+    std::string text = cxpDescriptionXml();
+    if (fault.empty())
+        return text;
+    // Every fault sits on the vendor name, the first feature a host reads.
+    const std::string vendorAddress = "<pAddress>DeviceVendorNameAddress</pAddress>\n    <Length>32</Length>";
+    if (fault == "address_loop") {
+        // Two registers, each addressed by the other's value.
+        replaceOnce(text, vendorAddress, "<pAddress>LoopA</pAddress>\n    <Length>32</Length>");
+        for (const auto& [name, addressedBy] : {std::pair{"LoopA", "LoopB"}, std::pair{"LoopB", "LoopA"}}) {
+            addNodes(text, std::string("  <IntReg Name=\"") + name + "\">\n    <pAddress>" + addressedBy +
+                               "</pAddress>\n    <Length>4</Length>\n    <AccessMode>RO</AccessMode>\n"
+                               "    <pPort>Device</pPort>\n    <Sign>Unsigned</Sign>\n"
+                               "    <Endianess>LittleEndian</Endianess>\n  </IntReg>\n");
+        }
+    } else if (fault == "length_loop") {
+        // A register whose length a SwissKnife computes from the register.
+        replaceOnce(text, vendorAddress,
+                    "<pAddress>DeviceVendorNameAddress</pAddress>\n    <pLength>VendorNameLength</pLength>");
+        addNodes(text, "  <IntSwissKnife Name=\"VendorNameLength\">\n"
+                       "    <pVariable Name=\"L\">VendorNameLengthReg</pVariable>\n"
+                       "    <Formula>L</Formula>\n  </IntSwissKnife>\n"
+                       "  <IntReg Name=\"VendorNameLengthReg\">\n    <Address>0x2000</Address>\n"
+                       "    <pLength>VendorNameLength</pLength>\n    <AccessMode>RO</AccessMode>\n"
+                       "    <pPort>Device</pPort>\n    <Sign>Unsigned</Sign>\n"
+                       "    <Endianess>LittleEndian</Endianess>\n  </IntReg>\n");
+    } else if (fault == "deep_chain") {
+        // The identity base reached through 100000 SwissKnifes, one after
+        // another: enough to fill a thread's stack in a recursive reader.
+        constexpr int kChain = 100000;
+        replaceOnce(text, vendorAddress, "<pAddress>Chain0</pAddress>\n    <Length>32</Length>");
+        std::string chain;
+        for (int i = 0; i < kChain; ++i) {
+            chain += "  <IntSwissKnife Name=\"Chain" + std::to_string(i) + "\"><pVariable Name=\"X\">" +
+                     (i + 1 < kChain ? "Chain" + std::to_string(i + 1) : std::string("IdentityBase")) +
+                     "</pVariable><Formula>X</Formula></IntSwissKnife>\n";
+        }
+        addNodes(text, chain);
+    } else if (fault == "unreadable_vendor") {
+        // A sound description whose vendor name lies where the camera has no
+        // register.
+        replaceOnce(text, vendorAddress, "<Address>0x3000</Address>\n    <Length>32</Length>");
+    } else if (fault == "negative_length") {
+        replaceOnce(text, vendorAddress,
+                    "<pAddress>DeviceVendorNameAddress</pAddress>\n    <Length>-32</Length>");
+    } else if (fault == "huge_length") {
+        replaceOnce(text, vendorAddress,
+                    "<pAddress>DeviceVendorNameAddress</pAddress>\n    <Length>0x7FFFFFFFFFFFFFFF</Length>");
+    } else {
+        throw std::invalid_argument("unknown description fault " + fault);
+    }
+    return text;
 }
 
 } // namespace CamSim

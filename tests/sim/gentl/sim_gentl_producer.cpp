@@ -447,8 +447,12 @@ GC_ERROR portAccess(PORT_HANDLE hPort, const void* pBuffer, size_t* piSize, Acce
 
 GC_ERROR GCReadPort(PORT_HANDLE hPort, uint64_t iAddress, void* pBuffer, size_t* piSize)
 {
-    return portAccess(hPort, pBuffer, piSize,
-                      [&](CamSim::CxpDevice& cxp) { return cxp.readRegister(iAddress, pBuffer, *piSize); });
+    return portAccess(hPort, pBuffer, piSize, [&](CamSim::CxpDevice& cxp) {
+        // A short read succeeds and says how much it gave.
+        if (cxp.options().shortReads)
+            *piSize /= 2;
+        return cxp.readRegister(iAddress, pBuffer, *piSize);
+    });
 }
 
 GC_ERROR GCWritePort(PORT_HANDLE hPort, uint64_t iAddress, const void* pBuffer, size_t* piSize)
@@ -850,7 +854,8 @@ GC_ERROR GCGetNumPortURLs(PORT_HANDLE hPort, uint32_t* piNumURLs)
         return fail(GC_ERR_INVALID_HANDLE, "Invalid port handle");
     if (!piNumURLs)
         return fail(GC_ERR_INVALID_PARAMETER, "No count given");
-    *piNumURLs = static_cast<uint32_t>(device->cxp->urls().size());
+    *piNumURLs = device->cxp->options().urlCount ? device->cxp->options().urlCount
+                                                 : static_cast<uint32_t>(device->cxp->urls().size());
     return GC_ERR_SUCCESS;
 }
 #endif
@@ -875,6 +880,12 @@ GC_ERROR GCGetPortURLInfo(PORT_HANDLE hPort, uint32_t iURLIndex, URL_INFO_CMD iI
             if (piType)
                 *piType = INFO_DATATYPE_STRING;
             *piSize = 0;
+            return GC_ERR_SUCCESS;
+        }
+        if (device->cxp->options().urlSize && !pBuffer && piSize) {
+            if (piType)
+                *piType = INFO_DATATYPE_STRING;
+            *piSize = static_cast<size_t>(device->cxp->options().urlSize);
             return GC_ERR_SUCCESS;
         }
         return giveText(url, piType, pBuffer, piSize);
