@@ -559,9 +559,9 @@ TEST_F(UpdateRunTest, NoAtTheConfirmationAndRowsOfAnotherModelWriteNothing)
     search(sdiOnly());
     const int model = QuarnCommon::getModelId("Quarn SDI-2K", "22A00001", 0x40);
     choose(writeFirmware("sdi.fpf", recipe(quint32(model), 2)));
-    // Rows are selectable again after a run whatever their fit; a checked
-    // row of another model gets no writer.
-    window->setControlsEnabled(true);
+    // A checked row of another model gets no writer, even with its check
+    // box left selectable.
+    checkBox(rowOf("40K00001"))->setEnabled(true);
     tick("22A00001");
     tick("40K00001");
     auto boxes = update({QMessageBox::No});
@@ -581,6 +581,27 @@ TEST_F(UpdateRunTest, NoAtTheConfirmationAndRowsOfAnotherModelWriteNothing)
     EXPECT_EQ(boxes[0]->icon, QMessageBox::Critical);
     EXPECT_EQ(status(rowOf("40K00001")), otherStatus);
     EXPECT_TRUE(CamSim::flashOf(*other)->acceptedPages().empty());
+}
+
+TEST_F(UpdateRunTest, AfterARunOnlyTheRowsTheFileFitsCanBeSelected)
+{
+    addSdiCamera("Quarn SDI-2K", "22A00001");
+    addSdiCamera("Quarn SDI-4K", "40K00001", "5");
+    search(sdiOnly());
+    const int model = QuarnCommon::getModelId("Quarn SDI-2K", "22A00001", 0x40);
+    choose(writeFirmware("sdi.fpf", recipe(quint32(model), 1)));
+    tick("22A00001");
+    auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
+    ASSERT_TRUE(boxes[1]->seen);
+
+    EXPECT_TRUE(checkBox(rowOf("22A00001"))->isEnabled());
+    EXPECT_TRUE(checkBox(rowOf("22A00001"))->isChecked());
+    QCheckBox* other = checkBox(rowOf("40K00001"));
+    EXPECT_FALSE(other->isEnabled());
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_FALSE(other->isChecked());
+    EXPECT_EQ(status(rowOf("40K00001")), "Selected firmware file is incompatible with camera model");
+    EXPECT_EQ(status(rowOf("22A00001")), "Update complete!");
 }
 
 TEST_F(UpdateRunTest, AFileChangedAfterItWasChosenIsNotWritten)
