@@ -681,6 +681,10 @@ void MainWindow::onClicked_Update()
                 threads.erase(index);
                 writers.erase(index);
             }
+            // Without a running writer the figure is the share of the run
+            // that is done: between two cameras, and 100 at the end.
+            if (!anyRunning)
+                figure = finishedCount * 100.0 / writerCount;
             const QString text = QString("Updating firmware %1%").arg(int(figure));
             statusBarWidget->setMessage(text, 0);
             setWindowTitle(QApplication::applicationName() + " - " + text);

@@ -457,6 +457,8 @@ TEST_F(UpdateRunTest, StatusBarFiguresFollowTheMode)
         auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
         ASSERT_TRUE(boxes[1]->seen);
         EXPECT_TRUE(boxes[1]->text.endsWith(kCompleted));
+        // The last poll found no writer running: the whole run is done.
+        EXPECT_EQ(boxes[1]->title.toStdString(), "Quarn Firmware Updater - Updating firmware 100%");
         ASSERT_GE(polls.size(), 3u);
 
         const QRegularExpression figureText("^Updating firmware (\\d+)%$");
