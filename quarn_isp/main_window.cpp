@@ -113,11 +113,14 @@ StatusWidget::StatusWidget(const QString& text)
     layout->addWidget(progressBar);
     progressBar->hide();
     progressBar->setValue(0);
+    // The column may be too narrow for the text; hovering shows it whole.
+    setToolTip(text);
 }
 
 void StatusWidget::setText(const QString& text)
 {
     label->setText(text);
+    setToolTip(text);
 }
 
 QString StatusWidget::text() const
