@@ -13,7 +13,9 @@
 # of the build (TESSEL_API_PATH_X64, GENICAM_GENTL64_PATH; each left alone
 # when already set), and, unless QUARN_PATH_X64 is set, a demo installation
 # folder whose "Firmware" folder holds a generated firmware file for each
-# demo camera's model.
+# demo camera's model. The demo's cameras take flash pages at their line's
+# pace, so an update takes 10 to 30 seconds; QUARN_SIM_LINE_RATE=no makes
+# them take pages as fast as they come.
 # For quarn_sdi_ctrl, when QUARN_PATH_X64 is not set, a demo installation
 # folder with four generated LUT files ("Lut/1_*.lut" to "Lut/4_*.lut") is
 # made for the run, so that the LUT upload and the administration window

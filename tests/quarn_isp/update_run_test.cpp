@@ -257,7 +257,9 @@ TEST_F(UpdateRunTest, EveryDemoCameraIsFoundAgainAfterItsDemoUpdate)
     // The demo as scripts/run.sh sets it up: the demo camera file on all
     // three links and the demo tool's firmware files. Each camera, updated
     // with its model's file, serves what the update wrote, and a rescan
-    // still lists all of them.
+    // still lists all of them. The demo's cameras take pages at full speed
+    // here.
+    TestSupport::EnvScope unpaced("QUARN_SIM_LINE_RATE", "no");
     std::ifstream demo(QUARN_DEMO_CAMERAS);
     std::ostringstream text;
     text << demo.rdbuf();
