@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -495,7 +496,13 @@ QString QuarnSdiGui::askFile(bool save, const QString& caption, const QString& f
     if (save) {
         if (saveFileDialog)
             return saveFileDialog(this, caption, folder, filter);
-        return QFileDialog::getSaveFileName(this, caption, folder, filter);
+        // The file dialogs here do not add the filter's suffix to a name
+        // typed without one, as other systems' dialogs do; the saved file
+        // would then be missing from the open dialog's list.
+        QFileDialog dialog(this, caption, folder, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QFileInfo(filter).suffix());
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     }
     if (fileDialog)
         return fileDialog(this, caption, folder, filter);

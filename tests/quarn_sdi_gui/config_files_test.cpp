@@ -7,6 +7,8 @@
 #include "tests/quarn_sdi_gui/page_test_support.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -434,6 +436,25 @@ TEST_F(ConfigFiles, EveryFailureEndsInItsBox)
                 << "the panel reads again";
         }
     }
+}
+
+TEST_F(ConfigFiles, ANameTypedIntoTheSaveDialogGetsTheCfgSuffix)
+{
+    // The real dialog: a name typed without a suffix is saved as a ".cfg"
+    // file, which the load dialog's filter lists.
+    open({{kHd, "21000001", {}}});
+    panel->setSaveFileDialog(nullptr);
+    GuiTest::whenModalShown<QFileDialog>([](QFileDialog* dialog) {
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText("enr_test");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    auto box = GuiTest::answerNextMessageBox();
+    QTest::mouseClick(withToolTip<QPushButton>(*panel, saveTip), Qt::LeftButton);
+    spinUntil([&] { return box->seen; });
+    EXPECT_EQ(box->text, "Configuration saved!");
+    EXPECT_EQ(
+        QDir(home.filePath("Documents/Norvale/Quarn/Config")).entryList(QDir::Files).join(' ').toStdString(),
+        "enr_test.cfg");
 }
 
 TEST_F(ConfigFiles, FailedSaveLeavesTheEarlierFileAsItWas)
