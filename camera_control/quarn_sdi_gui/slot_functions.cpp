@@ -1323,17 +1323,20 @@ void QuarnSdiGui::onClicked_SaveConfig()
         WaitCursor wait(Qt::WaitCursor);
         try {
             saveConfiguration(path);
-            WaitCursor arrow(Qt::ArrowCursor);
-            showInformation("Configuration saved!");
         } catch (const Common::GeneralException& e) {
             failure = QString::fromUtf8(e.message());
+        }
+        // The progress text ends with the work, before the box says how it went.
+        showStatusMessage(QString());
+        if (failure.isEmpty()) {
+            WaitCursor arrow(Qt::ArrowCursor);
+            showInformation("Configuration saved!");
         }
     }
     if (!failure.isEmpty()) {
         WaitCursor arrow(Qt::ArrowCursor);
         showCriticalText(this, "Configuration not saved!\n\n" + failure);
     }
-    showStatusMessage(QString());
 }
 
 void QuarnSdiGui::onClicked_LoadConfig()
@@ -1347,6 +1350,8 @@ void QuarnSdiGui::onClicked_LoadConfig()
         try {
             const QStringList skipped = loadConfiguration(path);
             updateAll(true);
+            // The progress text ends with the work, before the box says how it went.
+            showStatusMessage(QString());
             WaitCursor arrow(Qt::ArrowCursor);
             if (skipped.isEmpty()) {
                 showInformation("Configuration loaded!");
@@ -1364,11 +1369,11 @@ void QuarnSdiGui::onClicked_LoadConfig()
         } catch (const Common::GeneralException& e) {
             // The lines sent before the failure stay applied: show what the camera holds now.
             updateAll(true);
+            showStatusMessage(QString());
             WaitCursor arrow(Qt::ArrowCursor);
             showCriticalText(this, "Configuration not loaded!\n\n" + QString::fromUtf8(e.message()));
         }
     }
-    showStatusMessage(QString());
 }
 
 // ---------------------------------------------------------------------------

@@ -105,11 +105,14 @@ protected:
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
 
-    // Clicks Save or Load with `file` chosen and answers the box that follows.
+    // Clicks Save or Load with `file` chosen and answers the box that follows,
+    // noting the status line beside it.
     std::shared_ptr<GuiTest::SeenBox> run(const char* tip, const QString& file)
     {
         chosen = file;
-        auto box = GuiTest::answerNextMessageBox();
+        statusBesideBox = "<no box>";
+        auto box = GuiTest::answerNextMessageBox(QMessageBox::Ok,
+                                                 [this] { statusBesideBox = statusBar.currentMessage(); });
         QTest::mouseClick(withToolTip<QPushButton>(*panel, tip), Qt::LeftButton);
         spinUntil([&] { return box->seen; });
         return box;
@@ -151,6 +154,7 @@ protected:
     CamSim::Camera* camera = nullptr;
     std::unique_ptr<QuarnSdiGui> panel;
     QString chosen;
+    QString statusBesideBox;
     int dialogs = 0;
 };
 
@@ -176,6 +180,8 @@ TEST_F(ConfigFiles, SavedFileLoadsIntoAnotherCameraUnchanged)
     EXPECT_EQ(saved->text, "Configuration saved!");
     EXPECT_EQ(saved->icon, QMessageBox::Information);
     EXPECT_EQ(saved->title, "Quarn SDI Camera Control");
+    // The progress text ends with the work, before the box says it is done.
+    EXPECT_EQ(statusBesideBox.toStdString(), "");
     EXPECT_TRUE(statusBar.currentMessage().isEmpty());
 
     const QByteArray bytes = read(file);
@@ -204,6 +210,7 @@ TEST_F(ConfigFiles, SavedFileLoadsIntoAnotherCameraUnchanged)
                   CamSim::controlValue(*found[0], key).value_or(-1) & 0xffffffff)
             << key;
     EXPECT_EQ(panel->getSettings().hrg.value, -3);
+    EXPECT_EQ(statusBesideBox.toStdString(), "");
     EXPECT_TRUE(statusBar.currentMessage().isEmpty());
 }
 
@@ -465,6 +472,7 @@ TEST_F(ConfigFiles, FailedSaveLeavesTheEarlierFileAsItWas)
     camera->updateFaults([](CamSim::Faults& f) { f.reject = {"sat"}; });
     auto box = run(saveTip, file);
     EXPECT_EQ(box->text, "Configuration not saved!\n\nCommand \"sat\" was rejected by the camera.");
+    EXPECT_EQ(statusBesideBox.toStdString(), "");
     EXPECT_EQ(read(file), earlier);
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"kept.cfg"}) << "no partial file";
 }
