@@ -1522,6 +1522,9 @@ void QuarnSdiGui::createControlWidgetButtons()
             ++row;
         }
     }
+    // The poll redraws the status only when it changes: the new Sync page
+    // button takes the one shown now.
+    showSyncStatusOnButton();
 }
 
 void QuarnSdiGui::onButtonClicked_Buttons(int id)

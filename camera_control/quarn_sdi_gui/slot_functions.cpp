@@ -713,6 +713,19 @@ void QuarnSdiGui::refreshSyncPage()
         syncShiftWidget->updateFromSettings();
 }
 
+void QuarnSdiGui::showSyncStatusOnButton()
+{
+    QAbstractButton* syncButton = buttons ? buttons->button(Sync) : nullptr;
+    if (!syncButton)
+        return;
+    for (const SyncStatusShown& shown : syncStatuses) {
+        if (shown.status == syncStatus) {
+            syncButton->setIcon(QIcon(shown.icon));
+            syncButton->setToolTip(shown.text);
+        }
+    }
+}
+
 void QuarnSdiGui::onButtonClicked_SyncButtons(int id)
 {
     WaitCursor wait(Qt::WaitCursor);
@@ -756,10 +769,7 @@ void QuarnSdiGui::updateSyncStatus()
         syncStatus = status;
         syncStatusLabel->setText(shown->text);
         syncStatusIconLabel->setPixmap(QPixmap(shown->icon).scaledToHeight(30, Qt::FastTransformation));
-        if (QAbstractButton* syncButton = buttons->button(Sync)) {
-            syncButton->setIcon(QIcon(shown->icon));
-            syncButton->setToolTip(shown->text);
-        }
+        showSyncStatusOnButton();
     } catch (const Common::GeneralException& e) {
         COMMON_LOG(7, "Failed to get sync status. " + QString::fromUtf8(e.message()));
         syncStatusIconLabel->setPixmap(QPixmap());
