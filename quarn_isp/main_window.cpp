@@ -113,11 +113,14 @@ StatusWidget::StatusWidget(const QString& text)
     layout->addWidget(progressBar);
     progressBar->hide();
     progressBar->setValue(0);
+    // The column may be too narrow for the text; hovering shows it whole.
+    setToolTip(text);
 }
 
 void StatusWidget::setText(const QString& text)
 {
     label->setText(text);
+    setToolTip(text);
 }
 
 QString StatusWidget::text() const
@@ -258,9 +261,22 @@ QuarnCommon::CameraPort::Handle MainWindow::cameraAtRow(int row) const
 
 void MainWindow::setControlsEnabled(bool enabled)
 {
+    // Enabled again, a row can be selected only as far as the chosen file
+    // fits its camera, as after the file was chosen.
     for (int row = 0; row < cameraTable->rowCount(); ++row) {
-        if (UpdateWidget* widget = updateWidgetAt(row))
-            widget->setEnabled(enabled);
+        UpdateWidget* widget = updateWidgetAt(row);
+        if (!widget)
+            continue;
+        bool selectable = false;
+        try {
+            const std::optional<RowFit> fit = rowFit(row);
+            selectable = fit && fit->selectable;
+        } catch (const Common::GeneralException&) {
+            // A camera that cannot be asked is not selected.
+        }
+        if (enabled && !selectable)
+            widget->setChecked(false);
+        widget->setEnabled(enabled && selectable);
     }
     browseButton->setEnabled(enabled);
     updateButton->setEnabled(enabled);
@@ -668,6 +684,10 @@ void MainWindow::onClicked_Update()
                 threads.erase(index);
                 writers.erase(index);
             }
+            // Without a running writer the figure is the share of the run
+            // that is done: between two cameras, and 100 at the end.
+            if (!anyRunning)
+                figure = finishedCount * 100.0 / writerCount;
             const QString text = QString("Updating firmware %1%").arg(int(figure));
             statusBarWidget->setMessage(text, 0);
             setWindowTitle(QApplication::applicationName() + " - " + text);
@@ -839,9 +859,28 @@ void MainWindow::onClicked_Browse()
     updateUpdateButton();
 }
 
+std::optional<MainWindow::RowFit> MainWindow::rowFit(int row) const
+{
+    const QuarnCommon::CameraPort::Handle camera = cameraAtRow(row);
+    if (!camera)
+        return std::nullopt;
+    const QString path = firmwareFileLabel->text();
+    QFile file(path);
+    if (path.isEmpty())
+        return RowFit{"No firmware file selected", false};
+    if (!file.exists())
+        return RowFit{"Selected firmware cannot be found", false};
+    if (!file.open(QIODevice::ReadOnly))
+        return RowFit{"Selected firmware file cannot be opened", false};
+    if (quint32(camera->getModelId()) != firmwareHeader.brandModel())
+        return RowFit{"Selected firmware file is incompatible with camera model", false};
+    if (camera->getModelId() == 34 && camera->getFirmwareVersion() < 2)
+        return RowFit{"Current firmware does not support field updates", false};
+    return RowFit{"Camera ready for update", true};
+}
+
 void MainWindow::updateRowState()
 {
-    const QString path = firmwareFileLabel->text();
     for (int row = 0; row < cameraTable->rowCount(); ++row) {
         UpdateWidget* update = updateWidgetAt(row);
         StatusWidget* status = statusWidgetAt(row);
@@ -851,22 +890,11 @@ void MainWindow::updateRowState()
         update->setEnabled(false);
         update->setChecked(false);
         try {
-            const QuarnCommon::CameraPort::Handle camera = cameraAtRow(row);
-            if (!camera)
+            const std::optional<RowFit> fit = rowFit(row);
+            if (!fit)
                 continue;
-            QFile file(path);
-            if (path.isEmpty()) {
-                status->setText("No firmware file selected");
-            } else if (!file.exists()) {
-                status->setText("Selected firmware cannot be found");
-            } else if (!file.open(QIODevice::ReadOnly)) {
-                status->setText("Selected firmware file cannot be opened");
-            } else if (quint32(camera->getModelId()) != firmwareHeader.brandModel()) {
-                status->setText("Selected firmware file is incompatible with camera model");
-            } else if (camera->getModelId() == 34 && camera->getFirmwareVersion() < 2) {
-                status->setText("Current firmware does not support field updates");
-            } else {
-                status->setText("Camera ready for update");
+            status->setText(fit->text);
+            if (fit->selectable) {
                 update->setEnabled(true);
                 update->setChecked(wasChecked);
             }

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 class QAction;
@@ -135,6 +136,15 @@ private:
     UpdateWidget* updateWidgetAt(int row) const;
     StatusWidget* statusWidgetAt(int row) const;
     QuarnCommon::CameraPort::Handle cameraAtRow(int row) const;
+    // What the chosen file makes of a row's camera: its status text and
+    // whether it can be selected for the update. None for a row without a
+    // camera; throws when the camera cannot be asked.
+    struct RowFit
+    {
+        QString text;
+        bool selectable;
+    };
+    std::optional<RowFit> rowFit(int row) const;
     template <typename Finder>
     QThread* startFinderThread(Finder* finder, QuarnCommon::CameraClass cameraClass);
 

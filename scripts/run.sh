@@ -13,15 +13,23 @@
 # of the build (TESSEL_API_PATH_X64, GENICAM_GENTL64_PATH; each left alone
 # when already set), and, unless QUARN_PATH_X64 is set, a demo installation
 # folder whose "Firmware" folder holds a generated firmware file for each
-# demo camera's model.
+# demo camera's model. The demo's cameras take flash pages at their line's
+# pace, so an update takes 10 to 30 seconds; QUARN_SIM_LINE_RATE=no makes
+# them take pages as fast as they come.
 # For quarn_sdi_ctrl, when QUARN_PATH_X64 is not set, a demo installation
 # folder with four generated LUT files ("Lut/1_*.lut" to "Lut/4_*.lut") is
 # made for the run, so that the LUT upload and the administration window
 # ("--sdi-ctrl -a") have tables to write.
+#
+# It builds only what it runs: the two programs, the simulated cameras
+# (camsim, the stand-in serial library and GenTL producer) and the demo's
+# firmware tool; ./scripts/test.sh builds the tests and benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-./scripts/build.sh
+echo "Building the programs and the simulated cameras (the tests and benchmarks are left to ./scripts/test.sh) ..."
+QUARN_BUILD_TARGETS="quarn_isp quarn_sdi_ctrl camsim camsim_clserial QuarnSim quarn_demo_firmware" \
+  ./scripts/build.sh
 build_dir=${QUARN_BUILD_DIR:-build}
 program="$build_dir/quarn_isp/quarn_isp"
 cameras=tests/sim/demo_cameras.conf

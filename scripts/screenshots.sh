@@ -2,7 +2,9 @@
 # Saves pictures of quarn_isp's main window (with simulated cameras and a
 # generated firmware file), of its log page and of its window after a real
 # search of the demo's cameras on all three links (all_links.png: the SDI,
-# Camera Link and CoaXPress cameras of tests/sim/demo_cameras.conf), and of quarn_sdi_ctrl's main
+# Camera Link and CoaXPress cameras of tests/sim/demo_cameras.conf; then
+# demo_update.png and demo_update_rescan.png: its CoaXPress camera updated with
+# its demo firmware file, and the rescan after it), and of quarn_sdi_ctrl's main
 # window, log page, Color, Gamma/LUT, Output, Sync, Overlays, Window,
 # Lens Control and Advanced pages (on the cameras of
 # tests/sim/sdi_ctrl_cameras.conf),

@@ -207,6 +207,37 @@ std::string escapeLogText(const char* text)
     return escaped;
 }
 
+std::string unescapeLogText(const std::string& line)
+{
+    const auto hexDigit = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    std::string text;
+    text.reserve(line.size());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+        if (line[i] != '\\') {
+            text += line[i];
+        } else if (next == '\\' || next == 'r' || next == 'n') {
+            text += next == 'r' ? '\r' : next == 'n' ? '\n' : '\\';
+            ++i;
+        } else if (next == 'x' && i + 3 < line.size() && hexDigit(line[i + 2]) >= 0 &&
+                   hexDigit(line[i + 3]) >= 0) {
+            text += static_cast<char>(hexDigit(line[i + 2]) * 16 + hexDigit(line[i + 3]));
+            i += 3;
+        } else {
+            text += line[i];
+        }
+    }
+    return text;
+}
+
 void logText(int level, const QString& text, const char* file, int line)
 {
     std::shared_ptr<Log> log = Log::instance();

@@ -87,6 +87,9 @@ private:
 // characters (CR, LF, 0x02, ...) become visible escapes, so that text from a
 // camera cannot start a forged line or break the line's fields.
 std::string escapeLogText(const char* text);
+// The text of a record as it was logged, from its escaped form in a line;
+// a backslash that starts no escape of escapeLogText stays as it stands.
+std::string unescapeLogText(const std::string& line);
 
 // Logs `text` with the call site when the process log exists.
 void logText(int level, const QString& text, const char* file, int line);

@@ -157,6 +157,9 @@ void LogViewer::Impl::onClick_refresh()
             // carry exactly two separators; they are not entries.
             if (fields.size() != 3)
                 continue;
+            // The file escapes control characters so that a record stays on
+            // one line; the viewer shows the text as it was logged.
+            fields[2] = QString::fromStdString(Common::unescapeLogText(fields[2].toStdString()));
             if (showSource)
                 fields.insert(1, sources[i]);
             auto* item = new QTreeWidgetItem(fields);

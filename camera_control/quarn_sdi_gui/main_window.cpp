@@ -56,8 +56,13 @@ QuarnCameraControl::~QuarnCameraControl() = default;
 void QuarnCameraControl::onControlWidgetChanged()
 {
     QSettings().setValue("ControlWidget", static_cast<int>(panel->currentControlWidget()));
-    if (!isMaximized())
-        resize(sizeHint().width(), minimumSize().height());
+    if (isMaximized())
+        return;
+    // The window is first made to fit its page. Once shown it only grows
+    // where a page needs more: the page buttons stay where they are, under
+    // the mouse, as the user goes from page to page.
+    const QSize page(sizeHint().width(), minimumSize().height());
+    resize(isVisible() ? size().expandedTo(page) : page);
 }
 
 void QuarnCameraControl::onCameraChanged()

@@ -34,7 +34,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
@@ -231,7 +233,9 @@ CameraInfoLabel::CameraInfoLabel(const QString& description) : QLabel(nullptr)
     setFrameStyle(QFrame::Box | QFrame::Sunken);
     setObjectName("CameraInfoLabel");
     setStyleSheet("QLabel#CameraInfoLabel { background-color: white }");
-    setFixedWidth(100);
+    // 100 pixels wide, or as wide as a longer value ("Quarn SDI-2K-ENR") needs.
+    setMinimumWidth(100);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 }
 
 void checkButtonById(QButtonGroup* group, int id)
@@ -539,15 +543,25 @@ void QuarnSdiGui::createGeneralPage()
         {"Rename Profile", &renameProfileCombo, "Rename a stored user profile", &renameProfileButton,
          "Rename", "Press to rename profile"},
     };
+    // The four buttons share one width: 50 pixels, or what the widest text
+    // ("Rename") needs, so that the combos end in one line.
+    int buttonWidth = 50;
+    for (const ProfileRow& row : rows) {
+        QPushButton* button = *row.button = new QPushButton(row.buttonText);
+        const QStyle* style = button->style();
+        buttonWidth =
+            std::max(buttonWidth, button->fontMetrics().horizontalAdvance(button->text()) +
+                                      style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                                      2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+    }
     for (const ProfileRow& row : rows) {
         auto* line = new QHBoxLayout;
         line->setContentsMargins(0, 0, 0, 0);
         *row.combo = new QComboBox;
         (*row.combo)->setToolTip(row.comboToolTip);
         (*row.combo)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        *row.button = new QPushButton(row.buttonText);
         (*row.button)->setToolTip(row.buttonToolTip);
-        (*row.button)->setFixedWidth(50);
+        (*row.button)->setFixedWidth(buttonWidth);
         line->addWidget(*row.combo);
         line->addWidget(*row.button);
         profilesLayout->addRow(row.label, line);
@@ -1527,14 +1541,21 @@ void QuarnSdiGui::createControlWidgetButtons()
             ++row;
         }
     }
+    // The poll redraws the status only when it changes: the new Sync page
+    // button takes the one shown now.
+    showSyncStatusOnButton();
 }
 
 void QuarnSdiGui::onButtonClicked_Buttons(int id)
 {
     if (id < 0 || id > 9)
         id = 0;
+    // The others are hidden before the page shows: for a moment both would
+    // count, and the window would grow to hold them together.
     for (auto page = controlWidgets.cbegin(); page != controlWidgets.cend(); ++page)
-        page.value()->setVisible(page.key() == id);
+        if (page.key() != id)
+            page.value()->hide();
+    controlWidgets.value(id)->show();
     if (id == LensControl)
         updateLensStatus();
     emit sigControlWidgetChanged();

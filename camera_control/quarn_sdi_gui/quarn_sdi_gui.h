@@ -351,6 +351,8 @@ private:
     void refreshGammaLutPage(bool is4K);
     void refreshOutputPage();
     void refreshSyncPage();
+    // Gives the Sync page button the icon and tool tip of the status shown.
+    void showSyncStatusOnButton();
     bool sendSetting(const char* mnemonic, int digits,
                      QuarnCommon::SettingRange QuarnCommon::SdiSettings::*field, int value, bool always);
     void renameLut(QComboBox* combo, int lastRow, bool rgb);

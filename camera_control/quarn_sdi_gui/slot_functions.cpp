@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -496,7 +497,13 @@ QString QuarnSdiGui::askFile(bool save, const QString& caption, const QString& f
     if (save) {
         if (saveFileDialog)
             return saveFileDialog(this, caption, folder, filter);
-        return QFileDialog::getSaveFileName(this, caption, folder, filter);
+        // The file dialogs here do not add the filter's suffix to a name
+        // typed without one, as other systems' dialogs do; the saved file
+        // would then be missing from the open dialog's list.
+        QFileDialog dialog(this, caption, folder, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QFileInfo(filter).suffix());
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     }
     if (fileDialog)
         return fileDialog(this, caption, folder, filter);
@@ -722,6 +729,19 @@ void QuarnSdiGui::refreshSyncPage()
         syncShiftWidget->updateFromSettings();
 }
 
+void QuarnSdiGui::showSyncStatusOnButton()
+{
+    QAbstractButton* syncButton = buttons ? buttons->button(Sync) : nullptr;
+    if (!syncButton)
+        return;
+    for (const SyncStatusShown& shown : syncStatuses) {
+        if (shown.status == syncStatus) {
+            syncButton->setIcon(QIcon(shown.icon));
+            syncButton->setToolTip(shown.text);
+        }
+    }
+}
+
 void QuarnSdiGui::onButtonClicked_SyncButtons(int id)
 {
     WaitCursor wait(Qt::WaitCursor);
@@ -765,10 +785,7 @@ void QuarnSdiGui::updateSyncStatus()
         syncStatus = status;
         syncStatusLabel->setText(shown->text);
         syncStatusIconLabel->setPixmap(QPixmap(shown->icon).scaledToHeight(30, Qt::FastTransformation));
-        if (QAbstractButton* syncButton = buttons->button(Sync)) {
-            syncButton->setIcon(QIcon(shown->icon));
-            syncButton->setToolTip(shown->text);
-        }
+        showSyncStatusOnButton();
     } catch (const Common::GeneralException& e) {
         COMMON_LOG(7, "Failed to get sync status. " + QString::fromUtf8(e.message()));
         syncStatusIconLabel->setPixmap(QPixmap());
@@ -1332,17 +1349,20 @@ void QuarnSdiGui::onClicked_SaveConfig()
         WaitCursor wait(Qt::WaitCursor);
         try {
             saveConfiguration(path);
-            WaitCursor arrow(Qt::ArrowCursor);
-            showInformation("Configuration saved!");
         } catch (const Common::GeneralException& e) {
             failure = QString::fromUtf8(e.message());
+        }
+        // The progress text ends with the work, before the box says how it went.
+        showStatusMessage(QString());
+        if (failure.isEmpty()) {
+            WaitCursor arrow(Qt::ArrowCursor);
+            showInformation("Configuration saved!");
         }
     }
     if (!failure.isEmpty()) {
         WaitCursor arrow(Qt::ArrowCursor);
         showCriticalText(this, "Configuration not saved!\n\n" + failure);
     }
-    showStatusMessage(QString());
 }
 
 void QuarnSdiGui::onClicked_LoadConfig()
@@ -1356,6 +1376,8 @@ void QuarnSdiGui::onClicked_LoadConfig()
         try {
             const QStringList skipped = loadConfiguration(path);
             updateAll(true);
+            // The progress text ends with the work, before the box says how it went.
+            showStatusMessage(QString());
             WaitCursor arrow(Qt::ArrowCursor);
             if (skipped.isEmpty()) {
                 showInformation("Configuration loaded!");
@@ -1373,11 +1395,11 @@ void QuarnSdiGui::onClicked_LoadConfig()
         } catch (const Common::GeneralException& e) {
             // The lines sent before the failure stay applied: show what the camera holds now.
             updateAll(true);
+            showStatusMessage(QString());
             WaitCursor arrow(Qt::ArrowCursor);
             showCriticalText(this, "Configuration not loaded!\n\n" + QString::fromUtf8(e.message()));
         }
     }
-    showStatusMessage(QString());
 }
 
 // ---------------------------------------------------------------------------

@@ -278,3 +278,16 @@ TEST(LogText, EscapesControlCharacters)
     EXPECT_NE(Common::escapeLogText("\\n"), Common::escapeLogText("\n"));
     EXPECT_NE(Common::escapeLogText("\\x02"), Common::escapeLogText("\x02"));
 }
+
+TEST(LogText, UnescapingGivesBackTheTextAsLogged)
+{
+    for (const char* text : {"plain",
+                             "a\rb\nc\x02"
+                             "d\x1b"
+                             "e\x7f",
+                             "C:\\new\\x41\\", "\\\\n", "caf\xC3\xA9\n"})
+        EXPECT_EQ(Common::unescapeLogText(Common::escapeLogText(text)), text);
+    // What the writer never makes stays as it stands.
+    EXPECT_EQ(Common::unescapeLogText("a\\q \\x4 \\x"), "a\\q \\x4 \\x");
+    EXPECT_EQ(Common::unescapeLogText("ends in \\"), "ends in \\");
+}

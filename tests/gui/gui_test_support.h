@@ -106,11 +106,15 @@ struct SeenBox
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 
-// Answers the next message box by clicking `button`, noting what it showed.
-inline std::shared_ptr<SeenBox> answerNextMessageBox(QMessageBox::StandardButton button = QMessageBox::Ok)
+// Answers the next message box by clicking `button`, noting what it showed;
+// `whileShown`, when given, runs first, to look at the window behind the box.
+inline std::shared_ptr<SeenBox> answerNextMessageBox(QMessageBox::StandardButton button = QMessageBox::Ok,
+                                                     std::function<void()> whileShown = {})
 {
     auto seen = std::make_shared<SeenBox>();
-    whenModalShown<QMessageBox>([seen, button](QMessageBox* box) {
+    whenModalShown<QMessageBox>([seen, button, whileShown](QMessageBox* box) {
+        if (whileShown)
+            whileShown();
         seen->seen = true;
         seen->title = box->windowTitle();
         seen->text = box->text();

@@ -129,17 +129,21 @@ TEST_F(LogViewerTest, ReadsWhatTheLogFileWrites)
             file.write(message);
         };
         write(5, "Ready");
-        write(6, "Skipping the baud-rate switch");
-        write(7, "Camera rejected command \"sbd 1\"\r\nsecond line");
+        write(6, "Skipping the baud-rate switch in C:\\new\\x41");
+        write(7, "Camera rejected command \"sbd 1\"\r\nsecond line\n\n\x02\x1b end");
     }
     Gui::LogViewer viewer({path}, {});
     viewer.refresh();
     QTreeWidget* tree = treeOf(viewer);
+    // One row per record, its text as it was logged: the file's escapes undone.
     ASSERT_EQ(tree->topLevelItemCount(), 3);
     EXPECT_EQ(tree->topLevelItem(0)->text(1), "ERROR ");
     EXPECT_EQ(tree->topLevelItem(0)->foreground(1).color(), QColor(255, 0, 0));
-    EXPECT_TRUE(tree->topLevelItem(0)->text(2).startsWith("Camera rejected command \"sbd 1\""));
+    const QString rejected = "Camera rejected command \"sbd 1\"\r\nsecond line\n\n\x02\x1b end";
+    EXPECT_EQ(tree->topLevelItem(0)->text(2).toStdString(), rejected.toStdString());
+    EXPECT_EQ(tree->topLevelItem(0)->toolTip(2).toStdString(), rejected.toStdString());
     EXPECT_EQ(tree->topLevelItem(1)->text(1), "WARNING ");
+    EXPECT_EQ(tree->topLevelItem(1)->text(2).toStdString(), "Skipping the baud-rate switch in C:\\new\\x41");
     EXPECT_EQ(tree->topLevelItem(1)->foreground(1).color(), QColor(255, 165, 0));
     EXPECT_EQ(tree->topLevelItem(2)->text(1), "INFORMATION ");
     EXPECT_EQ(tree->topLevelItem(2)->text(2), "Ready");

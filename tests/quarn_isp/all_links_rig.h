@@ -83,7 +83,12 @@ protected:
         identity.model = model;
         identity.serial = serial;
         identity.version = version;
-        auto camera = std::make_shared<CamSim::Camera>(identity);
+        return addSdiCamera(std::make_shared<CamSim::Camera>(identity));
+    }
+
+    // Puts `camera` on a pseudo-terminal of its own.
+    std::shared_ptr<CamSim::Camera> addSdiCamera(std::shared_ptr<CamSim::Camera> camera)
+    {
         CamSim::eepromOf(*camera); // before the camera sees traffic
         ptys.push_back(std::make_unique<CamSim::PtyFrontEnd>(camera));
         sdiPorts.append(QString::fromStdString(ptys.back()->devicePath()));

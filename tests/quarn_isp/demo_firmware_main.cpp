@@ -5,12 +5,16 @@
 //     quarn_demo_firmware <camera-file> <folder>
 //
 // One file per model, named after it ("Quarn_CL-4M-C.fpf"); cameras of the
-// same model share it. Prints the files' paths.
+// same model share it. Prints the files' paths. A CoaXPress model's file
+// carries the simulated camera's own description (under the file's name with
+// ".xml"): the camera serves what an update wrote, and the search knows a
+// camera by its description's vendor, so the updated camera is found again.
 
 #include "Common/common/general_exception.h"
 #include "quarn_common/quarn_models.h"
 #include "tests/quarn_isp/firmware_file_generator.h"
 #include "tests/sim/sim_config.h"
+#include "tests/sim/sim_cxp.h"
 
 #include <QDir>
 #include <QString>
@@ -46,7 +50,12 @@ int main(int argc, char** argv)
             recipe.model = static_cast<quint32>(id);
             // Enough pages for the update's progress to show.
             recipe.pageCount = 64;
-            const QString path = QDir(folder).filePath(QString(model).replace(' ', '_') + ".fpf");
+            const QString name = QString(model).replace(' ', '_');
+            if (FirmwareFixture::isCoaXPress(recipe.model)) {
+                recipe.xml = QByteArray::fromStdString(CamSim::cxpDescriptionXml());
+                recipe.xmlFileName = (name + ".xml").toLatin1();
+            }
+            const QString path = QDir(folder).filePath(name + ".fpf");
             std::printf("%s\n", qPrintable(FirmwareFixture::writeFile(path, FirmwareFixture::build(recipe))));
         }
     } catch (const Common::GeneralException& error) {

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -297,6 +299,23 @@ TEST_F(MainWindowTest, ChoosingAFileSetsEachRowsFit)
 
     window->setControlsEnabled(true); // enables the button whatever the rows say
     EXPECT_TRUE(button("Update Firmware")->isEnabled());
+}
+
+TEST_F(MainWindowTest, HoveringARowsStatusShowsItsWholeText)
+{
+    // At the window's default size the Status column cuts its longer texts.
+    SimulatedCamera color("Quarn SDI-2K-C-G1", "21000002", "20");
+    SimulatedCamera enr("Quarn SDI-2K-ENR", "2A000003", "40");
+    discover({color.port, enr.port});
+    choose(fixture("sdi_c.fpf", model(35)), false);
+    for (const int row : {rowOfModel("Quarn SDI-2K-C-G1"), rowOfModel("Quarn SDI-2K-ENR")}) {
+        QLabel* label = table()->cellWidget(row, 4)->findChild<QLabel*>();
+        const QPoint at = label->rect().center();
+        QHelpEvent hover(QEvent::ToolTip, at, label->mapToGlobal(at));
+        QApplication::sendEvent(label, &hover);
+        EXPECT_EQ(QToolTip::text().toStdString(), status(row).toStdString());
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(MainWindowTest, MalformedFilesAreRefusedAndTheChoiceStays)

@@ -2,8 +2,9 @@
 // and saves pictures of the main window and of its log page into the folder
 // given as the first argument; then runs it again on the demo's camera file
 // (tests/sim/demo_cameras.conf), whose cameras a real search finds on all
-// three links, and saves that window. scripts/screenshots.sh runs it under
-// Xvfb.
+// three links, and saves that window, then the window after the demo's
+// CoaXPress camera was updated with its demo firmware file and after a
+// rescan. scripts/screenshots.sh runs it under Xvfb.
 #include "quarn_isp/main_window.h"
 #include "quarn_isp/program.h"
 #include "tests/quarn_isp/firmware_file_generator.h"
@@ -21,6 +22,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QStringList>
 #include <QTableWidget>
@@ -67,6 +70,43 @@ bool save(QWidget& window, const QString& path)
     return saved;
 }
 
+// Answers the message boxes that come next with `answers`, in order.
+void answerBoxes(QList<QMessageBox::StandardButton> answers)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, answers]() mutable {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        std::printf("box: %s\n", qPrintable(box->text().section('\n', 0, 0)));
+        if (QAbstractButton* button = box->button(answers.takeFirst()))
+            button->click();
+        if (answers.isEmpty()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(20);
+}
+
+// Runs one search pass of the window to its end; the number of rows found.
+int searchToEnd(MainWindow& window)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (window.isSearching() && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return window.isSearching() ? -1 : window.findChild<QTableWidget*>()->rowCount();
+}
+
+QPushButton* findButton(MainWindow& window, const QString& text)
+{
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
 // Runs the program with these arguments; once its event loop runs, starts
 // the window's status clock at a fixed time and calls `once`, which closes
 // the window. Returns the program's exit code.
@@ -94,6 +134,8 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& be
 // three links. Returns the program's exit code.
 int demoSearch(char* program, const QString& folder)
 {
+    // The pictures want the update's end, not its pace.
+    qputenv("QUARN_SIM_LINE_RATE", "no");
     std::vector<std::unique_ptr<CamSim::PtyFrontEnd>> lines;
     QStringList ports;
     for (const CamSim::CameraConfig& config : CamSim::loadConfig(QUARN_DEMO_CAMERAS)) {
@@ -116,21 +158,44 @@ int demoSearch(char* program, const QString& folder)
     qputenv("GENICAM_ROOT_V2_4", genicam.toUtf8());
     qputenv("GENICAM_CACHE_V2_4", (genicam + "/cache").toUtf8());
 
+    // The demo's firmware files, as scripts/run.sh makes them.
+    const QString firmware = folder + "/demo_firmware";
+    QProcess tool;
+    tool.start(QUARN_DEMO_FIRMWARE, {QUARN_DEMO_CAMERAS, firmware});
+    const bool made = tool.waitForFinished(30000) && tool.exitCode() == 0;
+
     bool ok = false;
     char* programArgv[] = {program, nullptr};
     const int result = runProgram(1, programArgv, {}, [&](MainWindow& window) {
         // The program started the search before its event loop ran.
-        QElapsedTimer timer;
-        timer.start();
-        while (window.isSearching() && timer.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        const int rows = window.findChild<QTableWidget*>()->rowCount();
+        int rows = searchToEnd(window);
         std::printf("the search found %d cameras\n", rows);
-        ok = !window.isSearching() && rows == 5;
+        ok = made && rows == 5;
         ok = save(window, folder + "/all_links.png") && ok;
+
+        // The CoaXPress camera updated with its demo file, then a rescan.
+        const QString file = firmware + "/Quarn_CXP-2M.fpf";
+        window.setFileDialog(
+            [file](QWidget*, const QString&, const QString&, const QString&) { return file; });
+        findButton(window, "Browse...")->click();
+        auto* table = window.findChild<QTableWidget*>();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            auto* box = table->cellWidget(row, 3)->findChild<QCheckBox*>();
+            if (box->isEnabled())
+                box->click();
+        }
+        answerBoxes({QMessageBox::Yes, QMessageBox::Ok});
+        findButton(window, "Update Firmware")->click();
+        ok = save(window, folder + "/demo_update.png") && ok;
+        window.onRefresh();
+        rows = searchToEnd(window);
+        std::printf("the rescan found %d cameras\n", rows);
+        ok = rows == 5 && ok;
+        ok = save(window, folder + "/demo_update_rescan.png") && ok;
         window.close();
     });
     QDir(genicam).removeRecursively();
+    QDir(firmware).removeRecursively();
     return ok ? result : 1;
 }
 

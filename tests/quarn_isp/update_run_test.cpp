@@ -8,6 +8,7 @@
 #include "quarn_isp/main_window.h"
 #include "tests/quarn_isp/all_links_rig.h"
 #include "tests/quarn_isp/firmware_file_generator.h"
+#include "tests/sim/sim_config.h"
 #include "tests/sim/sim_cxp.h"
 #include "tests/sim/sim_flash.h"
 
@@ -19,9 +20,11 @@
 #include "quarn_common/quarn_common.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -37,6 +40,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 using FirmwareFixture::FileRecipe;
 
@@ -174,6 +178,15 @@ protected:
         return table()->item(rowOf(serial), 0)->data(Qt::UserRole).toInt();
     }
     void tick(const QString& serial) { checkBox(rowOf(serial))->setChecked(true); }
+    // The serial numbers of the table, sorted.
+    std::string listedSerials() const
+    {
+        QStringList serials;
+        for (int row = 0; row < table()->rowCount(); ++row)
+            serials << table()->item(row, 1)->text();
+        serials.sort();
+        return serials.join(' ').toStdString();
+    }
 
     std::unique_ptr<MainWindow> window;
     double fastClock = 0;
@@ -237,6 +250,49 @@ TEST_F(UpdateRunTest, SdiCameraGetsPagesFlagAndNamesAfterTheConfirmation)
                                      "Quarn SDI-2K 22A00001: Firmware update flag set.",
                                      "Quarn SDI-2K 22A00001: User profile names reset.",
                                      "Quarn SDI-2K 22A00001: Programming completed."}));
+}
+
+TEST_F(UpdateRunTest, EveryDemoCameraIsFoundAgainAfterItsDemoUpdate)
+{
+    // The demo as scripts/run.sh sets it up: the demo camera file on all
+    // three links and the demo tool's firmware files. Each camera, updated
+    // with its model's file, serves what the update wrote, and a rescan
+    // still lists all of them. The demo's cameras take pages at full speed
+    // here.
+    TestSupport::EnvScope unpaced("QUARN_SIM_LINE_RATE", "no");
+    std::ifstream demo(QUARN_DEMO_CAMERAS);
+    std::ostringstream text;
+    text << demo.rdbuf();
+    useCameraFile(text.str());
+    for (const CamSim::CameraConfig& config : CamSim::loadConfig(QUARN_DEMO_CAMERAS))
+        if (config.interface == "rs232")
+            addSdiCamera(CamSim::makeCamera(config));
+    QProcess tool;
+    tool.start(QUARN_DEMO_FIRMWARE, {QUARN_DEMO_CAMERAS, dir.filePath("Firmware")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    search();
+    const std::string all = listedSerials();
+    ASSERT_EQ(table()->rowCount(), 5) << all;
+    const QDir firmware(dir.filePath("Firmware"));
+    for (const QString& file : firmware.entryList({"*.fpf"})) {
+        SCOPED_TRACE(file.toStdString());
+        choose(firmware.filePath(file));
+        int ticked = 0;
+        for (int row = 0; row < table()->rowCount(); ++row) {
+            if (checkBox(row)->isEnabled()) {
+                checkBox(row)->setChecked(true);
+                ++ticked;
+            }
+        }
+        ASSERT_EQ(ticked, 1);
+        auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
+        ASSERT_TRUE(boxes[1]->seen);
+        EXPECT_TRUE(boxes[1]->text.endsWith(kCompleted)) << boxes[1]->text.toStdString();
+        search();
+        EXPECT_EQ(listedSerials(), all);
+    }
 }
 
 TEST_F(UpdateRunTest, FourKSdiCameraTakesItsPagesAtTheFastRate)
@@ -429,6 +485,8 @@ TEST_F(UpdateRunTest, StatusBarFiguresFollowTheMode)
         auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
         ASSERT_TRUE(boxes[1]->seen);
         EXPECT_TRUE(boxes[1]->text.endsWith(kCompleted));
+        // The last poll found no writer running: the whole run is done.
+        EXPECT_EQ(boxes[1]->title.toStdString(), "Quarn Firmware Updater - Updating firmware 100%");
         ASSERT_GE(polls.size(), 3u);
 
         const QRegularExpression figureText("^Updating firmware (\\d+)%$");
@@ -531,9 +589,9 @@ TEST_F(UpdateRunTest, NoAtTheConfirmationAndRowsOfAnotherModelWriteNothing)
     search(sdiOnly());
     const int model = QuarnCommon::getModelId("Quarn SDI-2K", "22A00001", 0x40);
     choose(writeFirmware("sdi.fpf", recipe(quint32(model), 2)));
-    // Rows are selectable again after a run whatever their fit; a checked
-    // row of another model gets no writer.
-    window->setControlsEnabled(true);
+    // A checked row of another model gets no writer, even with its check
+    // box left selectable.
+    checkBox(rowOf("40K00001"))->setEnabled(true);
     tick("22A00001");
     tick("40K00001");
     auto boxes = update({QMessageBox::No});
@@ -553,6 +611,27 @@ TEST_F(UpdateRunTest, NoAtTheConfirmationAndRowsOfAnotherModelWriteNothing)
     EXPECT_EQ(boxes[0]->icon, QMessageBox::Critical);
     EXPECT_EQ(status(rowOf("40K00001")), otherStatus);
     EXPECT_TRUE(CamSim::flashOf(*other)->acceptedPages().empty());
+}
+
+TEST_F(UpdateRunTest, AfterARunOnlyTheRowsTheFileFitsCanBeSelected)
+{
+    addSdiCamera("Quarn SDI-2K", "22A00001");
+    addSdiCamera("Quarn SDI-4K", "40K00001", "5");
+    search(sdiOnly());
+    const int model = QuarnCommon::getModelId("Quarn SDI-2K", "22A00001", 0x40);
+    choose(writeFirmware("sdi.fpf", recipe(quint32(model), 1)));
+    tick("22A00001");
+    auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
+    ASSERT_TRUE(boxes[1]->seen);
+
+    EXPECT_TRUE(checkBox(rowOf("22A00001"))->isEnabled());
+    EXPECT_TRUE(checkBox(rowOf("22A00001"))->isChecked());
+    QCheckBox* other = checkBox(rowOf("40K00001"));
+    EXPECT_FALSE(other->isEnabled());
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_FALSE(other->isChecked());
+    EXPECT_EQ(status(rowOf("40K00001")), "Selected firmware file is incompatible with camera model");
+    EXPECT_EQ(status(rowOf("22A00001")), "Update complete!");
 }
 
 TEST_F(UpdateRunTest, AFileChangedAfterItWasChosenIsNotWritten)

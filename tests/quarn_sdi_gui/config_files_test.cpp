@@ -7,6 +7,8 @@
 #include "tests/quarn_sdi_gui/page_test_support.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -103,11 +105,14 @@ protected:
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
 
-    // Clicks Save or Load with `file` chosen and answers the box that follows.
+    // Clicks Save or Load with `file` chosen and answers the box that follows,
+    // noting the status line beside it.
     std::shared_ptr<GuiTest::SeenBox> run(const char* tip, const QString& file)
     {
         chosen = file;
-        auto box = GuiTest::answerNextMessageBox();
+        statusBesideBox = "<no box>";
+        auto box = GuiTest::answerNextMessageBox(QMessageBox::Ok,
+                                                 [this] { statusBesideBox = statusBar.currentMessage(); });
         QTest::mouseClick(withToolTip<QPushButton>(*panel, tip), Qt::LeftButton);
         spinUntil([&] { return box->seen; });
         return box;
@@ -149,6 +154,7 @@ protected:
     CamSim::Camera* camera = nullptr;
     std::unique_ptr<QuarnSdiGui> panel;
     QString chosen;
+    QString statusBesideBox;
     int dialogs = 0;
 };
 
@@ -174,6 +180,8 @@ TEST_F(ConfigFiles, SavedFileLoadsIntoAnotherCameraUnchanged)
     EXPECT_EQ(saved->text, "Configuration saved!");
     EXPECT_EQ(saved->icon, QMessageBox::Information);
     EXPECT_EQ(saved->title, "Quarn SDI Camera Control");
+    // The progress text ends with the work, before the box says it is done.
+    EXPECT_EQ(statusBesideBox.toStdString(), "");
     EXPECT_TRUE(statusBar.currentMessage().isEmpty());
 
     const QByteArray bytes = read(file);
@@ -202,6 +210,7 @@ TEST_F(ConfigFiles, SavedFileLoadsIntoAnotherCameraUnchanged)
                   CamSim::controlValue(*found[0], key).value_or(-1) & 0xffffffff)
             << key;
     EXPECT_EQ(panel->getSettings().hrg.value, -3);
+    EXPECT_EQ(statusBesideBox.toStdString(), "");
     EXPECT_TRUE(statusBar.currentMessage().isEmpty());
 }
 
@@ -436,6 +445,25 @@ TEST_F(ConfigFiles, EveryFailureEndsInItsBox)
     }
 }
 
+TEST_F(ConfigFiles, ANameTypedIntoTheSaveDialogGetsTheCfgSuffix)
+{
+    // The real dialog: a name typed without a suffix is saved as a ".cfg"
+    // file, which the load dialog's filter lists.
+    open({{kHd, "21000001", {}}});
+    panel->setSaveFileDialog(nullptr);
+    GuiTest::whenModalShown<QFileDialog>([](QFileDialog* dialog) {
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText("enr_test");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    auto box = GuiTest::answerNextMessageBox();
+    QTest::mouseClick(withToolTip<QPushButton>(*panel, saveTip), Qt::LeftButton);
+    spinUntil([&] { return box->seen; });
+    EXPECT_EQ(box->text, "Configuration saved!");
+    EXPECT_EQ(
+        QDir(home.filePath("Documents/Norvale/Quarn/Config")).entryList(QDir::Files).join(' ').toStdString(),
+        "enr_test.cfg");
+}
+
 TEST_F(ConfigFiles, FailedSaveLeavesTheEarlierFileAsItWas)
 {
     open({{kHd, "21000001", {}}});
@@ -444,6 +472,7 @@ TEST_F(ConfigFiles, FailedSaveLeavesTheEarlierFileAsItWas)
     camera->updateFaults([](CamSim::Faults& f) { f.reject = {"sat"}; });
     auto box = run(saveTip, file);
     EXPECT_EQ(box->text, "Configuration not saved!\n\nCommand \"sat\" was rejected by the camera.");
+    EXPECT_EQ(statusBesideBox.toStdString(), "");
     EXPECT_EQ(read(file), earlier);
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"kept.cfg"}) << "no partial file";
 }

@@ -6,14 +6,24 @@
 #include "camera_control/quarn_sdi_gui/program.h"
 #include "camera_control/quarn_sdi_gui/quarn_admin.h"
 #include "tests/quarn_sdi_gui/sdi_rig.h"
+#include "tests/sim/sim_config.h"
 
 #include "Common/common/general_exception.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolBar>
@@ -154,4 +164,117 @@ TEST_F(Program, LogPageAndRememberedSettings)
     EXPECT_EQ(window.controlPanel()->currentControlWidget(), 5u);
     EXPECT_EQ(window.controlPanel()->serialNumber(), "21000001");
     EXPECT_EQ(QSettings().value("SerialNumber").toString(), "21000001");
+}
+
+namespace {
+
+// The visible texts of `window` that its widgets cannot show whole at their
+// present size, as "page: widget text".
+QStringList cutTexts(QWidget& window, const QString& page)
+{
+    QStringList cut;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisible())
+            continue;
+        const QFontMetrics metrics = widget->fontMetrics();
+        QString text;
+        int room = 0;
+        int needed = 0;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (label->wordWrap() || label->text().isEmpty() || !label->pixmap().isNull())
+                continue;
+            text = label->text();
+            room = label->contentsRect().width() - 2 * label->margin();
+            for (const QString& line : text.split('\n'))
+                needed = std::max(needed, metrics.horizontalAdvance(line));
+        } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+            text = check->text();
+            room = check->width();
+            needed = check->sizeHint().width();
+        } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+            text = radio->text();
+            room = radio->width();
+            needed = radio->sizeHint().width();
+        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            if (button->text().isEmpty())
+                continue;
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = text = button->text();
+            room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+            needed = metrics.horizontalAdvance(QString(text).remove('&'));
+            if (!button->icon().isNull())
+                needed += button->iconSize().width() + 4;
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            if (combo->currentText().isEmpty())
+                continue;
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            option.currentText = combo->currentText();
+            text = option.currentText;
+            room = combo->style()
+                       ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+                       .width();
+            needed = metrics.horizontalAdvance(text);
+        } else {
+            continue;
+        }
+        if (needed > room)
+            cut << QString("%1: %2 (%3 of %4)").arg(page, text).arg(room).arg(needed);
+    }
+    return cut;
+}
+
+} // namespace
+
+TEST_F(Program, EveryPageShowsItsTextsWholeAtTheWindowsSize)
+{
+    QCoreApplication::setOrganizationName("Norvale Inc.");
+    for (const CamSim::CameraConfig& config : CamSim::loadConfig(QUARN_SDI_CTRL_CAMERAS))
+        rig.addPort(CamSim::makeCamera(config));
+    QuarnCameraControl window(home.filePath("log.txt"));
+    window.show();
+    QuarnSdiGui& panel = *window.controlPanel();
+    QStringList cut;
+    for (int camera = 0; camera < cameraList(panel)->count(); ++camera) {
+        cameraList(panel)->setCurrentIndex(camera);
+        ASSERT_TRUE(panel.selectCamera(115200, true));
+        for (ControlWidgetButton* button : panel.findChildren<ControlWidgetButton*>()) {
+            const QString page = cameraList(panel)->currentText() + " " + button->text();
+            QTest::mouseClick(button, Qt::LeftButton);
+            spin(20);
+            cut << cutTexts(window, page);
+        }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+}
+
+TEST_F(Program, SwitchingPagesGrowsTheWindowOnlyWhereAPageNeedsMore)
+{
+    // The page buttons stay under the mouse: a smaller page leaves the window
+    // as it is, a larger one makes it grow.
+    QCoreApplication::setOrganizationName("Norvale Inc.");
+    rig.add("Quarn SDI-2K-ENR", "2A001203", "44");
+    QuarnCameraControl window(home.filePath("log.txt"));
+    window.show();
+    QuarnSdiGui& panel = *window.controlPanel();
+    QSize before = window.size();
+    for (const char* page : {"Output", "General", "Exp/Gain", "Sync", "Gamma/LUT", "Advanced", "General"}) {
+        SCOPED_TRACE(page);
+        QAbstractButton* button = pageButton(panel, page);
+        const QPoint place = button->mapTo(&window, QPoint(0, 0));
+        QTest::mouseClick(button, Qt::LeftButton);
+        spin(20);
+        const QSize now = window.size();
+        const QSize needed = window.minimumSizeHint();
+        EXPECT_GE(now.width(), std::max(before.width(), needed.width()));
+        EXPECT_GE(now.height(), std::max(before.height(), needed.height()));
+        if (before.width() >= needed.width() && before.height() >= needed.height()) {
+            EXPECT_EQ(now.width(), before.width()) << "the page fits the window as it was";
+            EXPECT_EQ(now.height(), before.height()) << "the page fits the window as it was";
+            EXPECT_EQ(pageButton(panel, page)->mapTo(&window, QPoint(0, 0)), place);
+        }
+        before = now;
+    }
 }

@@ -4,6 +4,8 @@
 
 #include "tests/quarn_sdi_gui/page_test_support.h"
 
+#include <QTemporaryDir>
+
 using namespace SdiTest;
 using namespace PageTest;
 
@@ -130,6 +132,34 @@ TEST_F(SyncPage, OnlyAChangedStatusIsRedrawn)
     panel->releaseCamera();
     EXPECT_TRUE(button->icon().isNull());
     EXPECT_EQ(button->toolTip(), "Manage external sync settings");
+}
+
+TEST_F(SyncPage, ThePageButtonKeepsTheStatusThroughARefresh)
+{
+    // Loading a configuration ends in a refresh, which makes the page
+    // buttons anew; the poll finds the status unchanged and draws nothing.
+    open();
+    poll("4");
+    ASSERT_FALSE(button->icon().isNull());
+    QTemporaryDir dir;
+    QFile file(dir.filePath("empty.cfg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Quarn SDI-2K\n15\n");
+    file.close();
+    panel->setFileDialog(
+        [&](QWidget*, const QString&, const QString&, const QString&) { return file.fileName(); });
+    QTest::mouseClick(pageButton(*panel, "Advanced"), Qt::LeftButton);
+    auto box = GuiTest::answerNextMessageBox();
+    QTest::mouseClick(withToolTip<QPushButton>(*panel, "Load current configuration from file"),
+                      Qt::LeftButton);
+    ASSERT_TRUE(box->seen);
+    EXPECT_EQ(box->text, "Configuration loaded!");
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        button = pageButton(*panel, "Sync");
+        EXPECT_FALSE(button->icon().isNull()) << cycle;
+        EXPECT_EQ(button->toolTip(), locked) << cycle;
+        poll("4");
+    }
 }
 
 TEST_F(SyncPage, ChoosingAModeSendsItOnceAndARejectedOneRereads)

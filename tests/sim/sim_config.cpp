@@ -2,7 +2,9 @@
 
 #include "tests/sim/sim_cxp.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -37,12 +39,19 @@ int number(int line, const std::string& value)
     bad(line, "not a number: " + value);
 }
 
-bool flag(int line, const std::string& value)
+std::optional<bool> yesNo(const std::string& value)
 {
     if (value == "1" || value == "yes" || value == "true")
         return true;
     if (value == "0" || value == "no" || value == "false")
         return false;
+    return std::nullopt;
+}
+
+bool flag(int line, const std::string& value)
+{
+    if (const std::optional<bool> on = yesNo(value))
+        return *on;
     bad(line, "not a yes/no value: " + value);
 }
 
@@ -157,7 +166,16 @@ std::shared_ptr<Camera> makeCamera(const CameraConfig& config)
     camera->updateFaults([&](Faults& f) { f = faults; });
     if (config.baudRate != 0)
         camera->setBaudRate(config.baudRate);
-    camera->setLineRate(config.lineRate);
+    LineRate lineRate = config.lineRate;
+    // One switch for every front end that serves the file (camsim and the
+    // stand-in libraries), e.g. to run the demo's updates at full speed.
+    if (const char* override = std::getenv("QUARN_SIM_LINE_RATE")) {
+        const std::optional<bool> on = yesNo(override);
+        if (!on)
+            throw std::runtime_error(std::string("QUARN_SIM_LINE_RATE: not a yes/no value: ") + override);
+        lineRate.on = *on;
+    }
+    camera->setLineRate(lineRate);
     return camera;
 }
 

@@ -2,6 +2,7 @@
 // points take new protocols, the answer timing and the camera file.
 
 #include "quarn_common/quarn_constants.h"
+#include "tests/common/test_support.h"
 #include "tests/sim/page_frame_for_tests.h"
 #include "tests/sim/sim_camera.h"
 #include "tests/sim/sim_config.h"
@@ -327,4 +328,24 @@ cl_rates = 0x11
             EXPECT_STREQ(e.what(), b.message);
         }
     }
+}
+
+TEST(SimConfig, TheEnvironmentSwitchesLineRateModeForEveryCamera)
+{
+    const CameraConfig paced = parseConfig("[camera]\nline_rate = yes\n").at(0);
+    const CameraConfig unpaced = parseConfig("[camera]\n").at(0);
+    {
+        TestSupport::EnvScope unset("QUARN_SIM_LINE_RATE", std::nullopt);
+        EXPECT_TRUE(makeCamera(paced)->lineRate().on);
+    }
+    {
+        TestSupport::EnvScope off("QUARN_SIM_LINE_RATE", "no");
+        EXPECT_FALSE(makeCamera(paced)->lineRate().on);
+    }
+    {
+        TestSupport::EnvScope on("QUARN_SIM_LINE_RATE", "yes");
+        EXPECT_TRUE(makeCamera(unpaced)->lineRate().on);
+    }
+    TestSupport::EnvScope bad("QUARN_SIM_LINE_RATE", "soon");
+    EXPECT_THROW(makeCamera(paced), std::runtime_error);
 }
