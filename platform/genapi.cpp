@@ -413,6 +413,18 @@ gcstring INode::GetValue() const
     if (!IsString())
         throw GenICam::LogicalErrorException("Node " + name + " is not a string feature");
     GError* error = nullptr;
+    // The engine allocates a register's length before it reads it. A length
+    // the text gives was checked when the description loaded; one that a
+    // node computes, or that the camera itself supplies, is known only now.
+    if (ARV_IS_GC_REGISTER(node)) {
+        constexpr guint64 kMaxRead = 16u << 20;
+        const guint64 length = arv_gc_register_get_length(ARV_GC_REGISTER(node), &error);
+        map.d->raise(error);
+        if (length == 0 || length > kMaxRead)
+            throw GenICam::RuntimeException("The length of the register \"" + name + "\" is " +
+                                            std::to_string(static_cast<gint64>(length)) + ", outside 1 to " +
+                                            std::to_string(kMaxRead) + " bytes");
+    }
     const char* value = arv_gc_string_get_value(ARV_GC_STRING(node), &error);
     map.d->raise(error);
     return gcstring(value ? value : "");

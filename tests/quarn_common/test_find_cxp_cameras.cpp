@@ -205,6 +205,10 @@ TEST_F(CxpDiscovery, HostileDescriptionsSkipTheirCameraWhereverTheyComeFrom)
          "VendorNameLength"},
         {"negative_length", "The device description gives the register \"DeviceVendorName\" the length -32, "
                             "outside the register space"},
+        {"computed_length",
+         "The length of the register \"DeviceVendorName\" is -32, outside 1 to 16777216 bytes"},
+        {"register_length",
+         "The length of the register \"DeviceVendorName\" is 1987211086, outside 1 to 16777216 bytes"},
         {"unreadable_vendor", "GenTL: Failed to read 32 byte(s) at address 0x3000. Invalid address"},
     };
     for (const auto& [fault, refusal] : faults) {

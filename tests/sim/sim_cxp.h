@@ -50,7 +50,9 @@ const std::string& cxpDescriptionXml();
 // serve, on the vendor name's register: "address_loop" (its address comes
 // from two registers that address each other), "length_loop" (its length
 // from a SwissKnife over a register whose length is that SwissKnife),
-// "negative_length" (-32), "huge_length" (2^63 - 1), "deep_chain" (its
+// "negative_length" (-32), "huge_length" (2^63 - 1), "computed_length" (from
+// a node whose value is -32), "register_length" (from a register that holds
+// the vendor name's first four bytes), "deep_chain" (its
 // address through 100000 SwissKnifes in a row), "unreadable_vendor" (a
 // sound description, but the vendor name at an address the camera refuses);
 // empty: no fault.

@@ -173,8 +173,9 @@ void addNodes(std::string& text, const std::string& nodes)
 
 const std::vector<std::string>& cxpDescriptionFaults()
 {
-    static const std::vector<std::string> faults{"address_loop", "length_loop", "negative_length",
-                                                 "huge_length",  "deep_chain",  "unreadable_vendor"};
+    static const std::vector<std::string> faults{"address_loop", "length_loop",      "negative_length",
+                                                 "huge_length",  "computed_length",  "register_length",
+                                                 "deep_chain",   "unreadable_vendor"};
     return faults;
 }
 
@@ -224,6 +225,19 @@ std::string cxpDescriptionXml(const std::string& fault)
     } else if (fault == "negative_length") {
         replaceOnce(text, vendorAddress,
                     "<pAddress>DeviceVendorNameAddress</pAddress>\n    <Length>-32</Length>");
+    } else if (fault == "computed_length") {
+        // A length no text shows: a node computes it when the register is read.
+        replaceOnce(text, vendorAddress,
+                    "<pAddress>DeviceVendorNameAddress</pAddress>\n    <pLength>VendorNameLength</pLength>");
+        addNodes(text, "  <Integer Name=\"VendorNameLength\">\n    <Value>-32</Value>\n  </Integer>\n");
+    } else if (fault == "register_length") {
+        // A length the camera gives: the first four bytes of its vendor name.
+        replaceOnce(text, vendorAddress,
+                    "<pAddress>DeviceVendorNameAddress</pAddress>\n    <pLength>VendorNameLength</pLength>");
+        addNodes(text,
+                 "  <IntReg Name=\"VendorNameLength\">\n    <pAddress>DeviceVendorNameAddress</pAddress>\n"
+                 "    <Length>4</Length>\n    <AccessMode>RO</AccessMode>\n    <pPort>Device</pPort>\n"
+                 "    <Sign>Unsigned</Sign>\n    <Endianess>LittleEndian</Endianess>\n  </IntReg>\n");
     } else if (fault == "huge_length") {
         replaceOnce(text, vendorAddress,
                     "<pAddress>DeviceVendorNameAddress</pAddress>\n    <Length>0x7FFFFFFFFFFFFFFF</Length>");
