@@ -1,5 +1,6 @@
 #include "platform/serial_port.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -195,48 +196,51 @@ bool SerialPort::fillQueue(std::string* error)
     }
 }
 
-std::size_t SerialPort::read(void* data, std::size_t length, unsigned timeoutMs, std::string* error)
+bool SerialPort::waitForQueued(std::size_t length, unsigned timeoutMs, std::string* error)
 {
-    std::lock_guard<std::mutex> lock(readMutex);
     if (fd < 0) {
         if (error)
             *error = devicePath + " is not open";
-        return 0;
+        return false;
     }
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const std::size_t queued = rxQueue.size() - rxHead;
         if (queued >= length)
-            break;
+            return true;
         pollfd pfd{fd, POLLIN, 0};
         const int ready = ::poll(&pfd, 1, remainingMs(deadline));
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
             setError(error, "Cannot wait for " + devicePath, errno);
-            return 0;
+            return false;
         }
         if (ready == 0) {
             if (Clock::now() >= deadline)
-                return 0;
+                return false;
             continue;
         }
         if (pfd.revents & POLLNVAL) {
             if (error)
                 *error = devicePath + " is closed";
-            return 0;
+            return false;
         }
         const std::size_t before = rxQueue.size();
         if (!fillQueue(error))
-            return 0;
+            return false;
         if (rxQueue.size() == before && (pfd.revents & (POLLHUP | POLLERR))) {
             // The device hung up and holds nothing more: waiting would only
             // spin on the same hang-up.
             if (error)
                 *error = devicePath + " was disconnected";
-            return 0;
+            return false;
         }
     }
+}
+
+void SerialPort::takeQueued(void* data, std::size_t length)
+{
     std::memcpy(data, rxQueue.data() + rxHead, length);
     rxHead += length;
     if (rxHead == rxQueue.size()) {
@@ -246,6 +250,32 @@ std::size_t SerialPort::read(void* data, std::size_t length, unsigned timeoutMs,
         rxQueue.erase(rxQueue.begin(), rxQueue.begin() + static_cast<std::ptrdiff_t>(rxHead));
         rxHead = 0;
     }
+}
+
+std::size_t SerialPort::read(void* data, std::size_t length, unsigned timeoutMs, std::string* error)
+{
+    std::lock_guard<std::mutex> lock(readMutex);
+    if (!waitForQueued(length, timeoutMs, error))
+        return 0;
+    takeQueued(data, length);
+    return length;
+}
+
+std::size_t SerialPort::readUpTo(void* data, std::size_t maxLength, std::string_view endBytes,
+                                 unsigned timeoutMs, std::string* error)
+{
+    std::lock_guard<std::mutex> lock(readMutex);
+    if (maxLength == 0 || !waitForQueued(1, timeoutMs, error))
+        return 0;
+    const std::uint8_t* queued = rxQueue.data() + rxHead;
+    const std::size_t available = std::min(maxLength, rxQueue.size() - rxHead);
+    std::size_t length = 0;
+    while (length < available && endBytes.find(static_cast<char>(queued[length])) == std::string_view::npos)
+        ++length;
+    // The end byte goes with the bytes before it.
+    if (length < available)
+        ++length;
+    takeQueued(data, length);
     return length;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Platform {
@@ -47,6 +48,14 @@ public:
     // the device vanished). Bytes of an incomplete read stay queued.
     std::size_t read(void* data, std::size_t length, unsigned timeoutMs, std::string* error = nullptr);
 
+    // Waits up to `timeoutMs` for one byte, as read() of one byte does, then
+    // copies what has arrived to `data` without waiting further: at most
+    // `maxLength` bytes, and none after the first that is one of `endBytes`
+    // (what follows it stays queued for the next read). Returns the count
+    // copied; 0 when the time ran out or the line failed, as read() does.
+    std::size_t readUpTo(void* data, std::size_t maxLength, std::string_view endBytes, unsigned timeoutMs,
+                         std::string* error = nullptr);
+
     // Writes all bytes. False when the line fails or takes no byte for
     // `kWriteStallMs`.
     bool write(const void* data, std::size_t length, std::string* error = nullptr);
@@ -65,6 +74,11 @@ public:
 private:
     // Moves what the driver holds into `rxQueue`; false on a line failure.
     bool fillQueue(std::string* error);
+    // Waits until `rxQueue` holds `length` bytes; false when the time ran out
+    // or the line failed (`error` set). Called with `readMutex` held.
+    bool waitForQueued(std::size_t length, unsigned timeoutMs, std::string* error);
+    // Moves the first `length` queued bytes to `data`.
+    void takeQueued(void* data, std::size_t length);
 
     std::string devicePath;
     int fd = -1;

@@ -59,18 +59,20 @@ template <bool Nearest, bool Positive = false> __mmask16 onBoundary(__m512 q)
     return Positive ? whole : _mm512_mask_cmp_ps_mask(whole, q, _mm512_setzero_ps(), _CMP_NEQ_UQ);
 }
 
-// Sixteen quotients A/B: divided, and estimated in the lanes on a boundary.
-template <bool Nearest, bool Grid> __m512 quotients(__m512 a, __m512 b)
+// Words in the high halves of 32-bit lanes as floats, sign-extended and
+// scaled by 2^shift by the arithmetic shift right by `down` = 16 - shift.
+__m512 lanes(__m512i word32, __m128i down)
 {
-    const __m512 q = _mm512_div_ps(a, b);
-    const __mmask16 doubtful = onBoundary<Nearest>(q);
-    if (doubtful == 0)
-        return q;
-    __m512 estimate = integerEstimate(a, b);
-    if (Grid)
-        estimate = _mm512_castsi512_ps(_mm512_and_si512(
-            _mm512_add_epi32(_mm512_castps_si512(estimate), _mm512_set1_epi32(1)), _mm512_set1_epi32(~3)));
-    return _mm512_mask_mov_ps(q, doubtful, estimate);
+    return _mm512_cvtepi32_ps(_mm512_sra_epi32(word32, down));
+}
+
+// The 16s estimate of A/B, raised onto the grid of four units as the
+// estimate blocks do.
+__m512 gridEstimate(__m512 a, __m512 b)
+{
+    return _mm512_castsi512_ps(
+        _mm512_and_si512(_mm512_add_epi32(_mm512_castps_si512(integerEstimate(a, b)), _mm512_set1_epi32(1)),
+                         _mm512_set1_epi32(~3)));
 }
 
 bool roundingToNearest()
@@ -165,32 +167,38 @@ template <bool Nearest>
 int32_t scaled16s(const int16_t* divisor, const int16_t* dividend, int16_t* dst, int32_t first, int32_t count,
                   int32_t shiftA, int32_t shiftB, float zeroDivisor, int32_t* indicator)
 {
-    // A word in the high half of a 32-bit lane shifted right arithmetically
-    // by 16 - shift: sign-extended and scaled by 2^shift in one step.
     const __m128i downA = _mm_cvtsi32_si128(16 - shiftA), downB = _mm_cvtsi32_si128(16 - shiftB);
     const __m512 zd = _mm512_set1_ps(zeroDivisor);
     const __m512i zero = _mm512_setzero_si512();
     __mmask32 zeros = 0;
     int32_t i = first;
+    // A step without zero divisors or quotients on a boundary runs straight
+    // through, one branch for each and both halves together: testing and
+    // patching each half on its own took a quarter to a third longer.
     for (; i + 32 <= count; i += 32) {
         Simd::prefetchAhead(dividend + i, kAhead);
         Simd::prefetchAhead(divisor + i, kAhead);
         const __m512i a = _mm512_loadu_si512(dividend + i), b = _mm512_loadu_si512(divisor + i);
+        const __m512 aLow = lanes(_mm512_unpacklo_epi16(zero, a), downA);
+        const __m512 aHigh = lanes(_mm512_unpackhi_epi16(zero, a), downA);
+        __m512 bLow = lanes(_mm512_unpacklo_epi16(zero, b), downB);
+        __m512 bHigh = lanes(_mm512_unpackhi_epi16(zero, b), downB);
         const __mmask32 anyZero = _mm512_cmpeq_epi16_mask(b, zero);
-        zeros |= anyZero;
-        auto half = [&](__m512i a32, __m512i b32) {
-            b32 = _mm512_sra_epi32(b32, downB);
-            const __m512 q =
-                quotients<Nearest, true>(_mm512_cvtepi32_ps(_mm512_sra_epi32(a32, downA)),
-                                         anyZero != 0 ? divisorLanes(b32, zd) : _mm512_cvtepi32_ps(b32));
-            return _mm512_cvtps_epi32(q);
-        };
+        if (__builtin_expect(anyZero != 0, 0)) {
+            zeros |= anyZero;
+            bLow = _mm512_mask_mov_ps(bLow, _mm512_cmp_ps_mask(bLow, _mm512_setzero_ps(), _CMP_EQ_OQ), zd);
+            bHigh = _mm512_mask_mov_ps(bHigh, _mm512_cmp_ps_mask(bHigh, _mm512_setzero_ps(), _CMP_EQ_OQ), zd);
+        }
+        __m512 qLow = _mm512_div_ps(aLow, bLow), qHigh = _mm512_div_ps(aHigh, bHigh);
+        const __mmask16 lowOn = onBoundary<Nearest>(qLow), highOn = onBoundary<Nearest>(qHigh);
+        if (__builtin_expect((lowOn | highOn) != 0, 0)) {
+            qLow = _mm512_mask_mov_ps(qLow, lowOn, gridEstimate(aLow, bLow));
+            qHigh = _mm512_mask_mov_ps(qHigh, highOn, gridEstimate(aHigh, bHigh));
+        }
         // The quotients stay below 2^31 in magnitude (|A| <= 2^18, |B| >=
         // 2^-15), so the conversion needs no clamp: the pack saturates as
         // clamping first would.
-        const __m512i low = half(_mm512_unpacklo_epi16(zero, a), _mm512_unpacklo_epi16(zero, b));
-        const __m512i high = half(_mm512_unpackhi_epi16(zero, a), _mm512_unpackhi_epi16(zero, b));
-        _mm512_storeu_si512(dst + i, _mm512_packs_epi32(low, high));
+        _mm512_storeu_si512(dst + i, _mm512_packs_epi32(_mm512_cvtps_epi32(qLow), _mm512_cvtps_epi32(qHigh)));
     }
     if (zeros != 0)
         *indicator = 1;

@@ -39,5 +39,10 @@ namespace Avx512 {
 // buffers are the limit). Returns bytes done (a multiple of 48).
 uint32_t fillBlocks192Streamed(const uint8_t* pattern48, uint8_t* d, uint32_t n);
 
+// Avx2::masked8 in blocks of 64 elements, each 16-byte block that selects
+// nothing left untouched as there; a copy writes the selected bytes only.
+// Call only where Cpuid::hasAvx512Bw() is true.
+uint32_t masked8(const uint8_t* from, bool copy, uint8_t* d, uint32_t count, const uint8_t* mask);
+
 } // namespace Avx512
 } // namespace Primitives

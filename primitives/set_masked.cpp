@@ -103,8 +103,13 @@ private:
         if (K == Kind::Set && count >= uint32_t(B))
             loadPattern(from, pattern);
         if (B == 16 && (S == 1 || S == 2) && count >= 32 && Cpuid::hasAvx2()) {
-            const uint32_t done = S == 1 ? Avx2::masked8(from, K == Kind::Copy, d, count, mask)
-                                         : Avx2::masked16(from, K == Kind::Copy, Stream, d, count, mask);
+            uint32_t done;
+            if (S == 1 && Cpuid::hasAvx512Bw())
+                done = Avx512::masked8(from, K == Kind::Copy, d, count, mask);
+            else if (S == 1)
+                done = Avx2::masked8(from, K == Kind::Copy, d, count, mask);
+            else
+                done = Avx2::masked16(from, K == Kind::Copy, Stream, d, count, mask);
             mask += done;
             d += size_t(done) * S;
             if (K == Kind::Copy)

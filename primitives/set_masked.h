@@ -10,8 +10,9 @@
 // bytes, so a whole block is written from it without rearranging.
 //
 // The one-byte members rewrite a partly selected 16-byte block whole (the
-// unselected bytes with the values read); all other members write selected
-// elements only. Members that stream fully selected blocks past the cache
+// unselected bytes with the values read), except the copy on processors with
+// AVX-512, which writes the selected bytes only; all other members write
+// selected elements only. Members that stream fully selected blocks past the cache
 // end with a store fence.
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "Common/common/log.h"
 #include "quarn_common/eeprom_access.h"
 
+#include <algorithm>
 #include <array>
 
 namespace QuarnCommon {
@@ -42,6 +43,9 @@ constexpr unsigned kSyncTimeoutMs = 500;
 // Bound on the bytes read after a wake-up: ten answers to a bare CR are a
 // few bytes each.
 constexpr unsigned kMaxOwedBytes = 1024;
+// Answer bytes taken from the transport at a time: a settings query is
+// answered with a few hundred.
+constexpr std::size_t kAnswerChunk = 256;
 
 // What the port names a command the camera answered with NAK by.
 const char* const kRejectedCommand = " : Camera rejected command \"";
@@ -161,23 +165,37 @@ bool CameraPort::sendCommand(const QString& command, QString* reply, bool dropCR
     flush();
     writeString(command + QLatin1Char(kCR));
     unsigned timeoutMs = commandTimeout(command);
-    for (unsigned received = 0;; ++received) {
-        if (received == kMaxAnswerBytes) {
+    char bytes[kAnswerChunk];
+    for (unsigned received = 0;;) {
+        if (received >= kMaxAnswerBytes) {
             fail(QStringLiteral("%1 : Answer to command \"%2\" exceeds %3 bytes without acknowledgement")
                      .arg(portName, command)
                      .arg(kMaxAnswerBytes));
         }
-        const char byte = static_cast<char>(*read(1, timeoutMs, 0)->data());
-        if (byte == kNAK)
-            failRejected(command);
-        if (byte == kACK)
-            return true;
-        if (byte == 0)
-            continue;
-        timeoutMs = kNextByteTimeoutMs;
-        if (reply && !(dropCR && byte == kCR))
-            reply->append(QChar::fromLatin1(byte));
+        // Never past the bound: bytes beyond it stay unread, as the end of an
+        // answer and what follows it do.
+        const std::size_t count =
+            readAnswer(bytes, std::min<std::size_t>(sizeof bytes, kMaxAnswerBytes - received), timeoutMs);
+        for (std::size_t i = 0; i < count; ++i) {
+            ++received;
+            const char byte = bytes[i];
+            if (byte == kNAK)
+                failRejected(command);
+            if (byte == kACK)
+                return true;
+            if (byte == 0)
+                continue;
+            timeoutMs = kNextByteTimeoutMs;
+            if (reply && !(dropCR && byte == kCR))
+                reply->append(QChar::fromLatin1(byte));
+        }
     }
+}
+
+std::size_t CameraPort::readAnswer(char* data, std::size_t /*capacity*/, unsigned timeoutMs)
+{
+    *data = static_cast<char>(*read(1, timeoutMs, 0)->data());
+    return 1;
 }
 
 unsigned CameraPort::commandTimeout(const QString& command)

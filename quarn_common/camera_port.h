@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -178,6 +179,13 @@ public:
 
 protected:
     CameraPort();
+
+    // The next bytes of an answer: waits for the first as read(1, timeoutMs,
+    // 0) does and fails as it does; takes at most `capacity` bytes (at least
+    // one), and none after an ACK or NAK, which end the answer: what follows
+    // stays for the next reader. The default reads one byte; a transport
+    // with a receive queue of its own gives what has arrived in one call.
+    virtual std::size_t readAnswer(char* data, std::size_t capacity, unsigned timeoutMs);
 
     // Sends a bare CR up to ten times until the camera answers ACK or NAK,
     // reading one byte per attempt; false when ten bytes came and none was

@@ -4,6 +4,7 @@
 #include "platform/serial_port.h"
 
 #include <string>
+#include <string_view>
 
 namespace QuarnCommon {
 
@@ -46,6 +47,25 @@ std::shared_ptr<Common::Buffer> CameraPortSDI::read(unsigned length, unsigned ti
         serialPort->isOpen() ? serialPort->read(buffer->data(), length, timeoutMs, &error) : 0;
     if (received == length)
         return buffer;
+    failRead(error, timeoutMs);
+}
+
+std::size_t CameraPortSDI::readAnswer(char* data, std::size_t capacity, unsigned timeoutMs)
+{
+    static constexpr char kAnswerEnds[] = {kACK, kNAK};
+    std::string error;
+    const std::size_t received =
+        serialPort->isOpen()
+            ? serialPort->readUpTo(data, capacity, std::string_view(kAnswerEnds, sizeof kAnswerEnds),
+                                   timeoutMs, &error)
+            : 0;
+    if (received > 0)
+        return received;
+    failRead(error, timeoutMs);
+}
+
+void CameraPortSDI::failRead(const std::string& error, unsigned timeoutMs)
+{
     if (!error.empty())
         fail(QStringLiteral("%1 : Serial port failure: %2").arg(portName, QString::fromStdString(error)));
     fail(QStringLiteral("%1 : Timeout waiting for camera to respond (%2ms)").arg(portName).arg(timeoutMs));

@@ -8,7 +8,9 @@
 
 #include "quarn_common/camera_port.h"
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
 namespace Platform {
 class SerialPort;
@@ -31,8 +33,14 @@ public:
     void flush() override;
     void discardReceived() override;
 
+protected:
+    std::size_t readAnswer(char* data, std::size_t capacity, unsigned timeoutMs) override;
+
 private:
     void identifyCamera();
+    // Fails as a read that got too few bytes: the line's failure, or the
+    // time-out.
+    [[noreturn]] void failRead(const std::string& error, unsigned timeoutMs);
 
     std::shared_ptr<Platform::SerialPort> serialPort;
 };

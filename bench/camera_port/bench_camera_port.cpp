@@ -1,4 +1,5 @@
-// How fast a camera port exchanges commands with a simulated camera, and what
+// How fast a camera port exchanges commands with a simulated camera, what
+// each exchange costs the calling thread's CPU, and what
 // a long wait on a camera that sends nothing costs the CPU: the SDI port over
 // a pseudo-terminal (its wait must block in poll(), not spin), and the Camera
 // Link port through the stand-in serial library loaded by the real lazy
@@ -67,6 +68,27 @@ template <class Rig> void BM_CommandRoundTrip(benchmark::State& state)
 }
 BENCHMARK_TEMPLATE(BM_CommandRoundTrip, SdiRig)->UseRealTime()->MinTime(2.0);
 BENCHMARK_TEMPLATE(BM_CommandRoundTrip, CameraLinkRig)->UseRealTime()->MinTime(2.0);
+
+// The calling thread's CPU time per command (the simulated camera runs on a
+// thread of its own): what the control panel's poll costs its GUI thread
+// for each query. range(0): 0 a colour matrix element, as tracking white
+// balance reads nine a second ("crr 640 0 1023"); 1 every setting ("gcp",
+// a few hundred bytes).
+template <class Rig> void BM_CommandCpu(benchmark::State& state)
+{
+    Rig rig;
+    const QString command = state.range(0) == 0 ? QStringLiteral("crr") : QStringLiteral("gcp");
+    QString reply;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = threadCpuSeconds();
+        rig.port->sendCommand(command, &reply, true);
+        cpu += threadCpuSeconds() - start;
+    }
+    state.counters["cpu_us_per_command"] = 1e6 * cpu / static_cast<double>(state.iterations());
+    state.counters["reply_bytes"] = static_cast<double>(reply.size());
+}
+BENCHMARK_TEMPLATE(BM_CommandCpu, SdiRig)->Arg(0)->Arg(1)->UseRealTime()->MinTime(2.0);
 
 // Nothing was asked, so nothing comes: the read waits its whole time-out.
 template <class Rig> void BM_SilentCameraWait2s(benchmark::State& state)

@@ -98,14 +98,33 @@ BENCHMARK_TEMPLATE(BM_fillPattern, fillPattern16C3, 6)
 BENCHMARK_TEMPLATE(BM_fillPattern, fillPattern32C3, 12)
     ->ArgsProduct({{kLargeArrays[0], kLargeArrays[1], kLargeArrays[2]}, {0, 1}});
 
-// Masked writes over a frame with a disc-shaped mask.
+// range(2) of the masked writes: the mask's shape.
+enum MaskShape
+{
+    Disc = 0,
+    Scattered = 1
+};
+
+Buffer maskOf(const benchmark::State& state, int shapeArg)
+{
+    return state.range(shapeArg) == Scattered ? scatteredMask(frameOf(state)) : discMask(frameOf(state));
+}
+
+void maskedArgs(benchmark::internal::Benchmark* b)
+{
+    for (const Frame f : {kFrame1080p, kFrame4K})
+        for (const int shape : {Disc, Scattered})
+            b->Args({f.width, f.height, shape});
+}
+
+// Masked writes over a frame with a disc-shaped or a scattered mask.
 template <void (*Set)(const void*, void*, uint32_t, const uint8_t*), int ElementBytes, int PatternBytes>
 void BM_setMasked(benchmark::State& state)
 {
     const Frame f = frameOf(state);
     const size_t pixels = size_t(f.width) * f.height;
     Buffer dst(pixels * ElementBytes);
-    Buffer mask = discMask(f);
+    Buffer mask = maskOf(state, 2);
     uint8_t pattern[PatternBytes];
     for (int i = 0; i < PatternBytes; ++i)
         pattern[i] = uint8_t(7 + i % ElementBytes);
@@ -115,10 +134,10 @@ void BM_setMasked(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pixels * ElementBytes));
 }
-BENCHMARK_TEMPLATE(BM_setMasked, setMasked8uC1, 1, 16)->Apply(frameArgs);
-BENCHMARK_TEMPLATE(BM_setMasked, setMasked8uC3, 3, 48)->Apply(frameArgs);
-BENCHMARK_TEMPLATE(BM_setMasked, setMasked16C1, 2, 8)->Apply(frameArgs);
-BENCHMARK_TEMPLATE(BM_setMasked, setMasked32C1, 4, 4)->Apply(frameArgs);
+BENCHMARK_TEMPLATE(BM_setMasked, setMasked8uC1, 1, 16)->Apply(maskedArgs);
+BENCHMARK_TEMPLATE(BM_setMasked, setMasked8uC3, 3, 48)->Apply(maskedArgs);
+BENCHMARK_TEMPLATE(BM_setMasked, setMasked16C1, 2, 8)->Apply(maskedArgs);
+BENCHMARK_TEMPLATE(BM_setMasked, setMasked32C1, 4, 4)->Apply(maskedArgs);
 
 template <void (*Copy)(const void*, void*, uint32_t, const uint8_t*), int ElementBytes>
 void BM_setMaskedCopy(benchmark::State& state)
@@ -126,17 +145,17 @@ void BM_setMaskedCopy(benchmark::State& state)
     const Frame f = frameOf(state);
     const size_t pixels = size_t(f.width) * f.height;
     Buffer src(pixels * ElementBytes, 3), dst(pixels * ElementBytes);
-    Buffer mask = discMask(f);
+    Buffer mask = maskOf(state, 2);
     for (auto _ : state) {
         Copy(src.data(), dst.data(), uint32_t(pixels), mask.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pixels * ElementBytes));
 }
-BENCHMARK_TEMPLATE(BM_setMaskedCopy, setMaskedCopy8uC1, 1)->Apply(frameArgs);
-BENCHMARK_TEMPLATE(BM_setMaskedCopy, setMaskedCopy8uC3, 3)->Apply(frameArgs);
-BENCHMARK_TEMPLATE(BM_setMaskedCopy, setMaskedCopy16C1, 2)->Apply(frameArgs);
-BENCHMARK_TEMPLATE(BM_setMaskedCopy, setMaskedCopy32C1, 4)->Apply(frameArgs);
+BENCHMARK_TEMPLATE(BM_setMaskedCopy, setMaskedCopy8uC1, 1)->Apply(maskedArgs);
+BENCHMARK_TEMPLATE(BM_setMaskedCopy, setMaskedCopy8uC3, 3)->Apply(maskedArgs);
+BENCHMARK_TEMPLATE(BM_setMaskedCopy, setMaskedCopy16C1, 2)->Apply(maskedArgs);
+BENCHMARK_TEMPLATE(BM_setMaskedCopy, setMaskedCopy32C1, 4)->Apply(maskedArgs);
 
 void BM_copyChannelC4Extract8u(benchmark::State& state)
 {
@@ -166,13 +185,22 @@ BENCHMARK(BM_copyChannelC4Insert8u)->Apply(frameArgs);
 
 #ifdef QUARN_BENCH_OPENCV
 
+// Width, height, OpenCV type, mask shape.
+void cvMaskedArgs(benchmark::internal::Benchmark* b)
+{
+    for (const int type : {CV_8UC1, CV_8UC3, CV_16UC1, CV_32SC1})
+        for (const Frame f : {kFrame1080p, kFrame4K})
+            for (const int shape : {Disc, Scattered})
+                b->Args({f.width, f.height, type, shape});
+}
+
 void BM_cvSetToMasked(benchmark::State& state)
 {
     const Frame f = frameOf(state);
     const int type = int(state.range(2));
     const size_t pixels = size_t(f.width) * f.height;
     cv::Mat dst(f.height, f.width, type);
-    Buffer mask = discMask(f);
+    Buffer mask = maskOf(state, 3);
     cv::Mat maskMat(f.height, f.width, CV_8UC1, mask.data());
     const cv::Scalar value(7, 8, 9, 10);
     for (auto _ : state) {
@@ -181,11 +209,7 @@ void BM_cvSetToMasked(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pixels * dst.elemSize()));
 }
-BENCHMARK(BM_cvSetToMasked)
-    ->Args({1920, 1080, CV_8UC1})->Args({3840, 2160, CV_8UC1})
-    ->Args({1920, 1080, CV_8UC3})->Args({3840, 2160, CV_8UC3})
-    ->Args({1920, 1080, CV_16UC1})->Args({3840, 2160, CV_16UC1})
-    ->Args({1920, 1080, CV_32SC1})->Args({3840, 2160, CV_32SC1});
+BENCHMARK(BM_cvSetToMasked)->Apply(cvMaskedArgs);
 
 void BM_cvCopyToMasked(benchmark::State& state)
 {
@@ -194,7 +218,7 @@ void BM_cvCopyToMasked(benchmark::State& state)
     const size_t pixels = size_t(f.width) * f.height;
     cv::Mat src(f.height, f.width, type), dst(f.height, f.width, type);
     cv::randu(src, 0, 255);
-    Buffer mask = discMask(f);
+    Buffer mask = maskOf(state, 3);
     cv::Mat maskMat(f.height, f.width, CV_8UC1, mask.data());
     for (auto _ : state) {
         src.copyTo(dst, maskMat);
@@ -202,11 +226,7 @@ void BM_cvCopyToMasked(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pixels * dst.elemSize()));
 }
-BENCHMARK(BM_cvCopyToMasked)
-    ->Args({1920, 1080, CV_8UC1})->Args({3840, 2160, CV_8UC1})
-    ->Args({1920, 1080, CV_8UC3})->Args({3840, 2160, CV_8UC3})
-    ->Args({1920, 1080, CV_16UC1})->Args({3840, 2160, CV_16UC1})
-    ->Args({1920, 1080, CV_32SC1})->Args({3840, 2160, CV_32SC1});
+BENCHMARK(BM_cvCopyToMasked)->Apply(cvMaskedArgs);
 
 void BM_cvMixChannelsExtract(benchmark::State& state)
 {

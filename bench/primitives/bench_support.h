@@ -76,6 +76,16 @@ inline Buffer discMask(const Frame& f)
     return m;
 }
 
+// A mask with no shape: each byte is 0 or not at random, so nearly every
+// 16-byte block is partly selected.
+inline Buffer scatteredMask(const Frame& f)
+{
+    Buffer m(size_t(f.width) * f.height, 7);
+    for (size_t i = 0; i < m.size(); ++i)
+        m.data()[i] = m.data()[i] & 1 ? m.data()[i] : 0;
+    return m;
+}
+
 inline void frameArgs(benchmark::internal::Benchmark* b)
 {
     b->Args({kFrame1080p.width, kFrame1080p.height})->Args({kFrame4K.width, kFrame4K.height});

@@ -63,6 +63,43 @@ TEST_F(SerialPortTest, TimeOutKeepsWhatArrivedQueued)
     EXPECT_EQ(answer.substr(0, 10), "22A00001\r\x06");
 }
 
+TEST_F(SerialPortTest, ReadUpToTakesWhatArrivedAndStopsAfterAnEndByte)
+{
+    const std::string_view ends("\x06\x15", 2);
+    char bytes[64] = {};
+    // A silent line: nothing, after the time-out, and no error.
+    camera->updateFaults([](CamSim::Faults& f) { f.silent = true; });
+    std::string error;
+    const auto start = Clock::now();
+    EXPECT_EQ(port.readUpTo(bytes, sizeof bytes, ends, 120, &error), 0u);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(120));
+    EXPECT_TRUE(error.empty());
+
+    // Bytes after the end byte came with the answer and stay queued.
+    camera->updateFaults([](CamSim::Faults& f) {
+        f.silent = false;
+        f.afterEnd = "zz";
+    });
+    port.write("ser\r", 4);
+    EXPECT_EQ(port.readUpTo(bytes, 4, ends, 1000), 4u); // no more than asked
+    EXPECT_EQ(std::string(bytes, 4), "22A0");
+    EXPECT_EQ(port.readUpTo(bytes, sizeof bytes, ends, 1000), 6u);
+    EXPECT_EQ(std::string(bytes, 6), "0001\r\x06");
+    EXPECT_EQ(port.read(bytes, 2, 1000), 2u);
+    EXPECT_EQ(std::string(bytes, 2), "zz");
+
+    // On a slow line it waits for the first byte only, not for the answer.
+    camera->updateFaults([](CamSim::Faults& f) {
+        f.afterEnd.clear();
+        f.byteGap = std::chrono::milliseconds(500);
+    });
+    port.write("ver\r", 4);
+    const std::size_t first = port.readUpTo(bytes, sizeof bytes, ends, 1000);
+    EXPECT_GE(first, 1u);
+    EXPECT_LT(first, 4u);
+    EXPECT_EQ(bytes[0], '4');
+}
+
 TEST_F(SerialPortTest, DiscardDropsLateBytes)
 {
     port.write("ser\r", 4);

@@ -82,7 +82,11 @@ void PrintTo(const Member& member, std::ostream* out)
 TEST_P(SetMasked, MatchesThePlainReferenceAtEveryAlignmentAndLength)
 {
     const Member& m = GetParam();
-    const auto counts = PrimitivesTest::sizesAround(m.block);
+    auto counts = PrimitivesTest::sizesAround(m.block);
+    // Several steps of the widest loops (64 one-byte elements a step), each
+    // with a remainder of another length.
+    for (size_t count : {127, 128, 129, 200, 269})
+        counts.push_back(count);
     const MaskKind kinds[] = {MaskKind::None, MaskKind::All, MaskKind::Random, MaskKind::Runs};
     const auto value = PrimitivesTest::randomBytes(m.size, 77);
     PrimitivesTest::onEveryVectorWidth([&](const char* paths) {

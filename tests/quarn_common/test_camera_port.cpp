@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -27,11 +28,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A port whose line is a script: the bytes the camera would send, consumed
-// one read at a time, and a record of what was written and waited for.
+// one read at a time (or, with `chunk`, up to that many an answer read, as
+// a transport with a queue of its own gives them), and a record of what was
+// written and waited for.
 class ScriptedPort : public CameraPort
 {
 public:
-    explicit ScriptedPort(std::string answer = {}) : answer(answer.begin(), answer.end())
+    explicit ScriptedPort(std::string answer = {}, std::size_t chunk = 0)
+        : answer(answer.begin(), answer.end()), chunk(chunk)
     {
         portName = QStringLiteral("SCRIPT");
     }
@@ -49,9 +53,7 @@ public:
     {
         timeouts.push_back(timeoutMs);
         if (answer.size() < length)
-            fail(QStringLiteral("%1 : Timeout waiting for camera to respond (%2ms)")
-                     .arg(portName)
-                     .arg(timeoutMs));
+            timeOut(timeoutMs);
         auto buffer = Common::Buffer::create(length);
         for (unsigned i = 0; i < length; ++i) {
             buffer->data()[i] = static_cast<std::uint8_t>(answer.front());
@@ -68,7 +70,32 @@ public:
     InterfaceType getInterfaceType() override { return InterfaceType::Com; }
     void flush() override { ++flushes; }
 
+    std::size_t readAnswer(char* data, std::size_t capacity, unsigned timeoutMs) override
+    {
+        if (chunk == 0)
+            return CameraPort::readAnswer(data, capacity, timeoutMs);
+        timeouts.push_back(timeoutMs);
+        if (answer.empty())
+            timeOut(timeoutMs);
+        std::size_t count = 0;
+        while (count < std::min(chunk, capacity) && !answer.empty()) {
+            const char byte = answer.front();
+            answer.pop_front();
+            data[count++] = byte;
+            if (byte == kACK || byte == kNAK)
+                break;
+        }
+        return count;
+    }
+
+    [[noreturn]] void timeOut(unsigned timeoutMs)
+    {
+        fail(
+            QStringLiteral("%1 : Timeout waiting for camera to respond (%2ms)").arg(portName).arg(timeoutMs));
+    }
+
     std::deque<char> answer;
+    std::size_t chunk;
     std::vector<unsigned> timeouts;
     std::string written;
     int flushes = 0;
@@ -117,6 +144,39 @@ TEST(CommandProtocol, FirstByteWaitsTheCommandsTimeOutLaterBytes500)
     EXPECT_EQ(port.timeouts, (std::vector<unsigned>{50000, 50000, 50000, 500, 500, 500, 500}));
     EXPECT_EQ(port.written, "rst x\r");
     EXPECT_EQ(port.flushes, 1);
+}
+
+TEST(CommandProtocol, AnswerTakenInPiecesKeepsTheTimeOutsAndStopsAtItsEnd)
+{
+    // Pieces of two: the time-out of each wait follows the last byte before it.
+    ScriptedPort pieces(std::string("\0\0ok\0\r\x06", 7), 2);
+    QString reply;
+    EXPECT_TRUE(pieces.sendCommand(QStringLiteral("rst x"), &reply, false));
+    EXPECT_EQ(reply, QStringLiteral("ok\r"));
+    EXPECT_EQ(pieces.timeouts, (std::vector<unsigned>{50000, 50000, 500, 500}));
+
+    // Whatever the size of the pieces, what follows the end of an answer, or
+    // the bound on its length, is left on the line.
+    for (const std::size_t chunk : {std::size_t(0), std::size_t(3), std::size_t(256)}) {
+        SCOPED_TRACE(chunk);
+        ScriptedPort acknowledged("ab\r\x06zz", chunk);
+        EXPECT_TRUE(acknowledged.sendCommand(QStringLiteral("cam"), &reply, true));
+        EXPECT_EQ(reply, QStringLiteral("ab"));
+        EXPECT_EQ(std::string(acknowledged.answer.begin(), acknowledged.answer.end()), "zz");
+
+        ScriptedPort rejected("pa\x15qq", chunk);
+        EXPECT_EQ(failureText([&] { rejected.sendCommand(QStringLiteral("abc 1"), &reply); }),
+                  "SCRIPT : Camera rejected command \"abc 1\"");
+        EXPECT_EQ(reply, QStringLiteral("pa"));
+        EXPECT_EQ(std::string(rejected.answer.begin(), rejected.answer.end()), "qq");
+
+        ScriptedPort endless(std::string(CameraPort::kMaxAnswerBytes + 10, 'x'), chunk);
+        EXPECT_NE(
+            failureText([&] { endless.sendCommand(QStringLiteral("gcp"), &reply); }).find("exceeds 65536"),
+            std::string::npos);
+        EXPECT_EQ(reply.size(), 65536);
+        EXPECT_EQ(endless.answer.size(), 10u);
+    }
 }
 
 TEST(CommandProtocol, AnswerShapes)
@@ -414,6 +474,44 @@ TEST_F(SdiPortTest, RejectedCommandKeepsPortUsable)
               path.toStdString() + " : Camera rejected command \"cam\"");
     EXPECT_TRUE(port->sendCommand(QStringLiteral("cam"), &reply, true));
     EXPECT_EQ(reply, QStringLiteral("Quarn SDI-2K"));
+}
+
+TEST_F(SdiPortTest, AnswerInPiecesIsReadWholeAndWhatFollowsItsEndStays)
+{
+    auto port = open();
+    QString reply;
+    // A slow line: the answer is read as its bytes come.
+    faults([](CamSim::Faults& f) { f.byteGap = std::chrono::milliseconds(5); });
+    EXPECT_TRUE(port->sendCommand(QStringLiteral("cam"), &reply, true));
+    EXPECT_EQ(reply, QStringLiteral("Quarn SDI-2K"));
+
+    // Bytes right after the ACK or NAK are left for the next reader.
+    for (const bool rejected : {false, true}) {
+        SCOPED_TRACE(rejected ? "NAK" : "ACK");
+        faults([&](CamSim::Faults& f) {
+            f = CamSim::Faults();
+            f.afterEnd = "\r\nz";
+            if (rejected)
+                f.reject = {"ser"};
+        });
+        if (rejected)
+            EXPECT_THROW(port->sendCommand(QStringLiteral("ser"), &reply, true), Common::GeneralException);
+        else
+            EXPECT_TRUE(port->sendCommand(QStringLiteral("ser"), &reply, true));
+        EXPECT_EQ(reply, rejected ? QString() : QStringLiteral("22a0b1"));
+        const auto after = port->read(3, 1000, 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(after->data()), 3), "\r\nz");
+    }
+
+    // A pause of more than 500 ms after the first byte ends the exchange
+    // with the time-out of the bytes after the first.
+    faults([](CamSim::Faults& f) {
+        f = CamSim::Faults();
+        f.byteGap = std::chrono::milliseconds(900);
+    });
+    EXPECT_EQ(failureText([&] { port->sendCommand(QStringLiteral("ver"), &reply, true); }),
+              path.toStdString() + " : Timeout waiting for camera to respond (500ms)");
+    EXPECT_EQ(reply, QStringLiteral("4"));
 }
 
 TEST_F(SdiPortTest, NulBytesAreSkipped)

@@ -217,7 +217,10 @@ Output Camera::shape(const Command& command, const Answer& answer)
         }
         bytes = std::move(spread);
     }
+    if (!faultSwitches.garbage && !faultSwitches.endless)
+        bytes += faultSwitches.afterEnd;
     output.bytes = std::move(bytes);
+    output.byteGap = faultSwitches.byteGap;
     return output;
 }
 

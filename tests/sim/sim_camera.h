@@ -85,6 +85,7 @@ struct Output
     std::string bytes;
     std::chrono::microseconds delay{0};
     bool endless = false;
+    std::chrono::microseconds byteGap{0}; // between one byte and the next
 };
 
 // Fault switches; all off by default.
@@ -101,6 +102,8 @@ struct Faults
     int wakeNoise = 0;           // the next n empty lines are answered with a noise byte
     char emptyLineAnswer = kACK; // answer to an empty line
     bool echoEmptyLine = false;  // an empty line is answered CR LF, then its answer byte
+    std::string afterEnd;        // sent right after the end byte of every command's answer
+    std::chrono::microseconds byteGap{0}; // a command's answer comes a byte at a time, this far apart
 };
 
 // Line-rate mode, for benchmarks: the camera takes a flash page only after

@@ -16,6 +16,12 @@ void Link::hostWrite(std::string_view bytes, int hostBaudRate, Clock::time_point
         Clock::time_point due = now + output.delay;
         if (!queue.empty())
             due = std::max(due, queue.back().due);
+        if (output.byteGap.count() > 0) {
+            // A slow line: each byte its own item, the gap after the one before.
+            for (std::size_t i = 0; i + 1 < output.bytes.size(); ++i, due += output.byteGap)
+                queue.push_back(Scheduled{output.bytes.substr(i, 1), due, false});
+            output.bytes.erase(0, output.bytes.empty() ? 0 : output.bytes.size() - 1);
+        }
         queue.push_back(Scheduled{std::move(output.bytes), due, output.endless});
     }
 }

@@ -270,6 +270,22 @@ TEST(SimLink, DelaysAndEndlessAnswers)
     camera->updateFaults([](Faults& f) { f.endless = false; });
     EXPECT_FALSE(link.streaming(t0));
     EXPECT_TRUE(link.idle());
+
+    // A slow line: one byte at a time; bytes after the end byte come last.
+    camera->updateFaults([](Faults& f) {
+        f = Faults();
+        f.byteGap = std::chrono::milliseconds(10);
+        f.afterEnd = "zz";
+    });
+    out.clear();
+    link.hostWrite("ver\r", kDefaultBaudRate, t0);
+    link.takeDue(out, 4096, t0 + std::chrono::milliseconds(9));
+    EXPECT_EQ(out, "4");
+    link.takeDue(out, 4096, t0 + std::chrono::milliseconds(30));
+    EXPECT_EQ(out, "40\r\x06");
+    link.takeDue(out, 4096, t0 + std::chrono::milliseconds(50));
+    EXPECT_EQ(out, "40\r\x06zz");
+    EXPECT_TRUE(link.idle());
 }
 
 TEST(SimConfig, CamerasFromTheFile)
