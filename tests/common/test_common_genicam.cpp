@@ -647,7 +647,7 @@ TEST_F(WebFixture, AChunkedFloodIsRefusedAtTheLimitWithoutFillingMemory)
         const std::string failure = failureOf([&] { getXml(url("flood.xml"), nullptr); });
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(failure, "The XML file is too big. Maximum size: 16777216. File size: 16777217");
-        EXPECT_LT(took, 9.0); // the limit is 5 s
+        EXPECT_LT(took, 5.0); // the time limit of a fetch
         EXPECT_LT(memory.growth(), std::uint64_t(64) << 20);
     }
     EXPECT_TRUE(cached().isEmpty());
