@@ -150,10 +150,12 @@ const bool g_parserReady = (GenApi::initialise(), true);
 // tens of thousands of nodes long, make it recurse until the stack
 // overflows; and it allocates a register's length before it reads, so a
 // length of 0 or less, or one past the 32-bit register space our port
-// reaches, aborts inside GLib. Both are refused here, from the text alone. Links the engine does not follow
-// to read a value (pSelected, pInvalidator, pFeature, pMin, pMax, pInc, pIsAvailable, ...) are left out: real
-// descriptions loop through them (a selector and the feature it selects, a width whose maximum depends on an
-// offset whose maximum depends on the width).
+// reaches, aborts inside GLib. Both are refused here, from the text alone.
+// Links the engine does not follow to read a value (pSelected, pInvalidator,
+// pFeature, pMin, pMax, pInc, pIsAvailable, ...) are left out: real
+// descriptions loop through them (a selector and the feature it selects, a
+// width whose maximum depends on an offset whose maximum depends on the
+// width).
 class DescriptionCheck
 {
 public:

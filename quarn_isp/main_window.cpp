@@ -268,15 +268,17 @@ void MainWindow::setControlsEnabled(bool enabled)
         if (!widget)
             continue;
         bool selectable = false;
-        try {
-            const std::optional<RowFit> fit = rowFit(row);
-            selectable = fit && fit->selectable;
-        } catch (const Common::GeneralException&) {
-            // A camera that cannot be asked is not selected.
+        if (enabled) {
+            try {
+                const std::optional<RowFit> fit = rowFit(row);
+                selectable = fit && fit->selectable;
+            } catch (const Common::GeneralException&) {
+                // A camera that cannot be asked is not selected.
+            }
+            if (!selectable)
+                widget->setChecked(false);
         }
-        if (enabled && !selectable)
-            widget->setChecked(false);
-        widget->setEnabled(enabled && selectable);
+        widget->setEnabled(selectable);
     }
     browseButton->setEnabled(enabled);
     updateButton->setEnabled(enabled);

@@ -73,12 +73,9 @@ Buffer::Handle newBuffer(std::size_t size)
 Buffer::Handle newBufferWithBytes(std::size_t size)
 {
     auto* bytes = static_cast<uint8_t*>(alignedAlloc(static_cast<int>(size)));
-    Buffer* buffer = bytes ? new Buffer(bytes, size) : nullptr;
-    if (!buffer) {
-        alignedFree(bytes);
+    if (!bytes)
         COMMON_THROW(QStringLiteral("Out of memory"));
-    }
-    return Buffer::Handle(buffer, [bytes](Buffer* carrier) {
+    return Buffer::Handle(new Buffer(bytes, size), [bytes](Buffer* carrier) {
         delete carrier;
         alignedFree(bytes);
     });

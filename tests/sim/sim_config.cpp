@@ -39,15 +39,6 @@ int number(int line, const std::string& value)
     bad(line, "not a number: " + value);
 }
 
-std::optional<bool> yesNo(const std::string& value)
-{
-    if (value == "1" || value == "yes" || value == "true")
-        return true;
-    if (value == "0" || value == "no" || value == "false")
-        return false;
-    return std::nullopt;
-}
-
 bool flag(int line, const std::string& value)
 {
     if (const std::optional<bool> on = yesNo(value))
@@ -177,6 +168,15 @@ std::shared_ptr<Camera> makeCamera(const CameraConfig& config)
     }
     camera->setLineRate(lineRate);
     return camera;
+}
+
+std::optional<bool> yesNo(const std::string& value)
+{
+    if (value == "1" || value == "yes" || value == "true")
+        return true;
+    if (value == "0" || value == "no" || value == "false")
+        return false;
+    return std::nullopt;
 }
 
 } // namespace CamSim

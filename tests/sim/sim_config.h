@@ -8,6 +8,7 @@
 #include "tests/sim/sim_camera.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,8 @@ std::vector<CameraConfig> parseConfig(const std::string& text);
 std::vector<CameraConfig> loadConfig(const std::string& path);
 // A camera made from one section.
 std::shared_ptr<Camera> makeCamera(const CameraConfig& config);
+// A yes/no value of the file: 1, yes, true or 0, no, false; none for
+// anything else.
+std::optional<bool> yesNo(const std::string& value);
 
 } // namespace CamSim

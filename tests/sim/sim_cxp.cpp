@@ -19,10 +19,8 @@ constexpr uint64_t kIdentityEnd = 0x20C0;
 
 bool yes(const std::string& key, const std::string& value)
 {
-    if (value == "1" || value == "yes" || value == "true")
-        return true;
-    if (value == "0" || value == "no" || value == "false")
-        return false;
+    if (const std::optional<bool> on = yesNo(value))
+        return *on;
     throw std::runtime_error("gentl." + key + ": not a yes/no value: " + value);
 }
 
