@@ -2,12 +2,15 @@
 // for the node map's side of the connection: it answers the load, then on
 // the first feature request does what QUARN_ENGINE_STUB says: "abort"
 // (dies by a signal), "hang" (never answers), "flood" (asks for register
-// reads without end), "garbage" (answers out of turn).
+// reads without end), "garbage" (answers out of turn); "identity" answers
+// the identity of a CoaXPress camera (Quarn CXP-4M 22D00001, firmware 5)
+// and dies at the first command.
 
 #include "platform/genapi_engine/wire.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -37,11 +40,21 @@ int main()
             continue;
         }
         if (request.type == Type::Kind) {
-            answerOk(std::string(1, static_cast<char>(Kind::String)));
+            const bool command = request.payload.rfind("Acquisition", 0) == 0;
+            answerOk(std::string(1, static_cast<char>(command ? Kind::Command : Kind::String)));
+            continue;
+        }
+        if (what == "identity" && request.type == Type::GetString) {
+            static const std::map<std::string, std::string> identity{{"DeviceVendorName", "Norvale Inc"},
+                                                                     {"DeviceModelName", "Quarn CXP-4M"},
+                                                                     {"DeviceID", "22D00001"},
+                                                                     {"DeviceFirmwareVersion", "5"}};
+            const auto found = identity.find(request.payload);
+            answerOk(found == identity.end() ? std::string() : found->second);
             continue;
         }
         send(kEngineFd, Type::Complaint, "stub: " + what);
-        if (what == "abort") {
+        if (what == "abort" || what == "identity") {
             std::abort();
         } else if (what == "hang") {
             for (;;)
