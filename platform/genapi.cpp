@@ -1,444 +1,302 @@
 #include "platform/genapi.h"
 
-#include <arv.h>
-#include <libxml/parser.h>
+#include "platform/debug_output.h"
+#include "platform/genapi_engine/wire.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
-#include <unordered_map>
-#include <vector>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-// A device for the engine whose register reads and writes go to our port.
-// Exceptions never cross the engine's C frames: a port failure is kept here
-// and thrown again once the engine has returned.
-struct QuarnPortDevice
-{
-    ArvDevice parent;
-    GenApi::CNodeMapRef::Impl* owner;
-};
+extern char** environ;
 
-struct QuarnPortDeviceClass
-{
-    ArvDeviceClass parent_class;
-};
-
-G_DEFINE_TYPE(QuarnPortDevice, quarn_port_device, ARV_TYPE_DEVICE)
+using GenApiWire::Received;
+using GenApiWire::Status;
+using GenApiWire::Type;
 
 namespace {
 
-// The engine's description parser is not safe on several threads at once
-// (parallel builds corrupt its documents), so node maps are built and torn
-// down one at a time; reading features of different node maps runs in
-// parallel.
-std::mutex& buildLock()
+constexpr const char* kEngineName = "quarn_genapi_engine";
+// Far more register accesses than any feature of a real description needs
+// (a handful); a description that needs more is stopped.
+constexpr int kMaxAccessesPerCall = 65536;
+
+std::mutex& settingsLock()
 {
     static std::mutex lock;
     return lock;
 }
 
+GenApi::EngineSettings& currentSettings()
+{
+    static GenApi::EngineSettings settings;
+    return settings;
+}
+
+// The engine beside the running program (an installed copy), else the one
+// the build made.
+std::string defaultProgram()
+{
+    char self[PATH_MAX];
+    const ssize_t size = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (size > 0) {
+        std::string path(self, static_cast<std::size_t>(size));
+        path = path.substr(0, path.rfind('/') + 1) + kEngineName;
+        if (access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    return QUARN_GENAPI_ENGINE_PATH;
+}
+
+std::string seconds(int ms)
+{
+    return std::to_string(ms / 1000) + (ms % 1000 ? "." + std::to_string(ms % 1000 / 100) : "") + " s";
+}
+
 } // namespace
 
+// The engine process of one node map and the connection to it.
 struct GenApi::CNodeMapRef::Impl
 {
     gcstring deviceName;
-    QuarnPortDevice* device = nullptr;
-    ArvGc* gc = nullptr;
+    EngineSettings settings;
+    pid_t pid = -1;
+    int fd = -1;
+    bool loaded = false;
+    // Why the engine is gone, once it is: every later call fails so.
+    std::string stopped;
+    std::string lastComplaint;
     IPort* port = nullptr;
+    // What the port threw during the current call, thrown again once the
+    // engine has answered.
     std::exception_ptr portFailure;
     std::map<std::string, std::unique_ptr<INode>> nodes;
 
+    ~Impl() { release(); }
+
     void release()
     {
-        std::lock_guard<std::mutex> lock(buildLock());
         nodes.clear();
-        if (gc)
-            g_object_unref(gc);
-        if (device)
-            g_object_unref(device);
-        gc = nullptr;
-        device = nullptr;
+        end();
+        loaded = false;
+        stopped.clear();
+        lastComplaint.clear();
         port = nullptr;
+        portFailure = nullptr;
     }
 
-    // Throws what the port threw during the engine's last call, else the
-    // engine's own error as a GenICam exception.
-    void raise(GError* error)
+    void start()
     {
-        if (portFailure) {
-            std::exception_ptr failure = portFailure;
-            portFailure = nullptr;
-            if (error)
-                g_error_free(error);
-            std::rethrow_exception(failure);
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            throw GenICam::RuntimeException(std::string("The GenICam engine cannot be started: ") +
+                                            std::strerror(errno));
+        // Kept clear of descriptor 3, which the engine's end becomes.
+        const int engineEnd = fcntl(pair[1], F_DUPFD_CLOEXEC, 10);
+        close(pair[1]);
+        const std::string program = settings.program.empty() ? defaultProgram() : settings.program;
+        int failure = engineEnd < 0 ? errno : 0;
+        if (!failure) {
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_adddup2(&actions, engineEnd, GenApiWire::kEngineFd);
+            char name[] = "quarn_genapi_engine";
+            char* argv[] = {name, nullptr};
+            failure = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+            posix_spawn_file_actions_destroy(&actions);
+            close(engineEnd);
         }
-        if (!error)
+        if (failure) {
+            pid = -1;
+            close(pair[0]);
+            throw GenICam::RuntimeException("The GenICam engine \"" + program +
+                                            "\" cannot be started: " + std::strerror(failure));
+        }
+        fd = pair[0];
+    }
+
+    // Ends the engine, whatever it is doing; its exit status, or -1.
+    int end()
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+        int status = -1;
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            pid = -1;
+        }
+        return status;
+    }
+
+    [[noreturn]] void lost(Received why, const std::string& what, int limitMs)
+    {
+        std::string reason;
+        if (why == Received::TimedOut) {
+            end();
+            reason = "took longer than " + seconds(limitMs) + " " + what;
+        } else {
+            // A closed connection is an engine that has died: what killed
+            // it is known by the time its end of the connection is closed.
+            const int status = end();
+            if (status >= 0 && WIFSIGNALED(status))
+                reason = "stopped (signal " + std::to_string(WTERMSIG(status)) + ", " +
+                         strsignal(WTERMSIG(status)) + ") " + what;
+            else if (status >= 0 && WIFEXITED(status))
+                reason = "stopped (exit code " + std::to_string(WEXITSTATUS(status)) + ") " + what;
+            else
+                reason = "stopped " + what;
+            if (why == Received::Malformed)
+                reason += ": it answered out of turn";
+            else if (!lastComplaint.empty())
+                reason += ": " + lastComplaint;
+        }
+        stopped = "The GenICam engine " + reason;
+        throw GenICam::RuntimeException(stopped);
+    }
+
+    void answerPort(Status status, const std::string& bytes, const std::string& what, int limitMs)
+    {
+        std::string payload;
+        GenApiWire::put32(payload, static_cast<uint32_t>(status));
+        payload += bytes;
+        if (!GenApiWire::send(fd, Type::PortDone, payload))
+            lost(Received::Closed, what, limitMs);
+    }
+
+    // A register access the engine asks for, done through the port.
+    void serve(const GenApiWire::Frame& request, const std::string& what, int limitMs)
+    {
+        GenApiWire::Reader reader(request.payload);
+        uint64_t address = 0;
+        uint32_t length = 0;
+        const bool write = request.type == Type::PortWrite;
+        if (!reader.get64(address) || (!write && (!reader.get32(length) || reader.left() != 0)) ||
+            length > GenApiWire::kMaxData)
+            lost(Received::Malformed, what, limitMs);
+        std::string bytes = write ? reader.rest() : std::string(length, '\0');
+        try {
+            if (!port)
+                throw GenICam::AccessException("Node map is not connected to a port");
+            if (write)
+                port->Write(bytes.data(), static_cast<int64_t>(address), static_cast<int64_t>(bytes.size()));
+            else
+                port->Read(bytes.data(), static_cast<int64_t>(address), length);
+        } catch (...) {
+            portFailure = std::current_exception();
+            answerPort(Status::PortFailed, {}, what, limitMs);
             return;
-        const std::string text = error->message ? error->message : "GenICam error";
-        const GQuark domain = error->domain;
-        g_error_free(error);
-        if (domain == ARV_GC_ERROR)
-            throw GenICam::LogicalErrorException(text);
-        if (domain == ARV_DEVICE_ERROR)
+        }
+        answerPort(Status::Ok, write ? std::string() : bytes, what, limitMs);
+    }
+
+    // Sends one request and serves the engine until it answers. Returns the
+    // answer's text; a failure is thrown as the GenICam exception of its
+    // kind, or as what the port threw.
+    std::string call(Type type, const std::string& payload, int limitMs, const std::string& what)
+    {
+        if (pid < 0)
+            throw GenICam::RuntimeException(stopped.empty() ? "No device description is loaded" : stopped);
+        portFailure = nullptr;
+        if (!GenApiWire::send(fd, type, payload))
+            lost(Received::Closed, what, limitMs);
+        // Only the engine's own time counts; the port's is the camera's.
+        auto left = std::chrono::milliseconds(limitMs);
+        int accesses = 0;
+        for (;;) {
+            GenApiWire::Frame frame;
+            const auto waited = std::chrono::steady_clock::now();
+            const Received got = GenApiWire::receive(fd, frame, waited + left);
+            left -= std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                          waited);
+            if (got != Received::Ok)
+                lost(got, what, limitMs);
+            switch (frame.type) {
+            case Type::Complaint:
+                lastComplaint = frame.payload;
+                Platform::debugOutput("GenICam engine: " + frame.payload + "\n");
+                break;
+            case Type::PortRead:
+            case Type::PortWrite:
+                if (++accesses > kMaxAccessesPerCall) {
+                    end();
+                    stopped = "The GenICam engine made more than " + std::to_string(kMaxAccessesPerCall) +
+                              " register accesses " + what;
+                    throw GenICam::RuntimeException(stopped);
+                }
+                serve(frame, what, limitMs);
+                break;
+            case Type::Result:
+                return result(frame.payload, what, limitMs);
+            default:
+                lost(Received::Malformed, what, limitMs);
+            }
+        }
+    }
+
+    std::string result(const std::string& payload, const std::string& what, int limitMs)
+    {
+        GenApiWire::Reader reader(payload);
+        uint32_t status = 0;
+        if (!reader.get32(status))
+            lost(Received::Malformed, what, limitMs);
+        std::string text = reader.rest();
+        switch (static_cast<Status>(status)) {
+        case Status::Ok:
+            return text;
+        case Status::PortFailed:
+            if (portFailure) {
+                std::exception_ptr failure = portFailure;
+                portFailure = nullptr;
+                std::rethrow_exception(failure);
+            }
             throw GenICam::AccessException(text);
-        throw GenICam::RuntimeException(text);
+        case Status::Logical:
+            throw GenICam::LogicalErrorException(text);
+        case Status::Access:
+            throw GenICam::AccessException(text);
+        default:
+            throw GenICam::RuntimeException(text);
+        }
     }
 };
-
-namespace {
-
-GenApi::CNodeMapRef::Impl* ownerOf(ArvDevice* device)
-{
-    return reinterpret_cast<QuarnPortDevice*>(device)->owner;
-}
-
-gboolean portAccess(ArvDevice* device, guint64 address, guint32 size, void* buffer, bool write,
-                    GError** error)
-{
-    GenApi::CNodeMapRef::Impl* owner = ownerOf(device);
-    if (!owner || !owner->port) {
-        g_set_error(error, ARV_DEVICE_ERROR, ARV_DEVICE_ERROR_NOT_CONNECTED,
-                    "Node map is not connected to a port");
-        return FALSE;
-    }
-    try {
-        if (write)
-            owner->port->Write(buffer, static_cast<int64_t>(address), size);
-        else
-            owner->port->Read(buffer, static_cast<int64_t>(address), size);
-        return TRUE;
-    } catch (...) {
-        owner->portFailure = std::current_exception();
-        g_set_error(error, ARV_DEVICE_ERROR, ARV_DEVICE_ERROR_TRANSFER_ERROR, "Port access failed");
-        return FALSE;
-    }
-}
-
-gboolean readMemory(ArvDevice* device, guint64 address, guint32 size, void* buffer, GError** error)
-{
-    return portAccess(device, address, size, buffer, false, error);
-}
-
-gboolean writeMemory(ArvDevice* device, guint64 address, guint32 size, void* buffer, GError** error)
-{
-    return portAccess(device, address, size, buffer, true, error);
-}
-
-gboolean readRegister(ArvDevice* device, guint64 address, guint32* value, GError** error)
-{
-    return portAccess(device, address, 4, value, false, error);
-}
-
-gboolean writeRegister(ArvDevice* device, guint64 address, guint32 value, GError** error)
-{
-    return portAccess(device, address, 4, &value, true, error);
-}
-
-ArvGc* genicamOf(ArvDevice* device)
-{
-    GenApi::CNodeMapRef::Impl* owner = ownerOf(device);
-    return owner ? owner->gc : nullptr;
-}
-
-const bool g_parserReady = (GenApi::initialise(), true);
-
-// What the engine would do with a description before it reads a feature:
-// it follows a node's value references (its value, address, length, index,
-// variables, port) recursively, so references that loop, or a chain of them
-// tens of thousands of nodes long, make it recurse until the stack
-// overflows; and it allocates a register's length before it reads, so a
-// length of 0 or less, or one past the 32-bit register space our port
-// reaches, aborts inside GLib. Both are refused here, from the text alone.
-// Links the engine does not follow to read a value (pSelected, pInvalidator,
-// pFeature, pMin, pMax, pInc, pIsAvailable, ...) are left out: real
-// descriptions loop through them (a selector and the feature it selects, a
-// width whose maximum depends on an offset whose maximum depends on the
-// width).
-class DescriptionCheck
-{
-public:
-    explicit DescriptionCheck(const xmlNode* root) { addNodesIn(root); }
-
-    // Throws GenICam::RuntimeException for the first fault found.
-    void run()
-    {
-        if (!lengthFault.empty())
-            throw GenICam::RuntimeException(lengthFault);
-        findLoop();
-    }
-
-private:
-    static constexpr long long kRegisterSpace = 1LL << 32;
-    // Far more than real descriptions chain (a feature, a converter, its
-    // register, the SwissKnife of its address, a base: a handful), far
-    // fewer than fill a thread's stack in the engine.
-    static constexpr std::size_t kMaxChain = 256;
-
-    struct Vertex
-    {
-        std::string name;
-        std::vector<std::string> references;
-    };
-
-    static bool named(const xmlNode* node, const char* name)
-    {
-        return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
-    }
-
-    static std::string trimmedText(const xmlNode* node)
-    {
-        xmlChar* content = xmlNodeGetContent(node);
-        std::string text = content ? reinterpret_cast<const char*>(content) : "";
-        xmlFree(content);
-        const auto begin = text.find_first_not_of(" \t\r\n");
-        if (begin == std::string::npos)
-            return {};
-        return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
-    }
-
-    static std::string attribute(const xmlNode* node, const char* name)
-    {
-        xmlChar* value = xmlGetProp(node, BAD_CAST name);
-        std::string text = value ? reinterpret_cast<const char*>(value) : "";
-        xmlFree(value);
-        return text;
-    }
-
-    // The references the engine follows to read a node's value.
-    static bool isValueReference(const xmlNode* node)
-    {
-        static const char* const kinds[] = {"pValue",        "pAddress",      "pLength",
-                                            "pIndex",        "pVariable",     "pPort",
-                                            "pValueIndexed", "pValueDefault", "pCommandValue"};
-        return std::any_of(std::begin(kinds), std::end(kinds),
-                           [&](const char* kind) { return named(node, kind); });
-    }
-
-    // The nodes of a description or of one of its groups.
-    void addNodesIn(const xmlNode* parent)
-    {
-        for (const xmlNode* node = parent->children; node; node = node->next) {
-            if (node->type != XML_ELEMENT_NODE)
-                continue;
-            if (named(node, "Group")) {
-                addNodesIn(node);
-                continue;
-            }
-            const std::string name = attribute(node, "Name");
-            if (name.empty())
-                continue;
-            std::vector<std::string> own;
-            for (const xmlNode* child = node->children; child; child = child->next) {
-                if (isValueReference(child)) {
-                    own.push_back(trimmedText(child));
-                    // An index may also take its offset from a node.
-                    if (named(child, "pIndex") && xmlHasProp(child, BAD_CAST "pOffset"))
-                        own.push_back(attribute(child, "pOffset"));
-                } else if (named(child, "Length")) {
-                    checkLength(name, trimmedText(child), constantAddress(node));
-                }
-            }
-            append(add(name).references, own);
-            // The entries of a register structure are features of their own
-            // that read through the structure's address and length.
-            for (const xmlNode* child = node->children; child; child = child->next) {
-                const std::string entry =
-                    named(child, "StructEntry") ? attribute(child, "Name") : std::string();
-                if (entry.empty())
-                    continue;
-                std::vector<std::string>& references = add(entry).references;
-                append(references, own);
-                for (const xmlNode* link = child->children; link; link = link->next)
-                    if (isValueReference(link))
-                        references.push_back(trimmedText(link));
-            }
-        }
-    }
-
-    // The vertex of a name; a name given twice keeps the references of both.
-    Vertex& add(const std::string& name)
-    {
-        const auto found = index.find(name);
-        if (found != index.end())
-            return vertices[found->second];
-        index.emplace(name, vertices.size());
-        vertices.push_back(Vertex{name, {}});
-        return vertices.back();
-    }
-
-    static void append(std::vector<std::string>& to, const std::vector<std::string>& more)
-    {
-        to.insert(to.end(), more.begin(), more.end());
-    }
-
-    // Numbers as the engine reads them: decimal, or hexadecimal after "0x".
-    static bool parse(const std::string& text, long long& value)
-    {
-        if (text.empty())
-            return false;
-        errno = 0;
-        char* end = nullptr;
-        value = std::strtoll(text.c_str(), &end, 0);
-        return errno == 0 && end && *end == '\0';
-    }
-
-    // The sum of a register's constant addresses, or 0 when a node adds to it.
-    static long long constantAddress(const xmlNode* node)
-    {
-        long long sum = 0;
-        for (const xmlNode* child = node->children; child; child = child->next) {
-            if (named(child, "pAddress") || named(child, "pIndex"))
-                return 0;
-            long long address = 0;
-            if (named(child, "Address") && parse(trimmedText(child), address) && address > 0)
-                sum = std::min(sum + std::min(address, kRegisterSpace), kRegisterSpace);
-        }
-        return sum;
-    }
-
-    void checkLength(const std::string& name, const std::string& text, long long address)
-    {
-        if (!lengthFault.empty())
-            return;
-        long long length = 0;
-        if (parse(text, length) && length > 0 && length <= kRegisterSpace - address)
-            return;
-        lengthFault = "The device description gives the register \"" + name + "\" the length " + text +
-                      ", outside the register space";
-    }
-
-    // Depth-first over the value references, without recursion of our own: a
-    // node met again while it is still being followed closes a loop. A node
-    // done knows the longest chain of references that starts at it.
-    void findLoop()
-    {
-        enum State : unsigned char
-        {
-            New,
-            Open,
-            Done
-        };
-        std::vector<State> state(vertices.size(), New);
-        std::vector<std::size_t> chain(vertices.size(), 0);
-        std::vector<std::pair<std::size_t, std::size_t>> path; // vertex, next reference
-        for (std::size_t start = 0; start < vertices.size(); ++start) {
-            if (state[start] != New)
-                continue;
-            path.push_back({start, 0});
-            state[start] = Open;
-            while (!path.empty()) {
-                auto& [vertex, next] = path.back();
-                const std::vector<std::string>& references = vertices[vertex].references;
-                if (next == references.size()) {
-                    for (const std::string& reference : references) {
-                        const auto target = index.find(reference);
-                        if (target != index.end())
-                            chain[vertex] = std::max(chain[vertex], chain[target->second]);
-                    }
-                    if (++chain[vertex] > kMaxChain) {
-                        throw GenICam::RuntimeException("The device description's references from " +
-                                                        vertices[vertex].name + " chain more than " +
-                                                        std::to_string(kMaxChain) + " nodes");
-                    }
-                    state[vertex] = Done;
-                    path.pop_back();
-                    continue;
-                }
-                const auto target = index.find(references[next++]);
-                if (target == index.end() || state[target->second] == Done)
-                    continue;
-                if (state[target->second] == Open)
-                    throw GenICam::RuntimeException(loopText(path, target->second));
-                state[target->second] = Open;
-                path.push_back({target->second, 0});
-            }
-        }
-    }
-
-    std::string loopText(const std::vector<std::pair<std::size_t, std::size_t>>& path,
-                         std::size_t again) const
-    {
-        std::string text = "The device description's references loop: ";
-        bool inLoop = false;
-        for (const auto& step : path) {
-            inLoop = inLoop || step.first == again;
-            if (inLoop)
-                text += vertices[step.first].name + " -> ";
-        }
-        return text + vertices[again].name;
-    }
-
-    std::vector<Vertex> vertices;
-    std::unordered_map<std::string, std::size_t> index;
-    std::string lengthFault;
-};
-
-} // namespace
-
-static void quarn_port_device_init(QuarnPortDevice* device)
-{
-    device->owner = nullptr;
-}
-
-static void quarn_port_device_class_init(QuarnPortDeviceClass* klass)
-{
-    ArvDeviceClass* device = ARV_DEVICE_CLASS(klass);
-    device->read_memory = readMemory;
-    device->write_memory = writeMemory;
-    device->read_register = readRegister;
-    device->write_register = writeRegister;
-    device->get_genicam = genicamOf;
-}
 
 namespace GenApi {
 
-void initialise()
+void setEngineSettings(const EngineSettings& settings)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
+    std::lock_guard<std::mutex> lock(settingsLock());
+    currentSettings() = settings;
 }
 
-bool INode::IsString() const
+EngineSettings engineSettings()
 {
-    return ARV_IS_GC_STRING(node);
-}
-
-bool INode::IsCommand() const
-{
-    return ARV_IS_GC_COMMAND(node);
+    std::lock_guard<std::mutex> lock(settingsLock());
+    return currentSettings();
 }
 
 gcstring INode::GetValue() const
 {
     if (!IsString())
         throw GenICam::LogicalErrorException("Node " + name + " is not a string feature");
-    GError* error = nullptr;
-    // The engine allocates a register's length before it reads it. A length
-    // the text gives was checked when the description loaded; one that a
-    // node computes, or that the camera itself supplies, is known only now.
-    if (ARV_IS_GC_REGISTER(node)) {
-        constexpr guint64 kMaxRead = 16u << 20;
-        const guint64 length = arv_gc_register_get_length(ARV_GC_REGISTER(node), &error);
-        map.d->raise(error);
-        if (length == 0 || length > kMaxRead)
-            throw GenICam::RuntimeException("The length of the register \"" + name + "\" is " +
-                                            std::to_string(static_cast<gint64>(length)) + ", outside 1 to " +
-                                            std::to_string(kMaxRead) + " bytes");
-    }
-    const char* value = arv_gc_string_get_value(ARV_GC_STRING(node), &error);
-    map.d->raise(error);
-    return gcstring(value ? value : "");
+    return map.d->call(Type::GetString, name, map.d->settings.callMs, "reading " + name);
 }
 
 void INode::Execute(bool /*verify*/)
 {
     if (!IsCommand())
         throw GenICam::LogicalErrorException("Node " + name + " is not a command");
-    GError* error = nullptr;
-    arv_gc_command_execute(ARV_GC_COMMAND(node), &error);
-    map.d->raise(error);
+    map.d->call(Type::Execute, name, map.d->settings.callMs, "executing " + name);
 }
 
 bool INode::IsDone(bool /*verify*/) const
@@ -462,14 +320,10 @@ INode* CCommandPtr::operator->() const
 
 CNodeMapRef::CNodeMapRef(const gcstring& deviceName) : d(std::make_unique<Impl>())
 {
-    initialise();
     d->deviceName = deviceName;
 }
 
-CNodeMapRef::~CNodeMapRef()
-{
-    d->release();
-}
+CNodeMapRef::~CNodeMapRef() = default;
 
 const gcstring& CNodeMapRef::GetDeviceName() const
 {
@@ -479,42 +333,23 @@ const gcstring& CNodeMapRef::GetDeviceName() const
 void CNodeMapRef::_LoadXMLFromString(const gcstring& xml)
 {
     d->release();
-    // The engine builds what it can from a broken text; a description must
-    // be well-formed XML as a whole.
-    const int size = static_cast<int>(std::min<std::size_t>(xml.size(), INT32_MAX));
-    const std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> checked(
-        xmlReadMemory(xml.data(), size, "description.xml", nullptr,
-                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-        xmlFreeDoc);
-    if (!checked)
-        throw GenICam::RuntimeException("The device description is not well-formed XML");
-    const xmlNode* top = xmlDocGetRootElement(checked.get());
-    const bool described = top && xmlStrcmp(top->name, BAD_CAST "RegisterDescription") == 0;
-    if (!described)
-        throw GenICam::RuntimeException("The device description holds no GenICam node map");
-    DescriptionCheck(top).run();
-
-    std::lock_guard<std::mutex> lock(buildLock());
-    auto* device = static_cast<QuarnPortDevice*>(g_object_new(quarn_port_device_get_type(), nullptr));
-    device->owner = d.get();
-    ArvGc* gc = arv_gc_new(ARV_DEVICE(device), xml.data(), xml.size());
-    ArvDomElement* root = gc ? arv_dom_document_get_document_element(ARV_DOM_DOCUMENT(gc)) : nullptr;
-    if (!root || !ARV_IS_GC_REGISTER_DESCRIPTION_NODE(root) ||
-        !arv_dom_node_has_child_nodes(ARV_DOM_NODE(root))) {
-        if (gc)
-            g_object_unref(gc);
-        g_object_unref(device);
-        throw GenICam::RuntimeException("The device description holds no GenICam node map");
+    if (xml.size() > GenApiWire::kMaxData)
+        throw GenICam::RuntimeException("The device description is larger than 16 MiB");
+    d->settings = engineSettings();
+    d->start();
+    try {
+        d->call(Type::Load, xml, d->settings.loadMs, "loading the device description");
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        d->release();
+        std::rethrow_exception(failure);
     }
-    // Every read reaches the device.
-    arv_gc_set_register_cache_policy(gc, ARV_REGISTER_CACHE_POLICY_DISABLE);
-    d->device = device;
-    d->gc = gc;
+    d->loaded = true;
 }
 
 bool CNodeMapRef::_Connect(IPort* port, const gcstring& portName)
 {
-    if (!d->gc || portName != "Device")
+    if (!d->loaded || portName != "Device")
         return false;
     d->port = port;
     return true;
@@ -522,15 +357,28 @@ bool CNodeMapRef::_Connect(IPort* port, const gcstring& portName)
 
 INode* CNodeMapRef::_GetNode(const gcstring& name)
 {
-    if (!d->gc)
+    if (!d->loaded)
         return nullptr;
     auto found = d->nodes.find(name);
     if (found != d->nodes.end())
         return found->second.get();
-    ArvGcNode* node = arv_gc_get_node(d->gc, name.c_str());
-    if (!node)
+    const std::string kind = d->call(Type::Kind, name, d->settings.callMs, "looking up " + name);
+    if (kind.size() != 1)
+        throw GenICam::RuntimeException("The GenICam engine answered out of turn looking up " + name);
+    INode::Kind seen = INode::Kind::Other;
+    switch (static_cast<GenApiWire::Kind>(kind[0])) {
+    case GenApiWire::Kind::Absent:
         return nullptr;
-    auto made = std::unique_ptr<INode>(new INode(*this, node, name));
+    case GenApiWire::Kind::String:
+        seen = INode::Kind::String;
+        break;
+    case GenApiWire::Kind::Command:
+        seen = INode::Kind::Command;
+        break;
+    default:
+        break;
+    }
+    auto made = std::unique_ptr<INode>(new INode(*this, seen, name));
     INode* result = made.get();
     d->nodes.emplace(name, std::move(made));
     return result;

@@ -6,11 +6,19 @@
 // Aravis brings the whole description schema (IntReg, StringReg, pValue
 // chains, SwissKnife, Converter, ...), so real camera descriptions load.
 //
-// Every feature read goes to the port: the engine's register cache is off.
-// Any thread may build and use node maps; building is serialised inside
-// (the engine's parser is not safe on several threads at once), reading
-// features of different node maps runs in parallel. One node map is not
-// guarded for use by several threads.
+// A description comes from the camera, a web host or a cache file, and what
+// it makes the engine do is not ours to trust: each node map's engine runs
+// in a process of its own ("quarn_genapi_engine", beside the program or
+// where the build put it), which reaches the camera only through the port
+// the node map is connected to. The description is checked there before the
+// engine builds anything; an engine that crashes, or takes longer than its
+// time limit, fails that node map's call with a GenICam RuntimeException and
+// leaves the program as it was.
+//
+// Every feature read goes to the port: the engine's register cache is off
+// (within one read a register the engine evaluates twice is read once).
+// Any thread may build and use node maps, and node maps run in parallel.
+// One node map is not guarded for use by several threads.
 
 #include <cstdint>
 #include <exception>
@@ -127,8 +135,8 @@ class INode
 {
 public:
     const gcstring& GetName() const { return name; }
-    bool IsString() const;
-    bool IsCommand() const;
+    bool IsString() const { return kind == Kind::String; }
+    bool IsCommand() const { return kind == Kind::Command; }
 
     // String features. Throws a GenICam exception (or what the port threw).
     gcstring GetValue() const;
@@ -138,9 +146,15 @@ public:
 
 private:
     friend class CNodeMapRef;
-    INode(CNodeMapRef& map, void* node, gcstring name) : map(map), node(node), name(std::move(name)) {}
+    enum class Kind
+    {
+        String,
+        Command,
+        Other,
+    };
+    INode(CNodeMapRef& map, Kind kind, gcstring name) : map(map), kind(kind), name(std::move(name)) {}
     CNodeMapRef& map;
-    void* node;
+    Kind kind;
     gcstring name;
 };
 
@@ -183,8 +197,10 @@ public:
     const gcstring& GetDeviceName() const;
 
     // Builds the nodes from a description text. A text that is not a GenICam
-    // description, or that holds no feature, throws RuntimeException; a
-    // node map is never left half built.
+    // description, that holds no feature, or that the engine cannot evaluate
+    // safely (references that loop, chain too deep or take too much work,
+    // impossible lengths) throws RuntimeException; a node map is never left
+    // half built.
     void _LoadXMLFromString(const gcstring& xml);
     // Connects the node map's "Device" port to `port`; false for another
     // port name or before a description was loaded.
@@ -199,8 +215,18 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Prepares the XML parser under the engine for use on many threads. Runs at
-// start-up; calling it again does nothing.
-void initialise();
+// How node maps start their engines: the program (empty: the one found
+// beside the running program, else the one the build made) and the time
+// limits, the time spent in the port excluded, for loading a description and
+// for one call after that.
+struct EngineSettings
+{
+    std::string program;
+    int loadMs = 30000;
+    int callMs = 10000;
+};
+// Settings for the engines started from now on (tests).
+void setEngineSettings(const EngineSettings& settings);
+EngineSettings engineSettings();
 
 } // namespace GenApi

@@ -3,6 +3,7 @@
 #include "Common/common/buffer.h"
 #include "Common/common/common_genicam.h"
 #include "Common/common/general_exception.h"
+#include "Common/common/log.h"
 
 #include <chrono>
 #include <cstring>
@@ -64,39 +65,38 @@ void CameraPortCXP::open(const QString& descriptionUrl)
         Common::Genicam::checkInstalled(2, 4);
         const auto url = Common::Genicam::parseUrl(descriptionUrl);
         bool fetched = false;
-        const auto text = Common::Genicam::getXml(url, static_cast<GenApi::CPortImpl*>(this), &fetched);
-        nodeMap.reset();
-        nodeMap = std::make_unique<GenApi::CNodeMapRef>("Device");
-        const char* xml = reinterpret_cast<const char*>(text->data());
-        nodeMap->_LoadXMLFromString(GenApi::gcstring(std::string(xml, strnlen(xml, text->size()))));
-        nodeMap->_Connect(this);
-
-        // The whole identity is read before it is checked: a description is
-        // cached only once it has served for that, whatever the camera.
-        bool present = false;
-        QString value = stringFeature(*nodeMap, "DeviceVendorName", present);
-        if (present)
-            deviceVendorName = value;
-        value = stringFeature(*nodeMap, "DeviceModelName", present);
-        if (present)
-            modelName = value;
-        value = stringFeature(*nodeMap, "DeviceID", present);
-        if (present)
-            serialNumber = value.toUpper();
-        value = stringFeature(*nodeMap, "DeviceFirmwareVersion", present);
-        if (present) {
-            bool ok = false;
-            const unsigned version = value.toUInt(&ok, 10);
-            firmwareVersion = ok ? version : 0;
+        auto text = Common::Genicam::getXml(url, static_cast<GenApi::CPortImpl*>(this), &fetched);
+        bool refusedCamera = false;
+        QString failure;
+        try {
+            readIdentity(text, refusedCamera);
+        } catch (const Common::GeneralException& e) {
+            if (fetched || refusedCamera)
+                throw;
+            failure = QString::fromUtf8(e.message());
+        } catch (const std::exception& e) {
+            if (fetched)
+                throw;
+            failure = QString::fromUtf8(e.what());
         }
+        if (!failure.isEmpty()) {
+            // A cached description that cannot serve this camera (refused,
+            // or not leading to its identity: a file an earlier version
+            // wrote, one of another camera under the same name) is set
+            // aside for the camera's own, which replaces it once it serves.
+            COMMON_LOG(7, QStringLiteral("GenICam: cached description \"%1.xml\" not used: %2")
+                              .arg(url->fileBaseName, failure));
+            deviceVendorName.clear();
+            modelName.clear();
+            serialNumber.clear();
+            firmwareVersion = 0;
+            text = Common::Genicam::fetchXml(url, static_cast<GenApi::CPortImpl*>(this));
+            fetched = true;
+            readIdentity(text, refusedCamera);
+        }
+        // Cached only once the whole identity has been read through it.
         if (fetched)
             Common::Genicam::cacheXml(url, text);
-
-        if (!deviceVendorName.startsWith(QStringLiteral("Norvale")))
-            CXP_THROW(QStringLiteral("Found camera from other vendor \"%1\"").arg(deviceVendorName));
-        if (!isCoaXPressModel(modelName))
-            CXP_THROW(
-                QStringLiteral("Unexpectedly found non-CoaXPress Norvale camera \"%1\"").arg(modelName));
         if (!supportsSendCommand(modelName, serialNumber, firmwareVersion)) {
             CXP_THROW(QStringLiteral("Camera \"%1\" was ignored because it's firmware does not support the "
                                      "\"sendCommand\" feature")
@@ -106,6 +106,42 @@ void CameraPortCXP::open(const QString& descriptionUrl)
         fail(portName + QStringLiteral(" : ") + QString::fromUtf8(e.message()));
     } catch (const std::exception& e) {
         fail(portName + QStringLiteral(" : ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void CameraPortCXP::readIdentity(const std::shared_ptr<Common::Buffer>& text, bool& refusedCamera)
+{
+    nodeMap.reset();
+    nodeMap = std::make_unique<GenApi::CNodeMapRef>("Device");
+    const char* xml = reinterpret_cast<const char*>(text->data());
+    nodeMap->_LoadXMLFromString(GenApi::gcstring(std::string(xml, strnlen(xml, text->size()))));
+    nodeMap->_Connect(this);
+
+    // The vendor first: another vendor's camera is left before anything
+    // else of it is read.
+    bool present = false;
+    QString value = stringFeature(*nodeMap, "DeviceVendorName", present);
+    if (present)
+        deviceVendorName = value;
+    if (!deviceVendorName.startsWith(QStringLiteral("Norvale"))) {
+        refusedCamera = true;
+        CXP_THROW(QStringLiteral("Found camera from other vendor \"%1\"").arg(deviceVendorName));
+    }
+    value = stringFeature(*nodeMap, "DeviceModelName", present);
+    if (present)
+        modelName = value;
+    if (!isCoaXPressModel(modelName)) {
+        refusedCamera = true;
+        CXP_THROW(QStringLiteral("Unexpectedly found non-CoaXPress Norvale camera \"%1\"").arg(modelName));
+    }
+    value = stringFeature(*nodeMap, "DeviceID", present);
+    if (present)
+        serialNumber = value.toUpper();
+    value = stringFeature(*nodeMap, "DeviceFirmwareVersion", present);
+    if (present) {
+        bool ok = false;
+        const unsigned version = value.toUInt(&ok, 10);
+        firmwareVersion = ok ? version : 0;
     }
 }
 
@@ -286,15 +322,17 @@ void CameraPortCXP::setSwapEndianess(GenApi::EYesNo value)
 
 void CameraPortCXP::Read(void* buffer, int64_t address, int64_t length)
 {
+    checkRegisterSpace("read", address, length);
     const auto data = read(static_cast<uint32_t>(length), 5000, static_cast<uint32_t>(address));
     if (swapEndianess == GenApi::Yes)
         data->swapBytes32();
     if (length > 0)
-        std::memcpy(buffer, data->data(), static_cast<std::size_t>(static_cast<uint32_t>(length)));
+        std::memcpy(buffer, data->data(), static_cast<std::size_t>(length));
 }
 
 void CameraPortCXP::Write(const void* buffer, int64_t address, int64_t length)
 {
+    checkRegisterSpace("write", address, length);
     const uint32_t size = static_cast<uint32_t>(length);
     auto data = Common::Buffer::create(size);
     if (!data)
@@ -304,6 +342,20 @@ void CameraPortCXP::Write(const void* buffer, int64_t address, int64_t length)
     if (swapEndianess == GenApi::Yes)
         data->swapBytes32();
     write(reinterpret_cast<const char*>(data->data()), size, static_cast<uint32_t>(address));
+}
+
+// A CoaXPress camera's registers lie in a 32-bit space. A description may
+// name a register beyond it (GenICam addresses are 64-bit): that register
+// fails when it is read, instead of its address being cut to another one.
+void CameraPortCXP::checkRegisterSpace(const char* verb, int64_t address, int64_t length)
+{
+    constexpr int64_t kRegisterSpace = int64_t(1) << 32;
+    if (address >= 0 && length >= 0 && address < kRegisterSpace && length <= kRegisterSpace - address)
+        return;
+    fail(QStringLiteral("GenTL: Failed to %1 %2 byte(s) at address 0x%3 (outside the 32-bit register space).")
+             .arg(QLatin1String(verb))
+             .arg(static_cast<qlonglong>(length))
+             .arg(QString::number(static_cast<quint64>(address), 16).toUpper()));
 }
 
 GenApi::EAccessMode CameraPortCXP::GetAccessMode() const

@@ -67,6 +67,13 @@ public:
     GenApi::EYesNo GetSwapEndianess() override;
 
 private:
+    // Loads the description and reads the identity through it: the vendor
+    // name, then the rest. `refusedCamera` tells a camera refused for its
+    // identity (another vendor, not a CoaXPress model) from a description
+    // that failed.
+    void readIdentity(const std::shared_ptr<Common::Buffer>& text, bool& refusedCamera);
+    // Fails a GenApi access outside the 32-bit register space.
+    void checkRegisterSpace(const char* verb, int64_t address, int64_t length);
     // "GenTL: Failed to <verb> <length> byte(s) at address 0x<address>".
     static QString transferFailure(const char* verb, unsigned length, unsigned address);
     [[noreturn]] void failTransfer(const char* verb, unsigned length, unsigned address);

@@ -211,6 +211,13 @@ Buffer::Handle getXml(UrlInfo::Handle url, GenApi::IPort* port, bool* fetched)
     }
     if (fetched)
         *fetched = true;
+    return fetchXml(url, port);
+}
+
+Buffer::Handle fetchXml(UrlInfo::Handle url, GenApi::IPort* port)
+{
+    if (!url)
+        COMMON_THROW(QStringLiteral("Invalid URL handle"));
     switch (url->urlType) {
     case 1:
         return readXmlFromWeb(url);

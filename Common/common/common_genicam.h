@@ -65,6 +65,9 @@ bool isCacheableName(const QString& baseName);
 // caches it (cacheXml) once the camera's identity has been read through it,
 // so that a description that cannot serve never sticks in the cache.
 Buffer::Handle getXml(UrlInfo::Handle url, GenApi::IPort* port, bool* fetched = nullptr);
+// The description as getXml fetches it on a cache miss: from the device or
+// the web, never from the cache.
+Buffer::Handle fetchXml(UrlInfo::Handle url, GenApi::IPort* port);
 
 Buffer::Handle readCachedXml(UrlInfo::Handle url);
 Buffer::Handle readXmlFromPort(UrlInfo::Handle url, GenApi::IPort* port);

@@ -1,8 +1,11 @@
 // The GenApi-shaped layer on real descriptions: the one Aravis ships inside
 // its fake camera (taken from the installed library at run time) read
 // through our port next to Aravis's own device, and the simulated CoaXPress
-// camera's description over its register space.
+// camera's description over its register space; descriptions the engine
+// cannot evaluate safely, refused before any read; and an engine that dies,
+// hangs or misbehaves, which fails its node map and nothing else.
 
+#include "platform/debug_output.h"
 #include "platform/genapi.h"
 #include "tests/common/sim_cxp_port.h"
 #include "tests/sim/sim_config.h"
@@ -12,30 +15,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
 
 using SimPort = TestSupport::SimCxpPort;
 
-// Counts the engine's GLib warnings and criticals (its assertions) for the
-// life of the scope.
-class GLibComplaints
+// Counts the engine's warnings and criticals (its assertions), which reach
+// the debugger output, for the life of the scope.
+class EngineComplaints
 {
 public:
-    GLibComplaints() { previous = g_log_set_default_handler(&count, &complaints); }
-    ~GLibComplaints() { g_log_set_default_handler(previous, nullptr); }
+    EngineComplaints()
+    {
+        Platform::setDebugOutputHook([this](const std::string& text) {
+            if (text.rfind("GenICam engine: ", 0) == 0)
+                ++complaints;
+        });
+    }
+    ~EngineComplaints() { Platform::setDebugOutputHook({}); }
     int count() const { return complaints.load(); }
 
 private:
-    static void count(const gchar*, GLogLevelFlags level, const gchar*, gpointer data)
-    {
-        if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_ERROR))
-            ++*static_cast<std::atomic<int>*>(data);
-    }
-    GLogFunc previous;
     std::atomic<int> complaints{0};
 };
 
@@ -60,6 +67,14 @@ public:
     ArvFakeCamera* camera;
     int reads = 0;
 };
+
+// The line of the first `what` in a description (1 for the first line).
+std::string lineOf(const std::string& fault, const std::string& what)
+{
+    const std::string text = CamSim::cxpDescriptionXml(fault);
+    const auto at = text.find(what);
+    return std::to_string(1 + std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n'));
+}
 
 std::unique_ptr<CamSim::CxpDevice> simDevice(const std::string& serial = "22C00042",
                                              const std::string& version = "41")
@@ -157,7 +172,7 @@ TEST(GenApiLayer, ReadsTheSimulatedCameraThroughIndirectionsEveryTime)
 TEST(GenApiLayer, ATextThatIsNoDescriptionLoadsNothing)
 {
     const std::string& good = CamSim::cxpDescriptionXml();
-    GLibComplaints complaints;
+    EngineComplaints complaints;
     const std::pair<const char*, std::string> cases[] = {
         {"empty", ""},
         {"plain text", "not xml at all"},
@@ -194,6 +209,24 @@ TEST(GenApiLayer, LoopingReferencesAndImpossibleLengthsAreRefusedBeforeAnyRead)
         {"huge_length", "The device description gives the register \"DeviceVendorName\" the length "
                         "0x7FFFFFFFFFFFFFFF, outside the register space"},
         {"deep_chain", "The device description's references from Chain99744 chain more than 256 nodes"},
+        // Nodes without a name, and nodes written inside others, are nodes
+        // all the same.
+        {"unnamed_struct_length", "The device description gives the register \"StructReg at line " +
+                                      lineOf("unnamed_struct_length", "<StructReg") +
+                                      "\" the length -8, outside the register space"},
+        {"struct_self_address", "The device description's references loop: SelfBase -> StructReg at line " +
+                                    lineOf("struct_self_address", "<StructReg") + " -> SelfBase"},
+        {"inline_self_address",
+         "The device description's references loop: VendorBaseReg -> IntSwissKnife at line " +
+             lineOf("inline_self_address", "<IntSwissKnife>") + " -> VendorBaseReg"},
+        // Work that doubles at every level, however short the chain.
+        {"doubling", "The device description's references from Double27 take more than 10000 evaluations "
+                     "for one value"},
+        // Features read long after the identity are checked with it.
+        {"stop_self_address", "The device description's references loop: AcquisitionStopReg -> "
+                              "AcquisitionStopReg"},
+        {"stop_doubling", "The device description's references from StopDouble27 take more than 10000 "
+                          "evaluations for one value"},
     };
     auto device = simDevice();
     SimPort port(*device);
@@ -209,6 +242,17 @@ TEST(GenApiLayer, LoopingReferencesAndImpossibleLengthsAreRefusedBeforeAnyRead)
         EXPECT_FALSE(map._Connect(&port));
     }
     EXPECT_EQ(port.reads, 0);
+
+    // A SwissKnife written inside a register's address reference, reading the
+    // register, is a loop as well.
+    std::string inlineAddress = CamSim::cxpDescriptionXml();
+    inlineAddress.insert(inlineAddress.find("  <Port Name=\"Device\""), R"xml(
+  <IntReg Name="InsideOut"><pAddress><IntSwissKnife><pVariable Name="X">InsideOut</pVariable>
+    <Formula>X</Formula></IntSwissKnife></pAddress><Length>4</Length><AccessMode>RO</AccessMode>
+    <pPort>Device</pPort></IntReg>
+)xml");
+    GenApi::CNodeMapRef inlined;
+    EXPECT_THROW(inlined._LoadXMLFromString(inlineAddress), GenICam::RuntimeException);
 
     // Loops through links the engine does not follow to read a value are
     // common in real descriptions and load: a selector and the feature it
@@ -234,6 +278,146 @@ TEST(GenApiLayer, LoopingReferencesAndImpossibleLengthsAreRefusedBeforeAnyRead)
     EXPECT_EQ(std::string(GenApi::CStringPtr(map._GetNode("DeviceID"))->GetValue()), "22C00042");
 }
 
+// A node map of a simulated camera, loaded from one of its descriptions and
+// connected to the camera.
+struct SimMap
+{
+    explicit SimMap(const std::string& fault) : device(simDevice()), port(*device)
+    {
+        map._LoadXMLFromString(CamSim::cxpDescriptionXml(fault));
+        EXPECT_TRUE(map._Connect(&port));
+    }
+    std::string value(const char* name) { return GenApi::CStringPtr(map._GetNode(name))->GetValue(); }
+
+    std::unique_ptr<CamSim::CxpDevice> device;
+    SimPort port;
+    GenApi::CNodeMapRef map;
+};
+
+// Why reading the vendor name fails, as a GenICam runtime error.
+std::string vendorRefusal(GenApi::CNodeMapRef& map)
+{
+    try {
+        GenApi::CStringPtr(map._GetNode("DeviceVendorName"))->GetValue();
+    } catch (const GenICam::RuntimeException& e) {
+        return e.what();
+    }
+    return "(read)";
+}
+
+TEST(GenApiLayer, LengthsKnownOnlyWhenReadAreCheckedAsTheEngineUsesThem)
+{
+    // Before, each of these aborted inside GLib: the engine allocates a
+    // register's length before it reads.
+    const std::pair<std::string, std::string> refused[] = {
+        {"computed_length",
+         "The length of the register \"DeviceVendorName\" is -32, outside 1 to 16777216 bytes"},
+        {"register_length",
+         "The length of the register \"DeviceVendorName\" is 1987211086, outside 1 to 16777216 bytes"},
+        {"address_length",
+         "The length of the register \"VendorAddressReg\" is -32, outside 1 to 16777216 bytes"},
+        {"string_value_length",
+         "The length of the register \"VendorNameReg\" is -32, outside 1 to 16777216 bytes"},
+    };
+    for (const auto& [fault, text] : refused) {
+        SCOPED_TRACE(fault);
+        SimMap sim(fault);
+        EXPECT_EQ(vendorRefusal(sim.map), text);
+        // The rest of the node map serves on.
+        EXPECT_EQ(sim.value("DeviceID"), "22C00042");
+    }
+
+    // A length the camera gives differently at every read: the engine uses
+    // the value that was checked, and the next read checks again.
+    SimMap sim("changing_length");
+    EXPECT_EQ(sim.value("DeviceVendorName"), "Norvale Inc");
+    EXPECT_EQ(vendorRefusal(sim.map),
+              "The length of the register \"DeviceVendorName\" is 4611686018427387904, "
+              "outside 1 to 16777216 bytes");
+}
+
+TEST(GenApiLayer, RealDescriptionsLoadAndARegisterOutOfReachFailsOnlyWhenRead)
+{
+    EngineComplaints complaints;
+    for (const std::string variant : {"rich", "high_register"}) {
+        SCOPED_TRACE(variant);
+        SimMap sim(variant);
+        EXPECT_EQ(sim.value("DeviceVendorName"), "Norvale Inc");
+        EXPECT_EQ(sim.value("DeviceID"), "22C00042");
+        GenApi::CCommandPtr(sim.map._GetNode("AcquisitionStop"))->Execute();
+        EXPECT_EQ(sim.device->counter("AcquisitionStop"), 1);
+        if (variant == "rich") {
+            // The engine asks the port for the whole 64-bit address; the
+            // camera has no register there.
+            EXPECT_THROW(sim.value("DeviceUserID"), GenICam::AccessException);
+            EXPECT_EQ(sim.value("DeviceModelName"), "Quarn CXP-4K");
+        }
+    }
+    EXPECT_EQ(complaints.count(), 0);
+}
+
+// An engine that dies, hangs or misbehaves: the node map's call fails with a
+// GenICam error that says so, every later call fails the same way, and the
+// program goes on.
+TEST(GenApiLayer, AnEngineThatFailsEndsItsNodeMapOnly)
+{
+    const GenApi::EngineSettings saved = GenApi::engineSettings();
+    const struct
+    {
+        const char* mode;
+        int callMs;
+        std::string failure;
+    } cases[] = {
+        {"abort", 5000, "The GenICam engine stopped (signal 6, Aborted) reading DeviceID: stub: abort"},
+        {"hang", 300, "The GenICam engine took longer than 0.3 s reading DeviceID"},
+        {"flood", 60000, "The GenICam engine made more than 65536 register accesses reading DeviceID"},
+        {"garbage", 5000,
+         "The GenICam engine stopped (signal 9, Killed) reading DeviceID: it answered out of turn"},
+    };
+    auto device = simDevice();
+    SimPort port(*device);
+    for (const auto& [mode, callMs, failure] : cases) {
+        SCOPED_TRACE(mode);
+        setenv("QUARN_ENGINE_STUB", mode, 1);
+        GenApi::EngineSettings stub = saved;
+        stub.program = QUARN_ENGINE_STUB;
+        stub.callMs = callMs;
+        GenApi::setEngineSettings(stub);
+        GenApi::CNodeMapRef map;
+        map._LoadXMLFromString(CamSim::cxpDescriptionXml());
+        GenApi::setEngineSettings(saved);
+        ASSERT_TRUE(map._Connect(&port));
+        GenApi::CStringPtr id = map._GetNode("DeviceID");
+        ASSERT_TRUE(id.IsValid());
+        for (int call = 0; call < 2; ++call) {
+            try {
+                id->GetValue();
+                ADD_FAILURE() << "read";
+            } catch (const GenICam::RuntimeException& e) {
+                EXPECT_EQ(std::string(e.what()), failure);
+            }
+        }
+    }
+    unsetenv("QUARN_ENGINE_STUB");
+
+    // An engine that cannot be started fails the load.
+    GenApi::EngineSettings missing = saved;
+    missing.program = "/nonexistent/quarn_genapi_engine";
+    GenApi::setEngineSettings(missing);
+    GenApi::CNodeMapRef map;
+    try {
+        map._LoadXMLFromString(CamSim::cxpDescriptionXml());
+        ADD_FAILURE() << "loaded";
+    } catch (const GenICam::RuntimeException& e) {
+        EXPECT_EQ(
+            std::string(e.what()),
+            "The GenICam engine \"/nonexistent/quarn_genapi_engine\" cannot be started: No such file or "
+            "directory");
+    }
+    GenApi::setEngineSettings(saved);
+    EXPECT_EQ(map._GetNode("DeviceID"), nullptr);
+}
+
 // Discovery builds node maps on several threads at once.
 TEST(GenApiLayer, ManyThreadsBuildAndReadNodeMapsAtOnce)
 {
@@ -242,7 +426,7 @@ TEST(GenApiLayer, ManyThreadsBuildAndReadNodeMapsAtOnce)
     std::vector<std::unique_ptr<CamSim::CxpDevice>> devices;
     for (int i = 0; i < kThreads; ++i)
         devices.push_back(simDevice("22C0" + std::to_string(1000 + i)));
-    GLibComplaints complaints;
+    EngineComplaints complaints;
     std::atomic<int> good{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i) {

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 
@@ -186,6 +187,51 @@ TEST_F(CxpPortFixture, RefusesWhatItMustNotOpen)
         EXPECT_EQ(openFailure(row.cameras), row.failure);
         EXPECT_EQ(port, nullptr);
     }
+}
+
+TEST_F(CxpPortFixture, AnotherVendorsCameraIsLeftBeforeTheRestOfItsIdentityIsRead)
+{
+    // Before, all four identity features were read first: this camera's
+    // model name, which does not read, failed the opening in its place.
+    EXPECT_EQ(
+        openFailure(kCamera + "gentl.device_vendor = Acme\ngentl.description_fault = unreadable_model\n"),
+        "CXP0 : Found camera from other vendor \"Acme\"");
+    for (const auto& record : log.capture->taken())
+        EXPECT_EQ(record.text.find("0x3000"), std::string::npos) << record.text;
+    // Its identity was not read: its description is not cached.
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("Norvale_CXP_Sim.xml")));
+}
+
+TEST_F(CxpPortFixture, RegistersOutsideThe32BitSpaceFailWhenReached)
+{
+    // Before, the address was cut to its low 32 bits: a description's
+    // register at 4 GiB read the camera's register 0.
+    start(kCamera);
+    char bytes[8] = {};
+    const struct
+    {
+        int64_t address;
+        int64_t length;
+        const char* failure;
+    } rows[] = {
+        {0x100000000LL, 8,
+         "GenTL: Failed to read 8 byte(s) at address 0x100000000 (outside the 32-bit register "
+         "space)."},
+        {0xFFFFFFFCLL, 8,
+         "GenTL: Failed to read 8 byte(s) at address 0xFFFFFFFC (outside the 32-bit register "
+         "space)."},
+    };
+    for (const auto& row : rows) {
+        try {
+            port->Read(bytes, row.address, row.length);
+            ADD_FAILURE() << "read";
+        } catch (const Common::GeneralException& e) {
+            EXPECT_STREQ(e.message(), row.failure);
+        }
+    }
+    EXPECT_THROW(port->Write(bytes, 0x100000004LL, 4), Common::GeneralException);
+    port->Read(bytes, 0x2000, 8);
+    EXPECT_EQ(std::string(bytes, 8), "Norvale ");
 }
 
 TEST_F(CxpPortFixture, CommandChannel)

@@ -188,16 +188,25 @@ TEST_F(CxpDiscovery, ProducerSizesAndCountsAreBoundedAndTheSearchEnds)
 
 TEST_F(CxpDiscovery, HostileDescriptionsSkipTheirCameraWhereverTheyComeFrom)
 {
-    // Before, the engine recursed until the stack overflowed or aborted on
-    // the length, and the text had already been cached: every later start
-    // crashed again. A sound description through which the camera's
-    // identity cannot be read is not cached either.
+    // Before, the engine recursed until the stack overflowed, aborted on a
+    // length or computed for ever, inside the program: the search crashed
+    // or never ended, and a text that had been cached crashed every later
+    // start again. From the camera or the web, a refused description skips
+    // its camera with one log line and is not cached; in the cache (where an
+    // earlier version may have put it) it is set aside for the camera's own
+    // sound description, which replaces it.
     TestSupport::HttpTestServer server;
     const QDir cacheFolder(folder.path());
+    const auto lineOf = [](const char* fault, const char* what) {
+        const std::string text = CamSim::cxpDescriptionXml(fault);
+        return std::to_string(1 +
+                              std::count(text.begin(), text.begin() + std::ptrdiff_t(text.find(what)), '\n'));
+    };
+    const std::string lengthFault = ", outside 1 to 16777216 bytes";
     const struct
     {
         const char* fault;
-        const char* refusal;
+        std::string refusal;
     } faults[] = {
         {"address_loop", "The device description's references loop: LoopA -> LoopB -> LoopA"},
         {"length_loop",
@@ -205,12 +214,27 @@ TEST_F(CxpDiscovery, HostileDescriptionsSkipTheirCameraWhereverTheyComeFrom)
          "VendorNameLength"},
         {"negative_length", "The device description gives the register \"DeviceVendorName\" the length -32, "
                             "outside the register space"},
-        {"computed_length",
-         "The length of the register \"DeviceVendorName\" is -32, outside 1 to 16777216 bytes"},
-        {"register_length",
-         "The length of the register \"DeviceVendorName\" is 1987211086, outside 1 to 16777216 bytes"},
+        {"computed_length", "The length of the register \"DeviceVendorName\" is -32" + lengthFault},
+        {"register_length", "The length of the register \"DeviceVendorName\" is 1987211086" + lengthFault},
         {"unreadable_vendor", "GenTL: Failed to read 32 byte(s) at address 0x3000. Invalid address"},
+        {"unnamed_struct_length", "The device description gives the register \"StructReg at line " +
+                                      lineOf("unnamed_struct_length", "<StructReg") +
+                                      "\" the length -8, outside the register space"},
+        {"struct_self_address", "The device description's references loop: SelfBase -> StructReg at line " +
+                                    lineOf("struct_self_address", "<StructReg") + " -> SelfBase"},
+        {"inline_self_address", "The device description's references loop: VendorBaseReg -> IntSwissKnife at "
+                                "line " +
+                                    lineOf("inline_self_address", "<IntSwissKnife>") + " -> VendorBaseReg"},
+        {"address_length", "The length of the register \"VendorAddressReg\" is -32" + lengthFault},
+        {"string_value_length", "The length of the register \"VendorNameReg\" is -32" + lengthFault},
+        {"doubling",
+         "The device description's references from Double27 take more than 10000 evaluations for one value"},
+        {"stop_self_address",
+         "The device description's references loop: AcquisitionStopReg -> AcquisitionStopReg"},
+        {"stop_doubling", "The device description's references from StopDouble27 take more than 10000 "
+                          "evaluations for one value"},
     };
+    const std::string sound = CamSim::cxpDescriptionXml();
     for (const auto& [fault, refusal] : faults) {
         for (const std::string source : {"registers", "web", "cache"}) {
             SCOPED_TRACE(std::string(fault) + " from the " + source);
@@ -231,21 +255,50 @@ TEST_F(CxpDiscovery, HostileDescriptionsSkipTheirCameraWhereverTheyComeFrom)
             }
             cameras(hostile + kCamera + "2\n");
             const std::size_t before = log.capture->taken().size();
+            const auto records = [&] {
+                const auto all = log.capture->taken();
+                return std::vector<TestSupport::Record>(all.begin() + std::ptrdiff_t(before), all.end());
+            };
+            const auto mentions = [&](const std::string& text) {
+                const auto taken = records();
+                return std::count_if(taken.begin(), taken.end(),
+                                     [&](const auto& r) { return r.text.find(text) != std::string::npos; });
+            };
 
+            if (source == "cache") {
+                EXPECT_EQ(search(true, producerFolder),
+                          (std::vector<std::string>{"22D00001", "22D00002", "finished 2"}));
+                EXPECT_TRUE(logged(7, "GenICam: cached description \"Hostile.xml\" not used: " + refusal));
+                QFile cached(cacheFolder.filePath("Hostile.xml"));
+                ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+                EXPECT_EQ(cached.readAll().toStdString(), sound + '\0');
+                continue;
+            }
             EXPECT_EQ(search(true, producerFolder), (std::vector<std::string>{"22D00002", "finished 2"}));
             EXPECT_TRUE(logged(5, "GenTL - QuarnSim.cti - QuarnSimInterface0 - No camera found. "
                                   "QuarnSimInterface0 : " +
-                                      std::string(refusal)));
-            const auto records = log.capture->taken();
-            const auto mentions =
-                std::count_if(records.begin() + std::ptrdiff_t(before), records.end(),
-                              [&](const auto& r) { return r.text.find(refusal) != std::string::npos; });
-            EXPECT_EQ(mentions, 1);
-            // Only the good camera's description was cached; a hostile cache
-            // file is left as it was.
+                                      refusal));
+            EXPECT_EQ(mentions(refusal), 1);
+            // Only the good camera's description was cached.
             EXPECT_EQ(cacheFolder.entryList({"*.xml"}, QDir::Files, QDir::Name).join(' ').toStdString(),
-                      source == "cache" ? "Hostile.xml Norvale_CXP_Sim.xml" : "Norvale_CXP_Sim.xml");
+                      "Norvale_CXP_Sim.xml");
         }
+    }
+}
+
+TEST_F(CxpDiscovery, SoundDescriptionsOfEveryShapeAreTaken)
+{
+    // Selectors, formulas, converters, indexed and masked registers, register
+    // structures, enumerations, loops through links that are not followed to
+    // read a value, and registers above 4 GiB, as real descriptions have.
+    // Before, the one of a register at 4 GiB was refused whole.
+    for (const char* variant : {"rich", "high_register"}) {
+        SCOPED_TRACE(variant);
+        ports.clear();
+        cameras(kCamera + "1\ngentl.description_fault = " + variant + "\n");
+        EXPECT_EQ(search(true, producerFolder), (std::vector<std::string>{"22D00001", "finished 2"}));
+        ASSERT_EQ(ports.size(), 1u);
+        ports.front()->setAcquisitionEnabled(false);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "tests/quarn_isp/all_links_rig.h"
 
 #include "Common/gui/status_bar_widget.h"
+#include "tests/common/http_test_server.h"
+#include "tests/sim/sim_cxp.h"
 
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -138,6 +140,41 @@ TEST_F(DiscoveryTest, IgnoreSwitchesLeaveTheirLinksOut)
         for (int row = 0; row < table()->rowCount(); ++row)
             serials << table()->item(row, 1)->text();
         EXPECT_EQ(serials.join(' ').toStdString(), c.serials.toStdString());
+    }
+}
+
+TEST_F(DiscoveryTest, AHostileDescriptionSkipsOnlyItsCamera)
+{
+    // Before, a CoaXPress camera whose web location served one of these
+    // killed the program (a description that addresses its register
+    // structure through itself), aborted it inside GLib (a length computed
+    // as -32) or kept the CoaXPress search, and the SDI search that waits
+    // for it, from ever ending (work that doubles with every level): no
+    // camera of any link was listed.
+    TestSupport::HttpTestServer server;
+    for (const char* fault : {"struct_self_address", "address_length", "doubling"}) {
+        for (const bool multiThreaded : {false, true}) {
+            SCOPED_TRACE(std::string(fault) + (multiThreaded ? " -m" : ""));
+            server.route("/cams/Hostile.xml", {"200 OK", "", CamSim::cxpDescriptionXml(fault)});
+            useCameraFile(std::string(kCameraFile) +
+                          "[camera]\ninterface = coaxpress\nmodel = Quarn CXP-4M\nserial = 22D00002\n"
+                          "gentl.file = Hostile\ngentl.urls = http://" +
+                          server.host() + "/cams/Hostile.xml\n");
+            const auto refusals = [&] {
+                return capture->texts(5).filter("QuarnSimInterface0 : The ").size();
+            };
+            const auto before = refusals();
+            CommandLineOptions options;
+            options.multiThreaded = multiThreaded;
+            search(options);
+            QStringList serials;
+            for (int row = 0; row < table()->rowCount(); ++row)
+                serials << table()->item(row, 1)->text();
+            EXPECT_EQ(serials.join(' ').toStdString(), "CL000001 22D00001 22A00001");
+            EXPECT_EQ(window->statusWidget()->text(), "Ready");
+            EXPECT_EQ(refusals() - before, 1) << capture->texts(5).join('\n').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath("Hostile.xml")));
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // Update button clicked and its message boxes answered, the writers running
 // on their own threads against the simulated cameras.
 
+#include "platform/genapi.h"
 #include "quarn_isp/main_window.h"
 #include "tests/quarn_isp/all_links_rig.h"
 #include "tests/quarn_isp/firmware_file_generator.h"
@@ -435,6 +436,37 @@ TEST_F(UpdateRunTest, CameraLinkAndCoaXPressCamerasAreUpdatedAndFoundAgain)
     search(options);
     EXPECT_GE(rowOf("22D00001"), 0);
     EXPECT_GE(rowOf("CL000001"), 0);
+}
+
+TEST_F(UpdateRunTest, AnEngineThatDiesInTheUpdateFailsThatCameraOnly)
+{
+    // Whatever a description makes the GenICam engine do, the update goes
+    // on in the program: here the engine dies when the update stops the
+    // camera's acquisition.
+    useCameraFile("[camera]\ninterface = coaxpress\nmodel = Quarn CXP-4M\nserial = 22D00001\n");
+    const GenApi::EngineSettings saved = GenApi::engineSettings();
+    GenApi::EngineSettings stub = saved;
+    stub.program = QUARN_ENGINE_STUB;
+    GenApi::setEngineSettings(stub);
+    TestSupport::EnvScope mode("QUARN_ENGINE_STUB", std::string("identity"));
+    CommandLineOptions options;
+    options.ignoreSdi = options.ignoreCameraLink = true;
+    search(options);
+    GenApi::setEngineSettings(saved);
+    ASSERT_EQ(listedSerials(), "22D00001");
+
+    choose(
+        writeFirmware("cxp.fpf", recipe(quint32(QuarnCommon::getModelId("Quarn CXP-4M", "22D00001", 0)), 2)));
+    tick("22D00001");
+    auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
+    ASSERT_TRUE(boxes[1]->seen);
+    EXPECT_TRUE(boxes[1]->text.startsWith("Firmware update failed")) << boxes[1]->text.toStdString();
+    EXPECT_EQ(status(rowOf("22D00001")), "Update failed!");
+    EXPECT_GE(capture->texts(7)
+                  .filter("The GenICam engine stopped (signal 6, Aborted) executing AcquisitionStop")
+                  .size(),
+              1)
+        << capture->texts(7).join('\n').toStdString();
 }
 
 TEST_F(UpdateRunTest, CameraLinkPageRefusedAfterALateAnswerFailsTheUpdate)

@@ -256,6 +256,12 @@ bool CxpDevice::readRegister(uint64_t address, void* data, std::size_t length)
         std::memcpy(data, block.data() + (address - CxpAddress::vendorName), length);
         return true;
     }
+    if (address == CxpAddress::changingLength && length == 8) {
+        std::lock_guard<std::mutex> lock(mutex);
+        const uint64_t value = counters["ChangingLengthReads"]++ % 2 == 0 ? 32 : uint64_t(1) << 62;
+        std::memcpy(data, &value, 8);
+        return true;
+    }
     if ((address == CxpAddress::acquisitionStart || address == CxpAddress::acquisitionStop) && length == 4) {
         std::memset(data, 0, 4);
         return true;

@@ -32,6 +32,7 @@ struct CxpAddress
     static constexpr uint64_t modelName = 0x2020;       // 32 bytes, text
     static constexpr uint64_t firmwareVersion = 0x2070; // 32 bytes, decimal text
     static constexpr uint64_t deviceId = 0x20B0;        // 16 bytes, text (the serial number)
+    static constexpr uint64_t changingLength = 0x2100;  // 8 bytes: 32 and 2^62 at alternate reads
     static constexpr uint64_t acquisitionStart = 0x4000;
     static constexpr uint64_t acquisitionStop = 0x4004;
     static constexpr uint64_t flashWindow = 0x70000000;
@@ -54,7 +55,23 @@ const std::string& cxpDescriptionXml();
 // a node whose value is -32), "register_length" (from a register that holds
 // the vendor name's first four bytes), "deep_chain" (its
 // address through 100000 SwissKnifes in a row), "unreadable_vendor" (a
-// sound description, but the vendor name at an address the camera refuses);
+// sound description, but the vendor name at an address the camera refuses),
+// "unnamed_struct_length" (its address an entry of a register structure
+// without a name, of length -8), "struct_self_address" (through an entry of
+// a structure that the entry itself addresses), "inline_self_address"
+// (through a register whose address a SwissKnife written inside it computes
+// from the register), "address_length" (through a register whose length a
+// node computes as -32), "string_value_length" (a string feature over a
+// string register whose length a node computes as -32), "changing_length"
+// (its length the register at 0x2100, which gives 32 and 2^62 in turn),
+// "doubling" (its address through 40 SwissKnifes, each reading the next
+// twice); on "AcquisitionStop": "stop_self_address" (its register addressed
+// through itself), "stop_doubling" (its address through such a doubling
+// chain); "unreadable_model" (the model name at an address the camera
+// refuses); sound descriptions the search must take: "rich" (selectors,
+// formulas, converters, indexed and masked registers, register structures,
+// enumerations, loops through links not followed to read a value, registers
+// above 4 GiB), "high_register" (an unused 8-byte register at 4 GiB);
 // empty: no fault.
 std::string cxpDescriptionXml(const std::string& fault);
 const std::vector<std::string>& cxpDescriptionFaults();

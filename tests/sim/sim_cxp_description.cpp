@@ -169,13 +169,146 @@ void addNodes(std::string& text, const std::string& nodes)
     replaceOnce(text, "  <Port Name=\"Device\"", nodes + "\n  <Port Name=\"Device\"");
 }
 
+std::string intReg(const std::string& name, const std::string& where,
+                   const std::string& length = "<Length>4</Length>")
+{
+    return "  <IntReg Name=\"" + name + "\">\n    " + where + "\n    " + length +
+           "\n    <AccessMode>RO</AccessMode>\n    <pPort>Device</pPort>\n    <Sign>Unsigned</Sign>\n"
+           "    <Endianess>LittleEndian</Endianess>\n  </IntReg>\n";
+}
+
+// A register structure without a name, whose one entry is the whole word.
+std::string structReg(const std::string& comment, const std::string& where, const std::string& length,
+                      const std::string& entry)
+{
+    return "  <StructReg Comment=\"" + comment + "\">\n    " + where + "\n    <Length>" + length +
+           "</Length>\n    <AccessMode>RO</AccessMode>\n    <pPort>Device</pPort>\n"
+           "    <Endianess>LittleEndian</Endianess>\n    <StructEntry Name=\"" +
+           entry + "\"><LSB>0</LSB><MSB>31</MSB></StructEntry>\n  </StructReg>\n";
+}
+
+// SwissKnifes named <prefix>0 to <prefix>39, each reading the next one
+// twice, the last reading `last`: a chain of 40 whose paths double at each.
+std::string doublingChain(const std::string& prefix, const std::string& last)
+{
+    constexpr int kLevels = 40;
+    std::string chain;
+    for (int i = 0; i < kLevels; ++i) {
+        const std::string next = i + 1 < kLevels ? prefix + std::to_string(i + 1) : last;
+        chain += "  <IntSwissKnife Name=\"" + prefix + std::to_string(i) + "\"><pVariable Name=\"A\">" +
+                 next + "</pVariable><pVariable Name=\"B\">" + next +
+                 "</pVariable><Formula>(A + B) / 2</Formula>" + "</IntSwissKnife>\n";
+    }
+    return chain;
+}
+
+// What real descriptions hold beside their identity: selectors, formulas,
+// converters, indexed and masked registers, register structures,
+// enumerations, loops through links the engine does not follow to read a
+// value, and a register above 4 GiB.
+const char* const kRichNodes = R"xml(
+  <Integer Name="BlockSelector">
+    <Value>0</Value><Min>0</Min><Max>3</Max>
+    <pSelected>BlockValue</pSelected>
+    <pInvalidator>BlockValue</pInvalidator>
+  </Integer>
+  <IntReg Name="BlockValue">
+    <pIsAvailable>BlockAvailable</pIsAvailable>
+    <Address>0x2000</Address>
+    <pIndex Offset="4">BlockSelector</pIndex>
+    <Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
+    <pInvalidator>BlockSelector</pInvalidator>
+    <Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess>
+  </IntReg>
+  <IntSwissKnife Name="BlockAvailable">
+    <pVariable Name="V">BlockValue</pVariable><pVariable Name="S">BlockSelector</pVariable>
+    <Formula>(S &lt; 4) &amp;&amp; (V &gt;= 0)</Formula>
+  </IntSwissKnife>
+  <StructReg Comment="Status bits">
+    <Address>0x2000</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
+    <Endianess>LittleEndian</Endianess>
+    <StructEntry Name="StatusLow"><LSB>0</LSB><MSB>7</MSB></StructEntry>
+    <StructEntry Name="StatusHigh"><pIsAvailable>StatusHighAvailable</pIsAvailable><LSB>8</LSB><MSB>15</MSB></StructEntry>
+  </StructReg>
+  <IntSwissKnife Name="StatusHighAvailable">
+    <pVariable Name="H">StatusHigh</pVariable><pVariable Name="L">StatusLow</pVariable><Formula>L + H &gt; 0</Formula>
+  </IntSwissKnife>
+  <MaskedIntReg Name="ModeBits">
+    <Address>0x2000</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
+    <LSB>4</LSB><MSB>6</MSB><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess>
+  </MaskedIntReg>
+  <Enumeration Name="Mode">
+    <EnumEntry Name="Off"><Value>0</Value></EnumEntry>
+    <EnumEntry Name="On"><pIsAvailable>ModeOnAvailable</pIsAvailable><Value>1</Value></EnumEntry>
+    <pValue>ModeBits</pValue>
+  </Enumeration>
+  <IntSwissKnife Name="ModeOnAvailable">
+    <pVariable Name="M">Mode</pVariable><Formula>M &lt; 8</Formula>
+  </IntSwissKnife>
+  <Float Name="ExposureTime">
+    <pIsAvailable>ExposureAvailable</pIsAvailable>
+    <pValue>ExposureConverter</pValue>
+    <pMin>ExposureMin</pMin>
+  </Float>
+  <Converter Name="ExposureConverter">
+    <pVariable Name="SCALE">ExposureScale</pVariable>
+    <FormulaTo>FROM * SCALE</FormulaTo><FormulaFrom>TO / SCALE</FormulaFrom>
+    <pValue>ExposureRaw</pValue>
+  </Converter>
+  <Integer Name="ExposureScale"><Value>10</Value></Integer>
+  <IntReg Name="ExposureRaw">
+    <Address>0x2004</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
+    <pInvalidator>ExposureTime</pInvalidator>
+    <Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess>
+  </IntReg>
+  <SwissKnife Name="ExposureMin">
+    <pVariable Name="E">ExposureTime</pVariable><Formula>E * 0 + 1</Formula>
+  </SwissKnife>
+  <IntSwissKnife Name="ExposureAvailable">
+    <pVariable Name="M">ExposureMin</pVariable><Formula>M &gt; 0</Formula>
+  </IntSwissKnife>
+  <IntConverter Name="OffsetConverter">
+    <pVariable Name="B">IdentityBase</pVariable>
+    <FormulaTo>FROM - B</FormulaTo><FormulaFrom>TO + B</FormulaFrom>
+    <pValue>BlockValue</pValue>
+  </IntConverter>
+  <Integer Name="Width"><Value>8</Value><pMax>WidthMax</pMax></Integer>
+  <Integer Name="OffsetX"><Value>0</Value><pMax>OffsetXMax</pMax></Integer>
+  <IntSwissKnife Name="WidthMax"><pVariable Name="O">OffsetX</pVariable><Formula>64 - O</Formula></IntSwissKnife>
+  <IntSwissKnife Name="OffsetXMax"><pVariable Name="W">Width</pVariable><Formula>64 - W</Formula></IntSwissKnife>
+  <IntReg Name="TimestampHigh">
+    <Address>0x100000000</Address><Length>8</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
+    <Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess>
+  </IntReg>
+  <StringReg Name="DeviceUserID">
+    <Address>0x100000010</Address><Length>16</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
+  </StringReg>
+)xml";
+
 } // namespace
 
 const std::vector<std::string>& cxpDescriptionFaults()
 {
-    static const std::vector<std::string> faults{"address_loop", "length_loop",      "negative_length",
-                                                 "huge_length",  "computed_length",  "register_length",
-                                                 "deep_chain",   "unreadable_vendor"};
+    static const std::vector<std::string> faults{"address_loop",
+                                                 "length_loop",
+                                                 "negative_length",
+                                                 "huge_length",
+                                                 "computed_length",
+                                                 "register_length",
+                                                 "deep_chain",
+                                                 "unreadable_vendor",
+                                                 "unnamed_struct_length",
+                                                 "struct_self_address",
+                                                 "inline_self_address",
+                                                 "address_length",
+                                                 "string_value_length",
+                                                 "changing_length",
+                                                 "doubling",
+                                                 "stop_self_address",
+                                                 "stop_doubling",
+                                                 "unreadable_model",
+                                                 "rich",
+                                                 "high_register"};
     return faults;
 }
 
@@ -241,6 +374,70 @@ std::string cxpDescriptionXml(const std::string& fault)
     } else if (fault == "huge_length") {
         replaceOnce(text, vendorAddress,
                     "<pAddress>DeviceVendorNameAddress</pAddress>\n    <Length>0x7FFFFFFFFFFFFFFF</Length>");
+    } else if (fault == "unnamed_struct_length") {
+        // The vendor name's address is an entry of a register structure,
+        // which has no name of its own, of length -8.
+        replaceOnce(text, vendorAddress, "<pAddress>VendorBase</pAddress>\n    <Length>32</Length>");
+        addNodes(text, structReg("Identity block", "<Address>0x1000</Address>", "-8", "VendorBase"));
+    } else if (fault == "struct_self_address") {
+        // A register structure addressed by one of its own entries.
+        replaceOnce(text, vendorAddress, "<pAddress>SelfBase</pAddress>\n    <Length>32</Length>");
+        addNodes(text, structReg("Self-addressed block", "<pAddress>SelfBase</pAddress>", "4", "SelfBase"));
+    } else if (fault == "inline_self_address") {
+        // A register whose address a SwissKnife written inside it computes
+        // from the register itself.
+        replaceOnce(text, vendorAddress, "<pAddress>VendorBaseReg</pAddress>\n    <Length>32</Length>");
+        addNodes(text, intReg("VendorBaseReg", "<Address>0x1000</Address>\n    <IntSwissKnife>\n"
+                                               "      <pVariable Name=\"SELF\">VendorBaseReg</pVariable>\n"
+                                               "      <Formula>SELF</Formula>\n    </IntSwissKnife>"));
+    } else if (fault == "address_length") {
+        // A register on the vendor name's address chain whose length a node
+        // computes as -32.
+        replaceOnce(text, vendorAddress, "<pAddress>VendorAddressReg</pAddress>\n    <Length>32</Length>");
+        addNodes(text,
+                 intReg("VendorAddressReg", "<Address>0x2000</Address>",
+                        "<pLength>VendorAddressLength</pLength>") +
+                     "  <Integer Name=\"VendorAddressLength\">\n    <Value>-32</Value>\n  </Integer>\n");
+    } else if (fault == "string_value_length") {
+        // The vendor name is a string feature over a string register whose
+        // length a node computes as -32.
+        replaceOnce(text,
+                    "<StringReg Name=\"DeviceVendorName\" NameSpace=\"Standard\">\n"
+                    "    <ToolTip>Name of the manufacturer of the device.</ToolTip>\n    " +
+                        vendorAddress,
+                    "<String Name=\"DeviceVendorName\" NameSpace=\"Standard\">\n"
+                    "    <pValue>VendorNameReg</pValue>\n  </String>\n"
+                    "  <StringReg Name=\"VendorNameReg\">\n"
+                    "    <pAddress>DeviceVendorNameAddress</pAddress>\n"
+                    "    <pLength>VendorNameLength</pLength>");
+        addNodes(text, "  <Integer Name=\"VendorNameLength\">\n    <Value>-32</Value>\n  </Integer>\n");
+    } else if (fault == "changing_length") {
+        // The vendor name's length is a camera register that gives 32 and
+        // 2^62 at alternate reads.
+        replaceOnce(text, vendorAddress,
+                    "<pAddress>DeviceVendorNameAddress</pAddress>\n    <pLength>VendorNameLength</pLength>");
+        addNodes(text, intReg("VendorNameLength", "<Address>0x2100</Address>", "<Length>8</Length>"));
+    } else if (fault == "doubling") {
+        // The vendor name's address through 40 SwissKnifes, each reading
+        // the next twice: 2^40 evaluations.
+        replaceOnce(text, vendorAddress, "<pAddress>Double0</pAddress>\n    <Length>32</Length>");
+        addNodes(text, doublingChain("Double", "IdentityBase"));
+    } else if (fault == "stop_self_address") {
+        // A sound identity; the register of "AcquisitionStop" is addressed
+        // through itself.
+        replaceOnce(text, "<pAddress>AcquisitionStopAddress</pAddress>",
+                    "<pAddress>AcquisitionStopReg</pAddress>");
+    } else if (fault == "stop_doubling") {
+        replaceOnce(text,
+                    "<pVariable Name=\"BASE\">AcquisitionControlBase</pVariable>\n    <Formula>BASE + 4",
+                    "<pVariable Name=\"BASE\">StopDouble0</pVariable>\n    <Formula>BASE + 4");
+        addNodes(text, doublingChain("StopDouble", "AcquisitionControlBase"));
+    } else if (fault == "unreadable_model") {
+        replaceOnce(text, "<pAddress>DeviceModelNameAddress</pAddress>", "<Address>0x3000</Address>");
+    } else if (fault == "rich") {
+        addNodes(text, kRichNodes);
+    } else if (fault == "high_register") {
+        addNodes(text, intReg("TimestampHigh", "<Address>0x100000000</Address>", "<Length>8</Length>"));
     } else {
         throw std::invalid_argument("unknown description fault " + fault);
     }

@@ -1,0 +1,75 @@
+// An engine that misbehaves as a real one could on a hostile description,
+// for the node map's side of the connection: it answers the load, then on
+// the first feature request does what QUARN_ENGINE_STUB says: "abort"
+// (dies by a signal), "hang" (never answers), "flood" (asks for register
+// reads without end), "garbage" (answers out of turn); "identity" answers
+// the identity of a CoaXPress camera (Quarn CXP-4M 22D00001, firmware 5)
+// and dies at the first command.
+
+#include "platform/genapi_engine/wire.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+using namespace GenApiWire;
+
+namespace {
+
+void answerOk(const std::string& text)
+{
+    std::string payload;
+    put32(payload, static_cast<uint32_t>(Status::Ok));
+    send(kEngineFd, Type::Result, payload + text);
+}
+
+} // namespace
+
+int main()
+{
+    const char* mode = std::getenv("QUARN_ENGINE_STUB");
+    const std::string what = mode ? mode : "";
+    for (;;) {
+        Frame request;
+        if (receive(kEngineFd, request) != Received::Ok)
+            return 0;
+        if (request.type == Type::Load) {
+            answerOk({});
+            continue;
+        }
+        if (request.type == Type::Kind) {
+            const bool command = request.payload.rfind("Acquisition", 0) == 0;
+            answerOk(std::string(1, static_cast<char>(command ? Kind::Command : Kind::String)));
+            continue;
+        }
+        if (what == "identity" && request.type == Type::GetString) {
+            static const std::map<std::string, std::string> identity{{"DeviceVendorName", "Norvale Inc"},
+                                                                     {"DeviceModelName", "Quarn CXP-4M"},
+                                                                     {"DeviceID", "22D00001"},
+                                                                     {"DeviceFirmwareVersion", "5"}};
+            const auto found = identity.find(request.payload);
+            answerOk(found == identity.end() ? std::string() : found->second);
+            continue;
+        }
+        send(kEngineFd, Type::Complaint, "stub: " + what);
+        if (what == "abort" || what == "identity") {
+            std::abort();
+        } else if (what == "hang") {
+            for (;;)
+                pause();
+        } else if (what == "flood") {
+            for (;;) {
+                std::string read;
+                put64(read, 0x2000);
+                put32(read, 4);
+                Frame answer;
+                if (!send(kEngineFd, Type::PortRead, read) || receive(kEngineFd, answer) != Received::Ok)
+                    return 0;
+            }
+        } else {
+            send(kEngineFd, Type::PortDone, "out of turn");
+        }
+    }
+}
