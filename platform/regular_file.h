@@ -11,6 +11,13 @@
 
 namespace Platform {
 
+// Temporaries of a replacement are named by this prefix and 16 lower-case
+// hexadecimal digits; one not modified for this many seconds is left over
+// from a writer that stopped, and the next replacement in its folder
+// removes it.
+inline constexpr char kReplacementPrefix[] = ".quarn-replace-";
+inline constexpr int kStaleReplacementSeconds = 15 * 60;
+
 enum class FileRead
 {
     Read,       // `contents` holds the whole file
@@ -25,9 +32,12 @@ FileRead readRegularFile(const std::string& path, std::uint64_t maxSize, std::st
                          std::uint64_t& size);
 
 // Replaces the file at `path` with `size` bytes at `data`: written beside it
-// under a name of its own and renamed over it, so that readers see the old
-// file or the whole new one. False, with nothing changed, when something
-// other than a regular file has that name or any step fails.
+// under a temporary name and renamed over it, so that readers see the old
+// file or the whole new one. The new file keeps the old one's mode (and
+// owner, where this process may give it); a file that was not there gets
+// what any new file gets. Stale temporaries in the folder are removed
+// first. False, with the old file unchanged, when something other than a
+// regular file has that name or any step fails.
 bool replaceRegularFile(const std::string& path, const void* data, std::size_t size);
 
 } // namespace Platform

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -393,6 +394,28 @@ TEST_F(DescriptionFixture, ReplacesACacheFileWholeUnderItsReaders)
     EXPECT_EQ(reader.readAll().toStdString(), before);
     EXPECT_EQ(fileBytes(cacheFile("swap")), after);
     EXPECT_EQ(cached(), QStringList{"swap.xml"});
+}
+
+TEST_F(DescriptionFixture, ALongestNameIsCachedAndAReplacedFileKeepsItsMode)
+{
+    // Before, a cache name of the folder's full length could not be written
+    // (its temporary's name was longer), and a replaced file lost its mode.
+    auto device = makeDevice();
+    SimPort port(*device);
+    const QString baseName(NAME_MAX - 4, QChar('N'));
+    const auto url =
+        parseUrl("Local:" + baseName + ".xml;60000000;" + QString::number(description().size(), 16));
+    EXPECT_EQ(bytesOf(takeAndCache(url, &port)), withNul(description()));
+    ASSERT_EQ(cached(), QStringList{baseName + ".xml"});
+    const QByteArray name = QFile::encodeName(cacheFile(baseName));
+    ASSERT_EQ(::chmod(name.constData(), 0600), 0);
+    ASSERT_TRUE(cacheXml(url, bufferOf(withNul(description()))));
+    struct stat status = {};
+    ASSERT_EQ(::stat(name.constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(bytesOf(takeAndCache(url, &port)), withNul(description()));
+    EXPECT_EQ(device->counter("DescriptionReads"), 1);
+    EXPECT_EQ(cached(), QStringList{baseName + ".xml"});
 }
 
 // What a name in a folder is, without following it: "file", "folder",
