@@ -87,11 +87,13 @@ inline __m128i widen16s(__m128i v, bool high)
 // How a 16s or 8u division by an array uses its scale factor.
 struct ShortScale
 {
-    bool tiny = false;        // s >= 17: every quotient lies within (-1/4, 1/4)
+    // s >= 17: every quotient lies within [-1/4, 1/4], and every element with
+    // a non-zero divisor is 0 whatever the rounding mode (rounding down or up
+    // would otherwise turn the sign of such a quotient into -1 or +1).
+    bool tiny = false;
     int32_t shiftA = 0;       // dividend scaled by 2^shiftA
     int32_t shiftB = 0;       // divisor scaled by 2^shiftB
     float zeroDivisor = 0.0f; // stands in for a zero divisor in blocks
-    double tinyFactor = 0.0;  // 2^-s for the tiny range
 };
 
 ShortScale shortScale(int32_t s, int32_t lowestShift)
@@ -99,7 +101,6 @@ ShortScale shortScale(int32_t s, int32_t lowestShift)
     ShortScale p;
     if (s >= 17) {
         p.tiny = true;
-        p.tinyFactor = std::ldexp(1.0, -boundedScale(s, kDoubleScaleLimit));
     } else if (s >= 0) {
         p.shiftB = s;
         p.zeroDivisor = std::ldexp(1.0f, -15);
@@ -117,7 +118,7 @@ int16_t single16s(int32_t a, int32_t b, const ShortScale& p, int32_t& indicator)
         return zeroDivisorResult<int16_t>(a, -32768, 32767);
     }
     if (p.tiny)
-        return int16_t(roundD(double(a) / double(b) * p.tinyFactor, -32768.0, 32767.0));
+        return 0;
     const float q = float(a * (1 << p.shiftA)) / float(int64_t(b) * (int64_t(1) << p.shiftB));
     return int16_t(roundF(q, -32768.0f, 32767.0f));
 }
@@ -129,7 +130,7 @@ uint8_t single8u(int32_t a, int32_t b, const ShortScale& p, int32_t& indicator)
         return a != 0 ? 255 : 0;
     }
     if (p.tiny)
-        return uint8_t(roundD(double(a) / double(b) * p.tinyFactor, 0.0, 255.0));
+        return 0;
     const float q = float(a * (1 << p.shiftA)) / float(int64_t(b) * (int64_t(1) << p.shiftB));
     return uint8_t(roundF(q, 0.0f, 255.0f));
 }

@@ -7,7 +7,9 @@
 // with a divisor array return 0 when no divisor was zero and a non-zero value
 // otherwise; every destination element is written either way. A zero divisor
 // gives 0 for a zero dividend and the destination's bound by the dividend's
-// sign otherwise (complex: 0 + 0i; divideConstBy16u: 65535).
+// sign otherwise (complex: 0 + 0i; divideConstBy16u: 65535). divideScaled8u
+// and divideScaled16s give 0 for every non-zero divisor at scales of 17 or
+// more, in every rounding mode: no quotient there exceeds 1/4 in magnitude.
 //
 // Blocks use a reciprocal estimate refined in single precision and single
 // elements an exact division, so an element whose quotient lies within a few

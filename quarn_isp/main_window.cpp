@@ -704,6 +704,9 @@ void MainWindow::onClicked_Update()
 
     updating = false;
     const double seconds = runDuration ? runDuration() : stopwatch.elapsedSeconds();
+    // The refusal was about the run that has ended; its result comes next.
+    if (closeRefusal)
+        closeRefusal->close();
     const qint64 whole = qint64(seconds + 0.5);
     const QString minutes = QString::number(whole / 60);
     const QString rest = QString::number(whole % 60);
@@ -765,7 +768,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (updating) {
-        showMessage(closeRefusedText, 1);
+        showCloseRefusal();
         event->ignore();
         return;
     }
@@ -777,6 +780,23 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+}
+
+void MainWindow::showCloseRefusal()
+{
+    // The update run's poll loop delivers this event: a box with an event
+    // loop of its own would hold the loop, so the progress would stand still
+    // and the run's end and duration wait for the box, while the writers go
+    // on. The box is modal to the window but returns at once.
+    if (closeRefusal && closeRefusal->isVisible()) {
+        closeRefusal->raise();
+        closeRefusal->activateWindow();
+        return;
+    }
+    closeRefusal =
+        new QMessageBox(QMessageBox::Warning, windowTitle(), closeRefusedText, QMessageBox::Ok, this);
+    closeRefusal->setAttribute(Qt::WA_DeleteOnClose);
+    closeRefusal->open();
 }
 
 QString MainWindow::firmwareFolder()

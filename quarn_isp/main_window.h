@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QMutex>
+#include <QPointer>
 #include <QRecursiveMutex>
 #include <QTimer>
 #include <QVector>
@@ -21,6 +22,7 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -131,6 +133,7 @@ protected:
 
 private:
     void createUi();
+    void showCloseRefusal();
     void showFindSummary();
     void populateTable();
     UpdateWidget* updateWidgetAt(int row) const;
@@ -163,6 +166,9 @@ private:
     Gui::LogViewer* logViewer = nullptr;
     QSize savedWindowSize;
     bool updating = false;
+    // The warning that refuses to close the window during an update, while
+    // it is shown; the update run closes it when it ends.
+    QPointer<QMessageBox> closeRefusal;
     FirmwareFileHeader firmwareHeader = FirmwareFileHeader::preset();
     QVector<QuarnCommon::CameraPort::Handle> cameras;
     bool tableOutOfDate = false;

@@ -9,6 +9,7 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -220,9 +221,10 @@ template <typename T> struct OffsetDestination
 } // namespace
 
 // 16s and 8u by arrays: singles equal the exact quotient in every rounding
-// mode at every scale; block lanes equal the estimate on the processor's own
-// rcpss bit for bit and stay within one unit of the exact result (only next to
-// a rounding boundary); zero divisors give their bounds and set the indicator.
+// mode at every scale up to 16 and are 0 beyond; block lanes equal the
+// estimate on the processor's own rcpss bit for bit and stay within one unit
+// of the exact result (only next to a rounding boundary); zero divisors give
+// their bounds and set the indicator.
 TEST(DivideScaled, ShortDivisionsAgainstExactAndEstimateReferences)
 {
     std::mt19937 rng(29);
@@ -250,7 +252,7 @@ TEST(DivideScaled, ShortDivisionsAgainstExactAndEstimateReferences)
                         ASSERT_EQ(got, a > 0 ? 32767 : (a < 0 ? -32768 : 0)) << i;
                         continue;
                     }
-                    const int64_t exact = exactScaled(a, b, s, -32768, 32767, mode);
+                    const int64_t exact = s >= 17 ? 0 : exactScaled(a, b, s, -32768, 32767, mode);
                     if (estimated16 && blocks16[size_t(i)]) {
                         const float A = float(a * (s < 0 ? (1 << -s) : 1));
                         const float B = float(b * (int64_t(1) << std::max(s, 0)));
@@ -278,7 +280,7 @@ TEST(DivideScaled, ShortDivisionsAgainstExactAndEstimateReferences)
                         ASSERT_EQ(got, a != 0 ? 255 : 0) << i;
                         continue;
                     }
-                    const int64_t exact = exactScaled(a, b, s, 0, 255, mode);
+                    const int64_t exact = s >= 17 ? 0 : exactScaled(a, b, s, 0, 255, mode);
                     if (estimated8 && blocks8[size_t(i)]) {
                         const int shiftA = s < 0 ? std::min(-int64_t(s), int64_t(16)) : 0;
                         const float A = float(a << shiftA);
@@ -529,6 +531,51 @@ TEST(DivideScaled, EdgeValues)
     EXPECT_EQ(q, 65535);
     EXPECT_NE(divideConstBy16u(&zero, 0, &q, 1), 0);
     EXPECT_EQ(q, 65535);
+}
+
+// From scale 17 on, no quotient of 16s or 8u operands exceeds 1/4 in
+// magnitude, and every element with a non-zero divisor is 0 in every rounding
+// mode, however long the run; zero divisors keep their bounds.
+TEST(DivideScaled, ShortDivisionsAtLargeScalesGiveZeroInEveryRoundingMode)
+{
+    struct Case
+    {
+        int16_t a, b;
+        int16_t expected;
+    };
+    const Case cases16[] = {{-32768, 1, 0}, {32767, 1, 0},   {1, -32768, 0},  {-1, 3, 0},
+                            {5, -7, 0},     {0, -9, 0},      {-32768, -1, 0}, {1, 1, 0},
+                            {7, 0, 32767},  {-7, 0, -32768}, {0, 0, 0}};
+    struct Case8
+    {
+        uint8_t a, b, expected;
+    };
+    const Case8 cases8[] = {{255, 1, 0}, {1, 255, 0}, {0, 3, 0}, {9, 0, 255}, {0, 0, 0}};
+    // Long enough for a head, blocks and a tail at any alignment.
+    const int32_t count = 67;
+    for (uint32_t mode : kModes) {
+        RoundingScope rounding(mode);
+        for (int32_t s : {17, 18, 20, 40, 81, INT32_MAX}) {
+            SCOPED_TRACE(testing::Message() << "mode " << modeName(mode) << " scale " << s);
+            for (const auto& c : cases16) {
+                const std::vector<int16_t> a(size_t(count), c.a), b(size_t(count), c.b);
+                std::vector<int16_t> d(size_t(count) + 1, 0x5A5A);
+                const int32_t indicator = divideScaled16s(b.data(), a.data(), d.data() + 1, count, s);
+                EXPECT_EQ(std::count(d.begin() + 1, d.end(), c.expected), count) << c.a << "/" << c.b;
+                EXPECT_EQ(d[0], 0x5A5A);
+                EXPECT_EQ(indicator != 0, c.b == 0) << c.a << "/" << c.b;
+            }
+            for (const auto& c : cases8) {
+                const std::vector<uint8_t> a(size_t(count), c.a), b(size_t(count), c.b);
+                std::vector<uint8_t> d(size_t(count) + 1, 0x5A);
+                const int32_t indicator = divideScaled8u(b.data(), a.data(), d.data() + 1, count, s);
+                EXPECT_EQ(std::count(d.begin() + 1, d.end(), c.expected), count)
+                    << int(c.a) << "/" << int(c.b);
+                EXPECT_EQ(d[0], 0x5A);
+                EXPECT_EQ(indicator != 0, c.b == 0) << int(c.a) << "/" << int(c.b);
+            }
+        }
+    }
 }
 
 // Destinations that can never reach the block boundary (odd addresses) stop

@@ -455,14 +455,33 @@ TEST_F(MainWindowTest, ClosingDuringAnUpdateIsRefusedEveryTime)
     window->setUpdating(true);
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto box = GuiTest::answerNextMessageBox();
+        // The warning leaves the caller going on; it is answered later.
         EXPECT_FALSE(window->close());
-        ASSERT_TRUE(box->seen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->seen; }, 30000));
         EXPECT_EQ(box->icon, QMessageBox::Warning);
         EXPECT_TRUE(box->text.startsWith(
             "Do not close this window or terminate the process while a firmware update is in progress!\n\n"));
         EXPECT_TRUE(box->text.endsWith("return them to Norvale at your expense for repair."));
         EXPECT_TRUE(window->isVisible());
     }
+    // Closing does not wait for the warning to be answered, and closing
+    // again while it is up brings that warning forward.
+    auto visibleBoxes = [&] {
+        int shown = 0;
+        for (const QMessageBox* box : window->findChildren<QMessageBox*>())
+            shown += box->isVisible();
+        return shown;
+    };
+    auto box = GuiTest::answerNextMessageBox();
+    EXPECT_FALSE(window->close());
+    if (box->seen) {
+        ADD_FAILURE() << "closing waited for the warning to be answered";
+    } else {
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(visibleBoxes(), 1);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->seen; }, 30000));
+    EXPECT_EQ(visibleBoxes(), 0);
     window->setUpdating(false);
     EXPECT_TRUE(window->close());
 }

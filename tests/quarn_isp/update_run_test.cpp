@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -729,6 +731,116 @@ TEST_F(UpdateRunTest, AWriterThatCannotBeMadeStopsTheRunBeforeAnything)
     ASSERT_TRUE(boxes[1]->seen);
     EXPECT_TRUE(boxes[1]->text.endsWith(kCompleted));
     EXPECT_EQ(CamSim::flashOf(*a)->acceptedPages().size(), 2u);
+}
+
+// The warning that refuses to close the window during a run must not hold
+// the run up: the rows, the status bar and the title go on moving while it
+// is shown, the run ends and reports its whole length (the time the warning
+// was up included) without waiting for the box to be answered, and the
+// warning goes away with the run it was about.
+TEST_F(UpdateRunTest, CloseRefusalLeavesTheRunGoingOn)
+{
+    auto camera = addSdiCamera("Quarn SDI-2K", "22A00001");
+    // Pages go at the line's rate: the run lasts seconds, long enough for the
+    // warning to stand through most of it.
+    CamSim::LineRate lineRate;
+    lineRate.on = true;
+    camera->setLineRate(lineRate);
+    search(sdiOnly());
+    const int model = QuarnCommon::getModelId("Quarn SDI-2K", "22A00001", 0x40);
+    choose(writeFirmware("sdi.fpf", recipe(quint32(model), 80)));
+    tick("22A00001");
+    const int row = rowOf("22A00001");
+
+    struct Refusal
+    {
+        GuiTest::SeenBox seen;
+        std::size_t pollsBefore = 0, pollsAfter = 0;
+        bool closedByWindow = false, closedByTest = false;
+        QElapsedTimer shown;
+        double openSeconds = 0;
+        std::shared_ptr<GuiTest::SeenBox> result; // the run's result box
+    };
+    auto refusal = std::make_shared<Refusal>();
+    auto completed = [this] { return capture->contains(5, "Quarn SDI-2K 22A00001: Programming completed."); };
+
+    // Watches the shown warning: once it has gone it notes who closed it and
+    // answers the result box that follows. A warning still up 3 s after the
+    // writer has finished is closed here, so a run held up by it ends.
+    auto watch = [this, refusal, completed](QMessageBox* box) {
+        refusal->seen = {true, box->windowTitle(), box->text(), box->icon()};
+        refusal->pollsBefore = polls.size();
+        refusal->shown.start();
+        auto* timer = new QTimer;
+        auto doneFor = std::make_shared<QElapsedTimer>();
+        QPointer<QMessageBox> warning(box);
+        QObject::connect(timer, &QTimer::timeout, [this, refusal, completed, timer, doneFor, warning] {
+            if (warning && warning->isVisible()) {
+                if (!completed())
+                    return;
+                if (!doneFor->isValid())
+                    doneFor->start();
+                if (doneFor->elapsed() < 3000)
+                    return;
+                refusal->closedByTest = true;
+            } else {
+                refusal->closedByWindow = true;
+            }
+            refusal->pollsAfter = polls.size();
+            refusal->openSeconds = refusal->shown.elapsed() / 1000.0;
+            timer->stop();
+            timer->deleteLater();
+            refusal->result = GuiTest::answerNextMessageBox(QMessageBox::Ok);
+            if (refusal->closedByTest)
+                warning->button(QMessageBox::Ok)->click();
+        });
+        timer->start(20);
+    };
+
+    // Tries to close the window once the row shows the first progress.
+    bool closeTried = false;
+    window->setPollPause([&](int) {
+        Poll poll{window->statusWidget()->text(), window->windowTitle(), {}};
+        for (int r = 0; r < table()->rowCount(); ++r)
+            poll.rows << status(r);
+        polls.push_back(poll);
+        if (!closeTried && poll.rows[row] != "Updating firmware 0.0%" &&
+            poll.rows[row].startsWith("Updating firmware ")) {
+            closeTried = true;
+            GuiTest::whenModalShown<QMessageBox>(watch);
+            QTimer::singleShot(0, window.get(), [this] { EXPECT_FALSE(window->close()); });
+        }
+        QThread::msleep(2);
+    });
+    auto boxes = update({QMessageBox::Yes});
+    ASSERT_TRUE(boxes[0]->seen);
+    ASSERT_TRUE(closeTried);
+    ASSERT_TRUE(refusal->seen.seen);
+    EXPECT_EQ(refusal->seen.icon, QMessageBox::Warning);
+    EXPECT_TRUE(refusal->seen.text.startsWith(
+        "Do not close this window or terminate the process while a firmware update is in progress!\n\n"));
+
+    // The run went on under the warning and ended on its own.
+    EXPECT_TRUE(refusal->closedByWindow);
+    EXPECT_FALSE(refusal->closedByTest);
+    ASSERT_GE(refusal->pollsAfter, refusal->pollsBefore + 2)
+        << "polls while the warning was up: " << refusal->pollsAfter - refusal->pollsBefore;
+    const Poll& first = polls[refusal->pollsBefore];
+    const Poll& last = polls[refusal->pollsAfter - 1];
+    EXPECT_NE(first.rows[row], last.rows[row]);
+    EXPECT_NE(first.statusBar, last.statusBar);
+    EXPECT_EQ(last.title, "Quarn Firmware Updater - " + last.statusBar);
+
+    const std::shared_ptr<GuiTest::SeenBox> result = refusal->result;
+    ASSERT_TRUE(result && result->seen);
+    const QRegularExpression duration("^Firmware update complete! \\((\\d+) min, (\\d+) sec\\)\n\n");
+    const auto match = duration.match(result->text);
+    ASSERT_TRUE(match.hasMatch()) << result->text.toStdString();
+    const int reported = match.captured(1).toInt() * 60 + match.captured(2).toInt();
+    // The run lasted at least as long as the warning was up during it.
+    EXPECT_GE(reported, int(refusal->openSeconds) - 1) << refusal->openSeconds;
+    EXPECT_EQ(status(row), "Update complete!");
+    EXPECT_FALSE(window->isUpdating());
 }
 
 } // namespace
