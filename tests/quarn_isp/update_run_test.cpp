@@ -445,28 +445,50 @@ TEST_F(UpdateRunTest, CameraLinkAndCoaXPressCamerasAreUpdatedAndFoundAgain)
 
 TEST_F(UpdateRunTest, CameraLinkPageRefusedAfterALateAnswerFailsTheUpdate)
 {
-    // The camera answers "err" after discovery has given up on it: that
-    // answer, and every answer after it, comes one exchange late unless the
-    // port drops it before a page.
-    useCameraFile("[camera]\ninterface = cameralink\nmodel = Quarn CL-2M\nserial = CL000001\n"
-                  "delay_ms = 2300\ndelay_only = err\n");
-    CommandLineOptions options;
-    options.ignoreSdi = options.ignoreCoaXPress = true;
-    search(options);
-    ASSERT_EQ(table()->rowCount(), 1);
-    choose(
-        writeFirmware("cl.fpf", recipe(quint32(QuarnCommon::getModelId("Quarn CL-2M", "CL000001", 0)), 4)));
-    tick("CL000001");
-    auto& clFlash = *static_cast<CamSim::SimFlash*>(
-        Platform::LazyFunction<void*(std::uint32_t)>(Platform::clSerialLibrary(), "camsimClFlash")(0));
-    clFlash.rejectPage(3);
-    auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
-    ASSERT_TRUE(boxes[1]->seen);
-    EXPECT_TRUE(boxes[1]->text.startsWith("Firmware update failed (")) << boxes[1]->text.toStdString();
-    EXPECT_EQ(status(rowOf("CL000001")), "Update failed!");
-    EXPECT_TRUE(capture->contains(7, "Quarn CL-2M CL000001: Programming failed. "));
-    EXPECT_TRUE(capture->contains(7, "Page:3. NAK received."));
-    EXPECT_EQ(clFlash.acceptedPages(), (std::vector<std::uint32_t>{0, 1, 2}));
+    // The camera answers "err" after discovery has given up on it: before
+    // the pages (every answer after it then comes one exchange late unless
+    // the port drops it before a page), or while the first page waits for
+    // its verdict, from a camera found at its highest rate that takes each
+    // page only once the answer before it has gone out. That answer was
+    // taken for the first page's verdict and every later page's for the one
+    // before it: the refused last page passed and the update was complete.
+    const struct
+    {
+        const char* late;
+        const char* keys;
+    } cases[] = {
+        {"before the pages", "delay_ms = 2300\ndelay_only = err\n"},
+        {"while the first page waits",
+         "baud = 460800\ncl_rates = 0x40\ndelay_ms = 3000\ndelay_only = err\nline_rate = yes\n"
+         "flash_write_us = 20000\n"},
+    };
+    // The camera file decides the pace.
+    TestSupport::EnvScope pace("QUARN_SIM_LINE_RATE", std::nullopt);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.late);
+        window.reset();
+        capture = GuiTest::LogCapture::install();
+        useCameraFile(
+            std::string("[camera]\ninterface = cameralink\nmodel = Quarn CL-2M\nserial = CL000001\n") +
+            c.keys);
+        CommandLineOptions options;
+        options.ignoreSdi = options.ignoreCoaXPress = true;
+        search(options);
+        ASSERT_EQ(table()->rowCount(), 1);
+        choose(writeFirmware("cl.fpf",
+                             recipe(quint32(QuarnCommon::getModelId("Quarn CL-2M", "CL000001", 0)), 4)));
+        tick("CL000001");
+        auto& clFlash = *static_cast<CamSim::SimFlash*>(
+            Platform::LazyFunction<void*(std::uint32_t)>(Platform::clSerialLibrary(), "camsimClFlash")(0));
+        clFlash.rejectPage(3);
+        auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
+        ASSERT_TRUE(boxes[1]->seen);
+        EXPECT_TRUE(boxes[1]->text.startsWith("Firmware update failed (")) << boxes[1]->text.toStdString();
+        EXPECT_EQ(status(rowOf("CL000001")).toStdString(), "Update failed!");
+        EXPECT_TRUE(capture->contains(7, "Quarn CL-2M CL000001: Programming failed. "));
+        EXPECT_TRUE(capture->contains(7, "Page:3. NAK received."));
+        EXPECT_EQ(clFlash.acceptedPages(), (std::vector<std::uint32_t>{0, 1, 2}));
+    }
 }
 
 TEST_F(UpdateRunTest, CoaXPressWriteThatTakesPartOfAPageFailsTheUpdate)
