@@ -279,6 +279,12 @@ void CameraPortCXP::write(const char* data, unsigned length, unsigned address)
     size_t size = length;
     if (producer->GCWritePort(portHandle, address, data, &size) != GenTL::GC_ERR_SUCCESS)
         failTransfer("write", length, address);
+    // A write takes every byte given or fails: the camera would keep the
+    // rest of a flash or EEPROM page as it was.
+    if (size != length) {
+        fail(transferFailure("write", length, address) +
+             QStringLiteral(" (%1 byte(s) written).").arg(static_cast<qulonglong>(size)));
+    }
 }
 
 void CameraPortCXP::writeString(const QString& /*text*/)

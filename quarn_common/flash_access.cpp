@@ -35,6 +35,9 @@ constexpr unsigned maxStrayReplyBytes = 4096;
 constexpr unsigned replyTimeoutMs = 5000;
 constexpr unsigned accessCheckTimeoutMs = 1000;
 
+// Longest part of a skipped answer that its log record shows.
+constexpr int maxShownAnswerText = 64;
+
 void putBigEndian(unsigned char* out, quint32 value)
 {
     out[0] = static_cast<unsigned char>(value >> 24);
@@ -51,6 +54,54 @@ unsigned percent(unsigned done, unsigned total)
 QString notSupported(const QString& model, const char* what)
 {
     return QString("Camera model \"%1\" %2").arg(model, QString::fromLatin1(what));
+}
+
+// A page's verdict is one byte, at most after noise such as NUL or a stray
+// CR. A letter or digit belongs to no page's answer: it begins the reply
+// text of an earlier command answered late, whose own ACK or NAK ends it.
+bool beginsReplyText(unsigned char byte)
+{
+    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+// Reads the camera's verdict on the page frame just sent: returns on
+// acceptance, throws on refusal or when none comes. An answer with reply
+// text is a late one to an earlier command (the flush before the page drops
+// only what has arrived by then): it is skipped to its end, and the page's
+// own verdict is awaited after it, so that one late answer neither passes
+// as this page's verdict nor shifts the verdicts of the pages after it.
+void awaitPageVerdict(CameraPort& port, unsigned page)
+{
+    bool inLateAnswer = false;
+    QString lateAnswerText;
+    for (unsigned stray = 0; stray <= maxStrayReplyBytes; ++stray) {
+        const auto reply = port.read(1, replyTimeoutMs, 0);
+        if (!reply || reply->size() == 0)
+            break;
+        const auto byte = static_cast<unsigned char>(reply->data()[0]);
+        if (inLateAnswer) {
+            // '+' and '-' in a reply text are text, not a page's verdict.
+            if (byte == ack || byte == nak) {
+                COMMON_LOG(6, QString("Page:%1. Late answer to an earlier command skipped: \"%2\"")
+                                  .arg(page)
+                                  .arg(lateAnswerText));
+                inLateAnswer = false;
+                lateAnswerText.clear();
+            } else if (byte >= 0x20 && lateAnswerText.size() < maxShownAnswerText) {
+                lateAnswerText.append(QChar::fromLatin1(static_cast<char>(byte)));
+            }
+            continue;
+        }
+        if (byte == ack || byte == '+')
+            return;
+        if (byte == nak || byte == '-')
+            COMMON_THROW(QString("Page:%1. NAK received.").arg(page));
+        if (beginsReplyText(byte)) {
+            inLateAnswer = true;
+            lateAnswerText.append(QChar::fromLatin1(static_cast<char>(byte)));
+        }
+    }
+    COMMON_THROW(QString("Page:%1. No acknowledgement from camera.").arg(page));
 }
 
 } // namespace
@@ -173,18 +224,7 @@ void FlashAccess::writePageOfSize(unsigned page, const void* data, bool rawFrame
         buildPageFrame(page, data, pageSize, reinterpret_cast<unsigned char*>(wire.data() + leadInSize));
     wire.back() = '\r';
     port->write(wire.data(), unsigned(wire.size()), 0);
-
-    for (unsigned stray = 0; stray <= maxStrayReplyBytes; ++stray) {
-        const auto reply = port->read(1, replyTimeoutMs, 0);
-        if (!reply || reply->size() == 0)
-            break;
-        const auto byte = static_cast<unsigned char>(reply->data()[0]);
-        if (byte == ack || byte == '+')
-            return;
-        if (byte == nak || byte == '-')
-            COMMON_THROW(QString("Page:%1. NAK received.").arg(page));
-    }
-    COMMON_THROW(QString("Page:%1. No acknowledgement from camera.").arg(page));
+    awaitPageVerdict(*port, page);
 }
 
 void FlashAccess::enableFlashAccess(bool enable)

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -451,6 +453,52 @@ TEST_F(CxpPortFixture, EepromPagesLandInTheCameraByteForByte)
         const auto back = access->readPages(20, 3);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(back->data()), back->size()), run);
     }
+}
+
+TEST_F(CxpPortFixture, AWriteThatTakesFewerBytesFails)
+{
+    // A producer that takes part of a write and says so: before, the write
+    // passed as whole and the camera's flash pages were stored wrong.
+    start(kCamera);
+    ASSERT_TRUE(hook("short_writes", "yes"));
+    auto flash = QuarnCommon::FlashAccess::create(port, port->getModelName(), port->getSerialNumber(),
+                                                  port->getFirmwareVersion(), nullptr);
+    auto eeprom = QuarnCommon::EEPROMAccess::create(port, QuarnCommon::CameraClass::Cxp, nullptr);
+    const std::string records = patternOf(2 * 536, 5);
+    auto page = Common::Buffer::create(32);
+    std::memcpy(page->data(), patternOf(32, 6).data(), 32);
+    const struct
+    {
+        const char* path;
+        std::function<void()> write;
+        std::string failure;
+    } rows[] = {
+        {"register write", [&] { port->write("12345678", 8, 0x70000008); },
+         "GenTL: Failed to write 8 byte(s) at address 0x70000008 (4 byte(s) written)."},
+        {"node map port", [&] { port->Write("12345678", 0x70000008, 8); },
+         "GenTL: Failed to write 8 byte(s) at address 0x70000008 (4 byte(s) written)."},
+        {"flash page", [&] { flash->writeFpgaFile(records.data(), 2, {}); },
+         "GenTL: Failed to write 528 byte(s) at address 0x70000008 (264 byte(s) written)."},
+        {"EEPROM page", [&] { eeprom->writePage(7, page, false); },
+         "GenTL: Failed to write 32 byte(s) at address 0x80000008 (16 byte(s) written)."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        std::string failure = "(no failure)";
+        try {
+            row.write();
+        } catch (const Common::GeneralException& e) {
+            failure = e.message();
+        }
+        EXPECT_EQ(failure, row.failure);
+    }
+    EXPECT_EQ(storedPage("quarnSimGentlFlashPage", 0, 528), "");
+    // One-word writes are whole: the command channel still works.
+    QString reply;
+    EXPECT_TRUE(port->sendCommand("ver", &reply, true));
+    ASSERT_TRUE(hook("short_writes", "no"));
+    flash->writeFpgaFile(records.data(), 2, {});
+    EXPECT_EQ(storedPage("quarnSimGentlFlashPage", 1, 528), records.substr(536 + 4, 528));
 }
 
 // A camera updated by the firmware programmer opens with the description

@@ -9,6 +9,7 @@
 #include "tests/quarn_common/flash_test_support.h"
 #include "tests/sim/sim_flash.h"
 #include "tests/sim/sim_pty.h"
+#include "tests/sim/sim_sdi_controls.h"
 
 #include <QStatusBar>
 
@@ -207,35 +208,61 @@ TEST_F(SerialFlash, LateAnswerIsAwaited)
 
 TEST_F(SerialFlash, LateCommandAnswerIsNeverTakenForAPagesVerdict)
 {
+    // A command is answered after its 250 ms, 900 ms after it was sent: the
+    // reply and its ACK arrive either before the page is sent, while nobody
+    // reads, or while the page waits for its verdict. Taking that ACK for the
+    // page's acceptance let a refused page pass.
     struct Case
     {
         const char* camera;
+        bool whileThePageWaits;
+        const char* command;
+        std::function<void(CamSim::Faults&)> lateAnswer;
         std::function<void()> pageAnswer;
         const char* failure;
     };
+    const auto plain = [](CamSim::Faults&) {};
     const Case cases[] = {
-        {"refuses the page", [&] { sim->rejectPage(7); }, "Page:7. NAK received."},
-        {"never gives a verdict", [&] { sim->setReplyPrefix(std::string(5000, '?')); },
+        {"refuses the page", false, "ser", plain, [&] { sim->rejectPage(7); }, "Page:7. NAK received."},
+        {"never gives a verdict", false, "ser", plain, [&] { sim->setReplyPrefix(std::string(5000, '?')); },
          "Page:7. No acknowledgement from camera."},
+        {"refuses the page", true, "ser", plain, [&] { sim->rejectPage(7); }, "Page:7. NAK received."},
+        {"accepts the page", true, "ser", plain, [] {}, "<no failure>"},
+        {"never gives a verdict", true, "ser", plain, [&] { sim->setReplyPrefix(std::string(5000, '?')); },
+         "Page:7. No acknowledgement from camera."},
+        {"answers a byte every 20 ms and refuses the page", true, "ser",
+         [](CamSim::Faults& f) { f.byteGap = std::chrono::milliseconds(20); }, [&] { sim->rejectPage(7); },
+         "Page:7. NAK received."},
+        // The page's own answer bytes inside a late answer's text are text.
+        {"answers pages with + and -, its late answer holds both, and refuses the page", true, "syd", plain,
+         [&] {
+             sim->setAnswers('+', '-');
+             sim->rejectPage(7);
+         },
+         "Page:7. NAK received."},
     };
+    CamSim::setSyncReply(*camera, "1+-");
     auto writer = std::dynamic_pointer_cast<AtmelFlash>(flash());
     const auto data = pattern(528);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.camera);
-        // "ser" is answered after its 250 ms: the reply and its ACK arrive
-        // while nobody reads.
-        camera->updateFaults([](CamSim::Faults& f) {
+        SCOPED_TRACE(std::string(c.camera) +
+                     (c.whileThePageWaits ? ", late answer while the page waits" : ""));
+        camera->updateFaults([&](CamSim::Faults& f) {
             f.delay = std::chrono::milliseconds(900);
-            f.delayOnly = "ser";
+            f.delayOnly = c.command;
+            c.lateAnswer(f);
         });
-        EXPECT_THROW(port->sendCommand(QStringLiteral("ser")), Common::GeneralException);
-        ASSERT_TRUE(pty->waitIdle());
+        EXPECT_THROW(port->sendCommand(QString::fromLatin1(c.command)), Common::GeneralException);
+        if (!c.whileThePageWaits) {
+            ASSERT_TRUE(pty->waitIdle());
+        }
         camera->updateFaults([](CamSim::Faults& f) { f = CamSim::Faults(); });
         c.pageAnswer();
-        EXPECT_EQ(failureOf([&] { writer->writePage(7, data.data(), false); }), c.failure);
+        EXPECT_EQ(failureOf([&] { writer->writePage(7, data.data(), false); }).toStdString(), c.failure);
         ASSERT_TRUE(pty->waitIdle());
         sim->rejectPage(std::nullopt);
         sim->setReplyPrefix({});
+        sim->setAnswers(0x06, 0x15);
     }
 }
 

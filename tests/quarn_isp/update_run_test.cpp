@@ -122,6 +122,23 @@ protected:
         ASSERT_EQ(window->chosenFirmwareHeader().bytes.size(), std::size_t(firmwareHeaderSize));
     }
 
+    // A page the first simulated CoaXPress camera stored, copied out by the
+    // stand-in producer's `hook` ("quarnSimGentlFlashPage" or
+    // "quarnSimGentlEepromPage"); empty when it stored none.
+    static std::vector<std::uint8_t> cxpStoredPage(const char* hook, uint32_t page)
+    {
+        void* producer = dlopen(QUARN_SIM_CTI, RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_NE(producer, nullptr);
+        if (!producer)
+            return {};
+        using CopyPage = size_t (*)(const char*, uint32_t, char*, size_t);
+        auto copy = reinterpret_cast<CopyPage>(dlsym(producer, hook));
+        std::vector<std::uint8_t> bytes(1024);
+        bytes.resize(copy("QuarnSimDevice0", page, reinterpret_cast<char*>(bytes.data()), bytes.size()));
+        dlclose(producer);
+        return bytes;
+    }
+
     static FileRecipe recipe(quint32 model, quint32 pages)
     {
         FileRecipe r;
@@ -409,31 +426,20 @@ TEST_F(UpdateRunTest, CameraLinkAndCoaXPressCamerasAreUpdatedAndFoundAgain)
     ASSERT_TRUE(boxes[1]->seen);
     EXPECT_TRUE(boxes[1]->text.endsWith(kCompleted)) << boxes[1]->text.toStdString();
 
-    void* producer = dlopen(QUARN_SIM_CTI, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(producer, nullptr);
-    using CopyPage = size_t (*)(const char*, uint32_t, char*, size_t);
-    auto flashPage = reinterpret_cast<CopyPage>(dlsym(producer, "quarnSimGentlFlashPage"));
-    auto eepromPage = reinterpret_cast<CopyPage>(dlsym(producer, "quarnSimGentlEepromPage"));
-    auto copy = [](CopyPage hook, uint32_t page) {
-        std::vector<std::uint8_t> bytes(1024);
-        bytes.resize(hook("QuarnSimDevice0", page, reinterpret_cast<char*>(bytes.data()), bytes.size()));
-        return bytes;
-    };
-    EXPECT_EQ(copy(flashPage, 1), generatedPage(1, 528));
+    EXPECT_EQ(cxpStoredPage("quarnSimGentlFlashPage", 1), generatedPage(1, 528));
     QByteArray stored;
     for (uint32_t page = 3072; stored.size() < xml.size(); ++page) {
-        const auto bytes = copy(flashPage, page);
+        const auto bytes = cxpStoredPage("quarnSimGentlFlashPage", page);
         ASSERT_FALSE(bytes.empty()) << page;
         stored.append(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
     }
     EXPECT_EQ(stored.left(xml.size()), xml);
     std::vector<std::uint8_t> region;
     for (uint32_t page = 193; page < 201; ++page) {
-        const auto bytes = copy(eepromPage, page);
+        const auto bytes = cxpStoredPage("quarnSimGentlEepromPage", page);
         region.insert(region.end(), bytes.begin(), bytes.end());
     }
     EXPECT_EQ(region, textSpace(localXmlLocation("updated.xml", quint64(xml.size())).toStdString(), 256));
-    dlclose(producer);
 
     search(options);
     EXPECT_GE(rowOf("22D00001"), 0);
@@ -473,28 +479,75 @@ TEST_F(UpdateRunTest, AnEngineThatDiesInTheUpdateFailsThatCameraOnly)
 
 TEST_F(UpdateRunTest, CameraLinkPageRefusedAfterALateAnswerFailsTheUpdate)
 {
-    // The camera answers "err" after discovery has given up on it: that
-    // answer, and every answer after it, comes one exchange late unless the
-    // port drops it before a page.
-    useCameraFile("[camera]\ninterface = cameralink\nmodel = Quarn CL-2M\nserial = CL000001\n"
-                  "delay_ms = 2300\ndelay_only = err\n");
+    // The camera answers "err" after discovery has given up on it: before
+    // the pages (every answer after it then comes one exchange late unless
+    // the port drops it before a page), or while the first page waits for
+    // its verdict, from a camera found at its highest rate that takes each
+    // page only once the answer before it has gone out. That answer was
+    // taken for the first page's verdict and every later page's for the one
+    // before it: the refused last page passed and the update was complete.
+    const struct
+    {
+        const char* late;
+        const char* keys;
+    } cases[] = {
+        {"before the pages", "delay_ms = 2300\ndelay_only = err\n"},
+        {"while the first page waits",
+         "baud = 460800\ncl_rates = 0x40\ndelay_ms = 3000\ndelay_only = err\nline_rate = yes\n"
+         "flash_write_us = 20000\n"},
+    };
+    // The camera file decides the pace.
+    TestSupport::EnvScope pace("QUARN_SIM_LINE_RATE", std::nullopt);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.late);
+        window.reset();
+        capture = GuiTest::LogCapture::install();
+        useCameraFile(
+            std::string("[camera]\ninterface = cameralink\nmodel = Quarn CL-2M\nserial = CL000001\n") +
+            c.keys);
+        CommandLineOptions options;
+        options.ignoreSdi = options.ignoreCoaXPress = true;
+        search(options);
+        ASSERT_EQ(table()->rowCount(), 1);
+        choose(writeFirmware("cl.fpf",
+                             recipe(quint32(QuarnCommon::getModelId("Quarn CL-2M", "CL000001", 0)), 4)));
+        tick("CL000001");
+        auto& clFlash = *static_cast<CamSim::SimFlash*>(
+            Platform::LazyFunction<void*(std::uint32_t)>(Platform::clSerialLibrary(), "camsimClFlash")(0));
+        clFlash.rejectPage(3);
+        auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
+        ASSERT_TRUE(boxes[1]->seen);
+        EXPECT_TRUE(boxes[1]->text.startsWith("Firmware update failed (")) << boxes[1]->text.toStdString();
+        EXPECT_EQ(status(rowOf("CL000001")).toStdString(), "Update failed!");
+        EXPECT_TRUE(capture->contains(7, "Quarn CL-2M CL000001: Programming failed. "));
+        EXPECT_TRUE(capture->contains(7, "Page:3. NAK received."));
+        EXPECT_EQ(clFlash.acceptedPages(), (std::vector<std::uint32_t>{0, 1, 2}));
+    }
+}
+
+TEST_F(UpdateRunTest, CoaXPressWriteThatTakesPartOfAPageFailsTheUpdate)
+{
+    // The producer takes 264 bytes of each 528-byte page and says so; every
+    // page was stored wrong while the update reported success.
+    useCameraFile("[camera]\ninterface = coaxpress\nmodel = Quarn CXP-4M\nserial = 22D00001\n"
+                  "gentl.short_writes = yes\n");
     CommandLineOptions options;
-    options.ignoreSdi = options.ignoreCoaXPress = true;
+    options.ignoreSdi = options.ignoreCameraLink = true;
     search(options);
     ASSERT_EQ(table()->rowCount(), 1);
     choose(
-        writeFirmware("cl.fpf", recipe(quint32(QuarnCommon::getModelId("Quarn CL-2M", "CL000001", 0)), 4)));
-    tick("CL000001");
-    auto& clFlash = *static_cast<CamSim::SimFlash*>(
-        Platform::LazyFunction<void*(std::uint32_t)>(Platform::clSerialLibrary(), "camsimClFlash")(0));
-    clFlash.rejectPage(3);
+        writeFirmware("cxp.fpf", recipe(quint32(QuarnCommon::getModelId("Quarn CXP-4M", "22D00001", 0)), 3)));
+    tick("22D00001");
     auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
     ASSERT_TRUE(boxes[1]->seen);
     EXPECT_TRUE(boxes[1]->text.startsWith("Firmware update failed (")) << boxes[1]->text.toStdString();
-    EXPECT_EQ(status(rowOf("CL000001")), "Update failed!");
-    EXPECT_TRUE(capture->contains(7, "Quarn CL-2M CL000001: Programming failed. "));
-    EXPECT_TRUE(capture->contains(7, "Page:3. NAK received."));
-    EXPECT_EQ(clFlash.acceptedPages(), (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(status(rowOf("22D00001")), "Update failed!");
+    EXPECT_TRUE(capture->contains(7, "Quarn CXP-4M 22D00001: Programming failed. "));
+    EXPECT_TRUE(capture->contains(7, "GenTL: Failed to write 528 byte(s) at address 0x70000008 (264 byte(s) "
+                                     "written)."));
+
+    for (uint32_t page = 0; page < 3; ++page)
+        EXPECT_TRUE(cxpStoredPage("quarnSimGentlFlashPage", page).empty()) << page;
 }
 
 TEST_F(UpdateRunTest, StatusBarFiguresFollowTheMode)

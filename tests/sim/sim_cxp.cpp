@@ -93,6 +93,8 @@ void applyOption(CxpOptions& options, const std::string& key, const std::string&
         options.failRegisters = yes(key, value);
     } else if (key == "short_reads") {
         options.shortReads = yes(key, value);
+    } else if (key == "short_writes") {
+        options.shortWrites = yes(key, value);
     } else if (key == "fail_tl_close") {
         options.failTlClose = yes(key, value);
     } else if (key == "fail_last_error") {

@@ -94,6 +94,7 @@ struct CxpOptions
     uint32_t urlCount = 0;      // when set: how many locations it claims to have
     bool failRegisters = false; // every register access fails
     bool shortReads = false;    // a register read gives only the first half of the bytes asked for
+    bool shortWrites = false;   // a register write takes only the first half (whole words, at least one)
     bool failTlClose = false;   // the producer's TLClose fails
     bool failLastError = false; // the producer's GCGetLastError fails
     std::string producerVendor; // producer-wide, when set

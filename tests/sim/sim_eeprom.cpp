@@ -245,7 +245,9 @@ bool SimEeprom::writeRegister(uint32_t address, const uint8_t* data, size_t leng
             std::memcpy(window.data(), &memory[size_t(page) * dwords * 4], window.size());
         return true;
     }
-    if (address == dataWindow && length == window.size()) {
+    // Like the flash window, a write fills the data window from its start;
+    // what it leaves out keeps the bytes held before.
+    if (address == dataWindow && length <= window.size()) {
         if (!open)
             return false;
         std::memcpy(window.data(), data, length);

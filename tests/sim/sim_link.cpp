@@ -13,9 +13,14 @@ void Link::hostWrite(std::string_view bytes, int hostBaudRate, Clock::time_point
         item.endless = false;
     std::vector<Output> outputs = cam->receive(bytes, hostBaudRate);
     for (Output& output : outputs) {
-        Clock::time_point due = now + output.delay;
+        // The camera works through its input in order: an answer's own time
+        // (a command's delay, a page's line and flash time) starts once the
+        // answer before it has gone out, so a page sent behind a late answer
+        // is answered that much after it, not together with it.
+        Clock::time_point start = now;
         if (!queue.empty())
-            due = std::max(due, queue.back().due);
+            start = std::max(start, queue.back().due);
+        Clock::time_point due = start + output.delay;
         if (output.byteGap.count() > 0) {
             // A slow line: each byte its own item, the gap after the one before.
             for (std::size_t i = 0; i + 1 < output.bytes.size(); ++i, due += output.byteGap)

@@ -2,7 +2,8 @@
 
 // The timing half of a simulated camera's line, shared by every front end:
 // it passes the host's bytes to the camera and releases the camera's answers
-// when their delays have run out, streaming filler for an endless answer.
+// in order when their delays have run out (an answer's delay counts from
+// when the one before it went out), streaming filler for an endless answer.
 // A front end calls hostWrite() with what the host sent and takeDue() when
 // nextDue() has come. Used by one front-end thread; not locked itself.
 

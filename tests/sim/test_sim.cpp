@@ -253,6 +253,19 @@ TEST(SimLink, DelaysAndEndlessAnswers)
                    "40\r\x06");
     EXPECT_TRUE(link.idle());
 
+    // Input taken in order: the second answer's own time starts when the
+    // first has gone out.
+    camera->updateFaults([](Faults& f) { f.delayOnly.clear(); });
+    out.clear();
+    link.hostWrite("ser\r", kDefaultBaudRate, t0);
+    link.hostWrite("ver\r", kDefaultBaudRate, t0 + std::chrono::milliseconds(10));
+    link.takeDue(out, 4096, t0 + std::chrono::milliseconds(199));
+    EXPECT_EQ(out, "22A00001\r\x06");
+    link.takeDue(out, 4096, t0 + std::chrono::milliseconds(200));
+    EXPECT_EQ(out, "22A00001\r\x06"
+                   "40\r\x06");
+    EXPECT_TRUE(link.idle());
+
     camera->updateFaults([](Faults& f) {
         f = Faults();
         f.endless = true;

@@ -457,8 +457,13 @@ GC_ERROR GCReadPort(PORT_HANDLE hPort, uint64_t iAddress, void* pBuffer, size_t*
 
 GC_ERROR GCWritePort(PORT_HANDLE hPort, uint64_t iAddress, const void* pBuffer, size_t* piSize)
 {
-    return portAccess(hPort, pBuffer, piSize,
-                      [&](CamSim::CxpDevice& cxp) { return cxp.writeRegister(iAddress, pBuffer, *piSize); });
+    return portAccess(hPort, pBuffer, piSize, [&](CamSim::CxpDevice& cxp) {
+        // A short write succeeds and says how much it took: the first half,
+        // in whole 32-bit words, so that a one-word register write is whole.
+        if (cxp.options().shortWrites)
+            *piSize = std::max<size_t>(*piSize / 2 / 4 * 4, std::min<size_t>(*piSize, 4));
+        return cxp.writeRegister(iAddress, pBuffer, *piSize);
+    });
 }
 
 GC_ERROR GCGetPortURL(PORT_HANDLE hPort, char* sURL, size_t* piSize)
