@@ -15,6 +15,7 @@
 //
 // It prints one line of counts and exits non-zero when a case failed.
 
+#include "platform/debug_output.h"
 #include "platform/genapi.h"
 
 #include <algorithm>
@@ -353,16 +354,20 @@ class MemoryPort : public GenApi::CPortImpl
 public:
     void Read(void* buffer, int64_t address, int64_t length) override
     {
-        if (address < 0 || length < 0 || address + length > (int64_t(1) << 32) ||
-            (address >= 0x3000 && address < 0x4000))
+        check(address, length);
+        if (address >= 0x3000 && address < 0x4000)
             throw GenICam::AccessException("no register there");
         auto* bytes = static_cast<unsigned char*>(buffer);
         for (int64_t i = 0; i < length; ++i)
             bytes[i] = static_cast<unsigned char>(((address + i) * 37) >> 3);
     }
-    void Write(const void*, int64_t address, int64_t length) override
+    void Write(const void*, int64_t address, int64_t length) override { check(address, length); }
+
+private:
+    static void check(int64_t address, int64_t length)
     {
-        if (address < 0 || length < 0 || address + length > (int64_t(1) << 32))
+        constexpr int64_t kSpace = int64_t(1) << 32;
+        if (address < 0 || length < 0 || address >= kSpace || length > kSpace - address)
             throw GenICam::AccessException("no register there");
     }
 };
@@ -377,6 +382,8 @@ enum Outcome : int
 
 int runCase(const std::string& text, std::string* why = nullptr)
 {
+    // The engine's warnings about these descriptions are many and expected.
+    Platform::setDebugOutputHook([](const std::string&) {});
     GenApi::EngineSettings settings = GenApi::engineSettings();
     settings.loadMs = 5000;
     settings.callMs = 3000;
