@@ -1831,7 +1831,10 @@ void QuarnSdiGui::releaseCamera()
         syncButton->setToolTip("Manage external sync settings");
     }
     syncStatus = -1;
-    QCoreApplication::processEvents();
+    // In a direct lens control switch the panel holds no camera here: user
+    // input waits until the switch is done.
+    QCoreApplication::processEvents(lensSwitching ? QEventLoop::ExcludeUserInputEvents
+                                                  : QEventLoop::AllEvents);
 }
 
 QString QuarnSdiGui::serialNumber() const
