@@ -378,6 +378,12 @@ private:
     bool sendCommandTo(const QuarnCommon::CameraPort::Handle& port, const QString& command, QString* reply,
                        bool dropCR, bool* rejected = nullptr);
     void leaveUnconfirmedLensControl(const QuarnCommon::CameraPort::Handle& port);
+    // One poll: the camera's identity and the live values of the page on
+    // screen; the lens status only with `lensStatus` (a refresh reads it
+    // with the Lens Control rows).
+    void pollCycle(bool lensStatus);
+    // Empties the lens status fields (and, with `presence`, unticks "Present").
+    void clearLensStatus(bool presence);
     // After a switch during which the editor gained or lost the focus.
     void followLensEditor();
     // The re-read that follows the end of direct lens control.

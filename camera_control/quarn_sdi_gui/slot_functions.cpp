@@ -1565,9 +1565,7 @@ void QuarnSdiGui::updateLensStatus()
             }
         }
     }
-    for (QLineEdit* field :
-         {focalLengthEdit, fNumberEdit, nearFocalDistanceStopEdit, farFocalDistanceStopEdit, afMfSwitchEdit})
-        field->clear();
+    clearLensStatus(false);
     bool present = false;
     bool autoFocus = false;
     for (int item = 0; item <= 5; ++item) {
@@ -1608,6 +1606,15 @@ void QuarnSdiGui::updateLensStatus()
         button->setEnabled(present && autoFocus);
     apertureWidget->setEnabled(present && !cameraDrivesAperture);
     directLensControlGroup->setEnabled(present);
+}
+
+void QuarnSdiGui::clearLensStatus(bool presence)
+{
+    for (QLineEdit* field :
+         {focalLengthEdit, fNumberEdit, nearFocalDistanceStopEdit, farFocalDistanceStopEdit, afMfSwitchEdit})
+        field->clear();
+    if (presence)
+        lensPresentCheckBox->setChecked(false);
 }
 
 void QuarnSdiGui::setDirectLensControl(bool on)

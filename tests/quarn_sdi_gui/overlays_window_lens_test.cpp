@@ -593,3 +593,73 @@ TEST_F(DirectLensControl, ASlowClickThatEndsItShowsItsPage)
     EXPECT_TRUE(pageButton(*panel, "General")->isChecked());
     EXPECT_EQ(panel->currentControlWidget(), unsigned(QuarnSdiGui::General));
 }
+
+// Another camera chosen from the list while a page shows: the page shown is
+// one the new camera has, and the Lens Control page shows the new camera's
+// lens at once (a 4K camera is never polled) with only its controls enabled;
+// nothing of the camera before when the new one cannot be read.
+TEST_F(LensPages, AnotherCameraShowsItsOwnPageAndLens)
+{
+    struct Cam
+    {
+        std::string model, serial, version;
+        bool lens;
+        bool readable = true; // answers "gcp"
+    };
+    struct Case
+    {
+        const char* name;
+        Cam first, second; // the panel starts on the first, the user chooses the second
+        int page;
+        int pageAfter;
+    };
+    const Cam twoKWithLens{"Quarn SDI-2K", "21000001", "d", true};
+    const Cam twoKWithout{"Quarn SDI-2K", "21000002", "d", false};
+    const Cam fourKWithout{"Quarn SDI-4K", "40000002", "2", false};
+    const Cam fourKWithLens{"Quarn SDI-4K", "40000003", "2", true};
+    const Case cases[] = {
+        {"2K lens to 4K none", twoKWithLens, fourKWithout, QuarnSdiGui::LensControl,
+         QuarnSdiGui::LensControl},
+        {"4K none to 2K lens", fourKWithout, twoKWithLens, QuarnSdiGui::LensControl,
+         QuarnSdiGui::LensControl},
+        {"4K lens to 2K none", fourKWithLens, twoKWithout, QuarnSdiGui::LensControl,
+         QuarnSdiGui::LensControl},
+        {"2K Sync to 4K", twoKWithLens, fourKWithLens, QuarnSdiGui::Sync, QuarnSdiGui::General},
+        {"2K Window to 4K", Cam{"Quarn SDI-2K", "21000003", "c", false}, fourKWithout, QuarnSdiGui::Window,
+         QuarnSdiGui::General},
+        {"2K lens to an unreadable one", twoKWithLens, Cam{"Quarn SDI-2K", "21000004", "d", true, false},
+         QuarnSdiGui::LensControl, QuarnSdiGui::LensControl},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig own;
+        for (const Cam& cam : {c.first, c.second}) {
+            const bool is4K = cam.model.find("4K") != std::string::npos;
+            own.add(cam.model, cam.serial, cam.version, is4K ? "0" : "10")
+                .setSetting("lns", cam.lens ? "1" : "0");
+        }
+        CamSim::Camera& chosen = own.lines[1]->camera();
+        chosen.setSetting("lens.focal_length", "35");
+        if (!c.second.readable)
+            chosen.updateFaults([](CamSim::Faults& f) { f.reject.insert("gcp"); });
+        panel = std::make_unique<QuarnSdiGui>(false, QString::fromStdString(c.first.serial), c.page, nullptr);
+        panel->show();
+        ASSERT_EQ(panel->currentControlWidget(), unsigned(c.page));
+        choose(cameraList(*panel), 1);
+        ASSERT_EQ(panel->serialNumber(), QString::fromStdString(c.second.serial));
+        EXPECT_EQ(panel->currentControlWidget(), unsigned(c.pageAfter)) << "a page the camera has";
+        EXPECT_TRUE(pageButton(*panel, c.pageAfter == QuarnSdiGui::General ? "General" : "Lens Control")
+                        ->isChecked());
+        if (c.pageAfter == QuarnSdiGui::LensControl) {
+            const bool present = c.second.lens && c.second.readable;
+            EXPECT_EQ(lensStatusGroup()->findChild<QCheckBox*>()->isChecked(), present);
+            const QStringList shown = present ? QStringList{"35 mm", "2.8", "45 cm", "1000 cm", "AF"}
+                                              : QStringList{"", "", "", "", ""};
+            EXPECT_EQ(lensStatus(), shown);
+            for (QPushButton* button : focusButtons())
+                EXPECT_EQ(button->isEnabled(), present);
+            EXPECT_EQ(aperture()->isEnabled(), present);
+        }
+        panel.reset();
+    }
+}
