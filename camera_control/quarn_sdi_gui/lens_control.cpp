@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include <utility>
+
 LensControl::LensControl(QuarnSdiGui* panel) : QTextEdit(nullptr), panel(panel)
 {
     setToolTip("Type lens command and press enter\nPress Tab key to exit\nPress Delete to clear");
@@ -20,6 +22,11 @@ LensControl::~LensControl() = default;
 void LensControl::reset()
 {
     camera.reset();
+}
+
+void LensControl::setCamera(QuarnCommon::CameraPort::Handle port)
+{
+    camera = std::move(port);
 }
 
 void LensControl::onDataReady(char c)
@@ -62,11 +69,13 @@ void LensControl::keyPressEvent(QKeyEvent* event)
 void LensControl::focusInEvent(QFocusEvent* event)
 {
     // Back before the end of the mode came round: the camera is still in it,
-    // and "lcb 1" would go to the lens.
+    // and "lcb 1" would go to the lens. Keys go to the camera only once it
+    // has taken direct lens control: the panel hands it over then (at once,
+    // or after a switch under way).
     if (!panel->isDirectLensControl())
         panel->setDirectLensControl(true);
-    // Keys go to the camera only once it has taken direct lens control.
-    camera = panel->directLensCamera();
+    else
+        camera = panel->directLensCamera();
     QTextEdit::focusInEvent(event);
 }
 

@@ -11,7 +11,8 @@ class QuarnSdiGui;
 // focus asks the panel to switch direct lens control on, losing it to switch
 // it off (once the event that moved the focus is done); typed keys go to the
 // camera only while the panel confirms the mode (the editor holds the camera
-// only then). Delete clears the text, Tab leaves the editor. GUI thread only.
+// only then: the panel hands it over). Delete clears the text, Tab leaves the
+// editor. GUI thread only.
 class LensControl : public QTextEdit
 {
     Q_OBJECT
@@ -21,6 +22,9 @@ public:
 
     // Lets go of the camera; the panel calls it whenever it releases its camera.
     void reset();
+    // The camera typed keys go to; the panel gives it once the camera has
+    // taken direct lens control.
+    void setCamera(QuarnCommon::CameraPort::Handle port);
 
 public slots:
     void onDataReady(char c);

@@ -1711,7 +1711,11 @@ bool QuarnSdiGui::selectCamera(int baudRate, bool refresh)
         logLine(7, QString::fromUtf8(e.message()));
         return false;
     }
-    return !refresh || readAndPoll();
+    if (!refresh)
+        return true;
+    // The lens shown belongs to the camera before until this one's is read.
+    clearLensStatus(true);
+    return readAndPoll();
 }
 
 bool QuarnSdiGui::readAndPoll()
@@ -1789,6 +1793,11 @@ bool QuarnSdiGui::pollCamera()
 
 void QuarnSdiGui::onTimeout()
 {
+    pollCycle(true);
+}
+
+void QuarnSdiGui::pollCycle(bool lensStatus)
+{
     // The poll may rescan and select another camera; an upload comes first.
     if (busy)
         return;
@@ -1802,7 +1811,7 @@ void QuarnSdiGui::onTimeout()
             updateSyncStatus();
         // The live values of the pages (sync and lens status, digital gain,
         // tracked colour matrix) are read here with their pages.
-        if (isControlWidgetAvailable(LensControl) && currentControlWidget() == LensControl)
+        if (lensStatus && isControlWidgetAvailable(LensControl) && currentControlWidget() == LensControl)
             updateLensStatus();
         if (isControlWidgetAvailable(ExpGain) && currentControlWidget() == ExpGain)
             readDigitalGain();
@@ -1831,7 +1840,10 @@ void QuarnSdiGui::releaseCamera()
         syncButton->setToolTip("Manage external sync settings");
     }
     syncStatus = -1;
-    QCoreApplication::processEvents();
+    // In a direct lens control switch the panel holds no camera here: user
+    // input waits until the switch is done.
+    QCoreApplication::processEvents(lensSwitching ? QEventLoop::ExcludeUserInputEvents
+                                                  : QEventLoop::AllEvents);
 }
 
 QString QuarnSdiGui::serialNumber() const
@@ -2317,19 +2329,32 @@ bool QuarnSdiGui::updateAll(bool force)
             refreshOutputPage();
             refreshSyncPage();
             // The Sync rows end with one poll cycle: it checks the camera's
-            // serial number and refreshes the live values.
-            onTimeout();
+            // serial number and refreshes the live values, but for the lens
+            // status, which the Lens Control rows read.
+            pollCycle(false);
         }
         if (isControlWidgetAvailable(Window))
             refreshWindowPage();
-        if (isControlWidgetAvailable(LensControl))
+        // The lens status (and which lens controls are usable) is the
+        // camera's own once read; a 4K camera is not polled, so it is read
+        // here for the page on screen, after the rows.
+        if (isControlWidgetAvailable(LensControl)) {
             refreshLensControlPage();
+            if (currentControlWidget() == LensControl)
+                updateLensStatus();
+        }
         if (isControlWidgetAvailable(Advanced)) {
             refreshAdvancedPage(enhanced);
             refreshOverlaysPage();
         }
     }
     connectSignals();
+    // Another camera may lack the page on screen: show one it has.
+    const unsigned shown = currentControlWidget();
+    if (shown != NoControlWidget && !buttons->button(static_cast<int>(shown))) {
+        onButtonClicked_Buttons(General);
+        checkButtonById(buttons.get(), General);
+    }
     emit sigSetUpdatedEnabled(true);
     return settings.connected;
 }

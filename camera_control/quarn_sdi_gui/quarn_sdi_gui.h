@@ -377,7 +377,17 @@ private:
     // that failed otherwise (no answer in time, a port failure).
     bool sendCommandTo(const QuarnCommon::CameraPort::Handle& port, const QString& command, QString* reply,
                        bool dropCR, bool* rejected = nullptr);
-    void leaveUnconfirmedLensControl();
+    void leaveUnconfirmedLensControl(const QuarnCommon::CameraPort::Handle& port);
+    // One poll: the camera's identity and the live values of the page on
+    // screen; the lens status only with `lensStatus` (a refresh reads it
+    // with the Lens Control rows).
+    void pollCycle(bool lensStatus);
+    // Empties the lens status fields (and, with `presence`, unticks "Present").
+    void clearLensStatus(bool presence);
+    // After a switch during which the editor gained or lost the focus.
+    void followLensEditor();
+    // The re-read that follows the end of direct lens control.
+    void readAfterLensControl();
     void sendOverlay(const char* mnemonic, QuarnCommon::SettingRange QuarnCommon::SdiSettings::*field,
                      int id);
 
@@ -396,6 +406,8 @@ private:
     QTimer pollTimer;
     int syncStatus = -1;
     bool directLensControl = false;
+    bool lensSwitching = false;   // a direct lens control switch is under way
+    bool lensSwitchAsked = false; // and the editor asked for another meanwhile
     bool busy = false; // an upload lets the event loop run
     FileDialog fileDialog;
     FileDialog saveFileDialog;

@@ -1410,6 +1410,11 @@ namespace {
 constexpr int kLensBaudRate = 19200;
 constexpr int kStandardBaudRate = 115200;
 constexpr auto kLensSwitchWait = std::chrono::milliseconds(500);
+// How long after an unanswered "lcb 1" the panel keeps asking where the
+// camera's line is: long enough for a camera that answers seconds late.
+constexpr auto kLateLensSwitchWindow = std::chrono::seconds(6);
+// How often a re-read that waits for a held page button looks again.
+constexpr int kHeldPressRecheckMs = 50;
 constexpr unsigned kZoneOverlayFirmware = 7;
 constexpr unsigned kFocusPeakingFirmware = 13;
 
@@ -1560,9 +1565,7 @@ void QuarnSdiGui::updateLensStatus()
             }
         }
     }
-    for (QLineEdit* field :
-         {focalLengthEdit, fNumberEdit, nearFocalDistanceStopEdit, farFocalDistanceStopEdit, afMfSwitchEdit})
-        field->clear();
+    clearLensStatus(false);
     bool present = false;
     bool autoFocus = false;
     for (int item = 0; item <= 5; ++item) {
@@ -1605,15 +1608,43 @@ void QuarnSdiGui::updateLensStatus()
     directLensControlGroup->setEnabled(present);
 }
 
+void QuarnSdiGui::clearLensStatus(bool presence)
+{
+    for (QLineEdit* field :
+         {focalLengthEdit, fNumberEdit, nearFocalDistanceStopEdit, farFocalDistanceStopEdit, afMfSwitchEdit})
+        field->clear();
+    if (presence)
+        lensPresentCheckBox->setChecked(false);
+}
+
 void QuarnSdiGui::setDirectLensControl(bool on)
 {
+    // A switch lets the event loop run (the re-selection does), so the
+    // editor can gain or lose the focus in the middle of one. The switch
+    // under way ends first; then the mode follows the editor's focus.
+    if (lensSwitching) {
+        lensSwitchAsked = true;
+        return;
+    }
+    // Without a camera there is no line to switch.
+    const QuarnCommon::CameraPort::Handle port = camera;
+    if (!port) {
+        directLensControl = false;
+        return;
+    }
     WaitCursor wait(Qt::WaitCursor);
+    lensSwitching = true;
+    const auto switched = qScopeGuard([this] {
+        lensSwitching = false;
+        if (std::exchange(lensSwitchAsked, false))
+            QTimer::singleShot(0, this, [this] { followLensEditor(); });
+    });
     try {
         const QString command = QString("lcb %1").arg(on ? 1 : 0);
         bool rejected = false;
-        if (!sendCommandTo(camera, command, nullptr, true, &rejected)) {
+        if (!sendCommandTo(port, command, nullptr, true, &rejected)) {
             if (on && !rejected)
-                leaveUnconfirmedLensControl();
+                leaveUnconfirmedLensControl(port);
             COMMON_THROW(QString("Command \"%1\" was rejected by the camera").arg(command));
         }
         // From the acknowledgement of "lcb 0" on the camera takes commands
@@ -1622,32 +1653,69 @@ void QuarnSdiGui::setDirectLensControl(bool on)
             directLensControl = false;
         std::this_thread::sleep_for(kLensSwitchWait);
         selectCamera(on ? kLensBaudRate : kStandardBaudRate, false);
-        directLensControl = on;
+        directLensControl = on && camera;
+        if (directLensControl)
+            lensControl->setCamera(camera);
         // Switching off reads and shows everything again, once the event that
         // ended direct lens control is done: a focus change on a mouse press
         // comes before the press reaches its widget, and the refresh rebuilds
         // widgets (the page buttons) that the press is still on its way to.
         if (!on)
-            QTimer::singleShot(0, this, [this] {
-                if (camera && !directLensControl)
-                    readAndPoll();
-            });
+            QTimer::singleShot(0, this, [this] { readAfterLensControl(); });
     } catch (const Common::GeneralException& e) {
         COMMON_LOG(7, QString("Failed to %1 direct lens control. ").arg(on ? "enable" : "disable") +
                           QString::fromUtf8(e.message()));
     }
 }
 
-void QuarnSdiGui::leaveUnconfirmedLensControl()
+void QuarnSdiGui::followLensEditor()
 {
-    // A camera may take "lcb 1" and answer it too late: it then listens to
-    // its lens at 19 200 baud and stays lost until it is switched off. Leave
-    // the mode at that rate whatever the answer; a camera that never
-    // switched takes the line as noise at the wrong rate.
+    const bool wanted = lensControl->hasFocus();
+    if (camera && wanted != directLensControl)
+        setDirectLensControl(wanted);
+}
+
+void QuarnSdiGui::readAfterLensControl()
+{
+    if (!camera || directLensControl)
+        return;
+    // The press that ended the mode may still be held on a page button: the
+    // re-read makes the page buttons anew, and its release would find none.
+    const auto held = buttons ? buttons->buttons() : QList<QAbstractButton*>();
+    if (std::any_of(held.cbegin(), held.cend(), [](QAbstractButton* b) { return b->isDown(); })) {
+        QTimer::singleShot(kHeldPressRecheckMs, this, [this] { readAfterLensControl(); });
+        return;
+    }
+    readAndPoll();
+}
+
+void QuarnSdiGui::leaveUnconfirmedLensControl(const QuarnCommon::CameraPort::Handle& port)
+{
+    // "lcb 1" got no answer in time. The camera may have taken it and
+    // switched its line to the lens at 19 200 baud on receipt, may switch
+    // only as its late answer goes out, or may never switch; a late answer
+    // can pass as the answer to whatever is asked next. Ask at both rates
+    // until it answers at 115 200 baud with its own serial number (a late
+    // bare ACK carries none), telling it at 19 200 baud to leave the lens
+    // mode in between. A camera that is not listening at a rate takes the
+    // other rate's bytes as line noise.
+    const auto deadline = std::chrono::steady_clock::now() + kLateLensSwitchWindow;
     try {
-        camera->setBaudRate(kLensBaudRate);
-        sendCommandTo(camera, "lcb 0", nullptr, true);
-        camera->setBaudRate(kStandardBaudRate);
+        for (;;) {
+            port->setBaudRate(kStandardBaudRate);
+            QString reply;
+            if (sendCommandTo(port, "ser", &reply, true) && reply.toUpper() == port->getSerialNumber())
+                return;
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+            port->setBaudRate(kLensBaudRate);
+            sendCommandTo(port, "lcb 0", nullptr, true);
+        }
+        COMMON_LOG(7, QString("%1 : no answer at %2 or %3 baud after \"lcb 1\"; the camera may still be in "
+                              "direct lens control")
+                          .arg(port->getPortName())
+                          .arg(kStandardBaudRate)
+                          .arg(kLensBaudRate));
     } catch (const Common::GeneralException& e) {
         COMMON_LOG(7, QString::fromUtf8(e.message()));
     }
@@ -1655,6 +1723,11 @@ void QuarnSdiGui::leaveUnconfirmedLensControl()
 
 void QuarnSdiGui::endDirectLensControl()
 {
+    // The switch under way ends first, and then looks at the editor again.
+    if (lensSwitching) {
+        lensSwitchAsked = true;
+        return;
+    }
     if (!directLensControl)
         return;
     // Leaving the editor switches the mode off; without the focus there, switch it here.

@@ -404,37 +404,53 @@ TEST_F(DirectLensControl, RejectedSwitchSendsNoTypedKey)
     EXPECT_TRUE(lineAt(115200));
 }
 
-// The camera takes "lcb 1" at once but answers after the command's 2 s: the
-// panel must not leave it listening to its lens at 19 200 baud.
+// The camera answers "lcb 1" after the command's 2 s, and switches its line
+// to 19 200 baud on receipt or only as that late answer goes out: either
+// way the panel must get it back to 115 200 baud and out of the lens mode.
 TEST_F(DirectLensControl, LateAnswerToTheSwitchLeavesTheLensModeAgain)
 {
+    struct Case
+    {
+        int lateMs;
+        bool switchesWithAnswer;
+    };
+    const Case cases[] = {{3000, false}, {2500, true}, {4500, true}};
     openWithLens();
-    camera->updateFaults([](CamSim::Faults& f) {
-        f.delay = std::chrono::milliseconds(3000);
-        f.delayOnly = "lcb";
-    });
-    const std::size_t before = capture->all().size();
-    enter();
-    EXPECT_FALSE(panel->isDirectLensControl());
-    EXPECT_EQ(camera->baudRate(), 115200) << "\"lcb 0\" ended it at 19 200 baud";
-    EXPECT_EQ(CamSim::lensBytes(*camera), "");
-    QStringList records;
-    const auto all = capture->all();
-    for (std::size_t i = before; i < all.size(); ++i)
-        if (all[i].level == 7)
-            records << all[i].text;
-    ASSERT_FALSE(records.isEmpty());
-    EXPECT_TRUE(records.contains("Command \"lcb 1\" was rejected by the camera"));
-    EXPECT_EQ(records.last(),
-              "Failed to enable direct lens control. Command \"lcb 1\" was rejected by the camera");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lateMs << " ms, switching "
+                                        << (c.switchesWithAnswer ? "as it answers" : "on receipt"));
+        camera->updateFaults([&](CamSim::Faults& f) {
+            f.delay = std::chrono::milliseconds(c.lateMs);
+            f.delayOnly = "lcb";
+            f.actOnAnswer = c.switchesWithAnswer;
+        });
+        const std::size_t before = capture->all().size();
+        enter();
+        EXPECT_FALSE(panel->isDirectLensControl());
+        EXPECT_EQ(camera->baudRate(), 115200) << "out of the lens mode";
+        EXPECT_EQ(CamSim::lensBytes(*camera), "");
+        QStringList records;
+        const auto all = capture->all();
+        for (std::size_t i = before; i < all.size(); ++i)
+            if (all[i].level == 7)
+                records << all[i].text;
+        ASSERT_FALSE(records.isEmpty());
+        EXPECT_TRUE(records.contains("Command \"lcb 1\" was rejected by the camera"));
+        EXPECT_EQ(records.last(),
+                  "Failed to enable direct lens control. Command \"lcb 1\" was rejected by the camera");
 
-    // The camera answers the panel again.
-    camera->updateFaults([](CamSim::Faults& f) { f = CamSim::Faults(); });
-    camera->clearCommandLog();
-    EXPECT_TRUE(spinUntil([&] { return countOf(*camera, "ser") > 0 && panel->isEnabled(); }));
-    QTest::mouseClick(withToolTip<QPushButton>(*panel, "Set focus to infinity"), Qt::LeftButton);
-    EXPECT_EQ(camera->setting("lens.focus"), "100");
-    EXPECT_TRUE(lineAt(115200));
+        // The camera answers the panel again, and a rescan finds it.
+        camera->updateFaults([](CamSim::Faults& f) { f = CamSim::Faults(); });
+        camera->clearCommandLog();
+        EXPECT_TRUE(spinUntil([&] { return countOf(*camera, "ser") > 0 && panel->isEnabled(); }));
+        camera->setSetting("lens.focus", "0");
+        QTest::mouseClick(withToolTip<QPushButton>(*panel, "Set focus to infinity"), Qt::LeftButton);
+        EXPECT_EQ(camera->setting("lens.focus"), "100");
+        panel->onClicked_Refresh();
+        EXPECT_EQ(cameraList(*panel)->count(), 1);
+        EXPECT_TRUE(panel->getSettings().connected);
+        EXPECT_TRUE(lineAt(115200));
+    }
 }
 
 // A press and its release wait together in the window system's queue: the
@@ -517,4 +533,133 @@ TEST(DirectLensControlWindow, ClosingTheWindowEndsIt)
         EXPECT_EQ(CamSim::lensBytes(camera), "");
     }
     qputenv("XDG_CONFIG_HOME", previousConfig);
+}
+
+// Tab ends the mode, and the user clicks back into the editor while the
+// switch back still lets the event loop run: the editor must wait for the
+// end and then take the mode again, on a camera the panel holds.
+TEST_F(DirectLensControl, ClickingBackInWhileItEndsEntersItAgainAfterwards)
+{
+    openWithLens();
+    enter();
+    ASSERT_EQ(camera->baudRate(), 19200);
+    bool clickedBack = false;
+    std::function<void()> clickBack = [&] {
+        if (panel->isDirectLensControl()) {
+            QTimer::singleShot(0, panel.get(), clickBack);
+            return;
+        }
+        clickedBack = true;
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton);
+    };
+    QTimer::singleShot(0, panel.get(), clickBack);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    ASSERT_TRUE(clickedBack) << "the click came while the mode ended";
+    EXPECT_TRUE(editor->hasFocus());
+    EXPECT_TRUE(spinUntil([&] { return panel->isDirectLensControl(); }, 10000)) << "the mode is taken again";
+    EXPECT_EQ(camera->baudRate(), 19200);
+    // The camera's "lcb 0" in the lens mode goes to no command log.
+    const auto sent = sentBy(*camera);
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent.front(), "lcb 1");
+    EXPECT_EQ(sent.back(), "lcb 1");
+    EXPECT_EQ(countOf(*camera, "lcb 1"), 2);
+    QTest::keyClicks(editor, "FP?");
+    EXPECT_TRUE(spinUntil([&] { return CamSim::lensBytes(*camera) == "FP?"; }));
+    EXPECT_TRUE(lineAt(19200));
+}
+
+// A page button held down past the end of the mode and its re-read: the
+// button must still be there for the release, and the page show.
+TEST_F(DirectLensControl, ASlowClickThatEndsItShowsItsPage)
+{
+    openWithLens();
+    enter();
+    QPointer<ControlWidgetButton> general = pageButton(*panel, "General");
+    const QPoint at = general->mapTo(panel.get(), general->rect().center());
+    QTest::mousePress(general.data(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !panel->isDirectLensControl(); }, 10000));
+    ASSERT_EQ(camera->baudRate(), 115200);
+    // The user holds on well past the switch back; then lets go where the button is.
+    spin(500);
+    QWidget* under = general ? general.data() : panel->childAt(at);
+    ASSERT_TRUE(under);
+    QTest::mouseRelease(under, Qt::LeftButton);
+    EXPECT_TRUE(general) << "the pressed button was kept";
+    EXPECT_TRUE(spinUntil([&] { return panel->currentControlWidget() == unsigned(QuarnSdiGui::General); }))
+        << "the page clicked shows";
+    EXPECT_TRUE(spinUntil([&] { return countOf(*camera, "gcp") > 0 && panel->getSettings().connected; }))
+        << "then everything is read";
+    EXPECT_TRUE(pageButton(*panel, "General")->isChecked());
+    EXPECT_EQ(panel->currentControlWidget(), unsigned(QuarnSdiGui::General));
+}
+
+// Another camera chosen from the list while a page shows: the page shown is
+// one the new camera has, and the Lens Control page shows the new camera's
+// lens at once (a 4K camera is never polled) with only its controls enabled;
+// nothing of the camera before when the new one cannot be read.
+TEST_F(LensPages, AnotherCameraShowsItsOwnPageAndLens)
+{
+    struct Cam
+    {
+        std::string model, serial, version;
+        bool lens;
+        bool readable = true; // answers "gcp"
+    };
+    struct Case
+    {
+        const char* name;
+        Cam first, second; // the panel starts on the first, the user chooses the second
+        int page;
+        int pageAfter;
+    };
+    const Cam twoKWithLens{"Quarn SDI-2K", "21000001", "d", true};
+    const Cam twoKWithout{"Quarn SDI-2K", "21000002", "d", false};
+    const Cam fourKWithout{"Quarn SDI-4K", "40000002", "2", false};
+    const Cam fourKWithLens{"Quarn SDI-4K", "40000003", "2", true};
+    const Case cases[] = {
+        {"2K lens to 4K none", twoKWithLens, fourKWithout, QuarnSdiGui::LensControl,
+         QuarnSdiGui::LensControl},
+        {"4K none to 2K lens", fourKWithout, twoKWithLens, QuarnSdiGui::LensControl,
+         QuarnSdiGui::LensControl},
+        {"4K lens to 2K none", fourKWithLens, twoKWithout, QuarnSdiGui::LensControl,
+         QuarnSdiGui::LensControl},
+        {"2K Sync to 4K", twoKWithLens, fourKWithLens, QuarnSdiGui::Sync, QuarnSdiGui::General},
+        {"2K Window to 4K", Cam{"Quarn SDI-2K", "21000003", "c", false}, fourKWithout, QuarnSdiGui::Window,
+         QuarnSdiGui::General},
+        {"2K lens to an unreadable one", twoKWithLens, Cam{"Quarn SDI-2K", "21000004", "d", true, false},
+         QuarnSdiGui::LensControl, QuarnSdiGui::LensControl},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig own;
+        for (const Cam& cam : {c.first, c.second}) {
+            const bool is4K = cam.model.find("4K") != std::string::npos;
+            own.add(cam.model, cam.serial, cam.version, is4K ? "0" : "10")
+                .setSetting("lns", cam.lens ? "1" : "0");
+        }
+        CamSim::Camera& chosen = own.lines[1]->camera();
+        chosen.setSetting("lens.focal_length", "35");
+        if (!c.second.readable)
+            chosen.updateFaults([](CamSim::Faults& f) { f.reject.insert("gcp"); });
+        panel = std::make_unique<QuarnSdiGui>(false, QString::fromStdString(c.first.serial), c.page, nullptr);
+        panel->show();
+        ASSERT_EQ(panel->currentControlWidget(), unsigned(c.page));
+        choose(cameraList(*panel), 1);
+        ASSERT_EQ(panel->serialNumber(), QString::fromStdString(c.second.serial));
+        EXPECT_EQ(panel->currentControlWidget(), unsigned(c.pageAfter)) << "a page the camera has";
+        EXPECT_TRUE(pageButton(*panel, c.pageAfter == QuarnSdiGui::General ? "General" : "Lens Control")
+                        ->isChecked());
+        if (c.pageAfter == QuarnSdiGui::LensControl) {
+            const bool present = c.second.lens && c.second.readable;
+            EXPECT_EQ(lensStatusGroup()->findChild<QCheckBox*>()->isChecked(), present);
+            const QStringList shown = present ? QStringList{"35 mm", "2.8", "45 cm", "1000 cm", "AF"}
+                                              : QStringList{"", "", "", "", ""};
+            EXPECT_EQ(lensStatus(), shown);
+            for (QPushButton* button : focusButtons())
+                EXPECT_EQ(button->isEnabled(), present);
+            EXPECT_EQ(aperture()->isEnabled(), present);
+        }
+        panel.reset();
+    }
 }

@@ -154,10 +154,29 @@ void Camera::handleLine(const std::string& line, std::vector<Output>& out)
         faultSwitches.rejectNth = 0;
         commandsSinceRejectArmed = 0;
     }
+    const std::chrono::milliseconds late = delayOf(command.mnemonic);
+    if (faultSwitches.actOnAnswer && !rejectThis && late.count() > 0) {
+        Output deferred;
+        deferred.delay = late;
+        deferred.deferred = command;
+        out.push_back(std::move(deferred));
+        return;
+    }
     answer = rejectThis ? Answer::nak() : dispatch(command);
     if (answer.end == Answer::End::Silent)
         return;
     out.push_back(shape(command, answer));
+}
+
+Output Camera::actDeferred(const Command& command)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const Answer answer = dispatch(command);
+    if (answer.end == Answer::End::Silent)
+        return Output{};
+    Output output = shape(command, answer);
+    output.delay = std::chrono::microseconds(0); // its time has run already
+    return output;
 }
 
 Answer Camera::dispatch(const Command& command)

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -86,6 +87,10 @@ struct Output
     std::chrono::microseconds delay{0};
     bool endless = false;
     std::chrono::microseconds byteGap{0}; // between one byte and the next
+    // A command that acts only once its answer is due (the actOnAnswer
+    // fault): the front end's Link has the camera carry it out then
+    // (`Camera::actDeferred`) and sends what it answers in place of `bytes`.
+    std::optional<Command> deferred = std::nullopt;
 };
 
 // Fault switches; all off by default.
@@ -104,6 +109,11 @@ struct Faults
     bool echoEmptyLine = false;  // an empty line is answered CR LF, then its answer byte
     std::string afterEnd;        // sent right after the end byte of every command's answer
     std::chrono::microseconds byteGap{0}; // a command's answer comes a byte at a time, this far apart
+    // A delayed command acts as its late answer goes out, not on receipt: a
+    // camera that works on the command first and switches its line with the
+    // answer ("lcb 1" to 19200 baud). Input that comes meanwhile is heard at
+    // the rate the line has until then.
+    bool actOnAnswer = false;
 };
 
 // Line-rate mode, for benchmarks: the camera takes a flash page only after
@@ -166,6 +176,9 @@ public:
     // CoaXPress page-number write) hold the host this long.
     std::chrono::microseconds pageTime(std::size_t wireBytes) const;
     void addCommand(const std::string& mnemonic, CommandHandler handler); // this camera only
+    // Carries out a command whose acting was put off until its answer is due
+    // (Output::deferred) and returns that answer, due now.
+    Output actDeferred(const Command& command);
     // Runs `action` with the camera's lock held, as handlers run: tests use it
     // to read or change per-protocol state while a front end serves the camera.
     void withLock(const std::function<void(Camera&)>& action);

@@ -80,6 +80,8 @@ void apply(CameraConfig& camera, int line, const std::string& key, const std::st
         camera.faults.delay = std::chrono::milliseconds(number(line, value));
     } else if (key == "delay_only") {
         camera.faults.delayOnly = value;
+    } else if (key == "act_on_answer") {
+        camera.faults.actOnAnswer = flag(line, value);
     } else if (key == "nul_bytes") {
         camera.faults.nulBytes = number(line, value);
     } else if (key == "garbage") {

@@ -27,7 +27,7 @@ void Link::hostWrite(std::string_view bytes, int hostBaudRate, Clock::time_point
                 queue.push_back(Scheduled{output.bytes.substr(i, 1), due, false});
             output.bytes.erase(0, output.bytes.empty() ? 0 : output.bytes.size() - 1);
         }
-        queue.push_back(Scheduled{std::move(output.bytes), due, output.endless});
+        queue.push_back(Scheduled{std::move(output.bytes), due, output.endless, std::move(output.deferred)});
     }
 }
 
@@ -35,6 +35,12 @@ void Link::takeDue(std::string& out, std::size_t maxBytes, Clock::time_point now
 {
     while (!queue.empty() && maxBytes > 0 && queue.front().due <= now) {
         Scheduled& front = queue.front();
+        if (front.deferred) {
+            Output acted = cam->actDeferred(*front.deferred);
+            front.deferred.reset();
+            front.bytes = std::move(acted.bytes);
+            front.endless = acted.endless;
+        }
         if (!front.bytes.empty()) {
             const std::size_t n = std::min(maxBytes, front.bytes.size());
             out.append(front.bytes, 0, n);

@@ -50,6 +50,7 @@ private:
         std::string bytes;
         Clock::time_point due;
         bool endless = false;
+        std::optional<Command> deferred = std::nullopt; // acts, and gives its bytes, when due
     };
 
     std::shared_ptr<Camera> cam;

@@ -301,6 +301,36 @@ TEST(SimLink, DelaysAndEndlessAnswers)
     EXPECT_TRUE(link.idle());
 }
 
+// A camera that works on "lcb 1" first and switches its line to 19200 baud
+// only as its late answer goes out: until then it hears the host at 115200.
+TEST(SimLink, ADelayedCommandCanActAsItAnswers)
+{
+    auto camera = makeCamera(
+        parseConfig("[camera]\nmodel = Quarn SDI-2K\ndelay_ms = 100\ndelay_only = lcb\nact_on_answer = yes\n")
+            .at(0));
+    Link link(camera);
+    const auto t0 = Link::Clock::now();
+    link.hostWrite("lcb 1\r", kDefaultBaudRate, t0);
+    std::string out;
+    link.takeDue(out, 4096, t0 + std::chrono::milliseconds(99));
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(camera->baudRate(), kDefaultBaudRate) << "not switched before its answer";
+    link.hostWrite("lcb 0\r", 19200, t0 + std::chrono::milliseconds(50));
+    link.hostWrite("ver\r", kDefaultBaudRate, t0 + std::chrono::milliseconds(60));
+    link.takeDue(out, 4096, t0 + std::chrono::milliseconds(100));
+    EXPECT_EQ(out, "\x06"
+                   "40\r\x06")
+        << "\"lcb 0\" at 19200 was noise; \"ver\" was heard at the old rate";
+    EXPECT_EQ(camera->baudRate(), 19200) << "switched as the answer went out";
+    EXPECT_EQ(camera->commandLog(), (std::vector<std::string>{"lcb 1", "ver"}));
+    link.hostWrite("lcb 0\r", 19200, t0 + std::chrono::milliseconds(100));
+    out.clear();
+    link.takeDue(out, 4096, t0 + std::chrono::milliseconds(100));
+    EXPECT_EQ(out, "\x06");
+    EXPECT_EQ(camera->baudRate(), kDefaultBaudRate);
+    EXPECT_TRUE(link.idle());
+}
+
 TEST(SimConfig, CamerasFromTheFile)
 {
     const auto cameras = parseConfig(R"(# two cameras
