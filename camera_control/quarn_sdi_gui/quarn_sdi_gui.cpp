@@ -259,6 +259,9 @@ QuarnSdiGui::QuarnSdiGui(bool showRescanButton, QString serialNumber, int contro
                          QStatusBar* statusBar)
     : QWidget(nullptr), statusBar(statusBar)
 {
+    // Found by its name where the poll's ticks must be told apart from
+    // other timers' (the tests hold them).
+    pollTimer.setObjectName(QStringLiteral("pollTimer"));
     createUi(showRescanButton);
     rescanCameras();
     selectCameraBySerial(serialNumber, true);

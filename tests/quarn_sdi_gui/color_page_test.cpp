@@ -398,8 +398,10 @@ TEST_F(ColorPage, TrackingWhiteBalance)
     EXPECT_EQ(sent(*hd), Commands{"syd"} + kMatrixQueries);
     const QString first = matrix->element(0)->valueText();
     EXPECT_EQ(first, "1.015") << "the camera moved red from 640 to 642";
-    EXPECT_TRUE(spinUntil([&] { return matrix->element(0)->valueText() != first; }, 2500))
+    rig.letPollRun();
+    EXPECT_TRUE(spinUntil([&] { return matrix->element(0)->valueText() != first; }))
         << "once a second on its own";
+    rig.letPollRun(false);
     EXPECT_EQ(matrix->coefficientSlider()->value(), 640) << "the slider stays";
 
     // Not while another page is shown.

@@ -433,7 +433,7 @@ TEST_F(ExpGainPage, SliderDragSendsOnceAndHeldUpSendsEveryStep)
     const int before = slider->value();
     QPushButton* up = gain->findChildren<QPushButton*>().at(0);
     QTest::mousePress(up, Qt::LeftButton);
-    QTest::qWait(900);
+    EXPECT_TRUE(spinUntil([&] { return slider->value() - before >= 2; })) << "the button repeats";
     QTest::mouseRelease(up, Qt::LeftButton);
     const int steps = slider->value() - before;
     EXPECT_GT(steps, 1);
