@@ -20,7 +20,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QStatusBar>
-#include <QTextStream>
 #include <QThread>
 
 #include <algorithm>
@@ -957,9 +956,9 @@ EEPROMAccess::RawLutImage EEPROMAccess::readRawLutImage(const QString& fileName,
         fail(QStringLiteral("Failed to open Lut data file \"%1\".").arg(fileName));
     if (announce)
         showStatus(QStringLiteral("Initializing Lut %1 - Reading Lut file").arg(lutNumber));
-    QTextStream in(&file);
+    LutFileText in(file);
     RawLutImage lut;
-    lut.name = in.readLine();
+    lut.name = in.name();
     if (lut.name.isEmpty() || lut.name.contains(QLatin1Char(',')))
         fail(QStringLiteral("The first line in the file does not contain a valid lut name"));
 
@@ -1079,6 +1078,14 @@ void EEPROMAccess::requireStorableName(const QString& name, int maximum, const c
         COMMON_THROW(QStringLiteral("%1%2 name contains characters outside Latin-1")
                          .arg(QLatin1String(label))
                          .arg(number));
+}
+
+void EEPROMAccess::requireShowableName(const QString& name, int maximum, const char* label, quint32 number)
+{
+    requireStorableName(name, maximum, label, number);
+    if (!std::all_of(name.begin(), name.end(), isShowableNameCharacter))
+        COMMON_THROW(
+            QStringLiteral("%1%2 name contains control characters").arg(QLatin1String(label)).arg(number));
 }
 
 void EEPROMAccess::takeSerialNumberAndVersion(Common::Buffer& page0, unsigned versionOffset,

@@ -5,7 +5,6 @@
 #include "quarn_common/quarn_common.h"
 
 #include <QFile>
-#include <QTextStream>
 
 #include <algorithm>
 #include <cstring>
@@ -47,7 +46,7 @@ QString EEPROMAccessSdi12M::loadRawLutFile(QString fileName, unsigned lutNumber)
 {
     const RawLutImage lut = readRawLutImage(fileName, lutNumber, true, EEPROM_ORIGIN);
     // A name the name page cannot hold is refused before the image is written.
-    requireStorableName(lut.name, maxLutNameLength, "Lut ", lutNumber);
+    requireShowableName(lut.name, maxLutNameLength, "Lut ", lutNumber);
     writeLutPages(firstRawLutPage + lutImagePages * (lutNumber - 1), lut.image,
                   QStringLiteral("Updating RAW Lut %1 (%2%)").arg(lutNumber));
     writeCustomLutName(lutNumber - 1, lut.name);
@@ -70,8 +69,8 @@ QString EEPROMAccessSdi12M::loadRgbLutFile(QString fileName, unsigned lutNumber)
         for (quint16 i = 0; i < 1024; ++i)
             std::memcpy(image->dataAt(2 * (1024 * size_t(plane) + i)), &i, 2);
     }
-    QTextStream in(&file);
-    const QString name = in.readLine();
+    LutFileText in(file);
+    const QString name = in.name();
     if (name.isEmpty())
         COMMON_THROW(QStringLiteral("The lut file appears to be empty"));
 
@@ -120,7 +119,7 @@ QString EEPROMAccessSdi12M::loadRgbLutFile(QString fileName, unsigned lutNumber)
                            "the format ... plane, input, output ... where plane is R or G or B and all "
                            "input/output values lie between 0 and 1023. It is not necessary to provide an "
                            "output value for every input value."));
-    requireStorableName(name, maxLutNameLength, "RGB lut ", lutNumber);
+    requireShowableName(name, maxLutNameLength, "RGB lut ", lutNumber);
 
     writeLutPages(432 + lutImagePages * lutNumber, image,
                   QStringLiteral("Updating RGB Lut %1 (%2%)").arg(lutNumber));

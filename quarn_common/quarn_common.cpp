@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTextStream>
+#include <QStringDecoder>
 
 #include <cmath>
 #include <vector>
@@ -165,18 +165,63 @@ std::shared_ptr<Common::Buffer> createWhiteGammaTable(double gamma, unsigned byt
     return table;
 }
 
+namespace {
+
+constexpr qsizetype kLongestNameLine = 1024;
+
+bool startsWithWideByteOrderMark(const QByteArray& head)
+{
+    // UTF-16 little and big endian; the UTF-32 marks begin the same way or
+    // with two zero bytes before FE FF.
+    return head.startsWith("\xff\xfe") || head.startsWith("\xfe\xff") ||
+           head.startsWith(QByteArray("\x00\x00\xfe\xff", 4));
+}
+
+} // namespace
+
+LutFileText::LutFileText(QIODevice& device)
+{
+    if (startsWithWideByteOrderMark(device.peek(4))) {
+        stream.setDevice(&device);
+        nameLine = stream.readLine();
+        return;
+    }
+    if (device.peek(3) == "\xef\xbb\xbf")
+        device.skip(3);
+    QByteArray bytes;
+    char c = 0;
+    while (device.getChar(&c) && c != '\n')
+        if (bytes.size() < kLongestNameLine)
+            bytes.append(c);
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    // Stateless: a name cut off inside a character is no UTF-8 either.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    nameLine = utf8.decode(bytes);
+    if (utf8.hasError())
+        nameLine = QString::fromLatin1(bytes);
+    // The stream starts reading where the name line ended.
+    stream.setDevice(&device);
+}
+
+bool isShowableNameCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= 0x20 && u != 0x7f && (u < 0x80 || u > 0x9f) && u <= 0xff;
+}
+
 std::shared_ptr<Common::Buffer> readLutFile(const QString& path, QString* lutName)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         COMMON_THROW(QString("File \"%1\" could not be opened").arg(path));
-    QTextStream in(&file);
+    LutFileText in(file);
 
     // 1024 is no valid output: it marks an input the file has not given yet.
     constexpr quint16 unset = 1024;
     std::vector<quint16> entries(1024, unset);
 
-    const QString name = in.readLine();
+    const QString name = in.name();
     if (name.isEmpty() || name.contains(','))
         COMMON_THROW(QStringLiteral("The first line in the file does not contain a valid lut name"));
     if (lutName)

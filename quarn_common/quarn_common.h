@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTextStream>
 
 #include <memory>
 
@@ -44,10 +45,38 @@ std::shared_ptr<Common::Buffer> createFullGammaTable(double gamma, unsigned byte
 std::shared_ptr<Common::Buffer> createBlackGammaTable(double gamma, unsigned byteSize);
 std::shared_ptr<Common::Buffer> createWhiteGammaTable(double gamma, unsigned byteSize);
 
+// The text lines of a LUT file, for every reader of ".lut" files. The first
+// line, the table's name, is read as UTF-8 where its bytes are valid UTF-8
+// and as Latin-1 otherwise, as older Windows editors save a name such as
+// "Café"; a UTF-8 byte-order mark before it is skipped, and at most its
+// first 1024 bytes are kept (no camera takes a name that long, and the rest
+// of the line is passed over). The lines after it hold only numbers and are
+// read as UTF-8. A file that starts with a UTF-16 or UTF-32 byte-order mark
+// is read whole in that encoding. The device must be open for reading.
+class LutFileText
+{
+public:
+    explicit LutFileText(QIODevice& device);
+    LutFileText(const LutFileText&) = delete;
+    LutFileText& operator=(const LutFileText&) = delete;
+
+    const QString& name() const { return nameLine; }
+    bool atEnd() const { return stream.atEnd(); }
+    QString readLine() { return stream.readLine(); }
+
+private:
+    QString nameLine;
+    QTextStream stream;
+};
+
+// Whether a camera can show `c` in a name it stores one byte a character:
+// Latin-1 without the control characters (C0, DEL and C1).
+bool isShowableNameCharacter(QChar c);
+
 // The 1024-entry table (2048 bytes) of a LUT file: a name line, then one
 // "input,output" line per input level 0 to 1023 in any order. The first bad
 // line ends the reading with a text that names it. `lutName`, when given,
-// receives the name line.
+// receives the name line (as LutFileText reads it).
 std::shared_ptr<Common::Buffer> readLutFile(const QString& path, QString* lutName);
 
 // readLutFile of the first "<lutNumber>_*.lut" file the LUT folder lists.

@@ -17,9 +17,10 @@
 # pace, so an update takes 10 to 30 seconds; QUARN_SIM_LINE_RATE=no makes
 # them take pages as fast as they come.
 # For quarn_sdi_ctrl, when QUARN_PATH_X64 is not set, a demo installation
-# folder with four generated LUT files ("Lut/1_*.lut" to "Lut/4_*.lut") is
-# made for the run, so that the LUT upload and the administration window
-# ("--sdi-ctrl -a") have tables to write.
+# folder with four generated LUT files ("Lut/1_*.lut" to "Lut/4_*.lut") and
+# one RGB LUT file for the 4K camera ("Lut/Rgb_Warm.lut") is made for the
+# run, so that the LUT uploads and the administration window ("--sdi-ctrl
+# -a") have tables to write.
 #
 # It builds only what it runs: the two programs, the simulated cameras
 # (camsim, the stand-in serial library and GenTL producer) and the demo's
@@ -62,6 +63,17 @@ if [ "$cameras" = tests/sim/sdi_ctrl_cameras.conf ] && [ -z "${QUARN_PATH_X64:-}
     }' > "$demo_dir/Lut/$1_$2.lut"
     shift 3
   done
+  # An RGB LUT for the 4K camera's RGB tables: name line, then
+  # "plane,input,output" with plane R, G or B; an input a plane does not
+  # list keeps its own level (here green). Red is raised, blue lowered.
+  awk 'BEGIN {
+    print "Warm"
+    for (i = 0; i < 1024; i++) {
+      r = int(1.1 * i + 0.5)
+      printf "R,%d,%d\n", i, (r > 1023 ? 1023 : r)
+      printf "B,%d,%d\n", i, int(0.9 * i + 0.5)
+    }
+  }' > "$demo_dir/Lut/Rgb_Warm.lut"
   export QUARN_PATH_X64="$demo_dir"
   echo "Demo LUT files in: $demo_dir/Lut"
 fi

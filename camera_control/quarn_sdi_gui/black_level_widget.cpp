@@ -1,5 +1,6 @@
 #include "camera_control/quarn_sdi_gui/black_level_widget.h"
 
+#include "camera_control/quarn_sdi_gui/editor_row.h"
 #include "camera_control/quarn_sdi_gui/quarn_sdi_gui.h"
 
 #include <QSlider>

@@ -60,15 +60,19 @@ void ColorOffsetElement::setColor(Qt::GlobalColor color)
 
 void ColorOffsetElement::setValue(int value)
 {
-    if (value == shownValue)
-        return;
-    shownValue = value;
-    update();
+    if (shownValue.set(value))
+        update();
+}
+
+void ColorOffsetElement::setUnknown()
+{
+    if (shownValue.forget())
+        update();
 }
 
 QString ColorOffsetElement::valueText() const
 {
-    return valueHidden ? QString() : QString::number(shownValue);
+    return valueHidden || !shownValue.known() ? QString() : QString::number(shownValue.get());
 }
 
 void ColorOffsetElement::paintEvent(QPaintEvent*)
@@ -77,7 +81,7 @@ void ColorOffsetElement::paintEvent(QPaintEvent*)
     painter.setPen(fillColor);
     painter.setBrush(QBrush(fillColor, Qt::SolidPattern));
     painter.drawRect(0, 0, width() - 1, height() - 1);
-    if (!valueHidden) {
+    if (!valueText().isEmpty()) {
         useValueFont(painter, *this);
         painter.drawText(rect().adjusted(kTextShift, kTextShift, 0, 0), Qt::AlignCenter, valueText());
     }
@@ -112,18 +116,22 @@ void ColorMatrixElement::setColors(Qt::GlobalColor upperColor, Qt::GlobalColor l
 void ColorMatrixElement::setValue(double value)
 {
     // The poll loads the matrix every second while tracking: paint only what changed.
-    if (value == coefficient)
-        return;
-    coefficient = value;
-    update();
+    if (coefficient.set(value))
+        update();
+}
+
+void ColorMatrixElement::setUnknown()
+{
+    if (coefficient.forget())
+        update();
 }
 
 QString ColorMatrixElement::valueText() const
 {
-    if (valueHidden)
+    if (valueHidden || !coefficient.known())
         return {};
     // Through an integer, so that a value just below zero shows "0.000", not "-0.000".
-    const int thousandths = static_cast<int>(coefficient * 1000.0);
+    const int thousandths = static_cast<int>(coefficient.get() * 1000.0);
     return QString::number(thousandths / 1000.0, 'f', 3);
 }
 
@@ -140,7 +148,7 @@ void ColorMatrixElement::paintEvent(QPaintEvent*)
     painter.setPen(lower);
     painter.setBrush(QBrush(lower, Qt::SolidPattern));
     painter.drawPolygon(lowerTriangle, 3);
-    if (!valueHidden) {
+    if (!valueText().isEmpty()) {
         useValueFont(painter, *this);
         painter.drawText(rect().adjusted(kTextShift, kTextShift, 0, 0), Qt::AlignTop | Qt::AlignLeft,
                          valueText());

@@ -23,7 +23,36 @@ enum : int
 };
 }
 
-// One colour offset: the offset as the user sees it (raw value - 512).
+// An element's number, or none while the camera has not reported it. The
+// setters say whether anything changed, so that only a change is repainted.
+template <class T> class ElementValue
+{
+public:
+    explicit ElementValue(T initial) : number(initial) {}
+    T get() const { return number; }
+    bool known() const { return isKnown; }
+    bool set(T value)
+    {
+        if (isKnown && value == number)
+            return false;
+        number = value;
+        isKnown = true;
+        return true;
+    }
+    bool forget()
+    {
+        const bool changed = isKnown;
+        isKnown = false;
+        return changed;
+    }
+
+private:
+    T number;
+    bool isKnown = true;
+};
+
+// One colour offset: the offset as the user sees it (raw value - 512), or no
+// number while the offset is unknown.
 class ColorOffsetElement : public QPushButton
 {
     Q_OBJECT
@@ -36,9 +65,12 @@ public:
 
     Qt::GlobalColor color() const { return fillColor; }
     void setColor(Qt::GlobalColor color);
-    int value() const { return shownValue; }
+    int value() const { return shownValue.get(); }
+    // Sets the number; it is then known.
     void setValue(int value);
-    // The number as it is drawn; empty when the value is hidden.
+    bool hasValue() const { return shownValue.known(); }
+    void setUnknown();
+    // The number as it is drawn; empty when the value is hidden or unknown.
     QString valueText() const;
 
 protected:
@@ -48,11 +80,11 @@ private:
     Qt::GlobalColor fillColor;
     int edges;
     bool valueHidden;
-    int shownValue = 0;
+    ElementValue<int> shownValue{0};
 };
 
 // One colour-matrix coefficient: the row's colour in the upper-left triangle,
-// the column's in the lower-right one.
+// the column's in the lower-right one; no number while it is unknown.
 class ColorMatrixElement : public QPushButton
 {
     Q_OBJECT
@@ -67,10 +99,13 @@ public:
     Qt::GlobalColor upperColor() const { return upper; }
     Qt::GlobalColor lowerColor() const { return lower; }
     void setColors(Qt::GlobalColor upperColor, Qt::GlobalColor lowerColor);
-    double value() const { return coefficient; }
+    double value() const { return coefficient.get(); }
+    // Sets the coefficient; it is then known.
     void setValue(double value);
+    bool hasValue() const { return coefficient.known(); }
+    void setUnknown();
     // The coefficient cut (not rounded) to three decimals, as it is drawn:
-    // "1.000", "-0.007", "3.992"; empty when the value is hidden.
+    // "1.000", "-0.007", "3.992"; empty when the value is hidden or unknown.
     QString valueText() const;
 
 protected:
@@ -80,7 +115,7 @@ private:
     Qt::GlobalColor upper;
     Qt::GlobalColor lower;
     bool valueHidden;
-    double coefficient = 0.0;
+    ElementValue<double> coefficient{0.0};
     int edges;
 };
 

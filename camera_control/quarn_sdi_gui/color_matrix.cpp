@@ -176,9 +176,15 @@ void ColorMatrix::updateFromSettings(const QuarnCommon::SdiSettings& settings)
     wideCoefficients = QuarnCommon::is12MFamilyModel(settings.model);
     indoorButton->setVisible(!wideCoefficients);
     outdoorButton->setVisible(!wideCoefficients);
-    for (auto entry = settings.colorMatrix.cbegin(); entry != settings.colorMatrix.cend(); ++entry)
-        if (entry.key() >= 0 && entry.key() < 9)
-            element(entry.key())->setValue(toCoefficient(static_cast<unsigned>(entry.value())));
+    // Every element is loaded, so that none keeps what another camera held: a
+    // coefficient the camera did not report is unknown.
+    for (int index = 0; index < 9; ++index) {
+        const auto entry = settings.colorMatrix.constFind(index);
+        if (entry == settings.colorMatrix.cend())
+            element(index)->setUnknown();
+        else
+            element(index)->setValue(toCoefficient(static_cast<unsigned>(entry.value())));
+    }
     const bool tracking = settings.twb;
     matrixArea->setEnabled(!tracking);
     resetButton->setEnabled(!tracking);
@@ -209,7 +215,9 @@ void ColorMatrix::onClicked_MatrixElement(QAbstractButton* button)
     if (element && element->isChecked()) {
         editorRow->setEnabled(true);
         slider->setRange(0, highestRaw());
-        slider->setValue(sliderValueOf(element->value()));
+        // An unknown coefficient leaves the slider alone: there is nothing to show.
+        if (element->hasValue())
+            slider->setValue(sliderValueOf(element->value()));
         selectedIndicator->setColors(element->upperColor(), element->lowerColor());
         selectedIndicator->show();
     } else {
@@ -240,7 +248,7 @@ void ColorMatrix::onClicked_AutoWhiteBalance()
 {
     panel->autoWhiteBalance();
     const int id = elementGroup->checkedId();
-    if (id >= 0)
+    if (id >= 0 && element(id)->hasValue())
         slider->setValue(sliderValueOf(element(id)->value()));
 }
 

@@ -7,6 +7,8 @@
 #include <QGridLayout>
 #include <QSlider>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kRawZero = 512;
@@ -78,12 +80,19 @@ void ColorOffsets::disconnectSignals()
 
 void ColorOffsets::updateFromSettings(const QMap<int, int>& offsets)
 {
-    // A camera's value outside the raw range is no offset: the element keeps
-    // what it shows.
-    for (auto entry = offsets.cbegin(); entry != offsets.cend(); ++entry)
-        if (entry.key() >= 0 && entry.key() < 3 && entry.value() >= kRawZero + kLowest &&
-            entry.value() <= kRawZero + kHighest)
-            element(entry.key())->setValue(entry.value() - kRawZero);
+    // Every element is loaded, so that none keeps what another camera held:
+    // an offset the camera did not report is unknown, and a raw value beyond
+    // the range (the record holds the camera's unsigned number) shows at the
+    // range's end, as the slider would hold it.
+    for (int index = 0; index < 3; ++index) {
+        const auto entry = offsets.constFind(index);
+        if (entry == offsets.cend()) {
+            element(index)->setUnknown();
+            continue;
+        }
+        const unsigned raw = std::min(static_cast<unsigned>(entry.value()), unsigned(kRawZero + kHighest));
+        element(index)->setValue(static_cast<int>(raw) - kRawZero);
+    }
 }
 
 void ColorOffsets::onClicked_MatrixElement(QAbstractButton* button)
@@ -91,7 +100,9 @@ void ColorOffsets::onClicked_MatrixElement(QAbstractButton* button)
     auto* element = qobject_cast<ColorOffsetElement*>(button);
     if (element && element->isChecked()) {
         editorRow->setEnabled(true);
-        slider->setValue(element->value());
+        // An unknown offset leaves the slider alone: there is nothing to show.
+        if (element->hasValue())
+            slider->setValue(element->value());
         selectedIndicator->setColor(element->color());
         selectedIndicator->show();
     } else {

@@ -27,7 +27,9 @@ public:
 
     void connectSignals();
     void disconnectSignals();
-    // Loads the shown values from the record's offsets; the slider stays put.
+    // Loads the shown values from the record's offsets: one it lacks shows no
+    // number, one beyond the raw range shows at the range's end. The slider
+    // stays put.
     void updateFromSettings(const QMap<int, int>& offsets);
 
     ColorOffsetElement* element(int index) const { return elements.at(static_cast<std::size_t>(index)); }

@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
+
+#include <cmath>
 
 QPushButton* spinButton(const char* icon, const char* toolTip)
 {
@@ -60,9 +63,26 @@ void styleValidity(QLineEdit* edit, bool valid)
     edit->setStyleSheet(valid ? "QLineEdit {background: white}" : "QLineEdit {background: yellow}");
 }
 
-double typedNumber(const QString& text)
+std::optional<long long> typedInteger(const QString& text)
+{
+    bool ok = false;
+    const long long n = text.toLongLong(&ok);
+    if (ok)
+        return n;
+    static const QRegularExpression digitsOnly("^\\s*[+-]?\\d+\\s*$");
+    if (digitsOnly.match(text).hasMatch())
+        return std::nullopt;
+    return 0;
+}
+
+std::optional<double> typedNumber(const QString& text)
 {
     bool ok = false;
     const double x = text.trimmed().toDouble(&ok);
-    return ok ? x : 0.0;
+    if (ok)
+        return x;
+    // An overflow reads as an infinity; any other failure as 0.
+    if (std::isinf(x))
+        return std::nullopt;
+    return 0.0;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -30,5 +32,9 @@ QPushButton* spinButton(const char* icon, const char* toolTip);
 // The field's colours: white while its text fits, yellow while it does not.
 void styleValidity(QLineEdit* edit, bool valid);
 
-// A field's text as a number; text that is no number counts as 0.
-double typedNumber(const QString& text);
+// What the editors make of typed text. Text that is no number counts as 0,
+// as an emptied field does; a number too large to read (beyond 64 bits, or
+// beyond a double) is none at all, so that it is refused and never taken for
+// 0.
+std::optional<long long> typedInteger(const QString& text);
+std::optional<double> typedNumber(const QString& text);

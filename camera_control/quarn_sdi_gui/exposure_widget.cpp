@@ -293,9 +293,9 @@ bool ExposureWidget::applyValue()
 
 void ExposureWidget::onTextEdited(const QString& text)
 {
-    const double x = typedNumber(text);
+    const std::optional<double> x = typedNumber(text);
     const double scale = panel->getSettings().exd == Degrees ? kDegreesPerStep : 1.0;
-    const bool valid = slider->minimum() * scale <= x && x <= slider->maximum() * scale;
+    const bool valid = x && slider->minimum() * scale <= *x && *x <= slider->maximum() * scale;
     styleValidity(valueEdit, valid);
     applyButton->setEnabled(valid);
 }
@@ -307,11 +307,11 @@ void ExposureWidget::onReturnPressed()
 
 void ExposureWidget::onClicked_Apply()
 {
-    const double x = typedNumber(valueEdit->text());
+    const std::optional<double> x = typedNumber(valueEdit->text());
     const bool degrees = panel->getSettings().exd == Degrees;
     // Judged as a double: "1e12" or "-9e9" must not overflow an integer first.
-    const double a = degrees ? std::trunc(x * 8 + 0.5) : std::trunc(x);
-    if (!(a >= slider->minimum() && a <= slider->maximum())) {
+    const double a = !x ? 0.0 : degrees ? std::trunc(*x * 8 + 0.5) : std::trunc(*x);
+    if (!x || !(a >= slider->minimum() && a <= slider->maximum())) {
         styleValidity(valueEdit, false);
         return;
     }

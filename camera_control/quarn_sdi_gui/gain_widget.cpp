@@ -134,8 +134,8 @@ bool GainWidget::applyValue()
 
 void GainWidget::onTextEdited(const QString& text)
 {
-    const double x = typedNumber(text);
-    const bool valid = slider->minimum() / kRawPerUnit <= x && x <= slider->maximum() / kRawPerUnit;
+    const std::optional<double> x = typedNumber(text);
+    const bool valid = x && slider->minimum() / kRawPerUnit <= *x && *x <= slider->maximum() / kRawPerUnit;
     styleValidity(valueEdit, valid);
     applyButton->setEnabled(valid);
 }
@@ -148,8 +148,9 @@ void GainWidget::onReturnPressed()
 void GainWidget::onClicked_Apply()
 {
     // The range is judged on the number as typed: "1e12" must not become an integer first.
-    const double raw = std::trunc(typedNumber(valueEdit->text()) * kRawPerUnit);
-    if (!(raw >= slider->minimum() && raw <= slider->maximum())) {
+    const std::optional<double> x = typedNumber(valueEdit->text());
+    const double raw = x ? std::trunc(*x * kRawPerUnit) : 0.0;
+    if (!x || !(raw >= slider->minimum() && raw <= slider->maximum())) {
         styleValidity(valueEdit, false);
         return;
     }

@@ -8,7 +8,6 @@
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSlider>
 
 #include <cmath>
@@ -172,18 +171,6 @@ void LevelWidget::onSliderValueChanged(int value)
         applyValue();
 }
 
-std::optional<long long> LevelWidget::typedInteger(const QString& text)
-{
-    bool ok = false;
-    const long long n = text.toLongLong(&ok);
-    if (ok)
-        return n;
-    static const QRegularExpression digitsOnly("^\\s*[+-]?\\d+\\s*$");
-    if (digitsOnly.match(text).hasMatch())
-        return std::nullopt; // a number, but beyond every range
-    return 0;
-}
-
 // ---------------------------------------------------------------------------
 
 VideoLevelScale::VideoLevelScale(bool overUnderShoot)
@@ -202,11 +189,8 @@ namespace {
 // The typed percent; 0 for a text that is no number, nothing for one too large to be a level.
 std::optional<double> typedPercent(const QString& text)
 {
-    bool ok = false;
-    const double x = text.toDouble(&ok);
-    if (!ok)
-        return 0.0;
-    if (!std::isfinite(x) || std::fabs(x) > kLargestTypedPercent)
+    const std::optional<double> x = typedNumber(text);
+    if (!x || !std::isfinite(*x) || std::fabs(*x) > kLargestTypedPercent)
         return std::nullopt;
     return x;
 }

@@ -73,10 +73,6 @@ protected:
     // After an accepted Apply the percent editors show the slider's own text.
     virtual bool rewritesTextAfterApply() const { return false; }
 
-    // Whole decimal text: a number in 64 bits, nothing for a number too large
-    // even for that, 0 for any other text.
-    static std::optional<long long> typedInteger(const QString& text);
-
     QuarnSdiGui* panel = nullptr;
     QSlider* slider = nullptr;
 

@@ -14,6 +14,7 @@
 #include "camera_control/quarn_sdi_gui/sync_shift_widget.h"
 #include "camera_control/quarn_sdi_gui/white_level_widget.h"
 #include "quarn_common/find_sdi_cameras.h"
+#include "quarn_common/quarn_common.h"
 #include "quarn_common/quarn_constants.h"
 #include "quarn_common/quarn_models.h"
 
@@ -258,6 +259,9 @@ QuarnSdiGui::QuarnSdiGui(bool showRescanButton, QString serialNumber, int contro
                          QStatusBar* statusBar)
     : QWidget(nullptr), statusBar(statusBar)
 {
+    // Found by its name where the poll's ticks must be told apart from
+    // other timers' (the tests hold them).
+    pollTimer.setObjectName(QStringLiteral("pollTimer"));
     createUi(showRescanButton);
     rescanCameras();
     selectCameraBySerial(serialNumber, true);
@@ -2012,17 +2016,13 @@ bool QuarnSdiGui::writeName(int slot, const QString& name)
 namespace {
 
 // A name goes to the camera one character a command: a control character
-// (a CR above all) would cut or corrupt its command line, and the line
-// carries one byte a character, so anything beyond Latin-1 would arrive as
-// "?".
+// (a CR above all) would cut or corrupt its command line, a camera cannot
+// show the C1 controls either, and the line carries one byte a character,
+// so anything beyond Latin-1 would arrive as "?".
 bool isWritableName(const QString& name)
 {
-    if (name.size() > kLongestName)
-        return false;
-    for (QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() > 0xff)
-            return false;
-    return true;
+    return name.size() <= kLongestName &&
+           std::all_of(name.begin(), name.end(), QuarnCommon::isShowableNameCharacter);
 }
 
 } // namespace

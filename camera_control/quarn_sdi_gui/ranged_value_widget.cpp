@@ -200,9 +200,9 @@ void RangedValueWidget::onSliderReleased()
 void RangedValueWidget::onTextEdited(const QString& text)
 {
     // Text that is not a number counts as 0, so clearing the field means 0.
-    const long long typed = text.toLongLong();
-    const long long value = typed / scale;
-    if (typed % scale != 0 || value < slider->minimum() || value > slider->maximum()) {
+    const std::optional<long long> typed = typedInteger(text);
+    const long long value = typed ? *typed / scale : 0;
+    if (!typed || *typed % scale != 0 || value < slider->minimum() || value > slider->maximum()) {
         styleByRange(false);
         return;
     }

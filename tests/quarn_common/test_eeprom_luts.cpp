@@ -305,6 +305,43 @@ TEST(EepromLuts, RgbFilesOnTheSdi12M)
     EXPECT_EQ(rig.eeprom->writeCount(528), 0u);
 }
 
+// A LUT file's name reaches the name page unchanged whether the file was
+// saved as UTF-8 or as Latin-1; a name with a control character, which a
+// camera cannot show, is refused before anything is written.
+TEST(EepromLuts, FileNamesReachTheNamePagesUnchanged)
+{
+    LutFolder folder;
+    FamilyRig rig(CameraClass::Sdi12M, false);
+    const QString cafe = QStringLiteral("Caf\u00e9");
+    for (const QByteArray& name : {QByteArray("Caf\xe9"), QByteArray("Caf\xc3\xa9")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(
+            rig.access->loadRawLutFile(folder.write(QStringLiteral("raw.lut"), rawLut(name, identity())), 2),
+            cafe);
+        EXPECT_EQ(rig.eeprom->page(101), textPage("Caf\xe9", 128));
+        EXPECT_EQ(rig.access->loadRgbLutFile(folder.write(QStringLiteral("rgb.lut"), name + "\nR,1,2\n"), 3),
+                  cafe);
+        EXPECT_EQ(rig.eeprom->page(106), textPage("Caf\xe9", 128));
+    }
+    const std::size_t writes = rig.eeprom->totalWriteCount();
+    for (const QByteArray& name : {QByteArray("Caf\x85"), QByteArray("Tab\there"), QByteArray("Del\x7f")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString raw = folder.write(QStringLiteral("raw.lut"), rawLut(name, identity()));
+        EXPECT_EQ(failureText([&] { rig.access->loadRawLutFile(raw, 2); }),
+                  "Lut 2 name contains control characters");
+        const QString rgb = folder.write(QStringLiteral("rgb.lut"), name + "\nR,1,2\n");
+        EXPECT_EQ(failureText([&] { rig.access->loadRgbLutFile(rgb, 3); }),
+                  "RGB lut 3 name contains control characters");
+    }
+    EXPECT_EQ(rig.eeprom->totalWriteCount(), writes);
+
+    // The families without name pages read the name the same way.
+    FamilyRig cxp(CameraClass::Cxp12M, true);
+    EXPECT_EQ(
+        cxp.access->loadRawLutFile(folder.write(QStringLiteral("raw.lut"), rawLut("Caf\xe9", identity())), 1),
+        cafe);
+}
+
 TEST(EepromLuts, NamePagesRefuseLongNames)
 {
     FamilyRig rig(CameraClass::Sdi12M, false);

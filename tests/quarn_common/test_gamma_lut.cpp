@@ -221,6 +221,56 @@ TEST_F(LutFiles, ContentsAndFailures)
               QString("File \"%1\" could not be opened").arg(missing));
 }
 
+// The name line as editors save it: UTF-8 where its bytes are UTF-8, else
+// Latin-1 (an older Windows editor's "Café" is one byte 0xE9). The table
+// after it is read the same either way.
+TEST_F(LutFiles, NameLineIsUtf8OrElseLatin1)
+{
+    const QByteArray full = dataLines().toUtf8();
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        QString name;
+    };
+    const Case cases[] = {
+        {"UTF-8", "Caf\xc3\xa9\n" + full, QStringLiteral("Caf\u00e9")},
+        {"Latin-1", "Caf\xe9\n" + full, QStringLiteral("Caf\u00e9")},
+        {"Latin-1, CR LF line ends", "Caf\xe9\r\n" + QByteArray(full).replace("\n", "\r\n"),
+         QStringLiteral("Caf\u00e9")},
+        {"UTF-8 with a byte-order mark",
+         "\xef\xbb\xbf"
+         "Caf\xc3\xa9\n" +
+             full,
+         QStringLiteral("Caf\u00e9")},
+        {"beyond Latin-1 in UTF-8", "\xe2\x82\xac 1\n" + full, QStringLiteral("\u20ac 1")},
+        {"not all UTF-8: all Latin-1", "Caf\xc3\xa9 \xe9\n" + full, QStringLiteral("Caf\u00c3\u00a9 \u00e9")},
+        {"a C1 control stays for the writers to judge", "Caf\x85\n" + full, QStringLiteral("Caf\u0085")},
+        {"a name line longer than any name is read to its first 1024 bytes",
+         QByteArray(100000, 'x') + "\n" + full, QString(1024, QLatin1Char('x'))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString name;
+        std::shared_ptr<Common::Buffer> table;
+        EXPECT_EQ(failureOf([&] { table = readLutFile(tree.write("work/table.lut", c.bytes), &name); }),
+                  QStringLiteral("<no failure>"));
+        EXPECT_EQ(name.toStdString(), c.name.toStdString());
+        ASSERT_TRUE(table);
+        for (unsigned i = 0; i < 1024; ++i)
+            ASSERT_EQ(entry(*table, i), 1023 - i) << i;
+    }
+
+    // A whole file in UTF-16 with its byte-order mark is read as such.
+    QByteArray utf16("\xff\xfe");
+    const QString text = QStringLiteral("Caf\u00e9\n") + dataLines();
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QString name;
+    const auto table = readLutFile(tree.write("work/table.lut", utf16), &name);
+    EXPECT_EQ(name, QStringLiteral("Caf\u00e9"));
+    EXPECT_EQ(entry(*table, 7), 1016u);
+}
+
 TEST_F(LutFiles, LoadedByNumberPrefix)
 {
     const QByteArray full = dataLines().toUtf8();

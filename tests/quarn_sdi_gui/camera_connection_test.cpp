@@ -51,9 +51,11 @@ TEST(CameraConnection, SelectionReadsTheCameraThenPolls)
     const std::vector<std::string> identify = {"cam", "ser", "ver", "err"};
     EXPECT_EQ(commandsOf(uhd), (identify + std::vector<std::string>{"gcp", "err"} + names("rnm ", 1, 18, 2)));
     uhd.clearCommandLog();
+    rig.letPollRun();
     spin(1300);
     EXPECT_TRUE(commandsOf(uhd).empty()) << "a 4K camera is never polled";
     EXPECT_EQ(commandsOf(hd), identify);
+    rig.letPollRun(false);
 
     panel.show();
     QComboBox* list = cameraList(panel);
@@ -65,14 +67,29 @@ TEST(CameraConnection, SelectionReadsTheCameraThenPolls)
                                std::vector<std::string>{"ser", "syd"}))
         << "the refresh ends with one poll cycle";
     hd.clearCommandLog();
-    spin(1100);
-    EXPECT_GE(countOf(hd, "ser"), 1);
+    rig.letPollRun();
+    EXPECT_TRUE(spinUntil([&] { return countOf(hd, "ser") >= 1; })) << "then the timer polls";
 
     // A remembered camera that is gone: the first one is taken. (A port is
     // open to one program at a time, so the first panel goes.)
     first.reset();
     QuarnSdiGui other(false, "99999999", 0, nullptr);
     EXPECT_EQ(other.serialNumber(), "21000001");
+}
+
+// What the tests build on: while a rig lives, no tick of the poll timer
+// reaches a panel, so a command log holds only what the test caused; a test
+// of the poll lets the timer run.
+TEST(CameraConnection, RigHoldsThePollUntilLetRun)
+{
+    Rig rig;
+    CamSim::Camera& camera = rig.add("Quarn SDI-2K", "21000001", "d");
+    QuarnSdiGui panel(false, QString(), 0, nullptr);
+    camera.clearCommandLog();
+    spin(1500);
+    EXPECT_EQ(commandsOf(camera), std::vector<std::string>{}) << "a tick reached the panel";
+    rig.letPollRun();
+    EXPECT_TRUE(spinUntil([&] { return countOf(camera, "ser") > 0; }));
 }
 
 TEST(CameraConnection, NoCameraLeavesThePanelDisabled)
@@ -122,17 +139,21 @@ TEST(CameraConnection, UnpluggedCameraGreysThePanelUntilItAnswersAgain)
     QuarnSdiGui panel(false, QString(), 0, nullptr);
     ASSERT_TRUE(panel.isEnabled());
     camera.updateFaults([](CamSim::Faults& f) { f.silent = true; });
-    const auto errorsBefore = capture->texts(7).size();
-    EXPECT_TRUE(spinUntil([&] { return !panel.isEnabled(); }, 1400)) << "greyed within a second";
-    spin(2000);
-    const auto errors = capture->texts(7).size() - errorsBefore;
-    EXPECT_GE(errors, 2);
-    EXPECT_LE(errors, 4) << "one record a second";
-    EXPECT_FALSE(panel.isEnabled());
+    rig.letPollRun();
+    EXPECT_TRUE(spinUntil([&] { return !panel.isEnabled(); })) << "greyed by the next poll";
+    // Every failed poll logs once more, and the panel stays grey.
+    rig.letPollRun(false);
+    for (int poll = 0; poll < 2; ++poll) {
+        const auto errors = capture->texts(7).size();
+        panel.onTimeout();
+        EXPECT_EQ(capture->texts(7).size(), errors + 1) << "one record a poll";
+        EXPECT_FALSE(panel.isEnabled());
+    }
 
     camera.clearCommandLog();
     camera.updateFaults([](CamSim::Faults& f) { f.silent = false; });
-    EXPECT_TRUE(spinUntil([&] { return panel.isEnabled(); }, 1400));
+    rig.letPollRun();
+    EXPECT_TRUE(spinUntil([&] { return panel.isEnabled(); }));
     EXPECT_EQ(countOf(camera, "cam"), 0) << "no rescan";
     EXPECT_EQ(panel.serialNumber(), "21000001");
 }
@@ -150,11 +171,12 @@ TEST(CameraConnection, GarbageSerialNumberIsAFailedPoll)
             return CamSim::Answer::ack(*noisy ? garbage : c.identityLocked().serial);
         });
         camera.clearCommandLog();
-        EXPECT_TRUE(spinUntil([&] { return !panel.isEnabled(); }, 1400));
+        rig.letPollRun();
+        EXPECT_TRUE(spinUntil([&] { return !panel.isEnabled(); }));
         EXPECT_EQ(countOf(camera, "cam"), 0) << "no rescan for noise";
         EXPECT_EQ(panel.serialNumber(), "21000001") << "the camera stays selected";
         *noisy = false;
-        EXPECT_TRUE(spinUntil([&] { return panel.isEnabled(); }, 1400)) << "the next tick tries again";
+        EXPECT_TRUE(spinUntil([&] { return panel.isEnabled(); })) << "the next tick tries again";
     }
 }
 
@@ -168,6 +190,7 @@ TEST(CameraConnection, SerialNumberWithPunctuationStaysSelected)
     ASSERT_EQ(panel.serialNumber(), "21C-00417");
     ASSERT_TRUE(panel.isEnabled());
     camera.clearCommandLog();
+    rig.letPollRun();
     EXPECT_TRUE(spinUntil([&] { return countOf(camera, "ser") >= 1; }));
     EXPECT_TRUE(panel.isEnabled());
     EXPECT_EQ(countOf(camera, "cam"), 0) << "no rescan";
@@ -175,7 +198,7 @@ TEST(CameraConnection, SerialNumberWithPunctuationStaysSelected)
     CamSim::Identity swapped = camera.identity();
     swapped.serial = "21C/00418";
     camera.swapCamera(swapped);
-    EXPECT_TRUE(spinUntil([&] { return panel.serialNumber() == "21C/00418"; }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return panel.serialNumber() == "21C/00418"; }));
     EXPECT_TRUE(panel.getSettings().connected);
     EXPECT_TRUE(panel.isEnabled());
 }
@@ -197,7 +220,8 @@ TEST(CameraConnection, SwappedCameraIsSelectedAndRemembered)
         CamSim::Identity swapped = camera.identity();
         swapped.serial = "2100000F";
         camera.swapCamera(swapped);
-        EXPECT_TRUE(spinUntil([&] { return panel->serialNumber() == "2100000F"; }, 2500));
+        rig.letPollRun();
+        EXPECT_TRUE(spinUntil([&] { return panel->serialNumber() == "2100000F"; }));
         EXPECT_EQ(cameraList(*panel)->itemText(0), "Quarn SDI-2K 2100000F");
         EXPECT_TRUE(panel->getSettings().connected);
         EXPECT_EQ(panel->getSettings().serialNumber, "2100000F");

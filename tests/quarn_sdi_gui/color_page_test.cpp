@@ -172,12 +172,50 @@ TEST_F(ColorPage, OffsetEncodingSelectionAndRefresh)
     click(offsets->reset());
     EXPECT_EQ(sent(*hd), Commands{"gof 200"}) << "already 0: nothing more";
 
-    // A camera's value outside the offsets' raw range is no offset to show.
+    // A camera's value outside the offsets' raw range shows at the range's end.
     CamSim::setControlValue(*hd, "rof", 0x80000000LL);
     CamSim::setControlValue(*hd, "bof", 1024);
     reread(*hd);
-    EXPECT_EQ(offsets->element(0)->valueText(), "0");
-    EXPECT_EQ(offsets->element(2)->valueText(), "0");
+    EXPECT_EQ(offsets->element(0)->valueText(), "511");
+    EXPECT_EQ(offsets->element(2)->valueText(), "511");
+}
+
+// The elements show the selected camera's values, or nothing, but never
+// what another camera held: selecting one would send that to this camera.
+TEST_F(ColorPage, ElementsShowOnlyTheSelectedCamerasValues)
+{
+    CamSim::setControlValue(*hd, "gof", 700);
+    reread(*hd);
+    ASSERT_EQ(offsets->element(1)->valueText(), "188");
+    CamSim::setControlValue(*uhd3, "ofg", 2000);
+    CamSim::setControlValue(*uhd3, "cgg", 10240);
+    select(*uhd3);
+    EXPECT_EQ(offsets->element(1)->valueText(), "511") << "beyond the range: its end";
+    ASSERT_EQ(matrix->element(4)->valueText(), "2.000");
+
+    // A camera that reports neither offsets nor most of its matrix.
+    CamSim::setGcpReply(*hd, "crr 280\rsat (80,0,ff)");
+    select(*hd);
+    for (int index = 0; index < 3; ++index)
+        EXPECT_EQ(offsets->element(index)->valueText(), "") << "offset " << index;
+    EXPECT_EQ(matrix->element(0)->valueText(), "1.000");
+    for (int index = 1; index < 9; ++index)
+        EXPECT_EQ(matrix->element(index)->valueText(), "") << "coefficient " << index;
+
+    // Selecting such an element leaves the slider where it is and sends
+    // nothing; moving the slider then sets and shows the value.
+    offsets->offsetSlider()->setValue(-20);
+    click(offsets->element(1));
+    EXPECT_EQ(offsets->offsetSlider()->value(), -20);
+    matrix->coefficientSlider()->setValue(300);
+    click(matrix->element(4));
+    EXPECT_EQ(matrix->coefficientSlider()->value(), 300);
+    EXPECT_EQ(sent(*hd), Commands{});
+    offsets->offsetSlider()->setValue(10);
+    matrix->coefficientSlider()->setValue(640);
+    EXPECT_EQ(sent(*hd), (Commands{"gof 20a", "cgg 280"}));
+    EXPECT_EQ(offsets->element(1)->valueText(), "10");
+    EXPECT_EQ(matrix->element(4)->valueText(), "1.000");
 }
 
 TEST_F(ColorPage, CoefficientEncodings)
@@ -360,8 +398,10 @@ TEST_F(ColorPage, TrackingWhiteBalance)
     EXPECT_EQ(sent(*hd), Commands{"syd"} + kMatrixQueries);
     const QString first = matrix->element(0)->valueText();
     EXPECT_EQ(first, "1.015") << "the camera moved red from 640 to 642";
-    EXPECT_TRUE(spinUntil([&] { return matrix->element(0)->valueText() != first; }, 2500))
+    rig.letPollRun();
+    EXPECT_TRUE(spinUntil([&] { return matrix->element(0)->valueText() != first; }))
         << "once a second on its own";
+    rig.letPollRun(false);
     EXPECT_EQ(matrix->coefficientSlider()->value(), 640) << "the slider stays";
 
     // Not while another page is shown.

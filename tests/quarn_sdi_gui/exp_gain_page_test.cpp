@@ -328,6 +328,24 @@ TEST_F(ExpGainPage, TypedExposuresOutsideTheRangeAreRefused)
     EXPECT_FALSE(styledYellow(editOf("Exposure")));
 }
 
+// A number too large for a double is no 0, even where 0 lies in the range:
+// the field turns yellow and Return sends nothing.
+TEST_F(ExpGainPage, TypedNumbersTooLargeToReadAreRefused)
+{
+    open(kHd, "d", {{"exd", "0"}, {"aex", "0"}, {"exp", "200,0,fff"}, {"dgn", "10,0,3f"}});
+    for (const char* label : {"Exposure", "Gain (x)"})
+        for (const char* text : {"1e400", "-1e400"}) {
+            SCOPED_TRACE(std::string(label) + " " + text);
+            typeInto(label, text, false);
+            EXPECT_TRUE(styledYellow(editOf(label)));
+            QTest::keyClick(editOf(label), Qt::Key_Return);
+            EXPECT_TRUE(styledYellow(editOf(label)));
+            EXPECT_EQ(sent(), std::vector<std::string>{});
+        }
+    EXPECT_EQ(CamSim::controlValue(*camera, "exp"), 0x200);
+    EXPECT_EQ(CamSim::controlValue(*camera, "dgn"), 0x10);
+}
+
 TEST_F(ExpGainPage, EditorTypesOutsideTheirRangeAreProgrammingErrors)
 {
     open(kHd, "d");
@@ -415,7 +433,7 @@ TEST_F(ExpGainPage, SliderDragSendsOnceAndHeldUpSendsEveryStep)
     const int before = slider->value();
     QPushButton* up = gain->findChildren<QPushButton*>().at(0);
     QTest::mousePress(up, Qt::LeftButton);
-    QTest::qWait(900);
+    EXPECT_TRUE(spinUntil([&] { return slider->value() - before >= 2; })) << "the button repeats";
     QTest::mouseRelease(up, Qt::LeftButton);
     const int steps = slider->value() - before;
     EXPECT_GT(steps, 1);

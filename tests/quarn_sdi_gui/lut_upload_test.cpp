@@ -168,6 +168,12 @@ TEST_F(LutUpload, RawTableIntoAnHdCameraFlashWithItsName)
     EXPECT_EQ(withToolTip<QComboBox>(*panel, lutTip)->itemText(4), "<b>Down</b>");
     EXPECT_EQ(panel->getSettings().lutNames.value(3), "<b>Down</b>");
     EXPECT_TRUE(statusBar.currentMessage().isEmpty());
+
+    // A name line saved as Latin-1 by an older editor reaches the camera unchanged.
+    chosen = file("cafe.lut", rawLut("Caf\xe9", descending()));
+    EXPECT_EQ(click(loadLutTip)->text, QStringLiteral("New LUT \"Caf\u00e9\" loaded"));
+    EXPECT_EQ(CamSim::slotName(*camera, 12), "Caf\xe9");
+    EXPECT_EQ(withToolTip<QComboBox>(*panel, lutTip)->itemText(4), QStringLiteral("Caf\u00e9"));
 }
 
 TEST_F(LutUpload, RawFailuresKeepTheComboAndSendNoReload)
@@ -193,6 +199,7 @@ TEST_F(LutUpload, RawFailuresKeepTheComboAndSendNoReload)
         {"duplicate input", duplicate, false, false},
         {"name refused", rawLut("Refused", descending()), true, true},
         {"name outside Latin-1", rawLut("Studio \u20ac1", descending()), true, false},
+        {"name with a C1 control", rawLut("Caf\x85", descending()), true, false},
     };
     QComboBox* combo = withToolTip<QComboBox>(*panel, lutTip);
     const QString before = combo->itemText(4);

@@ -360,7 +360,9 @@ TEST_F(DirectLensControl, TypedTextReachesTheLensAtItsRateAndTabLeaves)
     EXPECT_TRUE(spinUntil([&] { return CamSim::lensBytes(*camera) == "FP?\r"; }));
     EXPECT_TRUE(lineAt(19200));
     EXPECT_EQ(editor->toPlainText(), "FP?\n") << "the editor shows what was typed";
+    rig.letPollRun();
     spin(1200);
+    rig.letPollRun(false);
     EXPECT_EQ(CamSim::lensBytes(*camera), "FP?\r") << "no poll while the lens has the line";
     QTest::keyClick(editor, Qt::Key_Delete);
     EXPECT_EQ(editor->toPlainText(), "");
@@ -442,6 +444,7 @@ TEST_F(DirectLensControl, LateAnswerToTheSwitchLeavesTheLensModeAgain)
         // The camera answers the panel again, and a rescan finds it.
         camera->updateFaults([](CamSim::Faults& f) { f = CamSim::Faults(); });
         camera->clearCommandLog();
+        rig.letPollRun();
         EXPECT_TRUE(spinUntil([&] { return countOf(*camera, "ser") > 0 && panel->isEnabled(); }));
         camera->setSetting("lens.focus", "0");
         QTest::mouseClick(withToolTip<QPushButton>(*panel, "Set focus to infinity"), Qt::LeftButton);

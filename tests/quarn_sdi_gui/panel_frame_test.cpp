@@ -130,9 +130,9 @@ TEST(PanelFrame, OneConnectionPerWiringRowAfterManyRefreshes)
     QTest::mouseClick(pageButton(panel, "Color"), Qt::LeftButton);
     EXPECT_EQ(changed.count(), 1);
 
+    // The first tick of the timer polls once, not once per refresh.
     camera.clearCommandLog();
-    spin(2100);
-    const int polls = countOf(camera, "ser");
-    EXPECT_GE(polls, 1);
-    EXPECT_LE(polls, 3) << "one poll a second, not one per refresh";
+    rig.letPollRun();
+    ASSERT_TRUE(spinUntil([&] { return countOf(camera, "ser") > 0; }));
+    EXPECT_EQ(countOf(camera, "ser"), 1) << "one poll a tick, not one per refresh";
 }

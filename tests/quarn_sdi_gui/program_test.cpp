@@ -155,7 +155,7 @@ TEST_F(Program, LogPageAndRememberedSettings)
     EXPECT_EQ(window.size(), before);
 
     QTest::mouseClick(pageButton(*window.controlPanel(), "Sync"), Qt::LeftButton);
-    EXPECT_TRUE(spinUntil([] { return QSettings().value("ControlWidget").toInt() == 5; }, 1000))
+    EXPECT_TRUE(spinUntil([] { return QSettings().value("ControlWidget").toInt() == 5; }))
         << "stored once the event loop ran";
     EXPECT_FALSE(QSettings().value("Geometry").toByteArray().isEmpty());
 

@@ -36,10 +36,47 @@ inline QStringList noSystemPorts()
     return {};
 }
 
+// Holds the panels' one-second poll: every tick of a panel's poll timer is
+// dropped, so that what a test reads in a camera's command log is what the
+// test caused, however slowly a loaded machine runs it (a tick between two
+// steps would add "ser", "syd" and the page's live reads, or re-select the
+// camera). One filter on the application serves every rig alive at once.
+class PollHold : public QObject
+{
+public:
+    static std::shared_ptr<PollHold> shared()
+    {
+        static std::weak_ptr<PollHold> current;
+        std::shared_ptr<PollHold> hold = current.lock();
+        if (!hold) {
+            hold = std::make_shared<PollHold>();
+            QCoreApplication::instance()->installEventFilter(hold.get());
+            current = hold;
+        }
+        return hold;
+    }
+    ~PollHold() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+    bool live = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return !live && event->type() == QEvent::Timer && watched->objectName() == QLatin1String("pollTimer");
+    }
+};
+
+// The rig holds the poll while it lives (PollHold). Tests of the poll either
+// call QuarnSdiGui::onTimeout themselves or let the timer run (letPollRun),
+// and then read the log knowing that the poll writes into it.
 class Rig
 {
 public:
-    Rig()
+    Rig() : pollHold(PollHold::shared())
     {
         initSdiControlResources();
         QCoreApplication::setApplicationName("Quarn SDI Camera Control");
@@ -49,11 +86,15 @@ public:
     }
     ~Rig()
     {
+        pollHold->live = false;
         Platform::setSystemSerialPortSource(nullptr);
         qputenv("QUARN_SERIAL_PORTS", previousPorts);
     }
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
+
+    // Lets the panels' poll timer tick (or holds it again).
+    void letPollRun(bool run = true) { pollHold->live = run; }
 
     // A camera on a port of its own; `error` is its status word in hexadecimal.
     CamSim::Camera& add(const std::string& model, const std::string& serial, const std::string& version,
@@ -83,6 +124,7 @@ public:
     std::vector<std::unique_ptr<CamSim::PtyFrontEnd>> lines;
 
 private:
+    std::shared_ptr<PollHold> pollHold;
     QByteArray previousPorts;
 };
 
@@ -122,8 +164,10 @@ inline void spin(int ms)
     QTest::qWait(ms);
 }
 
-// Runs the event loop until `done` holds or `ms` have passed.
-template <class Condition> bool spinUntil(Condition done, int ms = 3000)
+// Runs the event loop until `done` holds or `ms` have passed. The deadline
+// is generous: a loaded machine may run the test slowly, and a condition
+// that holds ends the wait at once.
+template <class Condition> bool spinUntil(Condition done, int ms = 10000)
 {
     return QTest::qWaitFor(done, ms);
 }
