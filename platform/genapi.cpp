@@ -141,14 +141,17 @@ struct GenApi::CNodeMapRef::Impl
 
     [[noreturn]] void lost(Received why, const std::string& what, int limitMs)
     {
+        // The engine is ended here whatever it was doing; only one that had
+        // died already has an exit status of its own to tell.
+        const int status = end();
         std::string reason;
         if (why == Received::TimedOut) {
-            end();
             reason = "took longer than " + seconds(limitMs) + " " + what;
+        } else if (why == Received::Malformed) {
+            reason = "answered out of turn " + what;
         } else {
             // A closed connection is an engine that has died: what killed
             // it is known by the time its end of the connection is closed.
-            const int status = end();
             if (status >= 0 && WIFSIGNALED(status))
                 reason = "stopped (signal " + std::to_string(WTERMSIG(status)) + ", " +
                          strsignal(WTERMSIG(status)) + ") " + what;
@@ -156,9 +159,7 @@ struct GenApi::CNodeMapRef::Impl
                 reason = "stopped (exit code " + std::to_string(WEXITSTATUS(status)) + ") " + what;
             else
                 reason = "stopped " + what;
-            if (why == Received::Malformed)
-                reason += ": it answered out of turn";
-            else if (!lastComplaint.empty())
+            if (!lastComplaint.empty())
                 reason += ": " + lastComplaint;
         }
         stopped = "The GenICam engine " + reason;

@@ -376,9 +376,21 @@ enum Outcome : int
 {
     Refused = 10,  // the check refused the description
     Served = 11,   // loaded; every call gave a value or a GenICam error
-    Stopped = 12,  // the node map had to stop its engine (died)
+    Stopped = 12,  // the node map had to stop its engine (died, misbehaved)
     TimedOut = 13, // the node map had to stop its engine (ran out of time)
 };
+
+// Whether a node map's failure says it had to stop its engine, and why.
+int engineLoss(const std::string& what)
+{
+    if (what.rfind("The GenICam engine took longer", 0) == 0)
+        return TimedOut;
+    for (const char* lost : {"The GenICam engine stopped", "The GenICam engine answered out of turn",
+                             "The GenICam engine made more than"})
+        if (what.rfind(lost, 0) == 0)
+            return Stopped;
+    return 0;
+}
 
 int runCase(const std::string& text, std::string* why = nullptr)
 {
@@ -396,11 +408,7 @@ int runCase(const std::string& text, std::string* why = nullptr)
         const std::string what = e.what();
         if (why)
             *why = what;
-        if (what.find("The GenICam engine took longer") == 0)
-            return TimedOut;
-        if (what.find("The GenICam engine stopped") == 0)
-            return Stopped;
-        return Refused;
+        return engineLoss(what) ? engineLoss(what) : Refused;
     }
     map._Connect(&port);
     int outcome = Served;
@@ -411,10 +419,8 @@ int runCase(const std::string& text, std::string* why = nullptr)
             const std::string what = e.what();
             if (why)
                 *why += what + "; ";
-            if (what.find("The GenICam engine took longer") == 0)
-                outcome = TimedOut;
-            else if (what.find("The GenICam engine stopped") == 0 && outcome != TimedOut)
-                outcome = Stopped;
+            if (engineLoss(what) && outcome != TimedOut)
+                outcome = engineLoss(what);
         }
     };
     for (const char* name : kIdentity)

@@ -372,7 +372,7 @@ TEST(GenApiLayer, AnEngineThatFailsEndsItsNodeMapOnly)
         {"hang", 300, "The GenICam engine took longer than 0.3 s reading DeviceID"},
         {"flood", 60000, "The GenICam engine made more than 65536 register accesses reading DeviceID"},
         {"garbage", 5000,
-         "The GenICam engine stopped (signal 9, Killed) reading DeviceID: it answered out of turn"},
+         "The GenICam engine answered out of turn reading DeviceID"},
     };
     auto device = simDevice();
     SimPort port(*device);
