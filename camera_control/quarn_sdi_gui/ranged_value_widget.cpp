@@ -199,8 +199,16 @@ void RangedValueWidget::onSliderReleased()
 
 void RangedValueWidget::onTextEdited(const QString& text)
 {
-    // Text that is not a number counts as 0, so clearing the field means 0.
-    const std::optional<long long> typed = typedInteger(text);
+    // Clearing the field means 0. Any other text must be a whole number that
+    // fits: letters, a lone sign or a number too long to read are refused
+    // rather than taken as 0 and sent.
+    std::optional<long long> typed = 0;
+    if (!text.trimmed().isEmpty()) {
+        bool isNumber = false;
+        typed = text.toLongLong(&isNumber);
+        if (!isNumber)
+            typed.reset();
+    }
     const long long value = typed ? *typed / scale : 0;
     if (!typed || *typed % scale != 0 || value < slider->minimum() || value > slider->maximum()) {
         styleByRange(false);
