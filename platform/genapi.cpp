@@ -4,14 +4,17 @@
 #include "platform/genapi_engine/wire.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -26,6 +29,13 @@ constexpr const char* kEngineName = "quarn_genapi_engine";
 // Far more register accesses than any feature of a real description needs
 // (a handful); a description that needs more is stopped.
 constexpr int kMaxAccessesPerCall = 65536;
+// An engine's limits count the processor time it spends, so that a busy
+// machine does not cut short a description that is merely large. An engine
+// that waits without working is ended once this many times its limit has
+// passed.
+constexpr int kWaitFactor = 4;
+// How often a working engine's processor time is looked at.
+constexpr std::chrono::milliseconds kCpuCheckPeriod(100);
 
 std::mutex& settingsLock()
 {
@@ -211,15 +221,16 @@ struct GenApi::CNodeMapRef::Impl
         portFailure = nullptr;
         if (!GenApiWire::send(fd, type, payload))
             lost(Received::Closed, what, limitMs);
-        // Only the engine's own time counts; the port's is the camera's.
-        auto left = std::chrono::milliseconds(limitMs);
+        // Only the engine's own time counts: the processor time it spends,
+        // and, as a bound for an engine that waits without working, the time
+        // spent waiting for it. The time spent in the port is the camera's.
+        const std::chrono::milliseconds limit(limitMs);
+        const std::optional<std::chrono::nanoseconds> workedBefore = engineCpuTime();
+        std::chrono::nanoseconds waitLeft = limit * kWaitFactor;
         int accesses = 0;
         for (;;) {
             GenApiWire::Frame frame;
-            const auto waited = std::chrono::steady_clock::now();
-            const Received got = GenApiWire::receive(fd, frame, waited + left);
-            left -= std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                          waited);
+            const Received got = awaitFrame(frame, limit, workedBefore, waitLeft);
             if (got != Received::Ok)
                 lost(got, what, limitMs);
             switch (frame.type) {
@@ -242,6 +253,42 @@ struct GenApi::CNodeMapRef::Impl
             default:
                 lost(Received::Malformed, what, limitMs);
             }
+        }
+    }
+
+    // The processor time the engine has spent so far, when it can be read.
+    std::optional<std::chrono::nanoseconds> engineCpuTime() const
+    {
+        clockid_t clock;
+        timespec spent{};
+        if (pid <= 0 || clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &spent) != 0)
+            return std::nullopt;
+        return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
+    }
+
+    // Waits for the engine's next frame while its work stays within `limit`
+    // (its processor time since `workedBefore`; where that cannot be read, the
+    // time waited) and the time waited within `waitLeft`, which it reduces.
+    Received awaitFrame(GenApiWire::Frame& frame, std::chrono::milliseconds limit,
+                        const std::optional<std::chrono::nanoseconds>& workedBefore,
+                        std::chrono::nanoseconds& waitLeft)
+    {
+        const std::chrono::nanoseconds waitLimit = limit * kWaitFactor;
+        for (;;) {
+            const auto start = std::chrono::steady_clock::now();
+            const bool ready = GenApiWire::waitReadable(fd, start + std::min<std::chrono::nanoseconds>(
+                                                                        waitLeft, kCpuCheckPeriod));
+            if (ready) {
+                const Received got = GenApiWire::receive(fd, frame, start + waitLeft);
+                waitLeft -= std::chrono::steady_clock::now() - start;
+                return got;
+            }
+            waitLeft -= std::chrono::steady_clock::now() - start;
+            const std::optional<std::chrono::nanoseconds> worked = engineCpuTime();
+            const std::chrono::nanoseconds work =
+                worked && workedBefore ? *worked - *workedBefore : waitLimit - waitLeft;
+            if (waitLeft <= std::chrono::nanoseconds::zero() || work > limit)
+                return Received::TimedOut;
         }
     }
 

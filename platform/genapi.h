@@ -216,9 +216,10 @@ private:
 };
 
 // How node maps start their engines: the program (empty: the one found
-// beside the running program, else the one the build made) and the time
-// limits, the time spent in the port excluded, for loading a description and
-// for one call after that.
+// beside the running program, else the one the build made) and the limits
+// on the engine's own processor time for loading a description and for one
+// call after that (an engine that waits without working is ended at four
+// times the limit; the time spent in the port is not counted).
 struct EngineSettings
 {
     std::string program;

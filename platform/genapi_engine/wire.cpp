@@ -24,7 +24,25 @@ bool sendAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// Waits for input until the deadline; false when the deadline passed first.
+Received readAll(int fd, char* data, std::size_t size,
+                 const std::optional<std::chrono::steady_clock::time_point>& deadline)
+{
+    while (size > 0) {
+        if (!waitReadable(fd, deadline))
+            return Received::TimedOut;
+        const ssize_t got = ::read(fd, data, size);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            return Received::Closed;
+        data += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return Received::Ok;
+}
+
+} // namespace
+
 bool waitReadable(int fd, const std::optional<std::chrono::steady_clock::time_point>& deadline)
 {
     for (;;) {
@@ -44,25 +62,6 @@ bool waitReadable(int fd, const std::optional<std::chrono::steady_clock::time_po
             return true; // let the read report the failure
     }
 }
-
-Received readAll(int fd, char* data, std::size_t size,
-                 const std::optional<std::chrono::steady_clock::time_point>& deadline)
-{
-    while (size > 0) {
-        if (!waitReadable(fd, deadline))
-            return Received::TimedOut;
-        const ssize_t got = ::read(fd, data, size);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (got <= 0)
-            return Received::Closed;
-        data += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return Received::Ok;
-}
-
-} // namespace
 
 bool send(int fd, Type type, const std::string& payload)
 {

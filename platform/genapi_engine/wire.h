@@ -73,6 +73,10 @@ enum class Received
 // Sends one frame whole; false when the peer is gone.
 bool send(int fd, Type type, const std::string& payload);
 
+// Waits until input arrives or `deadline` passes; false when the deadline
+// passed first. A closed peer counts as input (the read reports it).
+bool waitReadable(int fd, const std::optional<std::chrono::steady_clock::time_point>& deadline);
+
 // Reads one frame, waiting until `deadline` at most (no deadline: as long
 // as it takes).
 Received receive(int fd, Frame& frame,

@@ -1,8 +1,10 @@
 // An engine that misbehaves as a real one could on a hostile description,
 // for the node map's side of the connection: it answers the load, then on
 // the first feature request does what QUARN_ENGINE_STUB says: "abort"
-// (dies by a signal), "hang" (never answers), "flood" (asks for register
-// reads without end), "garbage" (answers out of turn); "identity" answers
+// (dies by a signal), "hang" (never answers, idle), "spin" (never answers,
+// working), "flood" (asks for register reads without end), "garbage"
+// (answers out of turn), "starved" (idles 1 s, as an engine that a busy
+// machine gives no processor, then answers); "identity" answers
 // the identity of a CoaXPress camera (Quarn CXP-4M 22D00001, firmware 5)
 // and dies at the first command.
 
@@ -44,6 +46,11 @@ int main()
             answerOk(std::string(1, static_cast<char>(command ? Kind::Command : Kind::String)));
             continue;
         }
+        if (what == "starved" && request.type == Type::GetString) {
+            usleep(1000000);
+            answerOk("22D00001");
+            continue;
+        }
         if (what == "identity" && request.type == Type::GetString) {
             static const std::map<std::string, std::string> identity{{"DeviceVendorName", "Norvale Inc"},
                                                                      {"DeviceModelName", "Quarn CXP-4M"},
@@ -59,6 +66,9 @@ int main()
         } else if (what == "hang") {
             for (;;)
                 pause();
+        } else if (what == "spin") {
+            for (volatile unsigned long turns = 0;; turns = turns + 1) {
+            }
         } else if (what == "flood") {
             for (;;) {
                 std::string read;

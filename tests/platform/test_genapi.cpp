@@ -370,9 +370,13 @@ TEST(GenApiLayer, AnEngineThatFailsEndsItsNodeMapOnly)
     } cases[] = {
         {"abort", 5000, "The GenICam engine stopped (signal 6, Aborted) reading DeviceID: stub: abort"},
         {"hang", 300, "The GenICam engine took longer than 0.3 s reading DeviceID"},
+        {"spin", 300, "The GenICam engine took longer than 0.3 s reading DeviceID"},
         {"flood", 60000, "The GenICam engine made more than 65536 register accesses reading DeviceID"},
         {"garbage", 5000,
          "The GenICam engine answered out of turn reading DeviceID"},
+        // The limit is the engine's work: one that a busy machine leaves
+        // without a processor for twice its limit still answers.
+        {"starved", 500, ""},
     };
     auto device = simDevice();
     SimPort port(*device);
@@ -389,6 +393,10 @@ TEST(GenApiLayer, AnEngineThatFailsEndsItsNodeMapOnly)
         ASSERT_TRUE(map._Connect(&port));
         GenApi::CStringPtr id = map._GetNode("DeviceID");
         ASSERT_TRUE(id.IsValid());
+        if (failure.empty()) {
+            EXPECT_EQ(std::string(id->GetValue().c_str()), "22D00001");
+            continue;
+        }
         for (int call = 0; call < 2; ++call) {
             try {
                 id->GetValue();
