@@ -1067,27 +1067,6 @@ void EEPROMAccess::requireFieldValue(qint64 value, qint64 maximum, const QString
                          .arg(maximum));
 }
 
-void EEPROMAccess::requireStorableName(const QString& name, int maximum, const char* label, quint32 number)
-{
-    if (name.size() > maximum)
-        COMMON_THROW(QStringLiteral("%1%2 name is too long (max length is %3 characters)")
-                         .arg(QLatin1String(label))
-                         .arg(number)
-                         .arg(maximum));
-    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() > 0xff; }))
-        COMMON_THROW(QStringLiteral("%1%2 name contains characters outside Latin-1")
-                         .arg(QLatin1String(label))
-                         .arg(number));
-}
-
-void EEPROMAccess::requireShowableName(const QString& name, int maximum, const char* label, quint32 number)
-{
-    requireStorableName(name, maximum, label, number);
-    if (!std::all_of(name.begin(), name.end(), isShowableNameCharacter))
-        COMMON_THROW(
-            QStringLiteral("%1%2 name contains control characters").arg(QLatin1String(label)).arg(number));
-}
-
 void EEPROMAccess::takeSerialNumberAndVersion(Common::Buffer& page0, unsigned versionOffset,
                                               EEPROMSettings& settings)
 {

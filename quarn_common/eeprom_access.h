@@ -369,15 +369,6 @@ protected:
     static void requireEntries(qsizetype have, qsizetype need, const QString& field);
     // The value must lie in 0 to `maximum` (its bit field).
     static void requireFieldValue(qint64 value, qint64 maximum, const QString& field);
-    // "<label><number> name is too long (max length is <maximum> characters)"
-    // for a longer name; "<label><number> name contains characters outside
-    // Latin-1" for one a name page, one byte a character, cannot hold.
-    static void requireStorableName(const QString& name, int maximum, const char* label, quint32 number);
-    // requireStorableName, and "<label><number> name contains control
-    // characters" for a name with characters a camera cannot show: for the
-    // new names of LUT files (names read back from a camera are written as
-    // they were).
-    static void requireShowableName(const QString& name, int maximum, const char* label, quint32 number);
 
     // The layout version byte of page 0 plus one.
     quint8 readVersionByte(unsigned offset);

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -208,6 +209,27 @@ bool isShowableNameCharacter(QChar c)
 {
     const char16_t u = c.unicode();
     return u >= 0x20 && u != 0x7f && (u < 0x80 || u > 0x9f) && u <= 0xff;
+}
+
+void requireStorableName(const QString& name, int maximum, const char* label, quint32 number)
+{
+    if (name.size() > maximum)
+        COMMON_THROW(QStringLiteral("%1%2 name is too long (max length is %3 characters)")
+                         .arg(QLatin1String(label))
+                         .arg(number)
+                         .arg(maximum));
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() > 0xff; }))
+        COMMON_THROW(QStringLiteral("%1%2 name contains characters outside Latin-1")
+                         .arg(QLatin1String(label))
+                         .arg(number));
+}
+
+void requireShowableName(const QString& name, int maximum, const char* label, quint32 number)
+{
+    requireStorableName(name, maximum, label, number);
+    if (!std::all_of(name.begin(), name.end(), isShowableNameCharacter))
+        COMMON_THROW(
+            QStringLiteral("%1%2 name contains control characters").arg(QLatin1String(label)).arg(number));
 }
 
 std::shared_ptr<Common::Buffer> readLutFile(const QString& path, QString* lutName)

@@ -73,6 +73,17 @@ private:
 // Latin-1 without the control characters (C0, DEL and C1).
 bool isShowableNameCharacter(QChar c);
 
+// "<label><number> name is too long (max length is <maximum> characters)"
+// for a longer name; "<label><number> name contains characters outside
+// Latin-1" for one that a camera, one byte a character, cannot hold.
+void requireStorableName(const QString& name, int maximum, const char* label, quint32 number);
+// requireStorableName, and "<label><number> name contains control
+// characters" for a name with characters a camera cannot show: the rule for
+// the name of a LUT file, checked before any page of its table is written,
+// however the camera stores the name (names read back from a camera are
+// written as they were).
+void requireShowableName(const QString& name, int maximum, const char* label, quint32 number);
+
 // The 1024-entry table (2048 bytes) of a LUT file: a name line, then one
 // "input,output" line per input level 0 to 1023 in any order. The first bad
 // line ends the reading with a text that names it. `lutName`, when given,

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSlider>
 
 #include <algorithm>
@@ -188,9 +189,8 @@ void ColorMatrix::updateFromSettings(const QuarnCommon::SdiSettings& settings)
     const bool tracking = settings.twb;
     matrixArea->setEnabled(!tracking);
     resetButton->setEnabled(!tracking);
-    slider->setEnabled(!tracking);
     awbButton->setEnabled(!tracking);
-    slider->setRange(0, highestRaw());
+    showSelected(tracking);
     trackingAwbCheckBox->setChecked(tracking);
     trackingSpeedSlider->setRange(settings.tws.minimum, settings.tws.maximum);
     trackingSpeedSlider->setValue(settings.tws.value);
@@ -214,10 +214,7 @@ void ColorMatrix::onClicked_MatrixElement(QAbstractButton* button)
     auto* element = qobject_cast<ColorMatrixElement*>(button);
     if (element && element->isChecked()) {
         editorRow->setEnabled(true);
-        slider->setRange(0, highestRaw());
-        // An unknown coefficient leaves the slider alone: there is nothing to show.
-        if (element->hasValue())
-            slider->setValue(sliderValueOf(element->value()));
+        showSelected(trackingAwbCheckBox->isChecked());
         selectedIndicator->setColors(element->upperColor(), element->lowerColor());
         selectedIndicator->show();
     } else {
@@ -226,12 +223,28 @@ void ColorMatrix::onClicked_MatrixElement(QAbstractButton* button)
     }
 }
 
+void ColorMatrix::showSelected(bool tracking)
+{
+    const QSignalBlocker quiet(slider);
+    slider->setRange(0, highestRaw());
+    // A slider left at another camera's coefficient would send that value +-1
+    // to this camera at the first step; a coefficient this camera did not
+    // report has nothing to step from.
+    const int id = elementGroup->checkedId();
+    const bool known = id >= 0 && element(id)->hasValue();
+    if (known)
+        slider->setValue(sliderValueOf(element(id)->value()));
+    slider->setEnabled(!tracking && (id < 0 || known));
+}
+
 void ColorMatrix::onSlider_ValueChanged(int value)
 {
     const int id = elementGroup->checkedId();
     if (id < 0)
         return;
     element(id)->setValue(toCoefficient(static_cast<unsigned>(value)));
+    // Reset gives a coefficient the camera did not report a value to step from.
+    slider->setEnabled(!trackingAwbCheckBox->isChecked());
     emit sigChanged(static_cast<uint>(id), static_cast<uint>(slider->value()));
 }
 
@@ -241,22 +254,26 @@ void ColorMatrix::onClicked_Reset()
     if (id < 0)
         return;
     const bool diagonal = (id & 3) == 0; // ids 0, 4 and 8
-    slider->setValue(sliderValueOf(diagonal ? 1.0 : 0.0));
+    const int unit = sliderValueOf(diagonal ? 1.0 : 0.0);
+    // The slider of a coefficient the camera did not report stands where it
+    // was left: where that is the default already, moving it would send nothing.
+    if (!element(id)->hasValue() && slider->value() == unit)
+        onSlider_ValueChanged(unit);
+    else
+        slider->setValue(unit);
 }
 
 void ColorMatrix::onClicked_AutoWhiteBalance()
 {
+    // The new matrix reaches the elements and the slider through updateFromSettings.
     panel->autoWhiteBalance();
-    const int id = elementGroup->checkedId();
-    if (id >= 0 && element(id)->hasValue())
-        slider->setValue(sliderValueOf(element(id)->value()));
 }
 
 void ColorMatrix::onStateChanged_twb(int state)
 {
     const bool unchecked = state == Qt::Unchecked;
     matrixArea->setEnabled(unchecked);
-    slider->setEnabled(unchecked);
+    showSelected(!unchecked);
     resetButton->setEnabled(unchecked);
     awbButton->setEnabled(unchecked);
     panel->setTrackingAwb(state == Qt::Checked);

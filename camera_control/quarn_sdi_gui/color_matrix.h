@@ -31,7 +31,9 @@ public:
 
     void connectSignals();
     void disconnectSignals();
-    // Loads the encoding, the coefficients and the tracking state from the record.
+    // Loads the encoding, the coefficients and the tracking state from the
+    // record. The slider takes the selected coefficient's new value, or is
+    // disabled while that coefficient is unknown; loading it sends nothing.
     void updateFromSettings(const QuarnCommon::SdiSettings& settings);
     // The coefficient of a raw value in the current encoding, clamped to its range.
     double toCoefficient(unsigned raw) const;
@@ -63,6 +65,9 @@ public slots:
 private:
     int highestRaw() const;
     int sliderValueOf(double coefficient) const;
+    // Puts the slider at the selected coefficient's value in the current
+    // encoding without sending it; usable only while not tracking.
+    void showSelected(bool tracking);
     void layOutElements();
 
     QuarnSdiGui* panel;

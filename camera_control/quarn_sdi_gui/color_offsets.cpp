@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QGridLayout>
+#include <QSignalBlocker>
 #include <QSlider>
 
 #include <algorithm>
@@ -93,6 +94,23 @@ void ColorOffsets::updateFromSettings(const QMap<int, int>& offsets)
         const unsigned raw = std::min(static_cast<unsigned>(entry.value()), unsigned(kRawZero + kHighest));
         element(index)->setValue(static_cast<int>(raw) - kRawZero);
     }
+    showSelected();
+}
+
+void ColorOffsets::showSelected()
+{
+    const int id = elementGroup->checkedId();
+    if (id < 0)
+        return;
+    // A slider left at another camera's offset would send that offset +-1 to
+    // this camera at the first step; an offset this camera did not report has
+    // nothing to step from.
+    const bool known = element(id)->hasValue();
+    slider->setEnabled(known);
+    if (known) {
+        const QSignalBlocker quiet(slider);
+        slider->setValue(element(id)->value());
+    }
 }
 
 void ColorOffsets::onClicked_MatrixElement(QAbstractButton* button)
@@ -100,9 +118,7 @@ void ColorOffsets::onClicked_MatrixElement(QAbstractButton* button)
     auto* element = qobject_cast<ColorOffsetElement*>(button);
     if (element && element->isChecked()) {
         editorRow->setEnabled(true);
-        // An unknown offset leaves the slider alone: there is nothing to show.
-        if (element->hasValue())
-            slider->setValue(element->value());
+        showSelected();
         selectedIndicator->setColor(element->color());
         selectedIndicator->show();
     } else {
@@ -117,10 +133,18 @@ void ColorOffsets::onSlider_ValueChanged(int value)
     if (id < 0)
         return;
     element(id)->setValue(value);
+    // Reset gives an offset the camera did not report a value to step from.
+    slider->setEnabled(true);
     emit sigChanged(static_cast<uint>(id), static_cast<uint>(value + kRawZero));
 }
 
 void ColorOffsets::onClicked_Reset()
 {
-    slider->setValue(0);
+    const int id = elementGroup->checkedId();
+    // The slider of an offset the camera did not report stands where it was
+    // left: where that is 0 already, moving it would send nothing.
+    if (id >= 0 && !element(id)->hasValue() && slider->value() == 0)
+        onSlider_ValueChanged(0);
+    else
+        slider->setValue(0);
 }

@@ -29,7 +29,8 @@ public:
     void disconnectSignals();
     // Loads the shown values from the record's offsets: one it lacks shows no
     // number, one beyond the raw range shows at the range's end. The slider
-    // stays put.
+    // takes the selected offset's new value, or is disabled while that offset
+    // is unknown; loading sends nothing.
     void updateFromSettings(const QMap<int, int>& offsets);
 
     ColorOffsetElement* element(int index) const { return elements.at(static_cast<std::size_t>(index)); }
@@ -47,6 +48,9 @@ public slots:
     void onClicked_Reset();
 
 private:
+    // Puts the slider at the selected offset's value without sending it.
+    void showSelected();
+
     QuarnSdiGui* panel;
     EditorWiring signalsConnected;
     std::array<ColorOffsetElement*, 3> elements{};

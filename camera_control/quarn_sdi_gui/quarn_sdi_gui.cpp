@@ -70,7 +70,6 @@ const PageButton pageButtons[] = {
 
 constexpr int kNormalBaudRate = 115200;
 constexpr int kPollIntervalMs = 1000;
-constexpr int kLongestName = 31;
 
 // A camera reply as the "gcp" lines are read: "(" and ")" removed, "," made
 // a blank, split at blanks. The reply itself is changed, so that messages
@@ -2021,7 +2020,7 @@ namespace {
 // so anything beyond Latin-1 would arrive as "?".
 bool isWritableName(const QString& name)
 {
-    return name.size() <= kLongestName &&
+    return name.size() <= QuarnSdiGui::kLongestName &&
            std::all_of(name.begin(), name.end(), QuarnCommon::isShowableNameCharacter);
 }
 

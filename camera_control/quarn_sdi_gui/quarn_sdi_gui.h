@@ -120,6 +120,8 @@ public:
     void readProfileNames();
     void readLutNames();
     void readRgbLutNames();
+    // The longest name the camera's name commands store.
+    static constexpr int kLongestName = 31;
     bool writeProfileName(int profile, const QString& name);
     bool writeLutName(int lut, const QString& name);
     bool writeRgbLutName(int lut, const QString& name);

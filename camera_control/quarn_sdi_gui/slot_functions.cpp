@@ -595,6 +595,9 @@ void QuarnSdiGui::uploadLut(bool rgb)
             name = loadLutIntoEeprom(target, path, lut, rgb);
         } else {
             const auto table = QuarnCommon::readLutFile(path, &name);
+            // The name commands follow the table: a name they cannot take is
+            // refused before any page is written, as in the EEPROM uploads.
+            QuarnCommon::requireShowableName(name, kLongestName, "Lut ", static_cast<quint32>(lut));
             const auto flash = QuarnCommon::FlashAccess::create(target, settings.model, settings.serialNumber,
                                                                 settings.firmwareVersion, nullptr);
             flash->writeLut(static_cast<unsigned>(lut), reinterpret_cast<const quint16*>(table->data()));

@@ -33,9 +33,9 @@ Commands operator+(Commands a, const Commands& b)
     return a;
 }
 
-// An HD camera (10-bit coefficients), a 4K camera of firmware 2 (14-bit, no
-// offsets) and one of firmware 3 (14-bit with offsets); the panel starts on
-// the Color page of the HD camera and is on screen.
+// Two HD cameras (10-bit coefficients), a 4K camera of firmware 2 (14-bit,
+// no offsets) and one of firmware 3 (14-bit with offsets); the panel starts
+// on the Color page of the first HD camera and is on screen.
 class ColorPage : public ::testing::Test
 {
 public:
@@ -46,6 +46,7 @@ public:
         hd->setSetting("tws", "5,0,1f");
         uhd2 = &rig.add("Quarn SDI-4K", "40000002", "2", "0");
         uhd3 = &rig.add("Quarn SDI-4K", "40000003", "3", "0");
+        hd2 = &rig.add("Quarn SDI-2K", "21000004", "d");
         panel = std::make_unique<QuarnSdiGui>(false, "21000001", QuarnSdiGui::Color, nullptr);
         panel->show();
         ASSERT_TRUE(panel->getSettings().connected);
@@ -58,7 +59,7 @@ public:
         saturationText = groups.value("Color Saturation")->findChild<QLineEdit*>("edit");
         scheme = groups.value("Color Scheme")->findChild<QComboBox*>();
         ASSERT_TRUE(saturation && saturationText && scheme);
-        for (CamSim::Camera* camera : {hd, uhd2, uhd3})
+        for (CamSim::Camera* camera : {hd, uhd2, uhd3, hd2})
             camera->clearCommandLog();
     }
 
@@ -92,6 +93,7 @@ public:
     CamSim::Camera* hd = nullptr;
     CamSim::Camera* uhd2 = nullptr;
     CamSim::Camera* uhd3 = nullptr;
+    CamSim::Camera* hd2 = nullptr;
     std::unique_ptr<QuarnSdiGui> panel;
     ColorMatrix* matrix = nullptr;
     ColorOffsets* offsets = nullptr;
@@ -160,11 +162,11 @@ TEST_F(ColorPage, OffsetEncodingSelectionAndRefresh)
     EXPECT_EQ(offsets->element(1)->valueText(), "10");
     EXPECT_EQ(panel->getSettings().colorOffsets.value(1), 522);
 
-    // A refresh changes the numbers, not the slider, and sends nothing.
+    // A refresh moves the numbers and the selected offset's slider, and sends nothing.
     CamSim::setControlValue(*hd, "gof", 700);
     reread(*hd);
     EXPECT_EQ(offsets->element(1)->valueText(), "188");
-    EXPECT_EQ(offsets->offsetSlider()->value(), 10);
+    EXPECT_EQ(offsets->offsetSlider()->value(), 188);
     hd->clearCommandLog();
     click(offsets->reset());
     EXPECT_EQ(sent(*hd), Commands{"gof 200"});
@@ -202,20 +204,103 @@ TEST_F(ColorPage, ElementsShowOnlyTheSelectedCamerasValues)
     for (int index = 1; index < 9; ++index)
         EXPECT_EQ(matrix->element(index)->valueText(), "") << "coefficient " << index;
 
-    // Selecting such an element leaves the slider where it is and sends
-    // nothing; moving the slider then sets and shows the value.
-    offsets->offsetSlider()->setValue(-20);
+    // Selecting such an element sends nothing and leaves its slider
+    // disabled, until an element the camera reported is chosen.
     click(offsets->element(1));
-    EXPECT_EQ(offsets->offsetSlider()->value(), -20);
-    matrix->coefficientSlider()->setValue(300);
+    EXPECT_TRUE(offsets->editor()->isEnabled());
+    EXPECT_FALSE(offsets->offsetSlider()->isEnabled());
     click(matrix->element(4));
-    EXPECT_EQ(matrix->coefficientSlider()->value(), 300);
+    EXPECT_FALSE(matrix->coefficientSlider()->isEnabled());
+    click(matrix->element(0));
+    EXPECT_TRUE(matrix->coefficientSlider()->isEnabled());
+    EXPECT_EQ(matrix->coefficientSlider()->value(), 640);
     EXPECT_EQ(sent(*hd), Commands{});
-    offsets->offsetSlider()->setValue(10);
-    matrix->coefficientSlider()->setValue(640);
-    EXPECT_EQ(sent(*hd), (Commands{"gof 20a", "cgg 280"}));
-    EXPECT_EQ(offsets->element(1)->valueText(), "10");
+
+    // Reset gives an unreported element its default, even where the slider
+    // already stood there, and the slider is usable from then on.
+    click(matrix->element(4));
+    ASSERT_EQ(matrix->coefficientSlider()->value(), 640);
+    click(matrix->reset());
+    ASSERT_EQ(offsets->offsetSlider()->value(), 0);
+    click(offsets->reset());
+    EXPECT_EQ(sent(*hd), (Commands{"cgg 280", "gof 200"}));
     EXPECT_EQ(matrix->element(4)->valueText(), "1.000");
+    EXPECT_EQ(offsets->element(1)->valueText(), "0");
+    EXPECT_TRUE(matrix->coefficientSlider()->isEnabled());
+    EXPECT_TRUE(offsets->offsetSlider()->isEnabled());
+}
+
+// With an element selected, each editor's slider holds that element's value
+// of the camera on screen: after a switch of camera or a read of the camera,
+// one arrow-key step sends that value +-1, never what the camera before held.
+// An element the camera did not report leaves the slider unusable: the step
+// sends nothing.
+TEST_F(ColorPage, ASliderStepStartsFromTheShownCamerasValue)
+{
+    const char* const onlyRed = "crr 280\rsat (80,0,ff)";
+    struct Case
+    {
+        const char* what;
+        bool matrixSlider; // else the offsets' slider
+        int element;
+        CamSim::Camera* ColorPage::*before;
+        const char* beforeKey;
+        long long beforeRaw;
+        CamSim::Camera* ColorPage::*after; // the same camera: read again
+        const char* afterKey;
+        long long afterRaw;
+        const char* afterGcp; // a reply without the element, or none
+        Qt::Key key;
+        const char* expected; // or none
+    };
+    const Case cases[] = {
+        {"red offset +100, then -128 on another HD camera", false, 0, &ColorPage::hd, "rof", 612,
+         &ColorPage::hd2, "rof", 384, nullptr, Qt::Key_Right, "rof 181"},
+        {"red 2.000, then 1.000 on another HD camera", true, 0, &ColorPage::hd, "crr", 768, &ColorPage::hd2,
+         "crr", 640, nullptr, Qt::Key_Right, "crr 281"},
+        {"blue offset from HD to 4K", false, 2, &ColorPage::hd, "bof", 612, &ColorPage::uhd3, "ofb", 384,
+         nullptr, Qt::Key_Left, "ofb 17f"},
+        {"green 4.000 on 4K, then 1.000 on HD", true, 4, &ColorPage::uhd3, "cgg", 12288, &ColorPage::hd,
+         "cgg", 640, nullptr, Qt::Key_Left, "cgg 27f"},
+        {"red offset changed by the camera, read again", false, 0, &ColorPage::hd, "rof", 612, &ColorPage::hd,
+         "rof", 384, nullptr, Qt::Key_Right, "rof 181"},
+        {"blue-green changed by the camera, read again", true, 7, &ColorPage::hd, "cbg", 768, &ColorPage::hd,
+         "cbg", 520, nullptr, Qt::Key_Right, "cbg 209"},
+        {"green offset not reported by the other camera", false, 1, &ColorPage::hd, "gof", 612,
+         &ColorPage::hd2, "gof", 384, onlyRed, Qt::Key_Right, nullptr},
+        {"red-green not reported by the other camera", true, 1, &ColorPage::hd, "crg", 768, &ColorPage::hd2,
+         "crg", 640, onlyRed, Qt::Key_Right, nullptr},
+        {"red offset not reported when read again", false, 0, &ColorPage::hd, "rof", 612, &ColorPage::hd,
+         "rof", 384, onlyRed, Qt::Key_Left, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CamSim::Camera& before = *(this->*c.before);
+        CamSim::Camera& after = *(this->*c.after);
+        QAbstractButton* element = c.matrixSlider ? static_cast<QAbstractButton*>(matrix->element(c.element))
+                                                  : offsets->element(c.element);
+        QSlider* slider = c.matrixSlider ? matrix->coefficientSlider() : offsets->offsetSlider();
+        CamSim::setControlValue(before, c.beforeKey, c.beforeRaw);
+        select(before);
+        click(element);
+        ASSERT_TRUE(slider->isEnabled());
+        ASSERT_TRUE(sent(before).empty()) << "selecting sends nothing";
+
+        CamSim::setControlValue(after, c.afterKey, c.afterRaw);
+        if (c.afterGcp)
+            CamSim::setGcpReply(after, c.afterGcp);
+        if (&after == &before)
+            reread(after);
+        else
+            select(after);
+        CamSim::setGcpReply(after, std::nullopt);
+        EXPECT_EQ(slider->isEnabled(), c.expected != nullptr);
+        QTest::keyClick(slider, c.key);
+        EXPECT_EQ(sent(after), c.expected ? Commands{c.expected} : Commands{});
+        if (&after != &before) {
+            EXPECT_TRUE(sent(before).empty());
+        }
+    }
 }
 
 TEST_F(ColorPage, CoefficientEncodings)
@@ -398,11 +483,13 @@ TEST_F(ColorPage, TrackingWhiteBalance)
     EXPECT_EQ(sent(*hd), Commands{"syd"} + kMatrixQueries);
     const QString first = matrix->element(0)->valueText();
     EXPECT_EQ(first, "1.015") << "the camera moved red from 640 to 642";
+    EXPECT_EQ(matrix->coefficientSlider()->value(), 642)
+        << "the disabled slider follows the selected element";
     rig.letPollRun();
     EXPECT_TRUE(spinUntil([&] { return matrix->element(0)->valueText() != first; }))
         << "once a second on its own";
     rig.letPollRun(false);
-    EXPECT_EQ(matrix->coefficientSlider()->value(), 640) << "the slider stays";
+    EXPECT_EQ(matrix->coefficientSlider()->value(), panel->getSettings().colorMatrix.value(0));
 
     // Not while another page is shown.
     click(pageButton(*panel, "General"));
@@ -413,10 +500,16 @@ TEST_F(ColorPage, TrackingWhiteBalance)
 
     click(matrix->trackingAwb());
     EXPECT_TRUE(matrix->matrix()->isEnabled());
+    EXPECT_TRUE(matrix->coefficientSlider()->isEnabled());
     EXPECT_TRUE(matrix->reset()->isEnabled());
     EXPECT_TRUE(matrix->autoWhiteBalanceButton()->isEnabled());
     EXPECT_FALSE(matrix->trackingSpeed()->isEnabled());
     EXPECT_FALSE(panel->getSettings().twb);
+    // A step goes from the red the camera tracked to.
+    hd->clearCommandLog();
+    const int tracked = panel->getSettings().colorMatrix.value(0);
+    QTest::keyClick(matrix->coefficientSlider(), Qt::Key_Right);
+    EXPECT_EQ(sent(*hd), Commands{QString("crr %1").arg(tracked + 1, 3, 16, QChar('0')).toStdString()});
 
     // A camera that refuses: the record stays off, the controls as the user set them.
     hd->updateFaults([](CamSim::Faults& f) { f.reject = {"twb"}; });
@@ -468,7 +561,7 @@ TEST_F(ColorPage, FactoryMatrixReadsMatrixOffsetsAndSaturationAgain)
     EXPECT_EQ(offsets->element(0)->valueText(), "8");
     click(matrix->element(0));
     click(matrix->outdoor());
-    EXPECT_EQ(matrix->coefficientSlider()->value(), 704) << "the slider keeps its place";
+    EXPECT_EQ(matrix->coefficientSlider()->value(), 704) << "the preset's red";
     EXPECT_EQ(matrix->element(0)->valueText(), "1.500");
 
     // The preset replaced the offsets: the editor and the record hold the

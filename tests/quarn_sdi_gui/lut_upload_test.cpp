@@ -176,6 +176,9 @@ TEST_F(LutUpload, RawTableIntoAnHdCameraFlashWithItsName)
     EXPECT_EQ(withToolTip<QComboBox>(*panel, lutTip)->itemText(4), QStringLiteral("Caf\u00e9"));
 }
 
+// A broken file, or a name line the camera cannot store, is refused before
+// anything reaches the camera: every page of the table stays unwritten. Only
+// a name the camera itself refuses comes after the table.
 TEST_F(LutUpload, RawFailuresKeepTheComboAndSendNoReload)
 {
     open("Quarn SDI-2K", "f", "10", {{"lut", "4,0,4"}});
@@ -185,29 +188,37 @@ TEST_F(LutUpload, RawFailuresKeepTheComboAndSendNoReload)
     short1023.pop_back();
     QByteArray duplicate = rawLut("Dup", descending());
     duplicate.replace("\n5,1018\n", "\n4,1018\n");
+    const QString control = "Lut 4 name contains control characters";
     struct Case
     {
         const char* what;
         QByteArray text;
-        bool nameRefused;
-        bool byTheCamera; // else the panel refuses it before sending
+        QString reason;   // empty: the reader's own text
+        bool byTheCamera; // the camera refuses the name after the table is written
     };
     const Case cases[] = {
-        {"no name line", QByteArray("\n") + rawLut("", descending()).mid(1), false, false},
-        {"1023 entries", rawLut("Short", short1023), false, false},
-        {"value out of range", rawLut("Big", outOfRange), false, false},
-        {"duplicate input", duplicate, false, false},
-        {"name refused", rawLut("Refused", descending()), true, true},
-        {"name outside Latin-1", rawLut("Studio \u20ac1", descending()), true, false},
-        {"name with a C1 control", rawLut("Caf\x85", descending()), true, false},
+        {"no name line", QByteArray("\n") + rawLut("", descending()).mid(1), {}, false},
+        {"1023 entries", rawLut("Short", short1023), {}, false},
+        {"value out of range", rawLut("Big", outOfRange), {}, false},
+        {"duplicate input", duplicate, {}, false},
+        {"name refused by the camera", rawLut("Refused", descending()),
+         "LUT updated but the LUT name was not updated", true},
+        {"name outside Latin-1", rawLut("Studio \u20ac1", descending()),
+         "Lut 4 name contains characters outside Latin-1", false},
+        {"Windows apostrophe read as Latin-1", rawLut("Director\x92s cut", descending()), control, false},
+        {"name with a C1 control", rawLut("Caf\x85", descending()), control, false},
+        {"name with a tab", rawLut("Tab\there", descending()), control, false},
+        {"name with DEL", rawLut("Del\x7f", descending()), control, false},
+        {"name of 32 characters", rawLut(QByteArray(32, 'n'), descending()),
+         "Lut 4 name is too long (max length is 31 characters)", false},
     };
     QComboBox* combo = withToolTip<QComboBox>(*panel, lutTip);
     const QString before = combo->itemText(4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         chosen = file("case.lut", c.text);
-        QString reason = "LUT updated but the LUT name was not updated";
-        if (!c.nameRefused) {
+        QString reason = c.reason;
+        if (reason.isEmpty()) {
             try {
                 QString name;
                 QuarnCommon::readLutFile(chosen, &name);
@@ -229,10 +240,15 @@ TEST_F(LutUpload, RawFailuresKeepTheComboAndSendNoReload)
         EXPECT_EQ(box->text, "Failed to update LUT 4!\n\n" + reason);
         EXPECT_EQ(combo->itemText(4), before);
         EXPECT_EQ(countOf(*camera, "lut 4"), 0);
-        EXPECT_EQ(countOf(*camera, "onm c"), c.byTheCamera ? 1 : 0);
-        // A refused name leaves the new table in the flash; a broken file writes nothing.
-        EXPECT_EQ(flash->acceptedPages().size(), c.nameRefused ? 4u : 0u);
         EXPECT_TRUE(statusBar.currentMessage().isEmpty());
+        if (c.byTheCamera) {
+            EXPECT_EQ(countOf(*camera, "onm c"), 1);
+            EXPECT_EQ(flash->acceptedPages().size(), 4u) << "the new table under the old name";
+        } else {
+            EXPECT_TRUE(sentBy(*camera).empty());
+            EXPECT_TRUE(flash->acceptedPages().empty());
+            EXPECT_EQ(flash->rejectedFrames(), 0u);
+        }
     }
 }
 
