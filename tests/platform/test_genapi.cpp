@@ -196,6 +196,17 @@ TEST(GenApiLayer, ATextThatIsNoDescriptionLoadsNothing)
     EXPECT_EQ(complaints.count(), 0);
 }
 
+// Why loading `text` fails, as a GenICam runtime error.
+std::string loadRefusal(GenApi::CNodeMapRef& map, const std::string& text)
+{
+    try {
+        map._LoadXMLFromString(text);
+    } catch (const GenICam::RuntimeException& e) {
+        return e.what();
+    }
+    return "(loaded)";
+}
+
 TEST(GenApiLayer, LoopingReferencesAndImpossibleLengthsAreRefusedBeforeAnyRead)
 {
     const std::pair<std::string, std::string> refused[] = {
@@ -233,26 +244,27 @@ TEST(GenApiLayer, LoopingReferencesAndImpossibleLengthsAreRefusedBeforeAnyRead)
     for (const auto& [fault, text] : refused) {
         SCOPED_TRACE(fault);
         GenApi::CNodeMapRef map;
-        try {
-            map._LoadXMLFromString(CamSim::cxpDescriptionXml(fault));
-            ADD_FAILURE() << "loaded";
-        } catch (const GenICam::RuntimeException& e) {
-            EXPECT_EQ(std::string(e.what()), text);
-        }
+        EXPECT_EQ(loadRefusal(map, CamSim::cxpDescriptionXml(fault)), text);
         EXPECT_FALSE(map._Connect(&port));
     }
     EXPECT_EQ(port.reads, 0);
 
     // A SwissKnife written inside a register's address reference, reading the
-    // register, is a loop as well.
+    // register, is no loop: the engine builds nothing written inside a
+    // reference (the reference is its text alone), so it never evaluates it.
     std::string inlineAddress = CamSim::cxpDescriptionXml();
     inlineAddress.insert(inlineAddress.find("  <Port Name=\"Device\""), R"xml(
   <IntReg Name="InsideOut"><pAddress><IntSwissKnife><pVariable Name="X">InsideOut</pVariable>
     <Formula>X</Formula></IntSwissKnife></pAddress><Length>4</Length><AccessMode>RO</AccessMode>
     <pPort>Device</pPort></IntReg>
+  <StringReg Name="InsideOutName"><pAddress>InsideOut</pAddress><Length>4</Length><AccessMode>RO</AccessMode>
+    <pPort>Device</pPort></StringReg>
 )xml");
     GenApi::CNodeMapRef inlined;
-    EXPECT_THROW(inlined._LoadXMLFromString(inlineAddress), GenICam::RuntimeException);
+    inlined._LoadXMLFromString(inlineAddress);
+    ASSERT_TRUE(inlined._Connect(&port));
+    EXPECT_THROW(GenApi::CStringPtr(inlined._GetNode("InsideOutName"))->GetValue(), GenICam::AccessException);
+    EXPECT_EQ(std::string(GenApi::CStringPtr(inlined._GetNode("DeviceID"))->GetValue()), "22C00042");
 
     // Loops through links the engine does not follow to read a value are
     // common in real descriptions and load: a selector and the feature it
@@ -278,13 +290,13 @@ TEST(GenApiLayer, LoopingReferencesAndImpossibleLengthsAreRefusedBeforeAnyRead)
     EXPECT_EQ(std::string(GenApi::CStringPtr(map._GetNode("DeviceID"))->GetValue()), "22C00042");
 }
 
-// A node map of a simulated camera, loaded from one of its descriptions and
-// connected to the camera.
+// A node map of a simulated camera, loaded from a description (one of its
+// own, or one made from them) and connected to the camera.
 struct SimMap
 {
-    explicit SimMap(const std::string& fault) : device(simDevice()), port(*device)
+    explicit SimMap(const std::string& text) : device(simDevice()), port(*device)
     {
-        map._LoadXMLFromString(CamSim::cxpDescriptionXml(fault));
+        map._LoadXMLFromString(text);
         EXPECT_TRUE(map._Connect(&port));
     }
     std::string value(const char* name) { return GenApi::CStringPtr(map._GetNode(name))->GetValue(); }
@@ -321,7 +333,7 @@ TEST(GenApiLayer, LengthsKnownOnlyWhenReadAreCheckedAsTheEngineUsesThem)
     };
     for (const auto& [fault, text] : refused) {
         SCOPED_TRACE(fault);
-        SimMap sim(fault);
+        SimMap sim(CamSim::cxpDescriptionXml(fault));
         EXPECT_EQ(vendorRefusal(sim.map), text);
         // The rest of the node map serves on.
         EXPECT_EQ(sim.value("DeviceID"), "22C00042");
@@ -329,7 +341,7 @@ TEST(GenApiLayer, LengthsKnownOnlyWhenReadAreCheckedAsTheEngineUsesThem)
 
     // A length the camera gives differently at every read: the engine uses
     // the value that was checked, and the next read checks again.
-    SimMap sim("changing_length");
+    SimMap sim(CamSim::cxpDescriptionXml("changing_length"));
     EXPECT_EQ(sim.value("DeviceVendorName"), "Norvale Inc");
     EXPECT_EQ(vendorRefusal(sim.map),
               "The length of the register \"DeviceVendorName\" is 4611686018427387904, "
@@ -341,7 +353,7 @@ TEST(GenApiLayer, RealDescriptionsLoadAndARegisterOutOfReachFailsOnlyWhenRead)
     EngineComplaints complaints;
     for (const std::string variant : {"rich", "high_register"}) {
         SCOPED_TRACE(variant);
-        SimMap sim(variant);
+        SimMap sim(CamSim::cxpDescriptionXml(variant));
         EXPECT_EQ(sim.value("DeviceVendorName"), "Norvale Inc");
         EXPECT_EQ(sim.value("DeviceID"), "22C00042");
         GenApi::CCommandPtr(sim.map._GetNode("AcquisitionStop"))->Execute();
@@ -354,6 +366,83 @@ TEST(GenApiLayer, RealDescriptionsLoadAndARegisterOutOfReachFailsOnlyWhenRead)
         }
     }
     EXPECT_EQ(complaints.count(), 0);
+}
+
+// Replaces every `from` in `text` by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST(GenApiLayer, NamesAreReadAsTheEngineReadsThem)
+{
+    // The engine takes only an unprefixed Name attribute, keeps a
+    // reference's blanks, and keeps an escaped "&" of an attribute as "&#38;"
+    // but the same text of a reference as "&". Before, the check read names
+    // its own way: a loop or a doubling chain behind such a name passed it,
+    // and the engine died or computed until it was stopped.
+    const std::pair<std::string, std::string> refused[] = {
+        {"prefixed_name", "The device description's references loop: L -> L"},
+        {"blank_loop", "The device description's references loop: \" L\" -> \" L\""},
+        {"blank_doubling", "The device description's references from \"Double27 \" take more than 10000 "
+                           "evaluations for one value"},
+        {"char_ref_loop", "The device description's references loop: Amp&#38;L -> Amp&#38;L"},
+    };
+    for (const auto& [fault, text] : refused) {
+        SCOPED_TRACE(fault);
+        GenApi::CNodeMapRef map;
+        EXPECT_EQ(loadRefusal(map, CamSim::cxpDescriptionXml(fault)), text);
+    }
+
+    // A register reached through such a name is measured before it is read.
+    SimMap blank(CamSim::cxpDescriptionXml("blank_length"));
+    EXPECT_EQ(vendorRefusal(blank.map),
+              "The length of the register \"AddressReg \" is -1, outside 1 to 16777216 bytes");
+    EXPECT_EQ(blank.value("DeviceID"), "22C00042");
+
+    // Written the same way wherever they stand, such names serve.
+    std::string odd =
+        replaced(CamSim::cxpDescriptionXml(), "<Integer Name=\"IdentityBase\">",
+                 "<Integer xmlns:x=\"urn:quarn:decoy\" x:Name=\"Decoy\" Name=\" Identity&amp;Base \">");
+    odd = replaced(odd, ">IdentityBase</pVariable>", "> Identity&amp;#38;Base </pVariable>");
+    SimMap sim(odd);
+    EXPECT_EQ(sim.value("DeviceVendorName"), "Norvale Inc");
+    EXPECT_EQ(sim.value("DeviceID"), "22C00042");
+}
+
+TEST(GenApiLayer, RepeatedNamesAreResolvedAsTheEngineResolvesThem)
+{
+    // The engine takes the last node of a name. Before, a name stood for all
+    // of its nodes: a sound description whose first node of a name loops was
+    // refused, and 16000 nodes of one name with 16000 references to it made
+    // 256 million links, taking gigabytes until the load was stopped.
+    for (const char* fault : {"repeated_name_sound_last", "repeated_names"}) {
+        SCOPED_TRACE(fault);
+        try {
+            SimMap sim(CamSim::cxpDescriptionXml(fault));
+            EXPECT_EQ(sim.value("DeviceVendorName"), "Norvale Inc");
+        } catch (const GenICam::GenericException& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    GenApi::CNodeMapRef map;
+    EXPECT_EQ(loadRefusal(map, CamSim::cxpDescriptionXml("repeated_name_looping_last")),
+              "The device description's references loop: VendorBase -> VendorBase");
+}
+
+TEST(GenApiLayer, LargeEnumerationsLoadAndReadTheirValueOnce)
+{
+    // Reading an enumeration reads its value once and compares it with its
+    // entries. Before, every entry counted three times: an enumeration of 5000
+    // entries, or a register indexed by one of 1200, refused the description.
+    SimMap sim(CamSim::cxpDescriptionXml("large_enumerations"));
+    EXPECT_EQ(sim.value("DeviceVendorName"), "Norvale Inc");
+    const int before = sim.port.reads;
+    EXPECT_EQ(sim.value("BigEnumeration"), "Entry0");
+    EXPECT_EQ(sim.port.reads - before, 1);
+    EXPECT_EQ(sim.value("BlockName"), "Quarn CXP-4K");
 }
 
 // An engine that dies, hangs or misbehaves: the node map's call fails with a
@@ -372,8 +461,7 @@ TEST(GenApiLayer, AnEngineThatFailsEndsItsNodeMapOnly)
         {"hang", 300, "The GenICam engine took longer than 0.3 s reading DeviceID"},
         {"spin", 300, "The GenICam engine took longer than 0.3 s reading DeviceID"},
         {"flood", 60000, "The GenICam engine made more than 65536 register accesses reading DeviceID"},
-        {"garbage", 5000,
-         "The GenICam engine answered out of turn reading DeviceID"},
+        {"garbage", 5000, "The GenICam engine answered out of turn reading DeviceID"},
         // The limit is the engine's work: one that a busy machine leaves
         // without a processor for twice its limit still answers.
         {"starved", 500, ""},
