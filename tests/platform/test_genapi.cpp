@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -445,6 +446,184 @@ TEST(GenApiLayer, LargeEnumerationsLoadAndReadTheirValueOnce)
     EXPECT_EQ(sim.value("BlockName"), "Quarn CXP-4K");
 }
 
+// A register space in which every address reads, each access taking `delay`.
+class PatternPort : public GenApi::CPortImpl
+{
+public:
+    explicit PatternPort(std::chrono::milliseconds delay = {}) : delay(delay) {}
+    void Read(void* buffer, int64_t address, int64_t length) override
+    {
+        access(length);
+        for (int64_t i = 0; i < length; ++i)
+            static_cast<char*>(buffer)[i] = static_cast<char>('A' + (address + i) % 26);
+    }
+    void Write(const void*, int64_t, int64_t length) override { access(length); }
+
+    std::atomic<int> accesses{0};
+    std::atomic<int64_t> bytes{0};
+
+private:
+    void access(int64_t length)
+    {
+        ++accesses;
+        bytes += length;
+        std::this_thread::sleep_for(delay);
+    }
+    std::chrono::milliseconds delay;
+};
+
+// The engine settings of a test, put back when it ends.
+class SettingsScope
+{
+public:
+    SettingsScope() : saved(GenApi::engineSettings()) {}
+    ~SettingsScope()
+    {
+        GenApi::setEngineSettings(saved);
+        unsetenv("QUARN_ENGINE_STUB");
+    }
+    // The stand-in engine in `mode`, with these limits.
+    void stub(const char* mode, int loadMs, int callMs)
+    {
+        setenv("QUARN_ENGINE_STUB", mode, 1);
+        GenApi::EngineSettings stub = saved;
+        stub.program = QUARN_ENGINE_STUB;
+        stub.loadMs = loadMs;
+        stub.callMs = callMs;
+        GenApi::setEngineSettings(stub);
+    }
+    void callMs(int ms)
+    {
+        GenApi::EngineSettings settings = saved;
+        settings.callMs = ms;
+        GenApi::setEngineSettings(settings);
+    }
+
+private:
+    GenApi::EngineSettings saved;
+};
+
+// Why reading `name` fails, as a GenICam runtime error.
+std::string refusal(GenApi::CNodeMapRef& map, const char* name)
+{
+    try {
+        GenApi::CStringPtr(map._GetNode(name))->GetValue();
+    } catch (const GenICam::RuntimeException& e) {
+        return e.what();
+    }
+    return "(read)";
+}
+
+TEST(GenApiLayer, ACallIsBoundedInBytesAndTimeThroughThePort)
+{
+    // Before, the port's time was not counted and every access could move
+    // 16 MiB: one read moved hundreds of MiB and, against a slow port, took
+    // minutes.
+    SettingsScope settings;
+    const std::string vendorAddress = "<pAddress>DeviceVendorNameAddress</pAddress>";
+
+    // The vendor name's address computed from two registers of 512 KiB.
+    std::string heavy =
+        replaced(CamSim::cxpDescriptionXml(), vendorAddress, "<pAddress>HeavyAddress</pAddress>");
+    heavy.insert(heavy.find("  <Port Name=\"Device\""), R"xml(
+  <IntReg Name="HeavyA"><Address>0x100000</Address><Length>524288</Length><AccessMode>RO</AccessMode>
+    <pPort>Device</pPort></IntReg>
+  <IntReg Name="HeavyB"><Address>0x200000</Address><Length>524288</Length><AccessMode>RO</AccessMode>
+    <pPort>Device</pPort></IntReg>
+  <IntSwissKnife Name="HeavyAddress"><pVariable Name="A">HeavyA</pVariable><pVariable Name="B">HeavyB</pVariable>
+    <Formula>8192 + 0 * (A + B)</Formula></IntSwissKnife>
+)xml");
+    PatternPort port;
+    GenApi::CNodeMapRef map;
+    map._LoadXMLFromString(heavy);
+    map._Connect(&port);
+    EXPECT_EQ(refusal(map, "DeviceVendorName"),
+              "The device description moves more than 1 MiB through the port reading DeviceVendorName");
+    EXPECT_LE(port.bytes, 1 << 20);
+    // The node map serves on.
+    EXPECT_EQ(refusal(map, "DeviceID"), "(read)");
+
+    // The vendor name's address from 200 registers, through a port that takes
+    // 20 ms an access: 4 s, against 1 s for the whole call.
+    std::string variables;
+    std::string registers;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "Part" + std::to_string(i);
+        variables += "<pVariable Name=\"V" + std::to_string(i) + "\">" + name + "</pVariable>";
+        registers +=
+            "  <IntReg Name=\"" + name + "\"><Address>" + std::to_string(0x10000 + 4 * i) +
+            "</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort></IntReg>\n";
+    }
+    std::string slow =
+        replaced(CamSim::cxpDescriptionXml(), vendorAddress, "<pAddress>SlowAddress</pAddress>");
+    slow.insert(slow.find("  <Port Name=\"Device\""),
+                registers + "  <IntSwissKnife Name=\"SlowAddress\">" + variables +
+                    "<Formula>8192 + 0 * V0</Formula></IntSwissKnife>\n");
+    settings.callMs(250);
+    PatternPort slowPort(std::chrono::milliseconds(20));
+    GenApi::CNodeMapRef slowMap;
+    slowMap._LoadXMLFromString(slow);
+    slowMap._Connect(&slowPort);
+    for (int call = 0; call < 2; ++call)
+        EXPECT_EQ(refusal(slowMap, "DeviceVendorName"),
+                  "The GenICam engine took longer than 1 s in all reading DeviceVendorName");
+    EXPECT_LT(slowPort.accesses, 200);
+}
+
+TEST(GenApiLayer, AnEngineThatStopsReadingIsEndedAtTheLimit)
+{
+    // Before, the program waited without end to send to such an engine.
+    SettingsScope settings;
+    // A description larger than the connection holds, to an engine that
+    // reads nothing.
+    settings.stub("deaf", 300, 300);
+    std::string large = CamSim::cxpDescriptionXml();
+    large.insert(large.find("<Category"), "<!-- " + std::string(400 << 10, 'x') + " -->\n");
+    GenApi::CNodeMapRef map;
+    EXPECT_EQ(loadRefusal(map, large), "The GenICam engine stopped taking what was sent to it loading the "
+                                       "device description (ended after 1.2 s in all)");
+
+    // An engine that asks to read 900 KiB, then reads nothing more.
+    settings.stub("deaf_read", 300, 300);
+    PatternPort port;
+    GenApi::CNodeMapRef reading;
+    reading._LoadXMLFromString(CamSim::cxpDescriptionXml());
+    reading._Connect(&port);
+    for (int call = 0; call < 2; ++call)
+        EXPECT_EQ(refusal(reading, "DeviceID"),
+                  "The GenICam engine stopped taking what was sent to it reading "
+                  "DeviceID (ended after 1.2 s in all)");
+}
+
+TEST(GenApiLayer, TheEnginesProcessorTimeIsLookedAtAfterEveryFrame)
+{
+    // Before, it was looked at only after 100 ms without a frame: an engine
+    // that sent a warning every 20 ms worked on to four times its limit.
+    SettingsScope settings;
+    settings.stub("chatty", 5000, 500);
+    Platform::setDebugOutputHook([](const std::string&) {});
+    const auto childTime = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = childTime();
+    {
+        GenApi::CNodeMapRef map;
+        map._LoadXMLFromString(CamSim::cxpDescriptionXml());
+        PatternPort port;
+        map._Connect(&port);
+        const std::string failure = refusal(map, "DeviceID");
+        // A machine too busy to give it half a second within two says so.
+        EXPECT_TRUE(failure == "The GenICam engine took longer than 0.5 s reading DeviceID" ||
+                    failure == "The GenICam engine took longer than 2 s in all reading DeviceID")
+            << failure;
+    }
+    Platform::setDebugOutputHook({});
+    EXPECT_LT(childTime() - before, 1.0);
+}
+
 // An engine that dies, hangs or misbehaves: the node map's call fails with a
 // GenICam error that says so, every later call fails the same way, and the
 // program goes on.
@@ -458,7 +637,7 @@ TEST(GenApiLayer, AnEngineThatFailsEndsItsNodeMapOnly)
         std::string failure;
     } cases[] = {
         {"abort", 5000, "The GenICam engine stopped (signal 6, Aborted) reading DeviceID: stub: abort"},
-        {"hang", 300, "The GenICam engine took longer than 0.3 s reading DeviceID"},
+        {"hang", 300, "The GenICam engine took longer than 1.2 s in all reading DeviceID"},
         {"spin", 300, "The GenICam engine took longer than 0.3 s reading DeviceID"},
         {"flood", 60000, "The GenICam engine made more than 65536 register accesses reading DeviceID"},
         {"garbage", 5000, "The GenICam engine answered out of turn reading DeviceID"},
