@@ -281,6 +281,8 @@ void DescriptionCheck::addNodes(ArvGc* genicam, const DescriptionText& text)
                 if (const uint64_t times = timesFollowed(type)) {
                     if (ArvGcNode* target = arv_gc_property_node_get_linked_node(property))
                         links.push_back({next.vertex, target, times});
+                    else
+                        dangling.push_back({next.vertex, property, times});
                 }
                 if (type == ARV_GC_PROPERTY_NODE_TYPE_P_INDEX && element >= 0) {
                     const int32_t offset = elements[static_cast<std::size_t>(element)].offsetFrom;
@@ -293,6 +295,24 @@ void DescriptionCheck::addNodes(ArvGc* genicam, const DescriptionText& text)
             }
         });
     }
+}
+
+const std::string& DescriptionCheck::recheck()
+{
+    std::size_t kept = 0;
+    for (const Dangling& reference : dangling) {
+        ArvGcNode* target = arv_gc_property_node_get_linked_node(reference.reference);
+        const auto found = target ? vertexOf.find(target) : vertexOf.end();
+        if (found == vertexOf.end())
+            dangling[kept++] = reference;
+        else
+            vertices[reference.from].edges.push_back({found->second, reference.times});
+    }
+    const bool relinked = kept < dangling.size();
+    dangling.resize(kept);
+    if (relinked && refusal.empty())
+        refusal = findLoopsAndWork();
+    return refusal;
 }
 
 void DescriptionCheck::checkLength(ArvGcPropertyNode* length, std::size_t owner)

@@ -90,6 +90,13 @@ public:
     // Empty when the description may be evaluated, else why not.
     const std::string& fault() const { return refusal; }
 
+    // Checks again after the engine has evaluated something. A value
+    // written through a reference that leads nowhere is kept by the engine
+    // as the reference's text, which may then name a node: the references
+    // that lead somewhere now are followed from here on, as the engine
+    // follows them. The fault, as fault().
+    const std::string& recheck();
+
     // The registers that reading or executing `node` reaches, each after the
     // registers its own address and length depend on, and how messages name
     // each.
@@ -126,7 +133,15 @@ private:
                          std::size_t again) const;
 
     std::vector<Vertex> vertices;
+    struct Dangling
+    {
+        std::size_t from;
+        ArvGcPropertyNode* reference;
+        uint64_t times;
+    };
+
     std::vector<Link> links; // by node, resolved once every vertex is known
+    std::vector<Dangling> dangling; // followed references that lead nowhere yet
     std::unordered_map<const ArvGcNode*, std::size_t> vertexOf;
     std::string refusal;
 };

@@ -298,6 +298,11 @@ void evaluate(const std::string& name, bool command)
                "Node " + name + (command ? " is not a command" : " is not a string feature"));
         return;
     }
+    // What an earlier call wrote may have joined references into a loop.
+    if (!engine.check->fault().empty()) {
+        answer(Status::Runtime, engine.check->fault());
+        return;
+    }
     if (!lengthsFit(node))
         return;
     GError* error = nullptr;
@@ -306,6 +311,7 @@ void evaluate(const std::string& name, bool command)
         arv_gc_command_execute(ARV_GC_COMMAND(node), &error);
     else
         value = arv_gc_string_get_value(ARV_GC_STRING(node), &error);
+    engine.check->recheck();
     if (error)
         answerError(error);
     else

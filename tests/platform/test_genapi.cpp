@@ -624,6 +624,30 @@ TEST(GenApiLayer, TheEnginesProcessorTimeIsLookedAtAfterEveryFrame)
     EXPECT_LT(childTime() - before, 1.0);
 }
 
+TEST(GenApiLayer, AReferenceAWriteMakesLeadSomewhereIsCheckedBeforeItIsFollowed)
+{
+    // A value written through a reference that leads nowhere is kept as the
+    // reference's text: here "AcquisitionStart" writes 1 through "Knob",
+    // whose reference "Ghost" then names the register "1", addressed by
+    // "Knob". Before, the next read of the device ID through "Knob" crashed
+    // the engine.
+    std::string text = replaced(CamSim::cxpDescriptionXml(), "<pAddress>DeviceIDAddress</pAddress>",
+                                "<pAddress>Knob</pAddress>");
+    text = replaced(text, "<pValue>AcquisitionStartReg</pValue>", "<pValue>Knob</pValue>");
+    text.insert(text.find("  <Port Name=\"Device\""), R"xml(
+  <Integer Name="Knob"><pValue>Ghost</pValue></Integer>
+  <IntReg Name="1"><pAddress>Knob</pAddress><Length>4</Length><AccessMode>RO</AccessMode>
+    <pPort>Device</pPort></IntReg>
+)xml");
+    SimMap sim(text);
+    // "Knob" reads as 0 until then: the camera has no register there.
+    EXPECT_THROW(sim.value("DeviceID"), GenICam::AccessException);
+    GenApi::CCommandPtr(sim.map._GetNode("AcquisitionStart"))->Execute();
+    // From then on the description is refused, as one loading so would be.
+    for (const char* name : {"DeviceID", "DeviceVendorName"})
+        EXPECT_EQ(refusal(sim.map, name), "The device description's references loop: Knob -> 1 -> Knob");
+}
+
 // An engine that dies, hangs or misbehaves: the node map's call fails with a
 // GenICam error that says so, every later call fails the same way, and the
 // program goes on.
