@@ -170,6 +170,7 @@ struct GenApi::CNodeMapRef::Impl
         int accesses = 0;
         uint64_t bytes = 0;
         bool bytesExceeded = false;
+        bool usedPort = false;
     };
 
     // Why a call ended its engine.
@@ -178,7 +179,7 @@ struct GenApi::CNodeMapRef::Impl
         Died,           // the connection closed under us
         OutOfTurn,      // a frame that makes no sense now
         Worked,         // past its own processor time
-        TookAll,        // past the call's time in all
+        TookAll,        // past the call's time in all (an idle engine: past its own time)
         StoppedReading, // past the call's time, waiting to send to it
     };
 
@@ -195,7 +196,10 @@ struct GenApi::CNodeMapRef::Impl
             reason = "took longer than " + seconds(budget.limitMs) + " " + what;
             break;
         case Loss::TookAll:
-            reason = "took longer than " + all + " in all " + what;
+            // An engine that waited without working took longer than its
+            // own limit; one that used the port, longer than the call may.
+            reason = budget.usedPort ? "took longer than " + all + " in all " + what
+                                     : "took longer than " + seconds(budget.limitMs) + " " + what;
             break;
         case Loss::StoppedReading:
             reason = "stopped taking what was sent to it " + what + " (ended after " + all + " in all)";
@@ -307,6 +311,7 @@ struct GenApi::CNodeMapRef::Impl
             return;
         }
         budget.bytes += bytes.size();
+        budget.usedPort = true;
         if (std::chrono::steady_clock::now() >= budget.deadline)
             lost(Loss::TookAll, budget);
         try {

@@ -614,11 +614,7 @@ TEST(GenApiLayer, TheEnginesProcessorTimeIsLookedAtAfterEveryFrame)
         map._LoadXMLFromString(CamSim::cxpDescriptionXml());
         PatternPort port;
         map._Connect(&port);
-        const std::string failure = refusal(map, "DeviceID");
-        // A machine too busy to give it half a second within two says so.
-        EXPECT_TRUE(failure == "The GenICam engine took longer than 0.5 s reading DeviceID" ||
-                    failure == "The GenICam engine took longer than 2 s in all reading DeviceID")
-            << failure;
+        EXPECT_EQ(refusal(map, "DeviceID"), "The GenICam engine took longer than 0.5 s reading DeviceID");
     }
     Platform::setDebugOutputHook({});
     // Its limit and the time the program may take to look, far below the
@@ -661,12 +657,10 @@ TEST(GenApiLayer, AnEngineThatFailsEndsItsNodeMapOnly)
         const char* mode;
         int callMs;
         std::string failure;
-        std::string busy = {}; // or this, where a busy machine let the call run out first
     } cases[] = {
         {"abort", 5000, "The GenICam engine stopped (signal 6, Aborted) reading DeviceID: stub: abort"},
-        {"hang", 300, "The GenICam engine took longer than 1.2 s in all reading DeviceID"},
-        {"spin", 300, "The GenICam engine took longer than 0.3 s reading DeviceID",
-         "The GenICam engine took longer than 1.2 s in all reading DeviceID"},
+        {"hang", 300, "The GenICam engine took longer than 0.3 s reading DeviceID"},
+        {"spin", 300, "The GenICam engine took longer than 0.3 s reading DeviceID"},
         {"flood", 60000, "The GenICam engine made more than 65536 register accesses reading DeviceID"},
         {"garbage", 5000, "The GenICam engine answered out of turn reading DeviceID"},
         // The limit is the engine's work: one that a busy machine leaves
@@ -675,7 +669,7 @@ TEST(GenApiLayer, AnEngineThatFailsEndsItsNodeMapOnly)
     };
     auto device = simDevice();
     SimPort port(*device);
-    for (const auto& [mode, callMs, failure, busy] : cases) {
+    for (const auto& [mode, callMs, failure] : cases) {
         SCOPED_TRACE(mode);
         setenv("QUARN_ENGINE_STUB", mode, 1);
         GenApi::EngineSettings stub = saved;
@@ -697,9 +691,7 @@ TEST(GenApiLayer, AnEngineThatFailsEndsItsNodeMapOnly)
                 id->GetValue();
                 ADD_FAILURE() << "read";
             } catch (const GenICam::RuntimeException& e) {
-                if (busy.empty() || e.what() != busy) {
-                    EXPECT_EQ(std::string(e.what()), failure);
-                }
+                EXPECT_EQ(std::string(e.what()), failure);
             }
         }
     }
