@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -29,12 +30,21 @@ constexpr const char* kEngineName = "quarn_genapi_engine";
 // Far more register accesses than any feature of a real description needs
 // (a handful); a description that needs more is stopped.
 constexpr int kMaxAccessesPerCall = 65536;
+// The bytes one call may move through the port, reads and writes together.
+// Reading the identity moves about a hundred bytes, executing a command
+// four; the longest string features of real descriptions are a few KiB. A
+// MiB takes about a second on a fast control channel; what a description
+// could ask otherwise (every access up to 16 MiB) would take minutes.
+constexpr uint64_t kMaxPortBytesPerCall = uint64_t(1) << 20;
+constexpr const char* kMaxPortBytesText = "1 MiB";
 // An engine's limits count the processor time it spends, so that a busy
-// machine does not cut short a description that is merely large. An engine
-// that waits without working is ended once this many times its limit has
-// passed.
+// machine does not cut short a description that is merely large. A call
+// ends, whatever takes its time (the engine working or waiting, the port,
+// sending to the engine or receiving from it), once this many times its
+// limit has passed.
 constexpr int kWaitFactor = 4;
-// How often a working engine's processor time is looked at.
+// How often the engine's processor time is looked at while it sends
+// nothing (it is looked at after every frame too).
 constexpr std::chrono::milliseconds kCpuCheckPeriod(100);
 
 std::mutex& settingsLock()
@@ -149,17 +159,55 @@ struct GenApi::CNodeMapRef::Impl
         return status;
     }
 
-    [[noreturn]] void lost(Received why, const std::string& what, int limitMs)
+    // What one call may still spend, and what it has spent.
+    struct Budget
+    {
+        std::string what; // "reading DeviceID", ...
+        int limitMs;
+        std::chrono::steady_clock::time_point started;
+        std::chrono::steady_clock::time_point deadline; // of everything the call does
+        std::optional<std::chrono::nanoseconds> workedBefore;
+        int accesses = 0;
+        uint64_t bytes = 0;
+        bool bytesExceeded = false;
+        bool usedPort = false;
+    };
+
+    // Why a call ended its engine.
+    enum class Loss
+    {
+        Died,           // the connection closed under us
+        OutOfTurn,      // a frame that makes no sense now
+        Worked,         // past its own processor time
+        TookAll,        // past the call's time in all (an idle engine: past its own time)
+        StoppedReading, // past the call's time, waiting to send to it
+    };
+
+    [[noreturn]] void lost(Loss why, const Budget& budget)
     {
         // The engine is ended here whatever it was doing; only one that had
         // died already has an exit status of its own to tell.
         const int status = end();
+        const std::string& what = budget.what;
+        const std::string all = seconds(budget.limitMs * kWaitFactor);
         std::string reason;
-        if (why == Received::TimedOut) {
-            reason = "took longer than " + seconds(limitMs) + " " + what;
-        } else if (why == Received::Malformed) {
+        switch (why) {
+        case Loss::Worked:
+            reason = "took longer than " + seconds(budget.limitMs) + " " + what;
+            break;
+        case Loss::TookAll:
+            // An engine that waited without working took longer than its
+            // own limit; one that used the port, longer than the call may.
+            reason = budget.usedPort ? "took longer than " + all + " in all " + what
+                                     : "took longer than " + seconds(budget.limitMs) + " " + what;
+            break;
+        case Loss::StoppedReading:
+            reason = "stopped taking what was sent to it " + what + " (ended after " + all + " in all)";
+            break;
+        case Loss::OutOfTurn:
             reason = "answered out of turn " + what;
-        } else {
+            break;
+        case Loss::Died:
             // A closed connection is an engine that has died: what killed
             // it is known by the time its end of the connection is closed.
             if (status >= 0 && WIFSIGNALED(status))
@@ -171,22 +219,79 @@ struct GenApi::CNodeMapRef::Impl
                 reason = "stopped " + what;
             if (!lastComplaint.empty())
                 reason += ": " + lastComplaint;
+            break;
         }
         stopped = "The GenICam engine " + reason;
         throw GenICam::RuntimeException(stopped);
     }
 
-    void answerPort(Status status, const std::string& bytes, const std::string& what, int limitMs)
+    // Ends the engine once it has worked past its limit: its processor time
+    // since the call began, or, where that cannot be read, the time since.
+    void checkWork(const Budget& budget)
     {
-        std::string payload;
-        GenApiWire::put32(payload, static_cast<uint32_t>(status));
-        payload += bytes;
-        if (!GenApiWire::send(fd, Type::PortDone, payload))
-            lost(Received::Closed, what, limitMs);
+        const std::optional<std::chrono::nanoseconds> worked = engineCpuTime();
+        const std::chrono::nanoseconds work = worked && budget.workedBefore
+                                                  ? *worked - *budget.workedBefore
+                                                  : std::chrono::steady_clock::now() - budget.started;
+        if (work > std::chrono::milliseconds(budget.limitMs))
+            lost(Loss::Worked, budget);
     }
 
-    // A register access the engine asks for, done through the port.
-    void serve(const GenApiWire::Frame& request, const std::string& what, int limitMs)
+    // Waits until the connection is ready for `events`, looking at the
+    // engine's work meanwhile; ends the engine at the call's deadline.
+    void await(short events, const Budget& budget, Loss atDeadline)
+    {
+        for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= budget.deadline)
+                lost(atDeadline, budget);
+            if (GenApiWire::waitFor(fd, events, std::min(budget.deadline, now + kCpuCheckPeriod)))
+                return;
+            checkWork(budget);
+        }
+    }
+
+    // Sends one frame within the call's time: an engine that stops reading
+    // is ended at its deadline.
+    void sendFrame(Type type, const std::string& payload, const Budget& budget)
+    {
+        const std::string head = GenApiWire::header(type, payload.size());
+        for (const std::string* part : {&head, &payload}) {
+            std::size_t at = 0;
+            while (at < part->size()) {
+                const long sent = GenApiWire::sendNow(fd, part->data() + at, part->size() - at);
+                if (sent < 0)
+                    lost(Loss::Died, budget);
+                at += static_cast<std::size_t>(sent);
+                if (at < part->size())
+                    await(POLLOUT, budget, Loss::StoppedReading);
+            }
+        }
+    }
+
+    // The engine's next frame within the call's time; its work is looked at
+    // after every frame.
+    GenApiWire::Frame nextFrame(const Budget& budget)
+    {
+        await(POLLIN, budget, Loss::TookAll);
+        GenApiWire::Frame frame;
+        switch (GenApiWire::receive(fd, frame, budget.deadline)) {
+        case Received::Ok:
+            break;
+        case Received::Closed:
+            lost(Loss::Died, budget);
+        case Received::TimedOut:
+            lost(Loss::TookAll, budget);
+        case Received::Malformed:
+            lost(Loss::OutOfTurn, budget);
+        }
+        checkWork(budget);
+        return frame;
+    }
+
+    // A register access the engine asks for, done through the port within
+    // the call's bytes and time.
+    void serve(const GenApiWire::Frame& request, Budget& budget)
     {
         GenApiWire::Reader reader(request.payload);
         uint64_t address = 0;
@@ -194,8 +299,21 @@ struct GenApi::CNodeMapRef::Impl
         const bool write = request.type == Type::PortWrite;
         if (!reader.get64(address) || (!write && (!reader.get32(length) || reader.left() != 0)) ||
             length > GenApiWire::kMaxData)
-            lost(Received::Malformed, what, limitMs);
+            lost(Loss::OutOfTurn, budget);
         std::string bytes = write ? reader.rest() : std::string(length, '\0');
+        if (budget.bytesExceeded || bytes.size() > kMaxPortBytesPerCall - budget.bytes) {
+            // The call fails; the port is not touched again in it.
+            budget.bytesExceeded = true;
+            portFailure = std::make_exception_ptr(
+                GenICam::RuntimeException(std::string("The device description moves more than ") +
+                                          kMaxPortBytesText + " through the port " + budget.what));
+            sendFrame(Type::PortDone, statusPayload(Status::PortFailed), budget);
+            return;
+        }
+        budget.bytes += bytes.size();
+        budget.usedPort = true;
+        if (std::chrono::steady_clock::now() >= budget.deadline)
+            lost(Loss::TookAll, budget);
         try {
             if (!port)
                 throw GenICam::AccessException("Node map is not connected to a port");
@@ -205,10 +323,20 @@ struct GenApi::CNodeMapRef::Impl
                 port->Read(bytes.data(), static_cast<int64_t>(address), length);
         } catch (...) {
             portFailure = std::current_exception();
-            answerPort(Status::PortFailed, {}, what, limitMs);
+            sendFrame(Type::PortDone, statusPayload(Status::PortFailed), budget);
             return;
         }
-        answerPort(Status::Ok, write ? std::string() : bytes, what, limitMs);
+        // The port's time is the call's too.
+        if (std::chrono::steady_clock::now() >= budget.deadline)
+            lost(Loss::TookAll, budget);
+        sendFrame(Type::PortDone, statusPayload(Status::Ok) + (write ? std::string() : bytes), budget);
+    }
+
+    static std::string statusPayload(Status value)
+    {
+        std::string payload;
+        GenApiWire::put32(payload, static_cast<uint32_t>(value));
+        return payload;
     }
 
     // Sends one request and serves the engine until it answers. Returns the
@@ -219,20 +347,18 @@ struct GenApi::CNodeMapRef::Impl
         if (pid < 0)
             throw GenICam::RuntimeException(stopped.empty() ? "No device description is loaded" : stopped);
         portFailure = nullptr;
-        if (!GenApiWire::send(fd, type, payload))
-            lost(Received::Closed, what, limitMs);
-        // Only the engine's own time counts: the processor time it spends,
-        // and, as a bound for an engine that waits without working, the time
-        // spent waiting for it. The time spent in the port is the camera's.
-        const std::chrono::milliseconds limit(limitMs);
-        const std::optional<std::chrono::nanoseconds> workedBefore = engineCpuTime();
-        std::chrono::nanoseconds waitLeft = limit * kWaitFactor;
-        int accesses = 0;
+        // Only the engine's own work counts against its limit: the processor
+        // time it spends. Everything the call does, the engine's waits, the
+        // port and the connection included, counts against the deadline.
+        Budget budget;
+        budget.what = what;
+        budget.limitMs = limitMs;
+        budget.started = std::chrono::steady_clock::now();
+        budget.deadline = budget.started + std::chrono::milliseconds(limitMs) * kWaitFactor;
+        budget.workedBefore = engineCpuTime();
+        sendFrame(type, payload, budget);
         for (;;) {
-            GenApiWire::Frame frame;
-            const Received got = awaitFrame(frame, limit, workedBefore, waitLeft);
-            if (got != Received::Ok)
-                lost(got, what, limitMs);
+            const GenApiWire::Frame frame = nextFrame(budget);
             switch (frame.type) {
             case Type::Complaint:
                 lastComplaint = frame.payload;
@@ -240,18 +366,18 @@ struct GenApi::CNodeMapRef::Impl
                 break;
             case Type::PortRead:
             case Type::PortWrite:
-                if (++accesses > kMaxAccessesPerCall) {
+                if (++budget.accesses > kMaxAccessesPerCall) {
                     end();
                     stopped = "The GenICam engine made more than " + std::to_string(kMaxAccessesPerCall) +
                               " register accesses " + what;
                     throw GenICam::RuntimeException(stopped);
                 }
-                serve(frame, what, limitMs);
+                serve(frame, budget);
                 break;
             case Type::Result:
-                return result(frame.payload, what, limitMs);
+                return result(frame.payload, budget);
             default:
-                lost(Received::Malformed, what, limitMs);
+                lost(Loss::OutOfTurn, budget);
             }
         }
     }
@@ -266,38 +392,12 @@ struct GenApi::CNodeMapRef::Impl
         return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
     }
 
-    // Waits for the engine's next frame while its work stays within `limit`
-    // (its processor time since `workedBefore`; where that cannot be read, the
-    // time waited) and the time waited within `waitLeft`, which it reduces.
-    Received awaitFrame(GenApiWire::Frame& frame, std::chrono::milliseconds limit,
-                        const std::optional<std::chrono::nanoseconds>& workedBefore,
-                        std::chrono::nanoseconds& waitLeft)
-    {
-        const std::chrono::nanoseconds waitLimit = limit * kWaitFactor;
-        for (;;) {
-            const auto start = std::chrono::steady_clock::now();
-            const bool ready = GenApiWire::waitReadable(fd, start + std::min<std::chrono::nanoseconds>(
-                                                                        waitLeft, kCpuCheckPeriod));
-            if (ready) {
-                const Received got = GenApiWire::receive(fd, frame, start + waitLeft);
-                waitLeft -= std::chrono::steady_clock::now() - start;
-                return got;
-            }
-            waitLeft -= std::chrono::steady_clock::now() - start;
-            const std::optional<std::chrono::nanoseconds> worked = engineCpuTime();
-            const std::chrono::nanoseconds work =
-                worked && workedBefore ? *worked - *workedBefore : waitLimit - waitLeft;
-            if (waitLeft <= std::chrono::nanoseconds::zero() || work > limit)
-                return Received::TimedOut;
-        }
-    }
-
-    std::string result(const std::string& payload, const std::string& what, int limitMs)
+    std::string result(const std::string& payload, const Budget& budget)
     {
         GenApiWire::Reader reader(payload);
         uint32_t status = 0;
         if (!reader.get32(status))
-            lost(Received::Malformed, what, limitMs);
+            lost(Loss::OutOfTurn, budget);
         std::string text = reader.rest();
         switch (static_cast<Status>(status)) {
         case Status::Ok:

@@ -11,7 +11,7 @@
 // in a process of its own ("quarn_genapi_engine", beside the program or
 // where the build put it), which reaches the camera only through the port
 // the node map is connected to. The description is checked there before the
-// engine builds anything; an engine that crashes, or takes longer than its
+// engine evaluates anything; an engine that crashes, or takes longer than its
 // time limit, fails that node map's call with a GenICam RuntimeException and
 // leaves the program as it was.
 //
@@ -218,13 +218,15 @@ private:
 // How node maps start their engines: the program (empty: the one found
 // beside the running program, else the one the build made) and the limits
 // on the engine's own processor time for loading a description and for one
-// call after that (an engine that waits without working is ended at four
-// times the limit; the time spent in the port is not counted).
+// call after that. Whatever takes its time (the engine working or waiting,
+// the port, the connection), a call ends at four times its limit; and a
+// call moves at most 1 MiB through the port. A call reads or executes one
+// feature: the identity's reads take milliseconds and a hundred bytes.
 struct EngineSettings
 {
     std::string program;
     int loadMs = 30000;
-    int callMs = 10000;
+    int callMs = 5000;
 };
 // Settings for the engines started from now on (tests).
 void setEngineSettings(const EngineSettings& settings);

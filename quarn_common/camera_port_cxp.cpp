@@ -66,12 +66,11 @@ void CameraPortCXP::open(const QString& descriptionUrl)
         const auto url = Common::Genicam::parseUrl(descriptionUrl);
         bool fetched = false;
         auto text = Common::Genicam::getXml(url, static_cast<GenApi::CPortImpl*>(this), &fetched);
-        bool refusedCamera = false;
         QString failure;
         try {
-            readIdentity(text, refusedCamera);
+            readIdentity(text, !fetched);
         } catch (const Common::GeneralException& e) {
-            if (fetched || refusedCamera)
+            if (fetched)
                 throw;
             failure = QString::fromUtf8(e.message());
         } catch (const std::exception& e) {
@@ -82,8 +81,10 @@ void CameraPortCXP::open(const QString& descriptionUrl)
         if (!failure.isEmpty()) {
             // A cached description that cannot serve this camera (refused,
             // or not leading to its identity: a file an earlier version
-            // wrote, one of another camera under the same name) is set
-            // aside for the camera's own, which replaces it once it serves.
+            // wrote, one of another camera under the same name, which reads
+            // another vendor or model) is set aside for the camera's own,
+            // which replaces it once it serves; the vendor is read first
+            // again through that one.
             COMMON_LOG(7, QStringLiteral("GenICam: cached description \"%1.xml\" not used: %2")
                               .arg(url->fileBaseName, failure));
             deviceVendorName.clear();
@@ -92,7 +93,7 @@ void CameraPortCXP::open(const QString& descriptionUrl)
             firmwareVersion = 0;
             text = Common::Genicam::fetchXml(url, static_cast<GenApi::CPortImpl*>(this));
             fetched = true;
-            readIdentity(text, refusedCamera);
+            readIdentity(text, false);
         }
         // Cached only once the whole identity has been read through it.
         if (fetched)
@@ -109,8 +110,13 @@ void CameraPortCXP::open(const QString& descriptionUrl)
     }
 }
 
-void CameraPortCXP::readIdentity(const std::shared_ptr<Common::Buffer>& text, bool& refusedCamera)
+void CameraPortCXP::readIdentity(const std::shared_ptr<Common::Buffer>& text, bool cached)
 {
+    const auto refuse = [&](const QString& why, int line) {
+        if (cached)
+            Common::throwUnlogged(why, recordFile(), line);
+        logAndThrow(why, line);
+    };
     nodeMap.reset();
     nodeMap = std::make_unique<GenApi::CNodeMapRef>("Device");
     const char* xml = reinterpret_cast<const char*>(text->data());
@@ -123,17 +129,14 @@ void CameraPortCXP::readIdentity(const std::shared_ptr<Common::Buffer>& text, bo
     QString value = stringFeature(*nodeMap, "DeviceVendorName", present);
     if (present)
         deviceVendorName = value;
-    if (!deviceVendorName.startsWith(QStringLiteral("Norvale"))) {
-        refusedCamera = true;
-        CXP_THROW(QStringLiteral("Found camera from other vendor \"%1\"").arg(deviceVendorName));
-    }
+    if (!deviceVendorName.startsWith(QStringLiteral("Norvale")))
+        refuse(QStringLiteral("Found camera from other vendor \"%1\"").arg(deviceVendorName), __LINE__);
     value = stringFeature(*nodeMap, "DeviceModelName", present);
     if (present)
         modelName = value;
-    if (!isCoaXPressModel(modelName)) {
-        refusedCamera = true;
-        CXP_THROW(QStringLiteral("Unexpectedly found non-CoaXPress Norvale camera \"%1\"").arg(modelName));
-    }
+    if (!isCoaXPressModel(modelName))
+        refuse(QStringLiteral("Unexpectedly found non-CoaXPress Norvale camera \"%1\"").arg(modelName),
+               __LINE__);
     value = stringFeature(*nodeMap, "DeviceID", present);
     if (present)
         serialNumber = value.toUpper();

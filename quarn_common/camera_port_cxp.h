@@ -68,10 +68,10 @@ public:
 
 private:
     // Loads the description and reads the identity through it: the vendor
-    // name, then the rest. `refusedCamera` tells a camera refused for its
-    // identity (another vendor, not a CoaXPress model) from a description
-    // that failed.
-    void readIdentity(const std::shared_ptr<Common::Buffer>& text, bool& refusedCamera);
+    // name, then the rest. Another vendor or a model that is no CoaXPress
+    // camera refuses the camera, logged, unless the description is a cached
+    // one: that is the cache's fault, and its caller says so.
+    void readIdentity(const std::shared_ptr<Common::Buffer>& text, bool cached);
     // Fails a GenApi access outside the 32-bit register space.
     void checkRegisterSpace(const char* verb, int64_t address, int64_t length);
     // "GenTL: Failed to <verb> <length> byte(s) at address 0x<address>".

@@ -1,7 +1,8 @@
 // Node-map loads per second: the simulated camera's description (read once
 // through the stand-in producer) loaded into a node map "Device", connected
 // to the device's port, and its four identity features read, as opening a
-// CoaXPress port does; beside it the four reads alone on a loaded map.
+// CoaXPress port does; beside it the four reads alone on a loaded map, and
+// the load of a description as large as real ones come.
 
 #include "Common/gentl/gentl_producer.h"
 #include "platform/genapi.h"
@@ -102,6 +103,38 @@ void IdentityReadsOnLoadedMap(benchmark::State& state)
     state.SetLabel("sets of four reads");
 }
 BENCHMARK(IdentityReadsOnLoadedMap)->Unit(benchmark::kMicrosecond);
+
+// The same with 20000 nodes more: 10000 registers, each read by a
+// SwissKnife, and an enumeration of 1000 entries; about 1.3 MB of text,
+// as large as real descriptions come.
+void LargeNodeMapLoadWithIdentity(benchmark::State& state)
+{
+    Rig& r = rig();
+    std::string xml = r.xml.substr(0, r.xml.find('\0'));
+    std::string nodes = "<Enumeration Name=\"BenchEnumeration\">";
+    for (int i = 0; i < 1000; ++i)
+        nodes += "<EnumEntry Name=\"Entry" + std::to_string(i) + "\"><Value>" + std::to_string(i) +
+                 "</Value></EnumEntry>";
+    nodes += "<Value>0</Value></Enumeration>\n";
+    for (int i = 0; i < 10000; ++i) {
+        const std::string n = std::to_string(i);
+        nodes += "<IntReg Name=\"BenchReg" + n + "\"><Address>" + std::to_string(0x100000 + 4 * i) +
+                 "</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort></IntReg>\n"
+                 "<IntSwissKnife Name=\"BenchKnife" +
+                 n + "\"><pVariable Name=\"R\">BenchReg" + n +
+                 "</pVariable><Formula>R + 1</Formula></IntSwissKnife>\n";
+    }
+    xml.insert(xml.find("  <Port Name=\"Device\""), nodes);
+    for (auto _ : state) {
+        GenApi::CNodeMapRef map("Device");
+        map._LoadXMLFromString(xml);
+        map._Connect(r.port.get());
+        benchmark::DoNotOptimize(readIdentity(map));
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("node maps");
+}
+BENCHMARK(LargeNodeMapLoadWithIdentity)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

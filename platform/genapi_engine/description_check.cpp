@@ -1,9 +1,10 @@
 #include "platform/genapi_engine/description_check.h"
 
+#include <libxml/parser.h>
+
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace GenApiEngine {
 
@@ -11,82 +12,34 @@ namespace {
 
 constexpr long long kRegisterSpace = 1LL << 32;
 
-bool named(const xmlNode* node, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
-}
-
-std::string tagOf(const xmlNode* node)
-{
-    return reinterpret_cast<const char*>(node->name);
-}
-
-std::string trimmedText(const xmlNode* node)
-{
-    std::string text;
-    // Only the element's own text: the text of nodes written inside a
-    // reference is theirs.
-    for (const xmlNode* child = node->children; child; child = child->next) {
-        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE)
-            text += reinterpret_cast<const char*>(child->content ? child->content : BAD_CAST "");
-    }
-    const auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return {};
-    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
-}
-
-std::string attribute(const xmlNode* node, const char* name)
-{
-    xmlChar* value = xmlGetProp(node, BAD_CAST name);
-    std::string text = value ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
-    return text;
-}
-
-bool hasElementChildren(const xmlNode* node)
-{
-    for (const xmlNode* child = node->children; child; child = child->next)
-        if (child->type == XML_ELEMENT_NODE)
-            return true;
-    return false;
-}
-
-// A link to another node: "p" and a capital ("pValue", "pIsAvailable").
-bool isReference(const xmlNode* node)
-{
-    const char* tag = reinterpret_cast<const char*>(node->name);
-    return tag[0] == 'p' && tag[1] >= 'A' && tag[1] <= 'Z';
-}
-
 // How often the engine evaluates what a reference names for one value of
 // its node, 0 for references it does not follow then. A register's address,
 // index and length are evaluated up to three times a read (its cache key,
 // the address, the index that scales by the length).
-uint64_t timesFollowed(const std::string& tag)
+uint64_t timesFollowed(ArvGcPropertyNodeType type)
 {
-    if (tag == "pAddress" || tag == "pIndex" || tag == "pLength" || tag == "pOffset")
+    switch (type) {
+    case ARV_GC_PROPERTY_NODE_TYPE_P_ADDRESS:
+    case ARV_GC_PROPERTY_NODE_TYPE_P_INDEX:
+    case ARV_GC_PROPERTY_NODE_TYPE_P_LENGTH:
         return 3;
-    static const char* const once[] = {"pValue",        "pVariable",     "pPort",     "pValueIndexed",
-                                       "pValueDefault", "pCommandValue", "pValueCopy"};
-    return std::any_of(std::begin(once), std::end(once), [&](const char* kind) { return tag == kind; }) ? 1
-                                                                                                        : 0;
+    case ARV_GC_PROPERTY_NODE_TYPE_P_VALUE:
+    case ARV_GC_PROPERTY_NODE_TYPE_P_VARIABLE:
+    case ARV_GC_PROPERTY_NODE_TYPE_P_PORT:
+    case ARV_GC_PROPERTY_NODE_TYPE_P_VALUE_INDEXED:
+    case ARV_GC_PROPERTY_NODE_TYPE_P_VALUE_DEFAULT:
+    case ARV_GC_PROPERTY_NODE_TYPE_P_COMMAND_VALUE:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
+// An index's offset node is evaluated as often as the index.
+constexpr uint64_t kOffsetTimes = 3;
 // Nodes written inside another node (a SwissKnife that computes a register's
 // address) are evaluated with it, as often as an address.
 constexpr uint64_t kInlineTimes = 3;
-
-// Numbers as the engine reads them: decimal, or hexadecimal after "0x".
-bool parse(const std::string& text, long long& value)
-{
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtoll(text.c_str(), &end, 0);
-    return errno == 0 && end && *end == '\0';
-}
 
 uint64_t saturatedAdd(uint64_t a, uint64_t b, uint64_t cap)
 {
@@ -100,121 +53,297 @@ uint64_t saturatedTimes(uint64_t a, uint64_t b, uint64_t cap)
     return a > cap / b ? cap : std::min(cap, a * b);
 }
 
+bool isContainer(ArvDomNode* node)
+{
+    return ARV_IS_GC_REGISTER_DESCRIPTION_NODE(node) || ARV_IS_GC_GROUP_NODE(node);
+}
+
+// The element children of an engine node, in order.
+template <typename Visit> void forEachElement(ArvDomNode* parent, Visit&& visit)
+{
+    for (ArvDomNode* child = arv_dom_node_get_first_child(parent); child;
+         child = arv_dom_node_get_next_sibling(child))
+        if (ARV_IS_GC_NODE(child))
+            visit(child);
+}
+
 } // namespace
 
-DescriptionCheck::DescriptionCheck(const xmlNode* root)
+// --- The text as the engine's parser reads it -------------------------------
+
+// Reads a description with the engine's own parser in the engine's own mode
+// (libxml2's first SAX interface, which passes qualified names and
+// attributes as written), so that an attribute holds exactly what the
+// engine's node is given.
+struct TextReader
 {
-    addNodesIn(root);
-    resolve();
+    explicit TextReader(DescriptionText& text) : text(text) {}
+
+    DescriptionText& text;
+    xmlParserCtxtPtr context = nullptr;
+    std::vector<int32_t> open; // the elements not yet ended
+    std::unordered_map<std::string, uint32_t> tagIndex;
+
+    static thread_local TextReader* current;
+
+    uint32_t tagOf(const char* name)
+    {
+        const auto [at, added] = tagIndex.emplace(name, static_cast<uint32_t>(text.tagNames.size()));
+        if (added)
+            text.tagNames.push_back(name);
+        return at->second;
+    }
+
+    static void start(void* context, const xmlChar* name, const xmlChar** attributes)
+    {
+        TextReader& reader = *current;
+        reader.context = static_cast<xmlParserCtxtPtr>(context);
+        auto& elements = reader.text.parsed;
+        const auto self = static_cast<int32_t>(elements.size());
+        DescriptionText::Element element{};
+        element.tag = reader.tagOf(reinterpret_cast<const char*>(name));
+        element.line = reader.context->input ? static_cast<uint32_t>(reader.context->input->line) : 0;
+        element.firstChild = element.nextSibling = element.lastChild = element.offsetFrom = -1;
+        // An index takes its offset from the last of its Offset and pOffset
+        // attributes, as the engine does.
+        for (int i = 0; attributes && attributes[i] && attributes[i + 1]; i += 2) {
+            const char* attribute = reinterpret_cast<const char*>(attributes[i]);
+            if (std::strcmp(attribute, "Offset") == 0) {
+                element.offsetFrom = -1;
+            } else if (std::strcmp(attribute, "pOffset") == 0) {
+                element.offsetFrom = static_cast<int32_t>(reader.text.offsets.size());
+                reader.text.offsets.emplace_back(reinterpret_cast<const char*>(attributes[i + 1]));
+            }
+        }
+        elements.push_back(element);
+        if (!reader.open.empty()) {
+            DescriptionText::Element& parent = elements[static_cast<std::size_t>(reader.open.back())];
+            if (parent.lastChild < 0)
+                parent.firstChild = self;
+            else
+                elements[static_cast<std::size_t>(parent.lastChild)].nextSibling = self;
+            parent.lastChild = self;
+        }
+        reader.open.push_back(self);
+    }
+
+    static void end(void*, const xmlChar*)
+    {
+        if (!current->open.empty())
+            current->open.pop_back();
+    }
+
+    // Entities would let the engine's parser and ours read different texts,
+    // and an external one names a file of this machine: no GenICam
+    // description declares any.
+    static void entity(void*, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+    {
+        current->declaresEntities = true;
+    }
+    static void unparsedEntity(void*, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        current->declaresEntities = true;
+    }
+    static void subset(void*, const xmlChar*, const xmlChar* externalId, const xmlChar* systemId)
+    {
+        if (externalId || systemId)
+            current->declaresEntities = true;
+    }
+    static void quiet(void*, const char*, ...) {}
+
+    bool declaresEntities = false;
+};
+
+thread_local TextReader* TextReader::current = nullptr;
+
+DescriptionText::DescriptionText(const std::string& xml)
+{
+    TextReader reader(*this);
+    xmlSAXHandler handler{};
+    handler.startElement = TextReader::start;
+    handler.endElement = TextReader::end;
+    handler.entityDecl = TextReader::entity;
+    handler.unparsedEntityDecl = TextReader::unparsedEntity;
+    handler.internalSubset = TextReader::subset;
+    handler.externalSubset = TextReader::subset;
+    handler.warning = TextReader::quiet;
+    handler.error = TextReader::quiet;
+    handler.fatalError = TextReader::quiet;
+    TextReader::current = &reader;
+    // No user data: the callbacks are given the parser's context, which
+    // knows the line.
+    const int failed = xmlSAXUserParseMemory(
+        &handler, nullptr, xml.data(),
+        static_cast<int>(std::min<std::size_t>(xml.size(), std::numeric_limits<int>::max())));
+    TextReader::current = nullptr;
+    if (reader.declaresEntities)
+        refusal = "The device description declares entities";
+    else if (failed || parsed.empty())
+        refusal = "The device description is not well-formed XML";
+    else if (tagNames[parsed.front().tag] != "RegisterDescription")
+        refusal = "The device description holds no GenICam node map";
+}
+
+// --- The check ----------------------------------------------------------------
+
+DescriptionCheck::DescriptionCheck(ArvGc* genicam, const DescriptionText& text)
+{
+    addNodes(genicam, text);
+    for (const Link& link : links) {
+        const auto found = vertexOf.find(link.to);
+        if (found != vertexOf.end())
+            vertices[link.from].edges.push_back({found->second, link.times});
+    }
+    links.clear();
+    links.shrink_to_fit();
     if (refusal.empty())
         refusal = findLoopsAndWork();
 }
 
-std::size_t DescriptionCheck::addVertex(const xmlNode* element)
+std::size_t DescriptionCheck::addVertex(ArvGcNode* node, const DescriptionText& text, int32_t element)
 {
-    const std::string name = attribute(element, "Name");
-    vertices.push_back(Vertex{element, name, {}, {}});
-    const std::size_t index = vertices.size() - 1;
-    if (!name.empty())
-        byName.emplace(name, index);
-    return index;
+    const char* name = arv_gc_feature_node_get_name(ARV_GC_FEATURE_NODE(node));
+    const uint32_t line = element >= 0 ? text.elements()[static_cast<std::size_t>(element)].line : 0;
+    vertices.push_back(Vertex{node, arv_dom_node_get_node_name(ARV_DOM_NODE(node)), name, line, {}});
+    vertexOf.emplace(node, vertices.size() - 1);
+    return vertices.size() - 1;
 }
 
-// The nodes of a description or of one of its groups.
-void DescriptionCheck::addNodesIn(const xmlNode* parent)
+// Every node of the engine's tree, each matched with the element it was
+// built from: the engine builds its nodes from the elements in the order
+// they are written and leaves out those it does not know, with all they
+// hold, so an element is the next one among its siblings whose tag makes a
+// node of the same kind.
+void DescriptionCheck::addNodes(ArvGc* genicam, const DescriptionText& text)
 {
-    for (const xmlNode* node = parent->children; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE)
-            continue;
-        if (named(node, "Group"))
-            addNodesIn(node);
-        else
-            addNode(node);
-    }
-}
+    const auto& elements = text.elements();
+    // The kind of node each tag makes, empty for none.
+    std::vector<std::string> kindOfTag(text.tags().size());
+    std::vector<unsigned char> kindKnown(text.tags().size(), 0);
+    const auto kindOf = [&](uint32_t tag) -> const std::string& {
+        if (!kindKnown[tag]) {
+            kindKnown[tag] = 1;
+            ArvDomElement* made =
+                arv_dom_document_create_element(ARV_DOM_DOCUMENT(genicam), text.tags()[tag].c_str());
+            if (made) {
+                kindOfTag[tag] = arv_dom_node_get_node_name(ARV_DOM_NODE(made));
+                g_object_unref(made);
+            }
+        }
+        return kindOfTag[tag];
+    };
 
-// One node and every node written inside it, named or not.
-void DescriptionCheck::addNode(const xmlNode* element)
-{
     struct Pending
     {
-        const xmlNode* element;
-        std::size_t parent;
-        bool hasParent;
-        uint64_t times; // evaluations for one of the parent's; 0: not followed
+        ArvDomNode* node;
+        int32_t element;
+        std::size_t vertex; // the node's own; none for a container
+        bool container;
     };
-    std::vector<Pending> pending{{element, 0, false, 0}};
+    ArvDomElement* root = arv_dom_document_get_document_element(ARV_DOM_DOCUMENT(genicam));
+    if (!root)
+        return;
+    std::vector<Pending> pending{{ARV_DOM_NODE(root), elements.empty() ? -1 : 0, 0, true}};
     while (!pending.empty()) {
         const Pending next = pending.back();
         pending.pop_back();
-        const std::size_t self = addVertex(next.element);
-        if (next.hasParent) {
-            // An entry of a register structure reads through the structure's
-            // address and length; anything else written inside a node is
-            // evaluated for it.
-            if (named(next.element, "StructEntry"))
-                vertices[self].edges.push_back({next.parent, 1});
-            else if (next.times)
-                vertices[next.parent].edges.push_back({self, next.times});
-        }
-        for (const xmlNode* child = next.element->children; child; child = child->next) {
-            // Extensions are the vendor's own: the engine never reads them.
-            if (child->type != XML_ELEMENT_NODE || named(child, "Extension"))
-                continue;
-            if (isReference(child)) {
-                const uint64_t times = timesFollowed(tagOf(child));
-                if (times) {
-                    const std::string target = trimmedText(child);
-                    if (!target.empty())
-                        vertices[self].references.push_back({target, times});
-                    // An index may also take its offset from a node.
-                    const std::string offset = attribute(child, "pOffset");
-                    if (!offset.empty())
-                        vertices[self].references.push_back({offset, timesFollowed("pOffset")});
+        int32_t candidate =
+            next.element >= 0 ? elements[static_cast<std::size_t>(next.element)].firstChild : -1;
+        forEachElement(next.node, [&](ArvDomNode* child) {
+            const char* kind = arv_dom_node_get_node_name(child);
+            while (candidate >= 0 && kindOf(elements[static_cast<std::size_t>(candidate)].tag) != kind)
+                candidate = elements[static_cast<std::size_t>(candidate)].nextSibling;
+            const int32_t element = candidate;
+            if (candidate >= 0)
+                candidate = elements[static_cast<std::size_t>(candidate)].nextSibling;
+
+            if (isContainer(child)) {
+                pending.push_back({child, element, 0, true});
+            } else if (ARV_IS_GC_FEATURE_NODE(child)) {
+                const std::size_t self = addVertex(ARV_GC_NODE(child), text, element);
+                if (!next.container) {
+                    // An entry of a register structure reads through the
+                    // structure's address and length; an entry of an
+                    // enumeration is compared once with its value; anything
+                    // else written inside a node is evaluated for it.
+                    if (ARV_IS_GC_STRUCT_ENTRY_NODE(child))
+                        vertices[self].edges.push_back({next.vertex, 1});
+                    else
+                        vertices[next.vertex].edges.push_back(
+                            {self, ARV_IS_GC_ENUM_ENTRY(child) ? 1 : kInlineTimes});
                 }
-                // Nodes written inside a reference stand for its target.
-                for (const xmlNode* inner = child->children; inner; inner = inner->next)
-                    if (inner->type == XML_ELEMENT_NODE)
-                        pending.push_back({inner, self, true, times ? kInlineTimes : 0});
-            } else if (hasElementChildren(child)) {
-                pending.push_back({child, self, true, kInlineTimes});
-            } else if (named(child, "Length")) {
-                checkLength(child, self);
+                pending.push_back({child, element, self, false});
+            } else if (ARV_IS_GC_PROPERTY_NODE(child) && !next.container) {
+                ArvGcPropertyNode* property = ARV_GC_PROPERTY_NODE(child);
+                const ArvGcPropertyNodeType type = arv_gc_property_node_get_node_type(property);
+                if (type == ARV_GC_PROPERTY_NODE_TYPE_LENGTH)
+                    checkLength(property, next.vertex);
+                if (const uint64_t times = timesFollowed(type)) {
+                    if (ArvGcNode* target = arv_gc_property_node_get_linked_node(property))
+                        links.push_back({next.vertex, target, times});
+                    else
+                        dangling.push_back({next.vertex, property, times});
+                }
+                if (type == ARV_GC_PROPERTY_NODE_TYPE_P_INDEX && element >= 0) {
+                    const int32_t offset = elements[static_cast<std::size_t>(element)].offsetFrom;
+                    if (offset >= 0) {
+                        const std::string& name = text.offsetNames()[static_cast<std::size_t>(offset)];
+                        if (ArvGcNode* target = arv_gc_get_node(genicam, name.c_str()))
+                            links.push_back({next.vertex, target, kOffsetTimes});
+                    }
+                }
             }
-        }
+        });
     }
 }
 
-void DescriptionCheck::checkLength(const xmlNode* length, std::size_t owner)
+const std::string& DescriptionCheck::recheck()
+{
+    std::size_t kept = 0;
+    for (const Dangling& reference : dangling) {
+        ArvGcNode* target = arv_gc_property_node_get_linked_node(reference.reference);
+        const auto found = target ? vertexOf.find(target) : vertexOf.end();
+        if (found == vertexOf.end())
+            dangling[kept++] = reference;
+        else
+            vertices[reference.from].edges.push_back({found->second, reference.times});
+    }
+    const bool relinked = kept < dangling.size();
+    dangling.resize(kept);
+    if (relinked && refusal.empty())
+        refusal = findLoopsAndWork();
+    return refusal;
+}
+
+void DescriptionCheck::checkLength(ArvGcPropertyNode* length, std::size_t owner)
 {
     if (!refusal.empty())
         return;
-    const std::string text = trimmedText(length);
-    long long value = 0;
-    if (parse(text, value) && value > 0 && value <= kRegisterSpace)
+    // The length as the engine reads it.
+    const gint64 value = arv_gc_property_node_get_int64(length, nullptr);
+    if (value > 0 && value <= kRegisterSpace)
         return;
-    refusal = "The device description gives the register \"" + shown(owner) + "\" the length " + text +
-              ", outside the register space";
-}
-
-void DescriptionCheck::resolve()
-{
-    for (Vertex& vertex : vertices) {
-        for (const auto& [name, times] : vertex.references) {
-            // A name given twice stands for both nodes.
-            const auto range = byName.equal_range(name);
-            for (auto it = range.first; it != range.second; ++it)
-                vertex.edges.push_back({it->second, times});
-        }
-    }
+    const char* text = arv_gc_property_node_get_string(length, nullptr);
+    refusal = "The device description gives the register \"" + shown(owner) + "\" the length " +
+              (text ? text : "") + ", outside the register space";
 }
 
 std::string DescriptionCheck::shown(std::size_t vertex) const
 {
     const Vertex& v = vertices[vertex];
-    if (!v.name.empty())
+    if (v.name && *v.name)
         return v.name;
-    return tagOf(v.element) + " at line " + std::to_string(xmlGetLineNo(v.element));
+    return std::string(v.tag ? v.tag : "node") + (v.line ? " at line " + std::to_string(v.line) : "");
+}
+
+// A name with blanks at either end in quotes, so that they show.
+std::string DescriptionCheck::quoted(std::size_t vertex) const
+{
+    const std::string text = shown(vertex);
+    const char* const blanks = " \t\r\n";
+    if (std::strchr(blanks, text.front()) || std::strchr(blanks, text.back()))
+        return "\"" + text + "\"";
+    return text;
 }
 
 // Depth-first over the followed references, without recursion of our own:
@@ -251,11 +380,11 @@ std::string DescriptionCheck::findLoopsAndWork() const
                 chain[vertex] = longest + 1;
                 work[vertex] = total;
                 if (chain[vertex] > kMaxChain) {
-                    return "The device description's references from " + shown(vertex) + " chain more than " +
-                           std::to_string(kMaxChain) + " nodes";
+                    return "The device description's references from " + quoted(vertex) +
+                           " chain more than " + std::to_string(kMaxChain) + " nodes";
                 }
                 if (work[vertex] > kMaxWork) {
-                    return "The device description's references from " + shown(vertex) + " take more than " +
+                    return "The device description's references from " + quoted(vertex) + " take more than " +
                            std::to_string(kMaxWork) + " evaluations for one value";
                 }
                 state[vertex] = Done;
@@ -282,42 +411,34 @@ std::string DescriptionCheck::loopText(const std::vector<std::pair<std::size_t, 
     for (const auto& step : path) {
         inLoop = inLoop || step.first == again;
         if (inLoop)
-            text += shown(step.first) + " -> ";
+            text += quoted(step.first) + " -> ";
     }
-    return text + shown(again);
+    return text + quoted(again);
 }
 
-std::vector<std::string> DescriptionCheck::registersReachedFrom(const std::string& name) const
+std::vector<std::pair<ArvGcNode*, std::string>> DescriptionCheck::registersReachedFrom(ArvGcNode* node) const
 {
-    static const char* const registerKinds[] = {"IntReg",   "MaskedIntReg", "FloatReg", "StringReg",
-                                                "Register", "StructEntry",  "ConfRom"};
-    std::vector<std::string> ordered;
+    std::vector<std::pair<ArvGcNode*, std::string>> ordered;
+    const auto found = vertexOf.find(node);
+    if (found == vertexOf.end())
+        return ordered;
     std::vector<unsigned char> seen(vertices.size(), 0);
-    std::vector<std::pair<std::size_t, std::size_t>> path;
-    const auto range = byName.equal_range(name);
-    for (auto it = range.first; it != range.second; ++it) {
-        if (seen[it->second])
-            continue;
-        seen[it->second] = 1;
-        path.push_back({it->second, 0});
-        while (!path.empty()) {
-            auto& [vertex, next] = path.back();
-            const std::vector<Edge>& edges = vertices[vertex].edges;
-            if (next < edges.size()) {
-                const std::size_t target = edges[next++].to;
-                if (!seen[target]) {
-                    seen[target] = 1;
-                    path.push_back({target, 0});
-                }
-                continue;
+    std::vector<std::pair<std::size_t, std::size_t>> path{{found->second, 0}};
+    seen[found->second] = 1;
+    while (!path.empty()) {
+        auto& [vertex, next] = path.back();
+        const std::vector<Edge>& edges = vertices[vertex].edges;
+        if (next < edges.size()) {
+            const std::size_t target = edges[next++].to;
+            if (!seen[target]) {
+                seen[target] = 1;
+                path.push_back({target, 0});
             }
-            const Vertex& done = vertices[vertex];
-            const bool isRegister = std::any_of(std::begin(registerKinds), std::end(registerKinds),
-                                                [&](const char* kind) { return named(done.element, kind); });
-            if (isRegister && !done.name.empty())
-                ordered.push_back(done.name);
-            path.pop_back();
+            continue;
         }
+        if (ARV_IS_GC_REGISTER(vertices[vertex].node))
+            ordered.push_back({vertices[vertex].node, shown(vertex)});
+        path.pop_back();
     }
     return ordered;
 }

@@ -75,7 +75,6 @@ private:
 
 struct Engine
 {
-    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> document{nullptr, xmlFreeDoc};
     std::unique_ptr<GenApiEngine::DescriptionCheck> check;
     ArvGc* gc = nullptr;
     ArvDevice* device = nullptr;
@@ -222,30 +221,10 @@ void load(const std::string& xml)
         return;
     }
     // The engine builds what it can from a broken text; a description must
-    // be well-formed XML as a whole.
-    xmlDoc* parsed = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "description.xml", nullptr,
-                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    engine.document.reset(parsed);
-    if (!parsed) {
-        answer(Status::Runtime, "The device description is not well-formed XML");
-        return;
-    }
-    // Entities would let the engine's parser and the check read different
-    // texts, and an external one names a file of this machine: no GenICam
-    // description declares any.
-    if (parsed->extSubset ||
-        (parsed->intSubset && (parsed->intSubset->entities || parsed->intSubset->pentities))) {
-        answer(Status::Runtime, "The device description declares entities");
-        return;
-    }
-    const xmlNode* top = xmlDocGetRootElement(parsed);
-    if (!top || xmlStrcmp(top->name, BAD_CAST "RegisterDescription") != 0) {
-        answer(Status::Runtime, "The device description holds no GenICam node map");
-        return;
-    }
-    engine.check = std::make_unique<GenApiEngine::DescriptionCheck>(top);
-    if (!engine.check->fault().empty()) {
-        answer(Status::Runtime, engine.check->fault());
+    // be well-formed XML as a whole, and declare no entities.
+    const GenApiEngine::DescriptionText text(xml);
+    if (!text.fault().empty()) {
+        answer(Status::Runtime, text.fault());
         return;
     }
     engine.device = ARV_DEVICE(g_object_new(quarn_engine_device_get_type(), nullptr));
@@ -254,6 +233,13 @@ void load(const std::string& xml)
     if (!root || !ARV_IS_GC_REGISTER_DESCRIPTION_NODE(root) ||
         !arv_dom_node_has_child_nodes(ARV_DOM_NODE(root))) {
         answer(Status::Runtime, "The device description holds no GenICam node map");
+        return;
+    }
+    // Nothing is evaluated before the whole description has been checked,
+    // on the nodes the engine has just built from it.
+    engine.check = std::make_unique<GenApiEngine::DescriptionCheck>(gc, text);
+    if (!engine.check->fault().empty()) {
+        answer(Status::Runtime, engine.check->fault());
         return;
     }
     // Every read reaches the device.
@@ -283,20 +269,18 @@ void kind(const std::string& name)
 // node computes, or that the camera itself supplies, is known only now: every
 // register the request reaches is measured first, each after those its own
 // length and address depend on, with the reads the engine will see again.
-bool lengthsFit(const std::string& name)
+bool lengthsFit(ArvGcNode* node)
 {
-    for (const std::string& registerName : engine.check->registersReachedFrom(name)) {
-        ArvGcNode* node = nodeNamed(registerName);
-        if (!node || !ARV_IS_GC_REGISTER(node))
-            continue;
+    for (const auto& [reached, shown] : engine.check->registersReachedFrom(node)) {
         GError* error = nullptr;
-        const gint64 length = static_cast<gint64>(arv_gc_register_get_length(ARV_GC_REGISTER(node), &error));
+        const gint64 length =
+            static_cast<gint64>(arv_gc_register_get_length(ARV_GC_REGISTER(reached), &error));
         if (error) {
             answerError(error);
             return false;
         }
         if (length < 1 || length > static_cast<gint64>(GenApiWire::kMaxData)) {
-            answer(Status::Runtime, "The length of the register \"" + registerName + "\" is " +
+            answer(Status::Runtime, "The length of the register \"" + shown + "\" is " +
                                         std::to_string(length) + ", outside 1 to " +
                                         std::to_string(GenApiWire::kMaxData) + " bytes");
             return false;
@@ -314,7 +298,12 @@ void evaluate(const std::string& name, bool command)
                "Node " + name + (command ? " is not a command" : " is not a string feature"));
         return;
     }
-    if (!lengthsFit(name))
+    // What an earlier call wrote may have joined references into a loop.
+    if (!engine.check->fault().empty()) {
+        answer(Status::Runtime, engine.check->fault());
+        return;
+    }
+    if (!lengthsFit(node))
         return;
     GError* error = nullptr;
     const char* value = nullptr;
@@ -322,6 +311,7 @@ void evaluate(const std::string& name, bool command)
         arv_gc_command_execute(ARV_GC_COMMAND(node), &error);
     else
         value = arv_gc_string_get_value(ARV_GC_STRING(node), &error);
+    engine.check->recheck();
     if (error)
         answerError(error);
     else

@@ -45,6 +45,11 @@ Received readAll(int fd, char* data, std::size_t size,
 
 bool waitReadable(int fd, const std::optional<std::chrono::steady_clock::time_point>& deadline)
 {
+    return waitFor(fd, POLLIN, deadline);
+}
+
+bool waitFor(int fd, short events, const std::optional<std::chrono::steady_clock::time_point>& deadline)
+{
     for (;;) {
         int timeoutMs = -1;
         if (deadline) {
@@ -54,7 +59,7 @@ bool waitReadable(int fd, const std::optional<std::chrono::steady_clock::time_po
                 return false;
             timeoutMs = static_cast<int>(std::min<long long>(left.count() + 1, 60000));
         }
-        pollfd watched{fd, POLLIN, 0};
+        pollfd watched{fd, events, 0};
         const int ready = ::poll(&watched, 1, timeoutMs);
         if (ready > 0)
             return true;
@@ -63,14 +68,32 @@ bool waitReadable(int fd, const std::optional<std::chrono::steady_clock::time_po
     }
 }
 
+std::string header(Type type, std::size_t size)
+{
+    std::string text;
+    put32(text, static_cast<uint32_t>(type));
+    put32(text, static_cast<uint32_t>(size));
+    return text;
+}
+
 bool send(int fd, Type type, const std::string& payload)
 {
     if (payload.size() > kMaxPayload)
         return false;
-    std::string header;
-    put32(header, static_cast<uint32_t>(type));
-    put32(header, static_cast<uint32_t>(payload.size()));
-    return sendAll(fd, header.data(), header.size()) && sendAll(fd, payload.data(), payload.size());
+    const std::string head = header(type, payload.size());
+    return sendAll(fd, head.data(), head.size()) && sendAll(fd, payload.data(), payload.size());
+}
+
+long sendNow(int fd, const char* data, std::size_t size)
+{
+    for (;;) {
+        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent >= 0)
+            return static_cast<long>(sent);
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
 }
 
 Received receive(int fd, Frame& frame, const std::optional<std::chrono::steady_clock::time_point>& deadline)

@@ -70,11 +70,23 @@ enum class Received
     Malformed, // a length past the bound, or an unknown type
 };
 
-// Sends one frame whole; false when the peer is gone.
+// Sends one frame whole, waiting as long as the peer takes; false when the
+// peer is gone.
 bool send(int fd, Type type, const std::string& payload);
 
-// Waits until input arrives or `deadline` passes; false when the deadline
-// passed first. A closed peer counts as input (the read reports it).
+// The header of a frame of `type` whose payload is `size` bytes.
+std::string header(Type type, std::size_t size);
+
+// Sends what the connection takes of `data` now, without waiting: the bytes
+// sent (0 when it takes none now), or -1 when the peer is gone.
+long sendNow(int fd, const char* data, std::size_t size);
+
+// Waits until the connection is ready for `events` (POLLIN, POLLOUT) or
+// `deadline` passes; false when the deadline passed first. A closed peer
+// counts as ready (the read or send reports it).
+bool waitFor(int fd, short events, const std::optional<std::chrono::steady_clock::time_point>& deadline);
+
+// waitFor input.
 bool waitReadable(int fd, const std::optional<std::chrono::steady_clock::time_point>& deadline);
 
 // Reads one frame, waiting until `deadline` at most (no deadline: as long

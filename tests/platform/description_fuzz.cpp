@@ -1,7 +1,12 @@
 // Hostile GenICam descriptions, generated, against the description check and
 // the engine together: every node kind, named and written inside others,
 // every kind of reference (followed to read a value or not), constant and
-// computed lengths and addresses, fan-out, loops and self-references. Each
+// computed lengths and addresses, fan-out, loops and self-references; names
+// spelled with blanks, character references and escaped "&" (the same way
+// or not where they are named and where they are used), prefixed Name
+// attributes and elements, names given to several nodes (a few, or
+// thousands with as many references), enumerations of thousands of entries,
+// and registers of up to 16 MiB, summing to more on one value. Each
 // case runs in a child process of its own: it loads the description into a
 // node map over a register space of plain memory, reads the identity
 // features and executes the acquisition commands. A case fails when that
@@ -9,9 +14,12 @@
 // (it died or ran out of time) is counted, and is a failure with --strict.
 //
 //   description_fuzz [--cases N] [--seed S] [--jobs J] [--strict] [--show N] [--reasons]
+//                    [--engine PROGRAM]
 //
 // --show N prints case N's description; --reasons runs the cases one after
-// another in this process and prints what the node map said of each.
+// another in this process and prints what the node map said of each;
+// --engine runs them against another engine program (an older one, or one
+// built without its check, to see what the check keeps from the engine).
 //
 // It prints one line of counts and exits non-zero when a case failed.
 
@@ -51,13 +59,23 @@ public:
         // and lie freely.
         forwardOnly = chance(70);
         badLengths = chance(30) ? between(5, 50) : 0;
+        oddNames = chance(25);
+        largeEnumerations = chance(10);
+        bigRegisters = chance(10);
         for (const char* name : kIdentity)
             names.push_back(name);
         for (const char* name : kCommands)
             names.push_back(name);
         const int count = between(3, 40);
-        for (int i = 0; i < count; ++i)
-            names.push_back("N" + std::to_string(i));
+        const bool repeats = chance(25);
+        for (int i = 0; i < count; ++i) {
+            // Now and then a name given before, to another node.
+            if (repeats && chance(20))
+                names.push_back(
+                    names[static_cast<std::size_t>(between(0, static_cast<int>(names.size()) - 1))]);
+            else
+                names.push_back("N" + std::to_string(i));
+        }
         // Now and then a chain of SwissKnifes that read the next one two or
         // three times each, under the vendor name's address: work that
         // multiplies with every level.
@@ -67,7 +85,7 @@ public:
             "StandardNameSpace=\"None\" SchemaMajorVersion=\"1\" SchemaMinorVersion=\"1\" "
             "SchemaSubMinorVersion=\"0\" MajorVersion=\"1\" MinorVersion=\"0\" SubMinorVersion=\"0\" "
             "ProductGuid=\"0\" VersionGuid=\"0\" "
-            "xmlns=\"http://www.genicam.org/GenApi/Version_1_1\">\n";
+            "xmlns=\"http://www.genicam.org/GenApi/Version_1_1\" xmlns:x=\"urn:quarn:fuzz\">\n";
         const bool grouped = chance(10);
         if (grouped)
             text += "<Group Comment=\"g\">\n";
@@ -82,6 +100,18 @@ public:
         }
         for (int i = between(0, 3); i > 0; --i)
             text += node(pickKind({}), {}, 0); // nodes without a name
+        if (chance(3)) {
+            // Thousands of nodes of one name, and as many references to it.
+            const std::string repeated = pickName();
+            const int copies = between(500, 4000);
+            for (int i = 0; i < copies; ++i)
+                text += "<Integer Name=\"" + spellAttribute(repeated) + "\"><Value>" + number() +
+                        "</Value></Integer>\n";
+            for (int i = 0; i < copies; ++i)
+                text += "<IntSwissKnife Name=\"R" + std::to_string(i) + "\">" +
+                        element("pVariable", spellText(repeated), " Name=\"A\"") + element("Formula", "A") +
+                        "</IntSwissKnife>\n";
+        }
         if (grouped)
             text += "</Group>\n";
         if (chance(90))
@@ -114,7 +144,7 @@ private:
         return pick(kinds);
     }
 
-    std::string reference()
+    std::string pickName()
     {
         if (chance(5))
             return "NoSuchNode";
@@ -126,9 +156,43 @@ private:
         return names[static_cast<std::size_t>(between(first, static_cast<int>(names.size()) - 1))];
     }
 
+    // A name as the text of a reference, and as an attribute, now and then
+    // spelled with a blank before or after it, its last letter as a
+    // character reference, or an escaped "&" after it (which the engine
+    // keeps as "&#38;" in an attribute and as "&" in a text: the text's
+    // "&amp;#38;" meets the attribute's "&amp;").
+    std::string spellText(const std::string& name) { return spelled(name, true); }
+    std::string spellAttribute(const std::string& name) { return spelled(name, false); }
+    std::string spelled(const std::string& name, bool inText)
+    {
+        if (name.empty() || !oddNames || chance(60))
+            return name;
+        switch (between(0, 3)) {
+        case 0:
+            return " " + name;
+        case 1:
+            return name + " ";
+        case 2:
+            return characterReference(name);
+        default:
+            return name + (inText && chance(50) ? "&amp;#38;" : "&amp;");
+        }
+    }
+    static std::string characterReference(const std::string& name)
+    {
+        return name.substr(0, name.size() - 1) + "&#" +
+               std::to_string(static_cast<unsigned char>(name.back())) + ";";
+    }
+
+    std::string reference() { return spellText(pickName()); }
+
     std::string length()
     {
         static const char* const sound[] = {"1", "2", "4", "8", "16", "32", "64"};
+        // Registers of a few MiB each, more than 16 MiB on one value.
+        static const char* const big[] = {"1048576", "4194304", "8388608", "16777216"};
+        if (bigRegisters && chance(40))
+            return pick(big);
         return chance(badLengths) ? number() : pick(sound);
     }
 
@@ -245,8 +309,8 @@ private:
                 text += element("pAddress", reference());
         }
         if (chance(25)) {
-            const std::string offset =
-                chance(50) ? " Offset=\"" + number() + "\"" : " pOffset=\"" + reference() + "\"";
+            const std::string offset = chance(50) ? " Offset=\"" + number() + "\""
+                                                  : " pOffset=\"" + spellAttribute(pickName()) + "\"";
             text += element("pIndex", reference(), offset);
         }
         const int length = between(0, 9);
@@ -269,10 +333,27 @@ private:
         return element("LSB", number()) + element("MSB", number());
     }
 
-    std::string node(const std::string& kind, const std::string& name, int depth)
+    // A node's Name attribute, now and then after a prefixed one, or only
+    // a prefixed one (which the engine does not take for a name).
+    std::string nameAttribute(const std::string& name)
+    {
+        const std::string plain = " Name=\"" + spellAttribute(name) + "\"";
+        if (!oddNames || chance(70))
+            return plain;
+        switch (between(0, 2)) {
+        case 0:
+            return " x:Name=\"" + spellAttribute(pickName()) + "\"" + plain;
+        case 1:
+            return " x:Name=\"" + spellAttribute(name) + "\"";
+        default:
+            return " y:Name=\"" + spellAttribute(name) + "\"";
+        }
+    }
+
+    std::string node(std::string kind, const std::string& name, int depth)
     {
         const std::string attributes =
-            name.empty() ? (chance(50) ? " Comment=\"c\"" : "") : " Name=\"" + name + "\"";
+            name.empty() ? (chance(50) ? " Comment=\"c\"" : "") : nameAttribute(name);
         std::string body = sideLinks();
         if (fanOut && name == "DeviceVendorName")
             body += element("pAddress", "F0");
@@ -290,8 +371,8 @@ private:
                 std::string entry = bits() + sideLinks();
                 if (chance(15))
                     entry += element("pAddress", reference());
-                const std::string entryName = chance(80) && !names.empty() ? reference() : std::string();
-                body += "<StructEntry" + (entryName.empty() ? std::string() : " Name=\"" + entryName + "\"") +
+                const std::string entryName = chance(80) && !names.empty() ? pickName() : std::string();
+                body += "<StructEntry" + (entryName.empty() ? std::string() : nameAttribute(entryName)) +
                         ">" + entry + "</StructEntry>";
             }
         } else if (kind == "IntSwissKnife" || kind == "SwissKnife") {
@@ -319,7 +400,7 @@ private:
             if (kind == "Boolean")
                 body += element("OnValue", number()) + element("OffValue", number());
         } else if (kind == "Enumeration") {
-            for (int i = between(0, 3); i > 0; --i)
+            for (int i = largeEnumerations && chance(50) ? between(1000, 6000) : between(0, 3); i > 0; --i)
                 body += "<EnumEntry Name=\"E" + std::to_string(between(0, 99)) + "\">" +
                         element("Value", number()) + sideLinks() +
                         (chance(10) ? element("pValue", reference()) : "") + "</EnumEntry>";
@@ -335,6 +416,9 @@ private:
         }
         if (chance(5))
             body += element("pValueCopy", reference());
+        // An element of another namespace, which the engine does not know.
+        if (oddNames && chance(5))
+            kind = "x:" + kind;
         return "<" + kind + attributes + ">" + body + "</" + kind + ">\n";
     }
 
@@ -344,6 +428,9 @@ private:
     bool forwardOnly = true;
     int badLengths = 0;
     int fanOut = 0;
+    bool oddNames = false;
+    bool largeEnumerations = false;
+    bool bigRegisters = false;
 };
 
 // --- One case ----------------------------------------------------------------
@@ -392,11 +479,14 @@ int engineLoss(const std::string& what)
     return 0;
 }
 
+std::string enginePath;
+
 int runCase(const std::string& text, std::string* why = nullptr)
 {
     // The engine's warnings about these descriptions are many and expected.
     Platform::setDebugOutputHook([](const std::string&) {});
     GenApi::EngineSettings settings = GenApi::engineSettings();
+    settings.program = enginePath;
     settings.loadMs = 5000;
     settings.callMs = 3000;
     GenApi::setEngineSettings(settings);
@@ -470,6 +560,8 @@ int main(int argc, char** argv)
             reasons = true;
         else if (arg == "--show")
             show = value();
+        else if (arg == "--engine" && i + 1 < argc)
+            enginePath = argv[++i];
     }
     if (show != ~uint64_t(0)) {
         Generator generator(seed * 1000003 + show);
@@ -489,8 +581,10 @@ int main(int argc, char** argv)
     }
 
     // A case past this has hung the program's side: the engine's limits
-    // (5 s to load, 3 s a call, seven calls) are far below it.
-    constexpr auto kCaseLimit = std::chrono::seconds(60);
+    // (5 s of processor time to load, 3 s a call, each call ended at four
+    // times that; an engine ended fails the calls after it at once) are far
+    // below it.
+    constexpr auto kCaseLimit = std::chrono::seconds(180);
     std::map<int, uint64_t> counts;
     std::vector<uint64_t> failed;
     std::vector<uint64_t> engineLost;
@@ -503,7 +597,7 @@ int main(int argc, char** argv)
             std::fflush(nullptr);
             const pid_t pid = fork();
             if (pid == 0) {
-                alarm(120);
+                alarm(300);
                 _exit(runCase(text));
             }
             running.push_back({pid, next++, std::chrono::steady_clock::now()});

@@ -4,12 +4,15 @@
 // (dies by a signal), "hang" (never answers, idle), "spin" (never answers,
 // working), "flood" (asks for register reads without end), "garbage"
 // (answers out of turn), "starved" (idles 1 s, as an engine that a busy
-// machine gives no processor, then answers); "identity" answers
-// the identity of a CoaXPress camera (Quarn CXP-4M 22D00001, firmware 5)
-// and dies at the first command.
+// machine gives no processor, then answers), "chatty" (works without end,
+// sending a warning every 20 ms), "deaf_read" (asks to read 900 KiB, then
+// reads nothing more); "deaf" reads nothing from the start; "identity"
+// answers the identity of a CoaXPress camera (Quarn CXP-4M 22D00001,
+// firmware 5) and dies at the first command.
 
 #include "platform/genapi_engine/wire.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -33,6 +36,10 @@ int main()
 {
     const char* mode = std::getenv("QUARN_ENGINE_STUB");
     const std::string what = mode ? mode : "";
+    if (what == "deaf") {
+        for (;;)
+            pause();
+    }
     for (;;) {
         Frame request;
         if (receive(kEngineFd, request) != Received::Ok)
@@ -69,6 +76,22 @@ int main()
         } else if (what == "spin") {
             for (volatile unsigned long turns = 0;; turns = turns + 1) {
             }
+        } else if (what == "chatty") {
+            auto next = std::chrono::steady_clock::now();
+            for (volatile unsigned long turns = 0;; turns = turns + 1) {
+                if (std::chrono::steady_clock::now() < next)
+                    continue;
+                next += std::chrono::milliseconds(20);
+                if (!send(kEngineFd, Type::Complaint, "stub: still working"))
+                    return 0;
+            }
+        } else if (what == "deaf_read") {
+            std::string read;
+            put64(read, 0x2000);
+            put32(read, 900u << 10);
+            send(kEngineFd, Type::PortRead, read);
+            for (;;)
+                pause();
         } else if (what == "flood") {
             for (;;) {
                 std::string read;

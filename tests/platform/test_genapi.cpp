@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -196,6 +197,17 @@ TEST(GenApiLayer, ATextThatIsNoDescriptionLoadsNothing)
     EXPECT_EQ(complaints.count(), 0);
 }
 
+// Why loading `text` fails, as a GenICam runtime error.
+std::string loadRefusal(GenApi::CNodeMapRef& map, const std::string& text)
+{
+    try {
+        map._LoadXMLFromString(text);
+    } catch (const GenICam::RuntimeException& e) {
+        return e.what();
+    }
+    return "(loaded)";
+}
+
 TEST(GenApiLayer, LoopingReferencesAndImpossibleLengthsAreRefusedBeforeAnyRead)
 {
     const std::pair<std::string, std::string> refused[] = {
@@ -233,26 +245,27 @@ TEST(GenApiLayer, LoopingReferencesAndImpossibleLengthsAreRefusedBeforeAnyRead)
     for (const auto& [fault, text] : refused) {
         SCOPED_TRACE(fault);
         GenApi::CNodeMapRef map;
-        try {
-            map._LoadXMLFromString(CamSim::cxpDescriptionXml(fault));
-            ADD_FAILURE() << "loaded";
-        } catch (const GenICam::RuntimeException& e) {
-            EXPECT_EQ(std::string(e.what()), text);
-        }
+        EXPECT_EQ(loadRefusal(map, CamSim::cxpDescriptionXml(fault)), text);
         EXPECT_FALSE(map._Connect(&port));
     }
     EXPECT_EQ(port.reads, 0);
 
     // A SwissKnife written inside a register's address reference, reading the
-    // register, is a loop as well.
+    // register, is no loop: the engine builds nothing written inside a
+    // reference (the reference is its text alone), so it never evaluates it.
     std::string inlineAddress = CamSim::cxpDescriptionXml();
     inlineAddress.insert(inlineAddress.find("  <Port Name=\"Device\""), R"xml(
   <IntReg Name="InsideOut"><pAddress><IntSwissKnife><pVariable Name="X">InsideOut</pVariable>
     <Formula>X</Formula></IntSwissKnife></pAddress><Length>4</Length><AccessMode>RO</AccessMode>
     <pPort>Device</pPort></IntReg>
+  <StringReg Name="InsideOutName"><pAddress>InsideOut</pAddress><Length>4</Length><AccessMode>RO</AccessMode>
+    <pPort>Device</pPort></StringReg>
 )xml");
     GenApi::CNodeMapRef inlined;
-    EXPECT_THROW(inlined._LoadXMLFromString(inlineAddress), GenICam::RuntimeException);
+    inlined._LoadXMLFromString(inlineAddress);
+    ASSERT_TRUE(inlined._Connect(&port));
+    EXPECT_THROW(GenApi::CStringPtr(inlined._GetNode("InsideOutName"))->GetValue(), GenICam::AccessException);
+    EXPECT_EQ(std::string(GenApi::CStringPtr(inlined._GetNode("DeviceID"))->GetValue()), "22C00042");
 
     // Loops through links the engine does not follow to read a value are
     // common in real descriptions and load: a selector and the feature it
@@ -278,13 +291,13 @@ TEST(GenApiLayer, LoopingReferencesAndImpossibleLengthsAreRefusedBeforeAnyRead)
     EXPECT_EQ(std::string(GenApi::CStringPtr(map._GetNode("DeviceID"))->GetValue()), "22C00042");
 }
 
-// A node map of a simulated camera, loaded from one of its descriptions and
-// connected to the camera.
+// A node map of a simulated camera, loaded from a description (one of its
+// own, or one made from them) and connected to the camera.
 struct SimMap
 {
-    explicit SimMap(const std::string& fault) : device(simDevice()), port(*device)
+    explicit SimMap(const std::string& text) : device(simDevice()), port(*device)
     {
-        map._LoadXMLFromString(CamSim::cxpDescriptionXml(fault));
+        map._LoadXMLFromString(text);
         EXPECT_TRUE(map._Connect(&port));
     }
     std::string value(const char* name) { return GenApi::CStringPtr(map._GetNode(name))->GetValue(); }
@@ -321,7 +334,7 @@ TEST(GenApiLayer, LengthsKnownOnlyWhenReadAreCheckedAsTheEngineUsesThem)
     };
     for (const auto& [fault, text] : refused) {
         SCOPED_TRACE(fault);
-        SimMap sim(fault);
+        SimMap sim(CamSim::cxpDescriptionXml(fault));
         EXPECT_EQ(vendorRefusal(sim.map), text);
         // The rest of the node map serves on.
         EXPECT_EQ(sim.value("DeviceID"), "22C00042");
@@ -329,7 +342,7 @@ TEST(GenApiLayer, LengthsKnownOnlyWhenReadAreCheckedAsTheEngineUsesThem)
 
     // A length the camera gives differently at every read: the engine uses
     // the value that was checked, and the next read checks again.
-    SimMap sim("changing_length");
+    SimMap sim(CamSim::cxpDescriptionXml("changing_length"));
     EXPECT_EQ(sim.value("DeviceVendorName"), "Norvale Inc");
     EXPECT_EQ(vendorRefusal(sim.map),
               "The length of the register \"DeviceVendorName\" is 4611686018427387904, "
@@ -341,7 +354,7 @@ TEST(GenApiLayer, RealDescriptionsLoadAndARegisterOutOfReachFailsOnlyWhenRead)
     EngineComplaints complaints;
     for (const std::string variant : {"rich", "high_register"}) {
         SCOPED_TRACE(variant);
-        SimMap sim(variant);
+        SimMap sim(CamSim::cxpDescriptionXml(variant));
         EXPECT_EQ(sim.value("DeviceVendorName"), "Norvale Inc");
         EXPECT_EQ(sim.value("DeviceID"), "22C00042");
         GenApi::CCommandPtr(sim.map._GetNode("AcquisitionStop"))->Execute();
@@ -354,6 +367,283 @@ TEST(GenApiLayer, RealDescriptionsLoadAndARegisterOutOfReachFailsOnlyWhenRead)
         }
     }
     EXPECT_EQ(complaints.count(), 0);
+}
+
+// Replaces every `from` in `text` by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST(GenApiLayer, NamesAreReadAsTheEngineReadsThem)
+{
+    // The engine takes only an unprefixed Name attribute, keeps a
+    // reference's blanks, and keeps an escaped "&" of an attribute as "&#38;"
+    // but the same text of a reference as "&". Before, the check read names
+    // its own way: a loop or a doubling chain behind such a name passed it,
+    // and the engine died or computed until it was stopped.
+    const std::pair<std::string, std::string> refused[] = {
+        {"prefixed_name", "The device description's references loop: L -> L"},
+        {"blank_loop", "The device description's references loop: \" L\" -> \" L\""},
+        {"blank_doubling", "The device description's references from \"Double27 \" take more than 10000 "
+                           "evaluations for one value"},
+        {"char_ref_loop", "The device description's references loop: Amp&#38;L -> Amp&#38;L"},
+    };
+    for (const auto& [fault, text] : refused) {
+        SCOPED_TRACE(fault);
+        GenApi::CNodeMapRef map;
+        EXPECT_EQ(loadRefusal(map, CamSim::cxpDescriptionXml(fault)), text);
+    }
+
+    // A register reached through such a name is measured before it is read.
+    SimMap blank(CamSim::cxpDescriptionXml("blank_length"));
+    EXPECT_EQ(vendorRefusal(blank.map),
+              "The length of the register \"AddressReg \" is -1, outside 1 to 16777216 bytes");
+    EXPECT_EQ(blank.value("DeviceID"), "22C00042");
+
+    // Written the same way wherever they stand, such names serve.
+    std::string odd =
+        replaced(CamSim::cxpDescriptionXml(), "<Integer Name=\"IdentityBase\">",
+                 "<Integer xmlns:x=\"urn:quarn:decoy\" x:Name=\"Decoy\" Name=\" Identity&amp;Base \">");
+    odd = replaced(odd, ">IdentityBase</pVariable>", "> Identity&amp;#38;Base </pVariable>");
+    SimMap sim(odd);
+    EXPECT_EQ(sim.value("DeviceVendorName"), "Norvale Inc");
+    EXPECT_EQ(sim.value("DeviceID"), "22C00042");
+}
+
+TEST(GenApiLayer, RepeatedNamesAreResolvedAsTheEngineResolvesThem)
+{
+    // The engine takes the last node of a name. Before, a name stood for all
+    // of its nodes: a sound description whose first node of a name loops was
+    // refused, and 16000 nodes of one name with 16000 references to it made
+    // 256 million links, taking gigabytes until the load was stopped.
+    for (const char* fault : {"repeated_name_sound_last", "repeated_names"}) {
+        SCOPED_TRACE(fault);
+        try {
+            SimMap sim(CamSim::cxpDescriptionXml(fault));
+            EXPECT_EQ(sim.value("DeviceVendorName"), "Norvale Inc");
+        } catch (const GenICam::GenericException& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    GenApi::CNodeMapRef map;
+    EXPECT_EQ(loadRefusal(map, CamSim::cxpDescriptionXml("repeated_name_looping_last")),
+              "The device description's references loop: VendorBase -> VendorBase");
+}
+
+TEST(GenApiLayer, LargeEnumerationsLoadAndReadTheirValueOnce)
+{
+    // Reading an enumeration reads its value once and compares it with its
+    // entries. Before, every entry counted three times: an enumeration of 5000
+    // entries, or a register indexed by one of 1200, refused the description.
+    SimMap sim(CamSim::cxpDescriptionXml("large_enumerations"));
+    EXPECT_EQ(sim.value("DeviceVendorName"), "Norvale Inc");
+    const int before = sim.port.reads;
+    EXPECT_EQ(sim.value("BigEnumeration"), "Entry0");
+    EXPECT_EQ(sim.port.reads - before, 1);
+    EXPECT_EQ(sim.value("BlockName"), "Quarn CXP-4K");
+}
+
+// A register space in which every address reads, each access taking `delay`.
+class PatternPort : public GenApi::CPortImpl
+{
+public:
+    explicit PatternPort(std::chrono::milliseconds delay = {}) : delay(delay) {}
+    void Read(void* buffer, int64_t address, int64_t length) override
+    {
+        access(length);
+        for (int64_t i = 0; i < length; ++i)
+            static_cast<char*>(buffer)[i] = static_cast<char>('A' + (address + i) % 26);
+    }
+    void Write(const void*, int64_t, int64_t length) override { access(length); }
+
+    std::atomic<int> accesses{0};
+    std::atomic<int64_t> bytes{0};
+
+private:
+    void access(int64_t length)
+    {
+        ++accesses;
+        bytes += length;
+        std::this_thread::sleep_for(delay);
+    }
+    std::chrono::milliseconds delay;
+};
+
+// The engine settings of a test, put back when it ends.
+class SettingsScope
+{
+public:
+    SettingsScope() : saved(GenApi::engineSettings()) {}
+    ~SettingsScope()
+    {
+        GenApi::setEngineSettings(saved);
+        unsetenv("QUARN_ENGINE_STUB");
+    }
+    // The stand-in engine in `mode`, with these limits.
+    void stub(const char* mode, int loadMs, int callMs)
+    {
+        setenv("QUARN_ENGINE_STUB", mode, 1);
+        GenApi::EngineSettings stub = saved;
+        stub.program = QUARN_ENGINE_STUB;
+        stub.loadMs = loadMs;
+        stub.callMs = callMs;
+        GenApi::setEngineSettings(stub);
+    }
+    void callMs(int ms)
+    {
+        GenApi::EngineSettings settings = saved;
+        settings.callMs = ms;
+        GenApi::setEngineSettings(settings);
+    }
+
+private:
+    GenApi::EngineSettings saved;
+};
+
+// Why reading `name` fails, as a GenICam runtime error.
+std::string refusal(GenApi::CNodeMapRef& map, const char* name)
+{
+    try {
+        GenApi::CStringPtr(map._GetNode(name))->GetValue();
+    } catch (const GenICam::RuntimeException& e) {
+        return e.what();
+    }
+    return "(read)";
+}
+
+TEST(GenApiLayer, ACallIsBoundedInBytesAndTimeThroughThePort)
+{
+    // Before, the port's time was not counted and every access could move
+    // 16 MiB: one read moved hundreds of MiB and, against a slow port, took
+    // minutes.
+    SettingsScope settings;
+    const std::string vendorAddress = "<pAddress>DeviceVendorNameAddress</pAddress>";
+
+    // The vendor name's address computed from two registers of 512 KiB.
+    std::string heavy =
+        replaced(CamSim::cxpDescriptionXml(), vendorAddress, "<pAddress>HeavyAddress</pAddress>");
+    heavy.insert(heavy.find("  <Port Name=\"Device\""), R"xml(
+  <IntReg Name="HeavyA"><Address>0x100000</Address><Length>524288</Length><AccessMode>RO</AccessMode>
+    <pPort>Device</pPort></IntReg>
+  <IntReg Name="HeavyB"><Address>0x200000</Address><Length>524288</Length><AccessMode>RO</AccessMode>
+    <pPort>Device</pPort></IntReg>
+  <IntSwissKnife Name="HeavyAddress"><pVariable Name="A">HeavyA</pVariable><pVariable Name="B">HeavyB</pVariable>
+    <Formula>8192 + 0 * (A + B)</Formula></IntSwissKnife>
+)xml");
+    PatternPort port;
+    GenApi::CNodeMapRef map;
+    map._LoadXMLFromString(heavy);
+    map._Connect(&port);
+    EXPECT_EQ(refusal(map, "DeviceVendorName"),
+              "The device description moves more than 1 MiB through the port reading DeviceVendorName");
+    EXPECT_LE(port.bytes, 1 << 20);
+    // The node map serves on.
+    EXPECT_EQ(refusal(map, "DeviceID"), "(read)");
+
+    // The vendor name's address from 200 registers, through a port that takes
+    // 20 ms an access: 4 s, against 2 s for the whole call.
+    std::string variables;
+    std::string registers;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "Part" + std::to_string(i);
+        variables += "<pVariable Name=\"V" + std::to_string(i) + "\">" + name + "</pVariable>";
+        registers +=
+            "  <IntReg Name=\"" + name + "\"><Address>" + std::to_string(0x10000 + 4 * i) +
+            "</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort></IntReg>\n";
+    }
+    std::string slow =
+        replaced(CamSim::cxpDescriptionXml(), vendorAddress, "<pAddress>SlowAddress</pAddress>");
+    slow.insert(slow.find("  <Port Name=\"Device\""),
+                registers + "  <IntSwissKnife Name=\"SlowAddress\">" + variables +
+                    "<Formula>8192 + 0 * V0</Formula></IntSwissKnife>\n");
+    settings.callMs(500);
+    PatternPort slowPort(std::chrono::milliseconds(20));
+    GenApi::CNodeMapRef slowMap;
+    slowMap._LoadXMLFromString(slow);
+    slowMap._Connect(&slowPort);
+    for (int call = 0; call < 2; ++call)
+        EXPECT_EQ(refusal(slowMap, "DeviceVendorName"),
+                  "The GenICam engine took longer than 2 s in all reading DeviceVendorName");
+    EXPECT_LT(slowPort.accesses, 200);
+}
+
+TEST(GenApiLayer, AnEngineThatStopsReadingIsEndedAtTheLimit)
+{
+    // Before, the program waited without end to send to such an engine.
+    SettingsScope settings;
+    // A description larger than the connection holds, to an engine that
+    // reads nothing.
+    settings.stub("deaf", 300, 300);
+    std::string large = CamSim::cxpDescriptionXml();
+    large.insert(large.find("<Category"), "<!-- " + std::string(400 << 10, 'x') + " -->\n");
+    GenApi::CNodeMapRef map;
+    EXPECT_EQ(loadRefusal(map, large), "The GenICam engine stopped taking what was sent to it loading the "
+                                       "device description (ended after 1.2 s in all)");
+
+    // An engine that asks to read 900 KiB, then reads nothing more.
+    settings.stub("deaf_read", 300, 300);
+    PatternPort port;
+    GenApi::CNodeMapRef reading;
+    reading._LoadXMLFromString(CamSim::cxpDescriptionXml());
+    reading._Connect(&port);
+    for (int call = 0; call < 2; ++call)
+        EXPECT_EQ(refusal(reading, "DeviceID"),
+                  "The GenICam engine stopped taking what was sent to it reading "
+                  "DeviceID (ended after 1.2 s in all)");
+}
+
+TEST(GenApiLayer, TheEnginesProcessorTimeIsLookedAtAfterEveryFrame)
+{
+    // Before, it was looked at only after 100 ms without a frame: an engine
+    // that sent a warning every 20 ms worked on to four times its limit.
+    SettingsScope settings;
+    settings.stub("chatty", 5000, 500);
+    Platform::setDebugOutputHook([](const std::string&) {});
+    const auto childTime = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = childTime();
+    {
+        GenApi::CNodeMapRef map;
+        map._LoadXMLFromString(CamSim::cxpDescriptionXml());
+        PatternPort port;
+        map._Connect(&port);
+        EXPECT_EQ(refusal(map, "DeviceID"), "The GenICam engine took longer than 0.5 s reading DeviceID");
+    }
+    Platform::setDebugOutputHook({});
+    // Its limit and the time the program may take to look, far below the
+    // four times its limit it used to run.
+    EXPECT_LT(childTime() - before, 1.5);
+}
+
+TEST(GenApiLayer, AReferenceAWriteMakesLeadSomewhereIsCheckedBeforeItIsFollowed)
+{
+    // A value written through a reference that leads nowhere is kept as the
+    // reference's text: here "AcquisitionStart" writes 1 through "Knob",
+    // whose reference "Ghost" then names the register "1", addressed by
+    // "Knob". Before, the next read of the device ID through "Knob" crashed
+    // the engine.
+    std::string text = replaced(CamSim::cxpDescriptionXml(), "<pAddress>DeviceIDAddress</pAddress>",
+                                "<pAddress>Knob</pAddress>");
+    text = replaced(text, "<pValue>AcquisitionStartReg</pValue>", "<pValue>Knob</pValue>");
+    text.insert(text.find("  <Port Name=\"Device\""), R"xml(
+  <Integer Name="Knob"><pValue>Ghost</pValue></Integer>
+  <IntReg Name="1"><pAddress>Knob</pAddress><Length>4</Length><AccessMode>RO</AccessMode>
+    <pPort>Device</pPort></IntReg>
+)xml");
+    SimMap sim(text);
+    // "Knob" reads as 0 until then: the camera has no register there.
+    EXPECT_THROW(sim.value("DeviceID"), GenICam::AccessException);
+    GenApi::CCommandPtr(sim.map._GetNode("AcquisitionStart"))->Execute();
+    // From then on the description is refused, as one loading so would be.
+    for (const char* name : {"DeviceID", "DeviceVendorName"})
+        EXPECT_EQ(refusal(sim.map, name), "The device description's references loop: Knob -> 1 -> Knob");
 }
 
 // An engine that dies, hangs or misbehaves: the node map's call fails with a
@@ -372,8 +662,7 @@ TEST(GenApiLayer, AnEngineThatFailsEndsItsNodeMapOnly)
         {"hang", 300, "The GenICam engine took longer than 0.3 s reading DeviceID"},
         {"spin", 300, "The GenICam engine took longer than 0.3 s reading DeviceID"},
         {"flood", 60000, "The GenICam engine made more than 65536 register accesses reading DeviceID"},
-        {"garbage", 5000,
-         "The GenICam engine answered out of turn reading DeviceID"},
+        {"garbage", 5000, "The GenICam engine answered out of turn reading DeviceID"},
         // The limit is the engine's work: one that a busy machine leaves
         // without a processor for twice its limit still answers.
         {"starved", 500, ""},

@@ -286,6 +286,40 @@ TEST_F(CxpDiscovery, HostileDescriptionsSkipTheirCameraWhereverTheyComeFrom)
     }
 }
 
+TEST_F(CxpDiscovery, ACachedDescriptionThatReadsAnotherCameraIsSetAside)
+{
+    // A cached description that reads another vendor, or a model of ours
+    // that is no CoaXPress camera, cannot serve the camera it was found
+    // for. Before, that camera was skipped on every run: its own description
+    // was never fetched.
+    const QDir cacheFolder(folder.path());
+    const std::pair<const char*, std::string> cases[] = {
+        {"other_vendor", "Found camera from other vendor \"Acme Vision\""},
+        {"other_model", "Unexpectedly found non-CoaXPress Norvale camera \"Quarn CL-4M\""},
+    };
+    for (const auto& [fault, why] : cases) {
+        SCOPED_TRACE(fault);
+        ports.clear();
+        for (const QString& name : cacheFolder.entryList({"*.xml"}, QDir::Files))
+            QFile::remove(cacheFolder.filePath(name));
+        const std::string cachedText = CamSim::cxpDescriptionXml(fault);
+        QFile file(cacheFolder.filePath("Hostile.xml"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(cachedText.c_str(), qint64(cachedText.size() + 1));
+        file.close();
+        cameras(kCamera + "1\ngentl.file = Hostile\n" + kCamera + "2\n");
+        EXPECT_EQ(search(true, producerFolder),
+                  (std::vector<std::string>{"22D00001", "22D00002", "finished 2"}));
+        // Said of the cached file, not of the camera.
+        EXPECT_TRUE(logged(7, "GenICam: cached description \"Hostile.xml\" not used: " + why));
+        EXPECT_FALSE(logged(7, why));
+        QFile cached(cacheFolder.filePath("Hostile.xml"));
+        ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(cached.readAll().toStdString() == CamSim::cxpDescriptionXml() + '\0')
+            << "the cache still holds the other camera's description";
+    }
+}
+
 TEST_F(CxpDiscovery, SoundDescriptionsOfEveryShapeAreTaken)
 {
     // Selectors, formulas, converters, indexed and masked registers, register

@@ -68,11 +68,24 @@ const std::string& cxpDescriptionXml();
 // twice); on "AcquisitionStop": "stop_self_address" (its register addressed
 // through itself), "stop_doubling" (its address through such a doubling
 // chain); "unreadable_model" (the model name at an address the camera
-// refuses); sound descriptions the search must take: "rich" (selectors,
-// formulas, converters, indexed and masked registers, register structures,
-// enumerations, loops through links not followed to read a value, registers
-// above 4 GiB), "high_register" (an unused 8-byte register at 4 GiB);
-// empty: no fault.
+// refuses); names the engine reads in its own way: "prefixed_name" (its
+// address a register "L" addressed by itself, with a prefixed x:Name written
+// first), "blank_loop" (the same loop named " L"), "blank_doubling" (a
+// doubling chain whose names end in a blank), "char_ref_loop" (the loop
+// named with an escaped "&"), "blank_length" (through a register named with
+// a blank whose length a node computes as -1), "repeated_name_looping_last"
+// (its address "VendorBase", named twice: the identity base, then a
+// register addressed by itself); sound descriptions the search must take:
+// "rich" (selectors, formulas, converters, indexed and masked registers,
+// register structures, enumerations, loops through links not followed to
+// read a value, registers above 4 GiB), "high_register" (an unused 8-byte
+// register at 4 GiB), "repeated_name_sound_last" (the two "VendorBase" the
+// other way round), "repeated_names" (16000 nodes named "Base", the
+// identity base, and 16000 references to it), "large_enumerations" (an
+// enumeration of 5000 entries, "BigEnumeration", and "BlockName", the model
+// name through a register indexed by an enumeration of 1200); sound, but
+// another camera's: "other_vendor" (the vendor name "Acme Vision"),
+// "other_model" (the model name "Quarn CL-4M"); empty: no fault.
 std::string cxpDescriptionXml(const std::string& fault);
 const std::vector<std::string>& cxpDescriptionFaults();
 

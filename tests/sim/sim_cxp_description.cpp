@@ -308,7 +308,18 @@ const std::vector<std::string>& cxpDescriptionFaults()
                                                  "stop_doubling",
                                                  "unreadable_model",
                                                  "rich",
-                                                 "high_register"};
+                                                 "high_register",
+                                                 "prefixed_name",
+                                                 "blank_loop",
+                                                 "blank_doubling",
+                                                 "char_ref_loop",
+                                                 "blank_length",
+                                                 "repeated_names",
+                                                 "repeated_name_sound_last",
+                                                 "repeated_name_looping_last",
+                                                 "large_enumerations",
+                                                 "other_vendor",
+                                                 "other_model"};
     return faults;
 }
 
@@ -438,6 +449,87 @@ std::string cxpDescriptionXml(const std::string& fault)
         addNodes(text, kRichNodes);
     } else if (fault == "high_register") {
         addNodes(text, intReg("TimestampHigh", "<Address>0x100000000</Address>", "<Length>8</Length>"));
+    } else if (fault == "prefixed_name") {
+        // A register named "L" whose address is itself, with a second,
+        // prefixed name attribute written first.
+        replaceOnce(text, vendorAddress, "<pAddress>L</pAddress>\n    <Length>32</Length>");
+        addNodes(text, "  <IntReg xmlns:x=\"urn:quarn:decoy\" x:Name=\"Decoy\" Name=\"L\">\n"
+                       "    <pAddress>L</pAddress>\n    <Length>4</Length>\n    <AccessMode>RO</AccessMode>\n"
+                       "    <pPort>Device</pPort>\n  </IntReg>\n");
+    } else if (fault == "blank_loop") {
+        // The same loop under a name with a blank before it, written so
+        // wherever it is named.
+        replaceOnce(text, vendorAddress, "<pAddress> L</pAddress>\n    <Length>32</Length>");
+        addNodes(text, intReg(" L", "<pAddress> L</pAddress>"));
+    } else if (fault == "blank_doubling") {
+        // A doubling chain whose names all end in a blank.
+        replaceOnce(text, vendorAddress, "<pAddress>Double0 </pAddress>\n    <Length>32</Length>");
+        std::string chain = doublingChain("Double", "IdentityBase");
+        for (std::size_t at = chain.find("Double"); at != std::string::npos; at = chain.find("Double", at)) {
+            const std::size_t end = chain.find_first_not_of("0123456789", at + 6);
+            chain.insert(end, " ");
+            at = end;
+        }
+        addNodes(text, chain);
+    } else if (fault == "char_ref_loop") {
+        // A register whose name holds an escaped "&", addressed by itself
+        // through a reference that spells out how the engine keeps it.
+        replaceOnce(text, vendorAddress, "<pAddress>Amp&amp;#38;L</pAddress>\n    <Length>32</Length>");
+        addNodes(text, intReg("Amp&amp;L", "<pAddress>Amp&amp;#38;L</pAddress>"));
+    } else if (fault == "blank_length") {
+        // A register on the vendor name's address chain, named with a blank
+        // after it, whose length a node computes as -1.
+        replaceOnce(text, vendorAddress, "<pAddress>AddressReg </pAddress>\n    <Length>32</Length>");
+        addNodes(text,
+                 intReg("AddressReg ", "<Address>0x4000</Address>", "<pLength>AddressLength</pLength>") +
+                     "  <Integer Name=\"AddressLength\">\n    <Value>-1</Value>\n  </Integer>\n");
+    } else if (fault == "repeated_names") {
+        // 16000 nodes named "Base" and 16000 references to it, one of them
+        // the vendor name's address.
+        constexpr int kCopies = 16000;
+        replaceOnce(text, vendorAddress, "<pAddress>Reader0</pAddress>\n    <Length>32</Length>");
+        std::string nodes;
+        for (int i = 0; i < kCopies; ++i)
+            nodes += "  <Integer Name=\"Base\"><Value>8192</Value></Integer>\n";
+        for (int i = 0; i < kCopies; ++i)
+            nodes += "  <IntSwissKnife Name=\"Reader" + std::to_string(i) +
+                     "\"><pVariable Name=\"B\">Base</pVariable><Formula>B</Formula></IntSwissKnife>\n";
+        addNodes(text, nodes);
+    } else if (fault == "repeated_name_sound_last" || fault == "repeated_name_looping_last") {
+        // Two nodes named "VendorBase": a register addressed by that name
+        // and the identity base's value. The engine takes the last.
+        replaceOnce(text, vendorAddress, "<pAddress>VendorBase</pAddress>\n    <Length>32</Length>");
+        const std::string looping = intReg("VendorBase", "<pAddress>VendorBase</pAddress>");
+        const std::string sound = "  <Integer Name=\"VendorBase\">\n    <Value>8192</Value>\n  </Integer>\n";
+        addNodes(text, fault == "repeated_name_sound_last" ? looping + sound : sound + looping);
+    } else if (fault == "large_enumerations") {
+        // An enumeration of 5000 entries over a register, and the model
+        // name read through a register indexed by an enumeration of 1200.
+        std::string nodes = "  <Enumeration Name=\"BigEnumeration\">\n";
+        for (int i = 0; i < 5000; ++i)
+            nodes += "    <EnumEntry Name=\"Entry" + std::to_string(i) + "\"><Value>" + std::to_string(i) +
+                     "</Value></EnumEntry>\n";
+        nodes += "    <pValue>AcquisitionStartReg</pValue>\n  </Enumeration>\n"
+                 "  <Enumeration Name=\"BlockSelector\">\n";
+        for (int i = 0; i < 1200; ++i)
+            nodes += "    <EnumEntry Name=\"Block" + std::to_string(i) + "\"><Value>" + std::to_string(i) +
+                     "</Value></EnumEntry>\n";
+        nodes += "    <Value>1</Value>\n  </Enumeration>\n"
+                 "  <StringReg Name=\"BlockName\">\n    <pAddress>DeviceVendorNameAddress</pAddress>\n"
+                 "    <pIndex Offset=\"32\">BlockSelector</pIndex>\n    <Length>32</Length>\n"
+                 "    <AccessMode>RO</AccessMode>\n    <pPort>Device</pPort>\n  </StringReg>\n";
+        addNodes(text, nodes);
+    } else if (fault == "other_vendor" || fault == "other_model") {
+        // A sound description that reads another vendor, or a model of ours
+        // that is no CoaXPress camera, whatever the camera holds.
+        const bool vendor = fault == "other_vendor";
+        const std::string feature = vendor ? "DeviceVendorName" : "DeviceModelName";
+        const std::string from = "<StringReg Name=\"" + feature + "\" NameSpace=\"Standard\">";
+        const auto at = text.find(from);
+        const auto end = text.find("</StringReg>", at) + std::string("</StringReg>").size();
+        text.replace(at, end - at,
+                     "<String Name=\"" + feature + "\" NameSpace=\"Standard\">\n    <Value>" +
+                         (vendor ? "Acme Vision" : "Quarn CL-4M") + "</Value>\n  </String>");
     } else {
         throw std::invalid_argument("unknown description fault " + fault);
     }
