@@ -580,6 +580,8 @@ TEST_F(SdiPortTest, BaudRateChangesTheLineAtOnce)
     EXPECT_THROW(port->sendCommand(QStringLiteral("ser")), Common::GeneralException);
     EXPECT_EQ(pty.hostBaudRate(), 460800);
     camera->setBaudRate(460800);
+    // The camera heard "ser" as noise in its line; a resynchronisation ends it.
+    EXPECT_TRUE(port->synchronize());
     EXPECT_TRUE(port->sendCommand(QStringLiteral("cam")));
     EXPECT_EQ(failureText([&] { port->setBaudRate(1234); }),
               path.toStdString() + " : Serial port failure: Unsupported baud rate 1234");

@@ -81,7 +81,12 @@ TEST_F(CameraLinkPort, FindsTheCameraAndMovesToTheHighestRate)
         EXPECT_EQ(camera(0).baudRate(), c.finalRate) << "the camera took the new rate";
         EXPECT_EQ(hostBaudRate(0), c.finalRate) << "and so did the port";
 
-        const auto commands = camera(0).commandLog();
+        // A CR sent at a rate the camera is not at reaches it as noise, which
+        // the wake-up at its own rate ends as a rejected line.
+        auto commands = camera(0).commandLog();
+        commands.erase(std::remove_if(commands.begin(), commands.end(),
+                                      [](const std::string& line) { return CamSim::heldNoise(line); }),
+                       commands.end());
         EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 4),
                   (std::vector<std::string>{"cam", "ser", "ver", "err"}));
         EXPECT_EQ(commands.size(), c.sbd ? 5u : 4u);
