@@ -161,6 +161,25 @@ TEST_F(CameraLinkPort, RejectedIdentificationAtOneRateIsNotRecorded)
     EXPECT_TRUE(log.capture->taken().empty());
 }
 
+TEST_F(CameraLinkPort, LateAnswerIsNeverTheRateChangesAcknowledgement)
+{
+    // "err", the last question of the identification, is answered after its
+    // 2 s, just after "sbd 2" has gone out. Its ACK was taken for the rate
+    // change's: a camera that refused the change was left at 9600 baud
+    // behind a port at 460800.
+    useCameras(port("CLA00001", "delay_ms = 2300\ndelay_only = err\nreject = sbd\n"));
+    EXPECT_EQ(failureText([] { CameraPortCL(0, 460800); }), "CamSim cl0 : Camera rejected command \"sbd 2\"");
+    EXPECT_EQ(camera(0).baudRate(), 9600);
+
+    useCameras(port("CLA00001", "delay_ms = 2300\ndelay_only = err\n"));
+    CameraPortCL cl(0, 460800);
+    EXPECT_EQ(cl.getCurrentBaudRate().baudRate, 460800);
+    EXPECT_EQ(camera(0).baudRate(), 460800);
+    QString reply;
+    EXPECT_TRUE(cl.sendCommand("ser", &reply, true));
+    EXPECT_EQ(reply, "CLA00001");
+}
+
 TEST_F(CameraLinkPort, RawByteOperations)
 {
     useCameras(port("CLA00001"));
