@@ -147,38 +147,41 @@ protected:
         return r;
     }
 
-    // Clicks Update and answers the boxes that come, in order.
-    std::vector<std::shared_ptr<GuiTest::SeenBox>> update(std::vector<QMessageBox::StandardButton> answers)
+    // Clicks Update and answers the boxes that come, in order, each within
+    // `waitMs` of the one before.
+    std::vector<std::shared_ptr<GuiTest::SeenBox>> update(std::vector<QMessageBox::StandardButton> answers,
+                                                          int waitMs = 10000)
     {
         std::vector<std::shared_ptr<GuiTest::SeenBox>> seen;
         for (std::size_t i = 0; i < answers.size(); ++i)
             seen.push_back(std::make_shared<GuiTest::SeenBox>());
-        answerFrom(seen, answers, 0);
+        answerFrom(seen, answers, 0, waitMs);
         polls.clear();
         QTest::mouseClick(button("Update Firmware"), Qt::LeftButton);
         return seen;
     }
 
     static void answerFrom(std::vector<std::shared_ptr<GuiTest::SeenBox>> seen,
-                           std::vector<QMessageBox::StandardButton> answers, std::size_t next)
+                           std::vector<QMessageBox::StandardButton> answers, std::size_t next, int waitMs)
     {
         if (next == answers.size())
             return;
-        GuiTest::whenModalShown<QMessageBox>([=](QMessageBox* box) {
+        const auto answer = [=](QMessageBox* box) {
             seen[next]->seen = true;
             seen[next]->title = box->windowTitle();
             seen[next]->text = box->text();
             seen[next]->icon = box->icon();
             if (next == 0 && box->windowTitle() == "User Confirmation")
                 defaultWasNo = box->defaultButton() == box->button(QMessageBox::No);
-            answerFrom(seen, answers, next + 1);
+            answerFrom(seen, answers, next + 1, waitMs);
             if (QAbstractButton* button = box->button(answers[next])) {
                 button->click();
             } else {
                 ADD_FAILURE() << "unexpected box: " << box->text().toStdString();
                 box->reject();
             }
-        });
+        };
+        GuiTest::whenModalShown<QMessageBox>(answer, waitMs);
     }
 
     QPushButton* button(const QString& text) const { return WindowTest::findButton(*window, text); }
@@ -447,10 +450,12 @@ TEST_F(UpdateRunTest, UnansweredRateChangeNeverCostsAPage)
         window.reset();
         auto camera = addSdiCamera("Quarn SDI-4K", "40K00001", "5");
         search(sdiOnly());
+        ASSERT_EQ(listedSerials(), "40K00001");
         choose(writeFirmware("uhd.fpf", recipe(198, 4)));
         tick("40K00001");
         c.fault(*camera);
-        auto boxes = update({QMessageBox::Yes, QMessageBox::Ok});
+        // Finding the camera's rate takes seconds of its own: give the run time.
+        auto boxes = update({QMessageBox::Yes, QMessageBox::Ok}, 60000);
         ASSERT_TRUE(boxes[1]->seen);
         EXPECT_TRUE(
             capture->contains(6, QString("Quarn SDI-4K 40K00001: Failed to change camera to fast baud "
