@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace QuarnCommon {
 
@@ -46,6 +47,11 @@ constexpr unsigned kMaxOwedBytes = 1024;
 // Answer bytes taken from the transport at a time: a settings query is
 // answered with a few hundred.
 constexpr std::size_t kAnswerChunk = 256;
+// Answers a resynchronisation reads before the one it asked for: the owed
+// one, the bare CR's, and a few more from a camera that answered two late.
+constexpr unsigned kMaxResyncAnswers = 8;
+// Longest part of an unexpected answer that a failure text shows.
+constexpr int kMaxShownAnswer = 32;
 
 // What the port names a command the camera answered with NAK by.
 const char* const kRejectedCommand = " : Camera rejected command \"";
@@ -110,29 +116,143 @@ void CameraPort::reservedAction() {}
 
 void CameraPort::discardReceived() {}
 
+CameraPort::Exchange::Exchange(CameraPort& port, unsigned timeoutMs, bool settleFirst)
+    : port(port), locker(port.mutex), timeoutMs(timeoutMs)
+{
+    if (settleFirst)
+        port.settleOwedAnswer(timeoutMs);
+    else
+        port.discardReceived();
+}
+
+CameraPort::Exchange::~Exchange()
+{
+    port.owed = OwedAnswer();
+    if (done)
+        port.owed.crAnswers = extraCrAnswers;
+    else
+        port.owed = OwedAnswer{0, true, timeoutMs};
+}
+
+void CameraPort::Exchange::send(const char* data, unsigned length)
+{
+    try {
+        port.write(data, length, 0);
+    } catch (const Common::GeneralException&) {
+        done = true;
+        throw;
+    }
+}
+
+void CameraPort::Exchange::send(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    send(bytes.constData(), static_cast<unsigned>(bytes.size()));
+}
+
+void CameraPort::Exchange::answered(unsigned extraCrAnswers)
+{
+    done = true;
+    this->extraCrAnswers = extraCrAnswers;
+}
+
+void CameraPort::settleOwedAnswer(unsigned timeoutMs)
+{
+    const OwedAnswer debt = std::exchange(owed, OwedAnswer());
+    if (debt.crAnswers > 0) {
+        takeOwedAnswers(debt.crAnswers);
+    } else if (debt.exchange) {
+        // The camera answers its commands in turn, so an answer still to
+        // come comes before anything asked now. It may come as late again as
+        // its command's own first-byte time-out, and then its text: waiting
+        // that long for its end, without sending, lets it arrive at the rate
+        // it is sent at (the answer to a change of rate is at the old one).
+        bool seen = false;
+        try {
+            readAnswerToEnd(nullptr, true, debt.timeoutMs, QString());
+            seen = true;
+        } catch (const Common::GeneralException&) {
+            // Not seen (or only noise): asked below whether it is still to come.
+        }
+        // Not seen: dropped by the camera, or it is still working on it. A
+        // question only the camera can answer tells which: its answer comes
+        // after the late one.
+        if (!seen)
+            resynchronise(timeoutMs);
+    }
+    discardReceived();
+}
+
+void CameraPort::resynchronise(unsigned timeoutMs)
+{
+    QString query;
+    QString expected;
+    if (!serialNumber.isEmpty()) {
+        query = QStringLiteral("ser");
+        expected = serialNumber;
+    } else if (!modelName.isEmpty()) {
+        query = QStringLiteral("cam");
+        expected = modelName;
+    } else {
+        return;
+    }
+    discardReceived();
+    flush();
+    // The bare CR ends whatever the camera's line holds (noise it heard at
+    // another rate), and its answer, which carries no text, marks the place
+    // of the question's: an answer like it that comes first (a late "ser",
+    // when that is what is owed) is the owed one.
+    writeString(QLatin1Char(kCR) + query + QLatin1Char(kCR));
+    QString last; // the last answer, shown when none is the one asked for
+    bool afterBareAnswer = false;
+    for (unsigned answers = 0; answers < kMaxResyncAnswers; ++answers) {
+        QString text;
+        char end;
+        try {
+            end = readAnswerToEnd(&text, true, timeoutMs, query);
+        } catch (const Common::GeneralException&) {
+            if (answers > 0)
+                break;
+            // Nothing at all came: the question's answer is owed now.
+            owed = OwedAnswer{0, true, timeoutMs};
+            throw;
+        }
+        const QString shown = query == QLatin1String("ser") ? text.toUpper() : text;
+        if (afterBareAnswer && end == kACK && shown == expected)
+            return;
+        afterBareAnswer = text.trimmed().isEmpty();
+        last = text;
+    }
+    if (last.size() > kMaxShownAnswer)
+        last = last.left(kMaxShownAnswer) + QStringLiteral("...");
+    fail(QStringLiteral("%1 : Camera did not answer \"%2\" as itself (\"%3\")").arg(portName, query, last));
+}
+
 bool CameraPort::wakeCommandInterpreter()
 {
     // Only what arrived before the exchange is stale. A camera may answer a
     // bare CR with several bytes (an echoed CR LF, then ACK); the following
     // attempts read the rest of that answer one byte at a time.
-    discardReceived();
+    Exchange exchange(*this, kSyncTimeoutMs);
     for (unsigned attempt = 1; attempt <= kSyncAttempts; ++attempt) {
         flush();
-        writeString(QStringLiteral("\r"));
+        exchange.send(QStringLiteral("\r"));
         const char byte = static_cast<char>(*read(1, kSyncTimeoutMs, 0)->data());
         if (byte == kACK || byte == kNAK) {
-            takeOwedAnswers(attempt - 1);
+            // Each attempt after the first sent one more CR, whose answer
+            // may still be on its way.
+            exchange.answered(attempt - 1);
             return true;
         }
     }
+    exchange.answered();
     return false;
 }
 
 void CameraPort::takeOwedAnswers(unsigned owed)
 {
-    // Each attempt after the first sent one more CR whose answer may still be
-    // on its way. Read those answers here, up to their ACK or NAK, so that
-    // the next command does not take one of them for its own; a camera that
+    // Read the answers to the extra CRs up to their ACK or NAK, so that the
+    // next command does not take one of them for its own; a camera that
     // answered every CR with one byte owes nothing and ends this after one
     // quiet wait.
     unsigned taken = 0;
@@ -156,15 +276,46 @@ bool CameraPort::synchronize()
     return true;
 }
 
+bool CameraPort::answersAsItselfAt(int baudRate)
+{
+    try {
+        setBaudRate(baudRate);
+        synchronize();
+        QString reply;
+        sendCommand(QStringLiteral("ser"), &reply, true);
+        return !serialNumber.isEmpty() && reply.toUpper() == serialNumber;
+    } catch (const Common::GeneralException&) {
+        return false;
+    }
+}
+
 bool CameraPort::sendCommand(const QString& command, QString* reply, bool dropCR)
 {
-    MutexLocker locker(mutex);
+    return exchangeCommand(command, reply, dropCR, true);
+}
+
+bool CameraPort::takeLineBack(const QString& command)
+{
+    return exchangeCommand(command, nullptr, true, false);
+}
+
+bool CameraPort::exchangeCommand(const QString& command, QString* reply, bool dropCR, bool settleFirst)
+{
     if (reply)
         reply->clear();
-    discardReceived();
+    const unsigned timeoutMs = commandTimeout(command);
+    Exchange exchange(*this, timeoutMs, settleFirst);
     flush();
-    writeString(command + QLatin1Char(kCR));
-    unsigned timeoutMs = commandTimeout(command);
+    exchange.send(command + QLatin1Char(kCR));
+    const char end = readAnswerToEnd(reply, dropCR, timeoutMs, command);
+    exchange.answered();
+    if (end == kNAK)
+        failRejected(command);
+    return true;
+}
+
+char CameraPort::readAnswerToEnd(QString* reply, bool dropCR, unsigned timeoutMs, const QString& command)
+{
     char bytes[kAnswerChunk];
     for (unsigned received = 0;;) {
         if (received >= kMaxAnswerBytes) {
@@ -179,10 +330,8 @@ bool CameraPort::sendCommand(const QString& command, QString* reply, bool dropCR
         for (std::size_t i = 0; i < count; ++i) {
             ++received;
             const char byte = bytes[i];
-            if (byte == kNAK)
-                failRejected(command);
-            if (byte == kACK)
-                return true;
+            if (byte == kNAK || byte == kACK)
+                return byte;
             if (byte == 0)
                 continue;
             timeoutMs = kNextByteTimeoutMs;

@@ -7,9 +7,11 @@
 // Ports are made by discovery and then shared by Handle between the GUI
 // thread and update threads.
 //
-// Threads: the identity is written only while the port is constructed. The
-// command exchange of the serial transports holds `mutex` for its whole
-// length, so commands of two threads never interleave; the raw byte
+// Threads: the identity is written only while the port is constructed. Every
+// exchange on the line of the serial transports (a command, a
+// resynchronisation, a flash page) runs as an Exchange, which holds `mutex`
+// for its whole length, so exchanges of two threads never interleave; the
+// answer an exchange left owed is guarded by `mutex` too. The raw byte
 // operations take no lock. `errorStatus` is atomic.
 
 #include "quarn_common/quarn_camera_access.h"
@@ -125,6 +127,45 @@ class CameraPort : public QuarnCameraAccess, public std::enable_shared_from_this
 public:
     using Handle = std::shared_ptr<CameraPort>;
 
+    // One exchange on the line, framed by whoever sends it: a command, a
+    // resynchronisation, a flash page. It holds the port's lock for its
+    // whole length and keeps the line in step. A camera works through its
+    // commands one at a time, and one whose answer did not come in time may
+    // still send it; that answer is owed, and the next exchange first lets
+    // it arrive and drops it (settleOwedAnswer) before it sends anything of
+    // its own. An exchange that ends without its own answer (a time-out, a
+    // failed line) leaves that answer owed in turn. With nothing owed an
+    // exchange only drops input that came before it.
+    class Exchange
+    {
+    public:
+        // Takes the lock and settles what is owed; `timeoutMs` is the
+        // first-byte time-out of this exchange's answer. Fails, with the lock
+        // free again, when an owed answer cannot be settled. Without
+        // `settleFirst` what is owed is left as it is (takeLineBack).
+        explicit Exchange(CameraPort& port, unsigned timeoutMs, bool settleFirst = true);
+        ~Exchange();
+        Exchange(const Exchange&) = delete;
+        Exchange& operator=(const Exchange&) = delete;
+
+        // Sends this exchange's bytes with the port's write. When the write
+        // fails the camera cannot be counted on to have had them, and nothing
+        // is left owed: the next exchange starts as if this one had not been.
+        void send(const char* data, unsigned length);
+        void send(const QString& text);
+        // The end of this exchange's answer has been read; `extraCrAnswers`
+        // answers to bare CRs sent along with it (a wake-up's further
+        // attempts) are still on their way.
+        void answered(unsigned extraCrAnswers = 0);
+
+    private:
+        CameraPort& port;
+        MutexLocker locker;
+        unsigned timeoutMs;
+        bool done = false;
+        unsigned extraCrAnswers = 0;
+    };
+
     // Protocol bytes: CR ends every command line, ACK or NAK every answer.
     static constexpr char kCR = 0x0D;
     static constexpr char kACK = 0x06;
@@ -144,6 +185,12 @@ public:
     bool reservedQuery() override;
     bool synchronize() override;
     bool sendCommand(const QString& command, QString* reply = nullptr, bool dropCR = false) override;
+    // Sends `command` to a camera that may have handed its line to another
+    // device and answers nothing until this command takes it back (direct
+    // lens control, ended by "lcb 0" at the lens's rate). Nothing the camera
+    // owes is asked for first, since no question would reach it; once it
+    // answers, it owes nothing from before. Otherwise as sendCommand.
+    bool takeLineBack(const QString& command);
     void reservedAction() override;
     void readBadPixelMap(std::vector<PixelCoordinate>& map) override;
     void writeBadPixelMap(const std::vector<PixelCoordinate>& map) override;
@@ -155,11 +202,19 @@ public:
 
     // Drops received bytes still waiting, so that a late answer to an earlier
     // exchange is never taken for the next one. Called once before every
-    // exchange: a command, a resynchronisation, a flash page frame. Never
-    // between the attempts of one exchange, whose later attempts read the
-    // rest of an earlier attempt's answer. Transports without a receive
-    // queue of their own keep the default, which does nothing.
+    // exchange (Exchange does): a command, a resynchronisation, a flash page
+    // frame. Never between the attempts of one exchange, whose later
+    // attempts read the rest of an earlier attempt's answer. Transports
+    // without a receive queue of their own keep the default, which does
+    // nothing.
     virtual void discardReceived();
+
+    // Whether the camera answers as itself with the port at `baudRate`: a
+    // bare CR ends whatever the camera made of bytes sent at another rate,
+    // and "ser" must bring its own serial number (a late bare ACK carries
+    // none). Leaves the port at that rate; never fails. For finding the
+    // camera after a change of its rate went unanswered.
+    bool answersAsItselfAt(int baudRate);
 
     QString getPortName() const { return portName; }
     QString getModelName() const { return modelName; }
@@ -186,6 +241,14 @@ protected:
     // stays for the next reader. The default reads one byte; a transport
     // with a receive queue of its own gives what has arrived in one call.
     virtual std::size_t readAnswer(char* data, std::size_t capacity, unsigned timeoutMs);
+
+    // Reads one answer to its end and returns that end, ACK or NAK: the
+    // first byte other than NUL within `timeoutMs`, each later one within
+    // 500 ms. `reply`, when not null, takes the other bytes (Latin-1; CR
+    // left out when `dropCR`). Fails as the transport's read does when a
+    // byte does not come in time, and when kMaxAnswerBytes come without an
+    // end (`command` names the answer then).
+    char readAnswerToEnd(QString* reply, bool dropCR, unsigned timeoutMs, const QString& command);
 
     // Sends a bare CR up to ten times until the camera answers ACK or NAK,
     // reading one byte per attempt; false when ten bytes came and none was
@@ -215,9 +278,36 @@ protected:
     Mutex mutex;
 
 private:
+    // What the camera may still send: answers to the extra CRs of a wake-up
+    // that needed more than one attempt, or the answer of an exchange that
+    // ended without it (with that exchange's first-byte time-out). Guarded
+    // by `mutex`.
+    struct OwedAnswer
+    {
+        unsigned crAnswers = 0;
+        bool exchange = false;
+        unsigned timeoutMs = 0;
+    };
+
+    // Lets what is owed arrive and drops it, then drops whatever else has
+    // come; for the exchange about to start, whose own first-byte time-out
+    // is `timeoutMs`. Fails when the camera does not come back in step. A
+    // camera not yet identified cannot be asked: an answer not seen within
+    // its grace is then taken as dropped.
+    void settleOwedAnswer(unsigned timeoutMs);
     // Reads the answers to the extra CRs of a wake-up that needed more than
     // one attempt.
     void takeOwedAnswers(unsigned owed);
+    // Asks the camera, after a bare CR, a question whose answer only it can
+    // give (its serial number; its model name while it has none) and drops
+    // every answer before that one. Each answer's first byte is awaited
+    // `timeoutMs`. Does nothing while the camera is not identified; fails
+    // when nothing comes, or no answer is the one asked for.
+    void resynchronise(unsigned timeoutMs);
+    // sendCommand, after settling what is owed only with `settleFirst`.
+    bool exchangeCommand(const QString& command, QString* reply, bool dropCR, bool settleFirst);
+
+    OwedAnswer owed;
 };
 
 } // namespace QuarnCommon

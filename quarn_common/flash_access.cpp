@@ -35,9 +35,6 @@ constexpr unsigned maxStrayReplyBytes = 4096;
 constexpr unsigned replyTimeoutMs = 5000;
 constexpr unsigned accessCheckTimeoutMs = 1000;
 
-// Longest part of a skipped answer that its log record shows.
-constexpr int maxShownAnswerText = 64;
-
 void putBigEndian(unsigned char* out, quint32 value)
 {
     out[0] = static_cast<unsigned char>(value >> 24);
@@ -56,50 +53,22 @@ QString notSupported(const QString& model, const char* what)
     return QString("Camera model \"%1\" %2").arg(model, QString::fromLatin1(what));
 }
 
-// A page's verdict is one byte, at most after noise such as NUL or a stray
-// CR. A letter or digit belongs to no page's answer: it begins the reply
-// text of an earlier command answered late, whose own ACK or NAK ends it.
-bool beginsReplyText(unsigned char byte)
+// Reads the camera's verdict on the page frame just sent: true on
+// acceptance (the first ACK or '+'), false on refusal (the first NAK or '-');
+// every other byte is skipped. Throws when none comes. Nothing else is on its
+// way then: the page's exchange let any answer still owed arrive before the
+// frame went out.
+bool awaitPageVerdict(CameraPort& port, unsigned page)
 {
-    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
-}
-
-// Reads the camera's verdict on the page frame just sent: returns on
-// acceptance, throws on refusal or when none comes. An answer with reply
-// text is a late one to an earlier command (the flush before the page drops
-// only what has arrived by then): it is skipped to its end, and the page's
-// own verdict is awaited after it, so that one late answer neither passes
-// as this page's verdict nor shifts the verdicts of the pages after it.
-void awaitPageVerdict(CameraPort& port, unsigned page)
-{
-    bool inLateAnswer = false;
-    QString lateAnswerText;
     for (unsigned stray = 0; stray <= maxStrayReplyBytes; ++stray) {
         const auto reply = port.read(1, replyTimeoutMs, 0);
         if (!reply || reply->size() == 0)
             break;
         const auto byte = static_cast<unsigned char>(reply->data()[0]);
-        if (inLateAnswer) {
-            // '+' and '-' in a reply text are text, not a page's verdict.
-            if (byte == ack || byte == nak) {
-                COMMON_LOG(6, QString("Page:%1. Late answer to an earlier command skipped: \"%2\"")
-                                  .arg(page)
-                                  .arg(lateAnswerText));
-                inLateAnswer = false;
-                lateAnswerText.clear();
-            } else if (byte >= 0x20 && lateAnswerText.size() < maxShownAnswerText) {
-                lateAnswerText.append(QChar::fromLatin1(static_cast<char>(byte)));
-            }
-            continue;
-        }
         if (byte == ack || byte == '+')
-            return;
+            return true;
         if (byte == nak || byte == '-')
-            COMMON_THROW(QString("Page:%1. NAK received.").arg(page));
-        if (beginsReplyText(byte)) {
-            inLateAnswer = true;
-            lateAnswerText.append(QChar::fromLatin1(static_cast<char>(byte)));
-        }
+            return false;
     }
     COMMON_THROW(QString("Page:%1. No acknowledgement from camera.").arg(page));
 }
@@ -210,8 +179,8 @@ void FlashAccess::writePageOfSize(unsigned page, const void* data, bool rawFrame
     }
 
     // A late answer to an earlier command must not be taken for this page's
-    // acceptance.
-    port->discardReceived();
+    // acceptance: the exchange lets it arrive first.
+    CameraPort::Exchange exchange(*port, replyTimeoutMs);
     // Lead-in, frame and CR leave in one write: a line of many pages costs
     // one system call a page, not three.
     static constexpr char leadIn[] = ",,, ";
@@ -223,8 +192,11 @@ void FlashAccess::writePageOfSize(unsigned page, const void* data, bool rawFrame
     else
         buildPageFrame(page, data, pageSize, reinterpret_cast<unsigned char*>(wire.data() + leadInSize));
     wire.back() = '\r';
-    port->write(wire.data(), unsigned(wire.size()), 0);
-    awaitPageVerdict(*port, page);
+    exchange.send(wire.data(), unsigned(wire.size()));
+    const bool accepted = awaitPageVerdict(*port, page);
+    exchange.answered();
+    if (!accepted)
+        COMMON_THROW(QString("Page:%1. NAK received.").arg(page));
 }
 
 void FlashAccess::enableFlashAccess(bool enable)

@@ -8,6 +8,8 @@
 #include "quarn_common/flash_access.h"
 #include "quarn_common/quarn_models.h"
 
+#include <functional>
+
 namespace {
 
 // SDI 12M cameras take their flash pages at this rate from this firmware on.
@@ -67,7 +69,13 @@ void FirmwareWriter::onXmlProgress(unsigned pagesDone)
 
 void FirmwareWriter::run()
 {
-    setFastBaud(true);
+    try {
+        setFastBaud(true);
+    } catch (const Common::GeneralException& e) {
+        // Not found at either rate: no page is sent to a camera that may not hear it.
+        reportFailure(e);
+        return;
+    }
     COMMON_LOG(5, cameraDescription + ": Programming started.");
     try {
         camera->setAcquisitionEnabled(false);
@@ -83,19 +91,33 @@ void FirmwareWriter::run()
             doneSteps_ += eepromAccess->localXmlPageCount();
         }
     } catch (const Common::GeneralException& e) {
-        COMMON_LOG(7, cameraDescription + ": Programming failed. ");
-        COMMON_LOG(7, messageOf(e));
         // A camera left at the fast rate would not be found again without
         // cycling its power, which a failed update forbids.
-        setFastBaud(false);
-        emit sigFinished();
+        try {
+            setFastBaud(false);
+        } catch (const Common::GeneralException&) {
+            // The update has failed already; this failure adds nothing.
+        }
+        reportFailure(e);
         return;
     }
-    setFastBaud(false);
+    try {
+        setFastBaud(false);
+    } catch (const Common::GeneralException& e) {
+        reportFailure(e);
+        return;
+    }
     setFirmwareUpdateFlag();
     resetUserProfileNames();
     succeeded_ = true;
     COMMON_LOG(5, cameraDescription + ": Programming completed.");
+    emit sigFinished();
+}
+
+void FirmwareWriter::reportFailure(const Common::GeneralException& e)
+{
+    COMMON_LOG(7, cameraDescription + ": Programming failed. ");
+    COMMON_LOG(7, messageOf(e));
     emit sigFinished();
 }
 
@@ -104,13 +126,48 @@ void FirmwareWriter::setFastBaud(bool fast)
     if (camera->getCameraClass() != QuarnCommon::CameraClass::Sdi12M ||
         camera->getFirmwareVersion() < fastBaudFirmwareVersion)
         return;
+    const int rate = fast ? fastBaudRate : standardBaudRate;
     try {
         camera->sendCommand(QString("sbd %1").arg(fast ? 1 : 0), nullptr, true);
-        camera->setBaudRate(fast ? fastBaudRate : standardBaudRate);
+        camera->setBaudRate(rate);
+        return;
     } catch (const Common::GeneralException& e) {
         COMMON_LOG(6, cameraDescription + ": Failed to change camera to " + (fast ? "fast" : "standard") +
                           " baud rate. " + messageOf(e));
+        // A camera that refused the rate stays at the one it had.
+        if (QuarnCommon::CameraPort::isRejection(e))
+            return;
     }
+    // No answer in time is no refusal: the camera may have switched, as it
+    // answers late or without answering, or never taken the command. Pages
+    // sent at a rate it no longer listens at would arrive garbled, so where
+    // it listens is found first, and the update goes on there.
+    const int other = fast ? standardBaudRate : fastBaudRate;
+    for (const int candidate : {rate, other}) {
+        if (camera->answersAsItselfAt(candidate))
+            return;
+    }
+    // Found at neither rate. A camera left at the fast rate is found by no
+    // search: it is told once more, at that rate, to go back to the standard
+    // one, and the port goes back there too. Each step is tried whatever
+    // became of the one before: nothing else can be done for the camera.
+    const auto attempt = [](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const Common::GeneralException&) {
+            // The failure thrown below is the one the update reports.
+        }
+    };
+    attempt([this] {
+        camera->setBaudRate(fastBaudRate);
+        camera->synchronize();
+    });
+    attempt([this] { camera->sendCommand(QStringLiteral("sbd 0"), nullptr, true); });
+    attempt([this] { camera->setBaudRate(standardBaudRate); });
+    COMMON_THROW_UNLOGGED(QStringLiteral("%1: The camera answers at neither %2 nor %3 baud.")
+                              .arg(cameraDescription)
+                              .arg(rate)
+                              .arg(other));
 }
 
 void FirmwareWriter::setFirmwareUpdateFlag()

@@ -8,6 +8,10 @@
 #include <atomic>
 #include <memory>
 
+namespace Common {
+class GeneralException;
+}
+
 namespace QuarnCommon {
 class EEPROMAccess;
 class FlashAccess;
@@ -46,7 +50,13 @@ signals:
     void sigFinished();
 
 private:
+    // Moves camera and port to the fast rate or back. A refusal only warns;
+    // a change left unanswered is followed by finding the rate the camera
+    // answers at, and fails, once the camera has been told to go back to the
+    // standard rate, when it answers at neither.
     void setFastBaud(bool fast);
+    // Logs the failure of the update and ends the run.
+    void reportFailure(const Common::GeneralException& e);
     void setFirmwareUpdateFlag();
     void resetUserProfileNames();
     void onFpgaProgress(unsigned pagesDone);

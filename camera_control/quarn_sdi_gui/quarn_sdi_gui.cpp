@@ -1645,21 +1645,40 @@ bool QuarnSdiGui::sendCommandAsIs(const QString& command, QString* reply, bool d
     return sendCommandTo(camera, command, reply, dropCR);
 }
 
-bool QuarnSdiGui::sendCommandTo(const QuarnCommon::CameraPort::Handle& port, const QString& command,
-                                QString* reply, bool dropCR, bool* rejected)
+namespace {
+
+// Runs one command exchange on `port`: its failure is logged and turns into
+// false; `rejected`, when given, tells a refusal from other failures.
+template <typename Send>
+bool exchangeLogged(const QuarnCommon::CameraPort::Handle& port, bool* rejected, Send send)
 {
     if (rejected)
         *rejected = false;
     if (!port)
         return false;
     try {
-        return port->sendCommand(command, reply, dropCR);
+        return send(*port);
     } catch (const Common::GeneralException& e) {
         logLine(7, QString::fromUtf8(e.message()));
         if (rejected)
             *rejected = QuarnCommon::CameraPort::isRejection(e);
         return false;
     }
+}
+
+} // namespace
+
+bool QuarnSdiGui::sendCommandTo(const QuarnCommon::CameraPort::Handle& port, const QString& command,
+                                QString* reply, bool dropCR, bool* rejected)
+{
+    return exchangeLogged(port, rejected,
+                          [&](QuarnCommon::CameraPort& p) { return p.sendCommand(command, reply, dropCR); });
+}
+
+bool QuarnSdiGui::takeLensLineBack(const QuarnCommon::CameraPort::Handle& port, bool* rejected)
+{
+    return exchangeLogged(port, rejected,
+                          [](QuarnCommon::CameraPort& p) { return p.takeLineBack(QStringLiteral("lcb 0")); });
 }
 
 void QuarnSdiGui::rescanCameras()

@@ -379,6 +379,9 @@ private:
     // that failed otherwise (no answer in time, a port failure).
     bool sendCommandTo(const QuarnCommon::CameraPort::Handle& port, const QString& command, QString* reply,
                        bool dropCR, bool* rejected = nullptr);
+    // "lcb 0" to a camera that may be in direct lens control, where it
+    // answers nothing else (CameraPort::takeLineBack); as sendCommandTo.
+    bool takeLensLineBack(const QuarnCommon::CameraPort::Handle& port, bool* rejected = nullptr);
     void leaveUnconfirmedLensControl(const QuarnCommon::CameraPort::Handle& port);
     // One poll: the camera's identity and the live values of the page on
     // screen; the lens status only with `lensStatus` (a refresh reads it

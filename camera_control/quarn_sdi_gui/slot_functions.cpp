@@ -1645,7 +1645,10 @@ void QuarnSdiGui::setDirectLensControl(bool on)
     try {
         const QString command = QString("lcb %1").arg(on ? 1 : 0);
         bool rejected = false;
-        if (!sendCommandTo(port, command, nullptr, true, &rejected)) {
+        // In direct lens control the camera answers nothing but "lcb 0".
+        const bool switched =
+            on ? sendCommandTo(port, command, nullptr, true, &rejected) : takeLensLineBack(port, &rejected);
+        if (!switched) {
             if (on && !rejected)
                 leaveUnconfirmedLensControl(port);
             COMMON_THROW(QString("Command \"%1\" was rejected by the camera").arg(command));
@@ -1696,23 +1699,19 @@ void QuarnSdiGui::leaveUnconfirmedLensControl(const QuarnCommon::CameraPort::Han
 {
     // "lcb 1" got no answer in time. The camera may have taken it and
     // switched its line to the lens at 19 200 baud on receipt, may switch
-    // only as its late answer goes out, or may never switch; a late answer
-    // can pass as the answer to whatever is asked next. Ask at both rates
-    // until it answers at 115 200 baud with its own serial number (a late
-    // bare ACK carries none), telling it at 19 200 baud to leave the lens
-    // mode in between. A camera that is not listening at a rate takes the
-    // other rate's bytes as line noise.
+    // only as its late answer goes out, or may never switch. Ask until it
+    // answers as itself at 115 200 baud, telling it at 19 200 baud to leave
+    // the lens mode in between. A camera that is not listening at a rate
+    // takes the other rate's bytes as line noise.
     const auto deadline = std::chrono::steady_clock::now() + kLateLensSwitchWindow;
     try {
         for (;;) {
-            port->setBaudRate(kStandardBaudRate);
-            QString reply;
-            if (sendCommandTo(port, "ser", &reply, true) && reply.toUpper() == port->getSerialNumber())
+            if (port->answersAsItselfAt(kStandardBaudRate))
                 return;
             if (std::chrono::steady_clock::now() >= deadline)
                 break;
             port->setBaudRate(kLensBaudRate);
-            sendCommandTo(port, "lcb 0", nullptr, true);
+            takeLensLineBack(port);
         }
         COMMON_LOG(7, QString("%1 : no answer at %2 or %3 baud after \"lcb 1\"; the camera may still be in "
                               "direct lens control")

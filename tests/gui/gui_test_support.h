@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -77,11 +78,13 @@ private:
     std::vector<Record> records;
 };
 
-// Calls `action` with the next modal dialog of type Dialog once it is shown.
-template <typename Dialog = QWidget> void whenModalShown(std::function<void(Dialog*)> action)
+// Calls `action` with the next modal dialog of type Dialog once it is shown,
+// within `waitMs`.
+template <typename Dialog = QWidget>
+void whenModalShown(std::function<void(Dialog*)> action, int waitMs = 10000)
 {
     auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(2000);
+    auto tries = std::make_shared<int>(std::max(1, waitMs / 5));
     QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
         auto* modal = qobject_cast<Dialog*>(QApplication::activeModalWidget());
         if (modal && modal->isVisible()) {

@@ -125,6 +125,8 @@ TEST_F(SerialPortTest, BaudChangeReachesTheLineAtOnce)
     EXPECT_EQ(port.read(&byte, 1, 100), 0u);
     EXPECT_EQ(pty.hostBaudRate(), 460800);
     camera->setBaudRate(460800);
+    // A CR at the camera's rate ends the noise in its line, as a line it rejects.
+    EXPECT_EQ(exchange("\r", 1), "\x15");
     EXPECT_EQ(exchange("ver\r", 4), "40\r\x06");
     std::string error;
     EXPECT_FALSE(port.setBaudRate(123456, &error));

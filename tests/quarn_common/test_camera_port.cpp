@@ -460,6 +460,95 @@ TEST_F(SdiPortTest, LateAnswerIsNeverTakenForTheNextOne)
     EXPECT_EQ(reply, QStringLiteral("4f"));
 }
 
+// A command that timed out leaves its answer owed: the next command lets it
+// arrive (or learns that it will not) before it sends anything, and takes
+// only its own answer, whenever the late one comes.
+TEST_F(SdiPortTest, OwedAnswerIsLetArriveBeforeTheNextCommand)
+{
+    using CamSim::Answer;
+    struct Case
+    {
+        const char* camera;
+        const char* late;                                // the command that times out
+        std::function<void(CamSim::Camera&)> lateAnswer; // how the camera answers it
+        const char* next;
+        std::string outcome; // the next command's reply, or its failure
+        std::vector<std::string> sent;
+    };
+    const auto lateBy900ms = [](const char* mnemonic) {
+        return [=](CamSim::Camera& c) {
+            c.updateFaults([=](CamSim::Faults& f) {
+                f.delay = std::chrono::milliseconds(900);
+                f.delayOnly = mnemonic;
+            });
+        };
+    };
+    const auto dropsIt = [](CamSim::Camera& c) {
+        c.addCommand("syd", [](CamSim::Camera&, const CamSim::Command&) { return Answer::silent(); });
+    };
+    const std::string prefix = path.toStdString() + " : ";
+    const Case cases[] = {
+        // A bare ACK, late while the next command waits: never that command's.
+        {"answers 900 ms late",
+         "syd 4",
+         lateBy900ms("syd"),
+         "xyz",
+         prefix + "Camera rejected command \"xyz\"",
+         {"syd 4", "ser", "xyz"}},
+        {"answers 900 ms late", "ser", lateBy900ms("ser"), "ver", "4f", {"ser", "ser", "ver"}},
+        // Not seen within the late command's own time-out: a question only
+        // the camera can answer shows the line is in step again.
+        {"drops the command", "syd 4", dropsIt, "ver", "4f", {"syd 4", "ser", "ver"}},
+        {"is swapped for another",
+         "syd 4",
+         [](CamSim::Camera& c) {
+             c.swapCamera({Constants::kModelSdi2K, "22a0b9", "4f", "0", "1"});
+             c.addCommand("syd", [](CamSim::Camera&, const CamSim::Command&) { return Answer::silent(); });
+         },
+         "ver",
+         prefix + "Camera did not answer \"ser\" as itself (\"22a0b9\")",
+         {"syd 4", "ser"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.camera) + ", " + c.late);
+        camera->swapCamera(identity());
+        faults([](CamSim::Faults& f) { f = CamSim::Faults(); });
+        auto port = open();
+        c.lateAnswer(*camera);
+        camera->clearCommandLog();
+        EXPECT_THROW(port->sendCommand(QString::fromLatin1(c.late)), Common::GeneralException);
+        QString reply;
+        const std::string failure =
+            failureText([&] { port->sendCommand(QString::fromLatin1(c.next), &reply, true); });
+        EXPECT_EQ(failure == "no failure" ? reply.toStdString() : failure, c.outcome);
+        EXPECT_EQ(camera->commandLog(), c.sent);
+        ASSERT_TRUE(pty.waitIdle());
+        // Nothing is owed now, and nothing is left on the line.
+        EXPECT_EQ(failureText([&] { port->sendCommand(QStringLiteral("cam"), &reply, true); }), "no failure");
+        EXPECT_EQ(reply, QStringLiteral("Quarn SDI-2K"));
+    }
+}
+
+TEST_F(SdiPortTest, SilentCameraCostsTheOwedTimeOutAndItsOwn)
+{
+    auto port = open();
+    faults([](CamSim::Faults& f) { f.silent = true; });
+    EXPECT_THROW(port->sendCommand(QStringLiteral("ser")), Common::GeneralException);
+    for (int i = 0; i < 2; ++i) {
+        const auto start = Clock::now();
+        EXPECT_EQ(failureText([&] { port->sendCommand(QStringLiteral("ser")); }),
+                  path.toStdString() + " : Timeout waiting for camera to respond (250ms)");
+        const auto waited = Clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(500))
+            << "250 ms for the owed answer, 250 for the question";
+        EXPECT_LT(waited, std::chrono::milliseconds(2500));
+    }
+    faults([](CamSim::Faults& f) { f.silent = false; });
+    QString reply;
+    EXPECT_TRUE(port->sendCommand(QStringLiteral("ser"), &reply, true));
+    EXPECT_EQ(reply, QStringLiteral("22a0b1"));
+}
+
 TEST_F(SdiPortTest, RejectedCommandKeepsPortUsable)
 {
     auto port = open();
@@ -580,6 +669,8 @@ TEST_F(SdiPortTest, BaudRateChangesTheLineAtOnce)
     EXPECT_THROW(port->sendCommand(QStringLiteral("ser")), Common::GeneralException);
     EXPECT_EQ(pty.hostBaudRate(), 460800);
     camera->setBaudRate(460800);
+    // The camera heard "ser" as noise in its line; a resynchronisation ends it.
+    EXPECT_TRUE(port->synchronize());
     EXPECT_TRUE(port->sendCommand(QStringLiteral("cam")));
     EXPECT_EQ(failureText([&] { port->setBaudRate(1234); }),
               path.toStdString() + " : Serial port failure: Unsupported baud rate 1234");

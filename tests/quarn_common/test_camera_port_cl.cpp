@@ -81,7 +81,12 @@ TEST_F(CameraLinkPort, FindsTheCameraAndMovesToTheHighestRate)
         EXPECT_EQ(camera(0).baudRate(), c.finalRate) << "the camera took the new rate";
         EXPECT_EQ(hostBaudRate(0), c.finalRate) << "and so did the port";
 
-        const auto commands = camera(0).commandLog();
+        // A CR sent at a rate the camera is not at reaches it as noise, which
+        // the wake-up at its own rate ends as a rejected line.
+        auto commands = camera(0).commandLog();
+        commands.erase(std::remove_if(commands.begin(), commands.end(),
+                                      [](const std::string& line) { return CamSim::heldNoise(line); }),
+                       commands.end());
         EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 4),
                   (std::vector<std::string>{"cam", "ser", "ver", "err"}));
         EXPECT_EQ(commands.size(), c.sbd ? 5u : 4u);
@@ -154,6 +159,25 @@ TEST_F(CameraLinkPort, RejectedIdentificationAtOneRateIsNotRecorded)
     EXPECT_EQ(failureText([] { CameraPortCL(0, 460800); }), "CamSim cl0 : No camera detected");
     EXPECT_EQ(camera(0).commandLog(), std::vector<std::string>{"cam"});
     EXPECT_TRUE(log.capture->taken().empty());
+}
+
+TEST_F(CameraLinkPort, LateAnswerIsNeverTheRateChangesAcknowledgement)
+{
+    // "err", the last question of the identification, is answered after its
+    // 2 s, just after "sbd 2" has gone out. Its ACK was taken for the rate
+    // change's: a camera that refused the change was left at 9600 baud
+    // behind a port at 460800.
+    useCameras(port("CLA00001", "delay_ms = 2300\ndelay_only = err\nreject = sbd\n"));
+    EXPECT_EQ(failureText([] { CameraPortCL(0, 460800); }), "CamSim cl0 : Camera rejected command \"sbd 2\"");
+    EXPECT_EQ(camera(0).baudRate(), 9600);
+
+    useCameras(port("CLA00001", "delay_ms = 2300\ndelay_only = err\n"));
+    CameraPortCL cl(0, 460800);
+    EXPECT_EQ(cl.getCurrentBaudRate().baudRate, 460800);
+    EXPECT_EQ(camera(0).baudRate(), 460800);
+    QString reply;
+    EXPECT_TRUE(cl.sendCommand("ser", &reply, true));
+    EXPECT_EQ(reply, "CLA00001");
 }
 
 TEST_F(CameraLinkPort, RawByteOperations)

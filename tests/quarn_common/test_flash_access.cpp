@@ -186,15 +186,19 @@ TEST_F(SerialFlash, AnswerBytesAcceptRejectOrAreSkipped)
         {std::string("\r\0?", 3), 0x06, 0x15, true, "Page:7. NAK received."},
         // A line that keeps talking without ever answering is given up.
         {std::string(5000, '?'), 0x06, 0x15, false, "Page:7. No acknowledgement from camera."},
+        // With no answer owed, a stray letter or digit is a byte like any other.
+        {"a", 0x06, 0x15, false, "<no failure>"},
+        {"7", 0x06, 0x15, true, "Page:7. NAK received."},
+        {"z", '+', '-', false, "<no failure>"},
     };
     auto writer = std::dynamic_pointer_cast<AtmelFlash>(flash());
     const auto data = pattern(528);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.failure);
+        SCOPED_TRACE(c.prefix.substr(0, 8) + " " + c.failure);
         sim->setAnswers(c.accept, c.reject);
         sim->setReplyPrefix(c.prefix);
         sim->rejectPage(c.rejectIt ? std::optional<std::uint32_t>(7) : std::nullopt);
-        EXPECT_EQ(failureOf([&] { writer->writePage(7, data.data(), false); }), c.failure);
+        EXPECT_EQ(failureOf([&] { writer->writePage(7, data.data(), false); }).toStdString(), c.failure);
     }
 }
 
@@ -211,7 +215,8 @@ TEST_F(SerialFlash, LateCommandAnswerIsNeverTakenForAPagesVerdict)
     // A command is answered after its 250 ms, 900 ms after it was sent: the
     // reply and its ACK arrive either before the page is sent, while nobody
     // reads, or while the page waits for its verdict. Taking that ACK for the
-    // page's acceptance let a refused page pass.
+    // page's acceptance let a refused page pass; a bare ACK ("syd 4" sets
+    // the sync status) carries no text that could tell it apart.
     struct Case
     {
         const char* camera;
@@ -240,16 +245,19 @@ TEST_F(SerialFlash, LateCommandAnswerIsNeverTakenForAPagesVerdict)
              sim->rejectPage(7);
          },
          "Page:7. NAK received."},
+        {"refuses the page", false, "syd 4", plain, [&] { sim->rejectPage(7); }, "Page:7. NAK received."},
+        {"refuses the page", true, "syd 4", plain, [&] { sim->rejectPage(7); }, "Page:7. NAK received."},
+        {"accepts the page", true, "syd 4", plain, [] {}, "<no failure>"},
     };
     CamSim::setSyncReply(*camera, "1+-");
     auto writer = std::dynamic_pointer_cast<AtmelFlash>(flash());
     const auto data = pattern(528);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.camera) +
+        SCOPED_TRACE(std::string(c.command) + ": " + c.camera +
                      (c.whileThePageWaits ? ", late answer while the page waits" : ""));
         camera->updateFaults([&](CamSim::Faults& f) {
             f.delay = std::chrono::milliseconds(900);
-            f.delayOnly = c.command;
+            f.delayOnly = QString::fromLatin1(c.command).section(' ', 0, 0).toStdString();
             c.lateAnswer(f);
         });
         EXPECT_THROW(port->sendCommand(QString::fromLatin1(c.command)), Common::GeneralException);

@@ -147,38 +147,41 @@ protected:
         return r;
     }
 
-    // Clicks Update and answers the boxes that come, in order.
-    std::vector<std::shared_ptr<GuiTest::SeenBox>> update(std::vector<QMessageBox::StandardButton> answers)
+    // Clicks Update and answers the boxes that come, in order, each within
+    // `waitMs` of the one before.
+    std::vector<std::shared_ptr<GuiTest::SeenBox>> update(std::vector<QMessageBox::StandardButton> answers,
+                                                          int waitMs = 10000)
     {
         std::vector<std::shared_ptr<GuiTest::SeenBox>> seen;
         for (std::size_t i = 0; i < answers.size(); ++i)
             seen.push_back(std::make_shared<GuiTest::SeenBox>());
-        answerFrom(seen, answers, 0);
+        answerFrom(seen, answers, 0, waitMs);
         polls.clear();
         QTest::mouseClick(button("Update Firmware"), Qt::LeftButton);
         return seen;
     }
 
     static void answerFrom(std::vector<std::shared_ptr<GuiTest::SeenBox>> seen,
-                           std::vector<QMessageBox::StandardButton> answers, std::size_t next)
+                           std::vector<QMessageBox::StandardButton> answers, std::size_t next, int waitMs)
     {
         if (next == answers.size())
             return;
-        GuiTest::whenModalShown<QMessageBox>([=](QMessageBox* box) {
+        const auto answer = [=](QMessageBox* box) {
             seen[next]->seen = true;
             seen[next]->title = box->windowTitle();
             seen[next]->text = box->text();
             seen[next]->icon = box->icon();
             if (next == 0 && box->windowTitle() == "User Confirmation")
                 defaultWasNo = box->defaultButton() == box->button(QMessageBox::No);
-            answerFrom(seen, answers, next + 1);
+            answerFrom(seen, answers, next + 1, waitMs);
             if (QAbstractButton* button = box->button(answers[next])) {
                 button->click();
             } else {
                 ADD_FAILURE() << "unexpected box: " << box->text().toStdString();
                 box->reject();
             }
-        });
+        };
+        GuiTest::whenModalShown<QMessageBox>(answer, waitMs);
     }
 
     QPushButton* button(const QString& text) const { return WindowTest::findButton(*window, text); }
@@ -385,6 +388,99 @@ TEST_F(UpdateRunTest, FourKSdiCameraTakesItsPagesAtTheFastRate)
             EXPECT_EQ(CamSim::eepromOf(*camera).totalWriteCount(), 0u);
             EXPECT_TRUE(capture->texts(5).filter("Firmware update flag set.").isEmpty());
         }
+    }
+}
+
+// The 4K camera answers a change of its rate after the command's 2 s,
+// switching as that answer goes out or on receipt, or switches without an
+// answer, or never takes the command: where the camera listens must be found
+// before any page. The update either completes with every page stored and
+// the camera back at 115200 baud, or, with a camera that answers as itself
+// at neither rate, fails before any page with the camera where a new search
+// finds it. It never reports success with a page missing.
+TEST_F(UpdateRunTest, UnansweredRateChangeNeverCostsAPage)
+{
+    using CamSim::Answer;
+    using CamSim::Command;
+    const auto late = [](int ms, bool asItAnswers) {
+        return [=](CamSim::Camera& camera) {
+            camera.updateFaults([&](CamSim::Faults& f) {
+                f.delay = std::chrono::milliseconds(ms);
+                f.delayOnly = "sbd";
+                f.actOnAnswer = asItAnswers;
+            });
+        };
+    };
+    // Switches to the rate it is told, without a word.
+    const auto switchesSilently = [](CamSim::Camera& camera) {
+        camera.addCommand("sbd", [](CamSim::Camera& c, const Command& command) {
+            c.setBaudRateLocked(command.argument == "1" ? 460800 : 115200);
+            return Answer::silent();
+        });
+    };
+    struct Case
+    {
+        const char* camera;
+        std::function<void(CamSim::Camera&)> fault;
+        bool completes;
+        int pageRate;
+    };
+    const Case cases[] = {
+        {"answers 2.5 s late and switches as it answers", late(2500, true), true, 460800},
+        {"switches on receipt and answers 3 s late", late(3000, false), true, 460800},
+        {"switches without answering", switchesSilently, true, 460800},
+        {"never takes the fast rate",
+         [](CamSim::Camera& camera) {
+             camera.addCommand("sbd", [](CamSim::Camera&, const Command& command) {
+                 return command.argument == "1" ? Answer::silent() : Answer::ack();
+             });
+         },
+         true, 115200},
+        {"switches without answering, and answers as itself at neither rate",
+         [&](CamSim::Camera& camera) {
+             switchesSilently(camera);
+             camera.updateFaults([](CamSim::Faults& f) { f.reject = {"ser"}; });
+         },
+         false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.camera);
+        dropSdiCameras();
+        capture = GuiTest::LogCapture::install();
+        window.reset();
+        auto camera = addSdiCamera("Quarn SDI-4K", "40K00001", "5");
+        search(sdiOnly());
+        ASSERT_EQ(listedSerials(), "40K00001");
+        choose(writeFirmware("uhd.fpf", recipe(198, 4)));
+        tick("40K00001");
+        c.fault(*camera);
+        // Finding the camera's rate takes seconds of its own: give the run time.
+        auto boxes = update({QMessageBox::Yes, QMessageBox::Ok}, 60000);
+        ASSERT_TRUE(boxes[1]->seen);
+        EXPECT_TRUE(
+            capture->contains(6, QString("Quarn SDI-4K 40K00001: Failed to change camera to fast baud "
+                                         "rate. ") +
+                                     sdiPorts[0] + " : Timeout waiting for camera to respond (2000ms)"));
+        const auto flash = CamSim::flashOf(*camera);
+        if (c.completes) {
+            EXPECT_TRUE(boxes[1]->text.endsWith(kCompleted)) << boxes[1]->text.toStdString();
+            EXPECT_EQ(status(rowOf("40K00001")).toStdString(), "Update complete!");
+            EXPECT_EQ(flash->acceptedPages(), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+            EXPECT_EQ(flash->frameRates(), std::vector<int>(4, c.pageRate));
+            EXPECT_TRUE(capture->contains(5, "Quarn SDI-4K 40K00001: User profile names reset."));
+        } else {
+            EXPECT_TRUE(boxes[1]->text.startsWith("Firmware update failed ("))
+                << boxes[1]->text.toStdString();
+            EXPECT_EQ(status(rowOf("40K00001")).toStdString(), "Update failed!");
+            EXPECT_TRUE(flash->acceptedPages().empty());
+            EXPECT_TRUE(flash->frameRates().empty()) << "no page was sent";
+            EXPECT_TRUE(capture->contains(
+                7, "Quarn SDI-4K 40K00001: The camera answers at neither 460800 nor 115200 baud."));
+        }
+        EXPECT_EQ(camera->baudRate(), 115200);
+        camera->updateFaults([](CamSim::Faults& f) { f = CamSim::Faults(); });
+        search();
+        EXPECT_EQ(listedSerials(), "40K00001") << "a new search finds the camera";
     }
 }
 

@@ -229,3 +229,45 @@ TEST(CameraConnection, SwappedCameraIsSelectedAndRemembered)
     }
     qputenv("XDG_CONFIG_HOME", previousConfig);
 }
+
+// The camera answers the poll's "syd" after its 250 ms, before or just as the
+// next poll asks "ser". That answer was taken for the serial number: the
+// panel searched again, selected no camera and forgot the remembered one.
+TEST(CameraConnection, LateSyncStatusNeverPassesForTheSerialNumber)
+{
+    QTemporaryDir home;
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    QCoreApplication::setOrganizationName("Norvale Inc.");
+    struct Case
+    {
+        int lateMs;
+        int polls;
+    };
+    for (const Case c : {Case{1000, 10}, Case{600, 5}}) {
+        SCOPED_TRACE(c.lateMs);
+        Rig rig;
+        rig.add("Quarn SDI-2K", "21000002", "d");
+        CamSim::Camera& camera = rig.add("Quarn SDI-2K", "21000001", "d");
+        QSettings().setValue("SerialNumber", "21000001");
+        QuarnCameraControl window(home.filePath("log.txt"));
+        window.show();
+        QuarnSdiGui* panel = window.controlPanel();
+        ASSERT_EQ(panel->serialNumber(), "21000001") << "the remembered camera";
+        camera.updateFaults([&](CamSim::Faults& f) {
+            f.delay = std::chrono::milliseconds(c.lateMs);
+            f.delayOnly = "syd";
+        });
+        camera.clearCommandLog();
+        rig.letPollRun();
+        EXPECT_TRUE(spinUntil([&] { return countOf(camera, "syd") >= c.polls; }, c.polls * 1000 + 30000));
+        rig.letPollRun(false);
+        EXPECT_EQ(countOf(camera, "cam"), 0) << "no search";
+        EXPECT_EQ(panel->serialNumber(), "21000001");
+        EXPECT_EQ(cameraList(*panel)->count(), 2);
+        EXPECT_TRUE(panel->getSettings().connected);
+        EXPECT_TRUE(panel->isEnabled());
+        EXPECT_EQ(QSettings().value("SerialNumber").toString(), "21000001");
+    }
+    qputenv("XDG_CONFIG_HOME", previousConfig);
+}

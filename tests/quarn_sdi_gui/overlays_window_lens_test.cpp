@@ -430,7 +430,11 @@ TEST_F(DirectLensControl, LateAnswerToTheSwitchLeavesTheLensModeAgain)
         enter();
         EXPECT_FALSE(panel->isDirectLensControl());
         EXPECT_EQ(camera->baudRate(), 115200) << "out of the lens mode";
-        EXPECT_EQ(CamSim::lensBytes(*camera), "");
+        // The panel's questions at 115 200 baud reach a lens at 19 200 as
+        // noise, and nothing else does.
+        const std::string lens = CamSim::lensBytes(*camera);
+        EXPECT_EQ(std::count_if(lens.begin(), lens.end(), [](char byte) { return (byte & 0x80) == 0; }), 0)
+            << lens;
         QStringList records;
         const auto all = capture->all();
         for (std::size_t i = before; i < all.size(); ++i)

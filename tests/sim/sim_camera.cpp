@@ -1,5 +1,6 @@
 #include "tests/sim/sim_camera.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace CamSim {
@@ -49,6 +50,19 @@ char noiseByte(std::size_t index)
 
 } // namespace
 
+std::string garbled(std::string_view bytes)
+{
+    std::string noise(bytes.size(), '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        noise[i] = static_cast<char>(0x80 | ((static_cast<unsigned char>(bytes[i]) ^ 0x55) & 0x7F));
+    return noise;
+}
+
+bool heldNoise(std::string_view line)
+{
+    return std::any_of(line.begin(), line.end(), [](char byte) { return (byte & 0x80) != 0; });
+}
+
 bool registerCommand(const std::string& mnemonic, CommandHandler handler)
 {
     registry().commands[mnemonic] = std::move(handler);
@@ -76,9 +90,12 @@ std::vector<Output> Camera::receive(std::string_view bytes, int hostBaudRate)
 {
     std::lock_guard<std::mutex> lock(mutex);
     std::vector<Output> out;
+    // A line set to another rate than the camera's is no silence: what it
+    // sends lands in the camera's line as noise.
     if (hostBaudRate != lineBaudRate)
-        return out;
-    pending.append(bytes.data(), bytes.size());
+        pending += garbled(bytes);
+    else
+        pending.append(bytes.data(), bytes.size());
     while (!pending.empty()) {
         bool framed = false;
         bool needMore = false;
@@ -86,6 +103,7 @@ std::vector<Output> Camera::receive(std::string_view bytes, int hostBaudRate)
             std::size_t consumed = 0;
             std::string reply;
             frameHold = std::chrono::microseconds(0);
+            const int rateBefore = lineBaudRate;
             const FrameStatus status = hook(*this, pending, consumed, reply);
             if (status == FrameStatus::NeedMore) {
                 needMore = true;
@@ -93,8 +111,12 @@ std::vector<Output> Camera::receive(std::string_view bytes, int hostBaudRate)
             }
             if (status == FrameStatus::Consumed) {
                 pending.erase(0, consumed);
-                if (!faultSwitches.silent && !reply.empty())
-                    out.push_back(Output{reply, delayOf({}) + frameHold, false});
+                if (!faultSwitches.silent && !reply.empty()) {
+                    Output output{reply, delayOf({}) + frameHold, false};
+                    if (lineBaudRate != rateBefore)
+                        output.baudRate = rateBefore;
+                    out.push_back(std::move(output));
+                }
                 framed = true;
                 break;
             }
@@ -162,20 +184,27 @@ void Camera::handleLine(const std::string& line, std::vector<Output>& out)
         out.push_back(std::move(deferred));
         return;
     }
+    const int rateBefore = lineBaudRate;
     answer = rejectThis ? Answer::nak() : dispatch(command);
     if (answer.end == Answer::End::Silent)
         return;
     out.push_back(shape(command, answer));
+    // A command that changes the camera's rate is answered at the old one.
+    if (lineBaudRate != rateBefore)
+        out.back().baudRate = rateBefore;
 }
 
 Output Camera::actDeferred(const Command& command)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    const int rateBefore = lineBaudRate;
     const Answer answer = dispatch(command);
     if (answer.end == Answer::End::Silent)
         return Output{};
     Output output = shape(command, answer);
     output.delay = std::chrono::microseconds(0); // its time has run already
+    if (lineBaudRate != rateBefore)
+        output.baudRate = rateBefore;
     return output;
 }
 

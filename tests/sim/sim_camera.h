@@ -91,7 +91,18 @@ struct Output
     // fault): the front end's Link has the camera carry it out then
     // (`Camera::actDeferred`) and sends what it answers in place of `bytes`.
     std::optional<Command> deferred = std::nullopt;
+    // The rate the bytes go out at: that of a command that changes the
+    // camera's rate is the old one ("sbd", "lcb"); 0 for every other answer,
+    // which goes out at whatever rate the camera has when it is sent.
+    int baudRate = 0;
 };
+
+// What bytes sent at one rate become for a receiver set to another: line
+// noise, one byte for each with its high bit set, so never a protocol byte
+// (CR, ACK, NAK, '+', '-', NUL) nor a letter or digit.
+std::string garbled(std::string_view bytes);
+// Whether a line of the command log holds such noise: the camera rejected it.
+bool heldNoise(std::string_view line);
 
 // Fault switches; all off by default.
 struct Faults
@@ -151,8 +162,9 @@ public:
     explicit Camera(Identity identity = Identity());
 
     // Feeds bytes from the host, sent at `hostBaudRate`; returns what the
-    // camera answers. Input at another rate than the camera's is noise to it
-    // and is dropped.
+    // camera answers. Input at another rate than the camera's reaches it
+    // garbled: noise in its line, which the next CR at its own rate ends as
+    // a line it rejects.
     std::vector<Output> receive(std::string_view bytes, int hostBaudRate = kDefaultBaudRate);
 
     // Locked accessors for tests and front ends.

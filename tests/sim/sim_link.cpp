@@ -24,14 +24,16 @@ void Link::hostWrite(std::string_view bytes, int hostBaudRate, Clock::time_point
         if (output.byteGap.count() > 0) {
             // A slow line: each byte its own item, the gap after the one before.
             for (std::size_t i = 0; i + 1 < output.bytes.size(); ++i, due += output.byteGap)
-                queue.push_back(Scheduled{output.bytes.substr(i, 1), due, false});
+                queue.push_back(
+                    Scheduled{output.bytes.substr(i, 1), due, false, std::nullopt, output.baudRate});
             output.bytes.erase(0, output.bytes.empty() ? 0 : output.bytes.size() - 1);
         }
-        queue.push_back(Scheduled{std::move(output.bytes), due, output.endless, std::move(output.deferred)});
+        queue.push_back(Scheduled{std::move(output.bytes), due, output.endless, std::move(output.deferred),
+                                  output.baudRate});
     }
 }
 
-void Link::takeDue(std::string& out, std::size_t maxBytes, Clock::time_point now)
+void Link::takeDue(std::string& out, std::size_t maxBytes, Clock::time_point now, int hostBaudRate)
 {
     while (!queue.empty() && maxBytes > 0 && queue.front().due <= now) {
         Scheduled& front = queue.front();
@@ -40,10 +42,17 @@ void Link::takeDue(std::string& out, std::size_t maxBytes, Clock::time_point now
             front.deferred.reset();
             front.bytes = std::move(acted.bytes);
             front.endless = acted.endless;
+            front.baudRate = acted.baudRate;
         }
         if (!front.bytes.empty()) {
             const std::size_t n = std::min(maxBytes, front.bytes.size());
-            out.append(front.bytes, 0, n);
+            // Sent at the camera's rate as it goes out, unless it answers a
+            // change of that rate.
+            const int sentAt = front.baudRate != 0 ? front.baudRate : cam->baudRate();
+            if (hostBaudRate != 0 && sentAt != hostBaudRate)
+                out += garbled(std::string_view(front.bytes).substr(0, n));
+            else
+                out.append(front.bytes, 0, n);
             front.bytes.erase(0, n);
             maxBytes -= n;
             continue;

@@ -30,8 +30,12 @@ public:
     // The host sent `bytes` at `hostBaudRate`. New input ends an endless answer.
     void hostWrite(std::string_view bytes, int hostBaudRate, Clock::time_point now = Clock::now());
 
-    // Appends to `out` at most `maxBytes` bytes that are due at `now`.
-    void takeDue(std::string& out, std::size_t maxBytes, Clock::time_point now = Clock::now());
+    // Appends to `out` at most `maxBytes` bytes that are due at `now`, as a
+    // host whose line is set to `hostBaudRate` receives them: bytes the
+    // camera sends at another rate arrive garbled. 0 is no serial line (a
+    // register channel): every byte arrives as sent.
+    void takeDue(std::string& out, std::size_t maxBytes, Clock::time_point now = Clock::now(),
+                 int hostBaudRate = 0);
 
     // True while an endless answer streams filler (kFiller bytes). Front ends
     // send filler straight away and never queue it, so that switching the
@@ -51,6 +55,7 @@ private:
         Clock::time_point due;
         bool endless = false;
         std::optional<Command> deferred = std::nullopt; // acts, and gives its bytes, when due
+        int baudRate = 0;                               // Output::baudRate
     };
 
     std::shared_ptr<Camera> cam;

@@ -141,6 +141,14 @@ bool PtyFrontEnd::waitIdle(std::chrono::milliseconds timeout)
     return false;
 }
 
+int PtyFrontEnd::hostLineRate() const
+{
+    termios tio{};
+    if (::tcgetattr(masterFd, &tio) != 0)
+        return kDefaultBaudRate;
+    return baudOf(::cfgetospeed(&tio));
+}
+
 void PtyFrontEnd::serve()
 {
     Link link(cam);
@@ -168,17 +176,15 @@ void PtyFrontEnd::serve()
         if (fds[0].revents & POLLIN) {
             const ssize_t n = ::read(masterFd, chunk, sizeof chunk);
             if (n > 0) {
-                termios tio{};
-                int baud = kDefaultBaudRate;
-                if (::tcgetattr(masterFd, &tio) == 0)
-                    baud = baudOf(::cfgetospeed(&tio));
+                const int baud = hostLineRate();
                 lastHostBaud = baud;
                 link.hostWrite(std::string_view(chunk, static_cast<std::size_t>(n)), baud);
             }
         }
         const auto later = Link::Clock::now();
-        if (out.size() < sizeof chunk)
-            link.takeDue(out, sizeof chunk - out.size(), later);
+        // The host's side receives at the rate it has when the bytes come.
+        if (out.size() < sizeof chunk && link.nextDue() && *link.nextDue() <= later)
+            link.takeDue(out, sizeof chunk - out.size(), later, hostLineRate());
         if (!out.empty()) {
             const ssize_t n = ::write(masterFd, out.data(), out.size());
             if (n > 0)

@@ -3,8 +3,9 @@
 // RS-232 front end of a simulated camera: a pseudo-terminal pair whose master
 // side the simulator owns. The product opens the slave device path like any
 // serial port. A thread per camera moves bytes between the master and the
-// camera's Link, reading the line's baud rate with tcgetattr so that the
-// camera hears only input sent at its own rate.
+// camera's Link, reading the line's baud rate with tcgetattr: bytes that
+// cross the line between sides set to different rates arrive garbled, in
+// either direction.
 
 #include "tests/sim/sim_camera.h"
 
@@ -45,6 +46,8 @@ public:
 private:
     void serve();
     void stop();
+    // The rate the host's side of the line is set to now.
+    int hostLineRate() const;
     void wake();
 
     std::shared_ptr<Camera> cam;

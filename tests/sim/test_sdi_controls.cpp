@@ -173,10 +173,10 @@ TEST(SimSdiControls, LensStatusFocusAndDirectControl)
 
     EXPECT_EQ(answer(*camera, "lcb 1\r"), "\x06");
     EXPECT_EQ(camera->baudRate(), 19200);
-    EXPECT_EQ(answer(*camera, "cam\r", 115200), "") << "the camera no longer hears 115200";
+    EXPECT_EQ(answer(*camera, "cam\r", 115200), "") << "115200 reaches the camera, and its lens, as noise";
     EXPECT_EQ(answer(*camera, "FP?\rlcb", 19200), "");
     EXPECT_EQ(answer(*camera, " 0\r", 19200), "\x06");
-    EXPECT_EQ(lensBytes(*camera), "FP?\r");
+    EXPECT_EQ(lensBytes(*camera), garbled("cam\r") + "FP?\r");
     EXPECT_EQ(camera->baudRate(), 115200);
     EXPECT_EQ(answer(*camera, "lcb 0\rlcb 2\r"), "\x06\x15");
 }

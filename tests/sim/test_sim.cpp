@@ -124,8 +124,25 @@ TEST(SimCamera, FaultSwitchesShapeTheAnswers)
     EXPECT_EQ(answer(camera, "\rver\r"), "");
     camera.updateFaults([](Faults& f) { f.silent = false; });
     camera.setBaudRate(460800);
-    EXPECT_EQ(answer(camera, "ver\r"), "") << "input at another rate is noise";
-    EXPECT_EQ(camera.receive("ver\r", 460800).size(), 1u);
+    EXPECT_EQ(answer(camera, "ver\r"), "") << "input at another rate is noise, its CR too";
+    // The noise stays in the camera's line: the next line at its own rate
+    // ends it and is rejected; the one after is heard.
+    for (const char* expected : {"\x15", "40\r\x06"}) {
+        const auto outputs = camera.receive("ver\r", 460800);
+        ASSERT_EQ(outputs.size(), 1u);
+        EXPECT_EQ(outputs[0].bytes, expected);
+    }
+}
+
+TEST(SimCamera, NoiseOfAnotherRateIsNeverAProtocolByte)
+{
+    std::string every;
+    for (int byte = 0; byte < 256; ++byte)
+        every += static_cast<char>(byte);
+    const std::string noise = garbled(every);
+    ASSERT_EQ(noise.size(), every.size());
+    for (const char byte : noise)
+        EXPECT_NE(static_cast<unsigned char>(byte) & 0x80, 0) << int(static_cast<unsigned char>(byte));
 }
 
 TEST(SimCamera, BaudRateSwitchTakesItsFamilysArguments)
@@ -150,7 +167,10 @@ TEST(SimCamera, BaudRateSwitchTakesItsFamilysArguments)
         identity.model = c.model;
         Camera camera(identity);
         // Acknowledged at the old rate, then only the new rate is heard.
-        EXPECT_EQ(answer(camera, std::string(c.command) + "\r"), std::string(1, c.answer));
+        const auto outputs = camera.receive(std::string(c.command) + "\r");
+        ASSERT_EQ(outputs.size(), 1u);
+        EXPECT_EQ(outputs[0].bytes, std::string(1, c.answer));
+        EXPECT_EQ(outputs[0].baudRate, c.rateAfter == kDefaultBaudRate ? 0 : kDefaultBaudRate);
         EXPECT_EQ(camera.baudRate(), c.rateAfter);
         EXPECT_EQ(camera.receive("\r", c.rateAfter).size(), 1u);
         if (c.rateAfter != kDefaultBaudRate) {
@@ -316,19 +336,55 @@ TEST(SimLink, ADelayedCommandCanActAsItAnswers)
     EXPECT_EQ(out, "");
     EXPECT_EQ(camera->baudRate(), kDefaultBaudRate) << "not switched before its answer";
     link.hostWrite("lcb 0\r", 19200, t0 + std::chrono::milliseconds(50));
-    link.hostWrite("ver\r", kDefaultBaudRate, t0 + std::chrono::milliseconds(60));
+    link.hostWrite("\rver\r", kDefaultBaudRate, t0 + std::chrono::milliseconds(60));
     link.takeDue(out, 4096, t0 + std::chrono::milliseconds(100));
-    EXPECT_EQ(out, "\x06"
+    EXPECT_EQ(out, "\x06\x15"
                    "40\r\x06")
-        << "\"lcb 0\" at 19200 was noise; \"ver\" was heard at the old rate";
+        << "\"lcb 0\" at 19200 was noise, which the CR at the old rate ended; \"ver\" was heard then";
     EXPECT_EQ(camera->baudRate(), 19200) << "switched as the answer went out";
-    EXPECT_EQ(camera->commandLog(), (std::vector<std::string>{"lcb 1", "ver"}));
+    EXPECT_EQ(camera->commandLog(), (std::vector<std::string>{"lcb 1", garbled("lcb 0\r"), "ver"}));
     link.hostWrite("lcb 0\r", 19200, t0 + std::chrono::milliseconds(100));
     out.clear();
-    link.takeDue(out, 4096, t0 + std::chrono::milliseconds(100));
-    EXPECT_EQ(out, "\x06");
+    link.takeDue(out, 4096, t0 + std::chrono::milliseconds(100), 19200);
+    EXPECT_EQ(out, "\x06") << "answered at the rate it left";
     EXPECT_EQ(camera->baudRate(), kDefaultBaudRate);
     EXPECT_TRUE(link.idle());
+}
+
+// Each side of a line hears the other only at its own rate: a camera's
+// answer goes out at the rate the camera has when it is sent (the answer to
+// a change of rate at the old one) and reaches a host set to another rate as
+// noise.
+TEST(SimLink, AnswersAtAnotherRateThanTheHostsArriveGarbled)
+{
+    Identity identity;
+    identity.model = QuarnCommon::Constants::kModelSdi4K;
+    auto camera = std::make_shared<Camera>(identity);
+    Link link(camera);
+    const auto t0 = Link::Clock::now();
+    std::string out;
+    link.hostWrite("sbd 1\r", kDefaultBaudRate, t0);
+    link.takeDue(out, 4096, t0, kDefaultBaudRate);
+    EXPECT_EQ(out, "\x06");
+    struct Case
+    {
+        int hostRate;
+        std::string heard;
+    };
+    // Rate 0: no serial line.
+    const Case cases[] = {
+        {460800, "C\r\x06"},
+        {kDefaultBaudRate, garbled("C\r\x06")},
+        {0, "C\r\x06"},
+    };
+    camera->setSetting("tst", "C");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hostRate);
+        out.clear();
+        link.hostWrite("tst\r", 460800, t0);
+        link.takeDue(out, 4096, t0, c.hostRate);
+        EXPECT_EQ(out, c.heard);
+    }
 }
 
 TEST(SimConfig, CamerasFromTheFile)

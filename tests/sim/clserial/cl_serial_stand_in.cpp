@@ -3,8 +3,8 @@
 // cameras of the camera file that QUARN_SIM_CONFIG names, one port per section
 // in file order, read on the first call. Bytes the host writes go to the
 // camera in-process; its answers wait in the port until they are due and are
-// read from there. The camera hears the host only while port and camera run at
-// the same rate.
+// read from there. Bytes cross between port and camera as sent only while both
+// run at the same rate; otherwise they arrive garbled, either way.
 //
 // Only the cl* calls and the test hook (camsimCl*) are exported; this copy of
 // the simulator stays hidden inside the library, so it never mixes with the
@@ -86,7 +86,7 @@ struct SimPort
             return;
         const auto now = CamSim::Link::Clock::now();
         if (received.size() < kReceiveLimit)
-            link->takeDue(received, kReceiveLimit - received.size(), now);
+            link->takeDue(received, kReceiveLimit - received.size(), now, hostBaudRate);
         if (link->streaming(now) && received.size() < kReceiveLimit)
             received.append(std::min<std::size_t>(4096, kReceiveLimit - received.size()),
                             CamSim::Link::kFiller);
