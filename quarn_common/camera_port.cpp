@@ -48,7 +48,9 @@ constexpr unsigned kMaxOwedBytes = 1024;
 // answered with a few hundred.
 constexpr std::size_t kAnswerChunk = 256;
 // Answers a resynchronisation reads before the one it asked for: the owed
-// one, the bare CR's, and a few more from a camera that answered two late.
+// one, the bare CR's, and a few more from a camera that answered two late;
+// also the most answers counted as owed, so that a camera that answers
+// nothing is not waited for ever longer.
 constexpr unsigned kMaxResyncAnswers = 8;
 // Longest part of an unexpected answer that a failure text shows.
 constexpr int kMaxShownAnswer = 32;
@@ -127,11 +129,14 @@ CameraPort::Exchange::Exchange(CameraPort& port, unsigned timeoutMs, bool settle
 
 CameraPort::Exchange::~Exchange()
 {
-    port.owed = OwedAnswer();
-    if (done)
+    if (done) {
+        port.owed = OwedAnswer();
         port.owed.crAnswers = extraCrAnswers;
-    else
-        port.owed = OwedAnswer{0, true, timeoutMs};
+    } else {
+        // Added to what is still owed from before: an exchange that did not
+        // settle first (takeLineBack) leaves it as it was.
+        port.owed = OwedAnswer{0, std::min(port.owed.answers + 1, kMaxResyncAnswers), timeoutMs};
+    }
 }
 
 void CameraPort::Exchange::send(const char* data, unsigned length)
@@ -161,29 +166,31 @@ void CameraPort::settleOwedAnswer(unsigned timeoutMs)
     const OwedAnswer debt = std::exchange(owed, OwedAnswer());
     if (debt.crAnswers > 0) {
         takeOwedAnswers(debt.crAnswers);
-    } else if (debt.exchange) {
+    } else if (debt.answers > 0) {
         // The camera answers its commands in turn, so an answer still to
         // come comes before anything asked now. It may come as late again as
         // its command's own first-byte time-out, and then its text: waiting
         // that long for its end, without sending, lets it arrive at the rate
         // it is sent at (the answer to a change of rate is at the old one).
-        bool seen = false;
+        // Answers owed after it follow it a byte time apart, not at once, so
+        // each is read to its end.
+        unsigned seen = 0;
         try {
-            readAnswerToEnd(nullptr, true, debt.timeoutMs, QString());
-            seen = true;
+            for (; seen < debt.answers; ++seen)
+                readAnswerToEnd(nullptr, true, debt.timeoutMs, QString());
         } catch (const Common::GeneralException&) {
             // Not seen (or only noise): asked below whether it is still to come.
         }
         // Not seen: dropped by the camera, or it is still working on it. A
         // question only the camera can answer tells which: its answer comes
         // after the late one.
-        if (!seen)
-            resynchronise(timeoutMs);
+        if (seen < debt.answers)
+            resynchronise(timeoutMs, debt.answers - seen);
     }
     discardReceived();
 }
 
-void CameraPort::resynchronise(unsigned timeoutMs)
+void CameraPort::resynchronise(unsigned timeoutMs, unsigned stillOwed)
 {
     QString query;
     QString expected;
@@ -211,10 +218,12 @@ void CameraPort::resynchronise(unsigned timeoutMs)
         try {
             end = readAnswerToEnd(&text, true, timeoutMs, query);
         } catch (const Common::GeneralException&) {
+            // A line gone quiet after answers has said what it had to say.
             if (answers > 0)
                 break;
-            // Nothing at all came: the question's answer is owed now.
-            owed = OwedAnswer{0, true, timeoutMs};
+            // Nothing at all came: the camera may still be working on what
+            // it owes, and then answers the bare CR and the question too.
+            owed = OwedAnswer{0, std::min(stillOwed + 2, kMaxResyncAnswers), timeoutMs};
             throw;
         }
         const QString shown = query == QLatin1String("ser") ? text.toUpper() : text;

@@ -279,13 +279,15 @@ protected:
 
 private:
     // What the camera may still send: answers to the extra CRs of a wake-up
-    // that needed more than one attempt, or the answer of an exchange that
-    // ended without it (with that exchange's first-byte time-out). Guarded
-    // by `mutex`.
+    // that needed more than one attempt, or the answers of lines sent and
+    // not answered yet (the exchange that ended without its answer, and the
+    // bare CR and question of a resynchronisation that went unanswered too),
+    // each awaited with the first-byte time-out of the last of them.
+    // Guarded by `mutex`.
     struct OwedAnswer
     {
         unsigned crAnswers = 0;
-        bool exchange = false;
+        unsigned answers = 0;
         unsigned timeoutMs = 0;
     };
 
@@ -300,10 +302,12 @@ private:
     void takeOwedAnswers(unsigned owed);
     // Asks the camera, after a bare CR, a question whose answer only it can
     // give (its serial number; its model name while it has none) and drops
-    // every answer before that one. Each answer's first byte is awaited
-    // `timeoutMs`. Does nothing while the camera is not identified; fails
-    // when nothing comes, or no answer is the one asked for.
-    void resynchronise(unsigned timeoutMs);
+    // every answer before that one; `stillOwed` answers of earlier lines may
+    // come first. Each answer's first byte is awaited `timeoutMs`. Does
+    // nothing while the camera is not identified; fails when nothing comes
+    // (leaving every answer that may still come owed), or when no answer is
+    // the one asked for.
+    void resynchronise(unsigned timeoutMs, unsigned stillOwed);
     // sendCommand, after settling what is owed only with `settleFirst`.
     bool exchangeCommand(const QString& command, QString* reply, bool dropCR, bool settleFirst);
 

@@ -529,6 +529,43 @@ TEST_F(SdiPortTest, OwedAnswerIsLetArriveBeforeTheNextCommand)
     }
 }
 
+// A camera still busy with the late command when the question asked to find
+// the line's place times out as well owes every answer asked of it; on a
+// real line they arrive a byte time apart, not at once.
+TEST_F(SdiPortTest, AnswersOwedToAnUnansweredQuestionAreAllLetArrive)
+{
+    auto port = open();
+    faults([](CamSim::Faults& f) {
+        f.delay = std::chrono::milliseconds(1500);
+        f.delayOnly = "syd";
+        f.byteGap = std::chrono::milliseconds(20);
+        f.nulBytes = 1;
+    });
+    camera->clearCommandLog();
+    const auto start = Clock::now();
+    EXPECT_THROW(port->sendCommand(QStringLiteral("syd 4")), Common::GeneralException);
+    // The camera still works on "syd 4": neither its answer nor the
+    // question's comes in time.
+    EXPECT_THROW(port->sendCommand(QStringLiteral("ser")), Common::GeneralException);
+    EXPECT_EQ(camera->commandLog(), (std::vector<std::string>{"syd 4", "ser"}));
+    // Asked while the late answer arrives: then come the answers to the bare
+    // CR and to the question, and only after them this command's own.
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(1300));
+    for (const char* command : {"ser", "ver"}) {
+        SCOPED_TRACE(command);
+        QString reply;
+        const std::string failure =
+            failureText([&] { port->sendCommand(QString::fromLatin1(command), &reply, true); });
+        if (failure == "no failure") {
+            EXPECT_EQ(reply, command == std::string("ser") ? QStringLiteral("22a0b1") : QStringLiteral("4f"));
+        }
+    }
+    ASSERT_TRUE(pty.waitIdle());
+    QString reply;
+    EXPECT_EQ(failureText([&] { port->sendCommand(QStringLiteral("cam"), &reply, true); }), "no failure");
+    EXPECT_EQ(reply, QStringLiteral("Quarn SDI-2K"));
+}
+
 TEST_F(SdiPortTest, SilentCameraCostsTheOwedTimeOutAndItsOwn)
 {
     auto port = open();
