@@ -671,10 +671,13 @@ TEST_F(WebFixture, AChunkedFloodIsRefusedAtTheLimitWithoutFillingMemory)
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // A machine too loaded to take 16 MiB within the fetch's 5 s ends it
         // at its time limit instead: refused all the same, memory as low.
+        // Near that limit either may come, as the time seen here also holds
+        // the cache lookup and the unwinding.
+        const std::string tooBig = "The XML file is too big. Maximum size: 16777216. File size: 16777217";
         if (took < 5.0)
-            EXPECT_EQ(failure, "The XML file is too big. Maximum size: 16777216. File size: 16777217");
+            EXPECT_EQ(failure, tooBig);
         else
-            EXPECT_EQ(failure, this->failure());
+            EXPECT_TRUE(failure == tooBig || failure == this->failure()) << failure;
         EXPECT_LT(took, 9.0); // the time limit of a fetch, and the time to end it
         EXPECT_LT(memory.growth(), std::uint64_t(64) << 20);
     }
