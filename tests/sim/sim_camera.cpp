@@ -113,8 +113,7 @@ std::vector<Output> Camera::receive(std::string_view bytes, int hostBaudRate)
                 pending.erase(0, consumed);
                 if (!faultSwitches.silent && !reply.empty()) {
                     Output output{reply, delayOf({}) + frameHold, false};
-                    if (lineBaudRate != rateBefore)
-                        output.baudRate = rateBefore;
+                    sendAtRateBefore(output, rateBefore);
                     out.push_back(std::move(output));
                 }
                 framed = true;
@@ -189,9 +188,7 @@ void Camera::handleLine(const std::string& line, std::vector<Output>& out)
     if (answer.end == Answer::End::Silent)
         return;
     out.push_back(shape(command, answer));
-    // A command that changes the camera's rate is answered at the old one.
-    if (lineBaudRate != rateBefore)
-        out.back().baudRate = rateBefore;
+    sendAtRateBefore(out.back(), rateBefore);
 }
 
 Output Camera::actDeferred(const Command& command)
@@ -203,9 +200,15 @@ Output Camera::actDeferred(const Command& command)
         return Output{};
     Output output = shape(command, answer);
     output.delay = std::chrono::microseconds(0); // its time has run already
+    sendAtRateBefore(output, rateBefore);
+    return output;
+}
+
+void Camera::sendAtRateBefore(Output& output, int rateBefore) const
+{
+    // A command that changes the camera's rate is answered at the old one.
     if (lineBaudRate != rateBefore)
         output.baudRate = rateBefore;
-    return output;
 }
 
 Answer Camera::dispatch(const Command& command)

@@ -219,6 +219,9 @@ private:
     void handleLine(const std::string& line, std::vector<Output>& out);
     Answer dispatch(const Command& command);
     Output shape(const Command& command, const Answer& answer);
+    // Sends `output` at `rateBefore` when the command it answers changed the
+    // camera's rate from it.
+    void sendAtRateBefore(Output& output, int rateBefore) const;
     // The delay fault's time for an answer to `mnemonic`: frames and empty
     // lines (no mnemonic) are delayed only when the fault names no command.
     std::chrono::milliseconds delayOf(const std::string& mnemonic) const;
