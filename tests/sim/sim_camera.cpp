@@ -58,6 +58,18 @@ std::string garbled(std::string_view bytes)
     return noise;
 }
 
+std::string garbledLikeAnswers(std::string_view bytes, std::size_t position)
+{
+    static constexpr char kLookalikes[] = "\x06\x15\rAZ09af7\x06K3\x15x";
+    constexpr std::size_t kCount = sizeof kLookalikes - 1;
+    std::string noise(bytes.size(), '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::size_t mixed = static_cast<unsigned char>(bytes[i]) * 7u + (position + i) * 13u;
+        noise[i] = kLookalikes[mixed % kCount];
+    }
+    return noise;
+}
+
 bool heldNoise(std::string_view line)
 {
     return std::any_of(line.begin(), line.end(), [](char byte) { return (byte & 0x80) != 0; });
@@ -112,7 +124,7 @@ std::vector<Output> Camera::receive(std::string_view bytes, int hostBaudRate)
             if (status == FrameStatus::Consumed) {
                 pending.erase(0, consumed);
                 if (!faultSwitches.silent && !reply.empty()) {
-                    Output output{reply, delayOf({}) + frameHold, false};
+                    Output output{reply, delayOf({}) + frameHold, false, faultSwitches.byteGap};
                     sendAtRateBefore(output, rateBefore);
                     out.push_back(std::move(output));
                 }
@@ -139,6 +151,7 @@ std::vector<Output> Camera::receive(std::string_view bytes, int hostBaudRate)
 
 void Camera::handleLine(const std::string& line, std::vector<Output>& out)
 {
+    const std::chrono::milliseconds held = std::exchange(faultSwitches.holdNext, std::chrono::milliseconds(0));
     if (line.empty()) {
         if (faultSwitches.silent)
             return;
@@ -153,7 +166,7 @@ void Camera::handleLine(const std::string& line, std::vector<Output>& out)
         // several bytes.
         if (faultSwitches.echoEmptyLine)
             byte.insert(0, "\r\n");
-        out.push_back(Output{byte, delayOf({}), false});
+        out.push_back(Output{byte, delayOf({}) + held, false, faultSwitches.byteGap});
         return;
     }
     log.push_back(line);
@@ -175,7 +188,7 @@ void Camera::handleLine(const std::string& line, std::vector<Output>& out)
         faultSwitches.rejectNth = 0;
         commandsSinceRejectArmed = 0;
     }
-    const std::chrono::milliseconds late = delayOf(command.mnemonic);
+    const std::chrono::milliseconds late = delayOf(command.mnemonic) + held;
     if (faultSwitches.actOnAnswer && !rejectThis && late.count() > 0) {
         Output deferred;
         deferred.delay = late;
@@ -188,6 +201,7 @@ void Camera::handleLine(const std::string& line, std::vector<Output>& out)
     if (answer.end == Answer::End::Silent)
         return;
     out.push_back(shape(command, answer));
+    out.back().delay += held;
     sendAtRateBefore(out.back(), rateBefore);
 }
 

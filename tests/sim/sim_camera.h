@@ -101,6 +101,11 @@ struct Output
 // noise, one byte for each with its high bit set, so never a protocol byte
 // (CR, ACK, NAK, '+', '-', NUL) nor a letter or digit.
 std::string garbled(std::string_view bytes);
+// What a receiver at another rate can also make of them: bytes that look
+// like an answer's (ACK, NAK, CR, letters and digits), as a real line at the
+// wrong rate may deliver. The same byte sent at the same place of a stream
+// always becomes the same one, so runs repeat.
+std::string garbledLikeAnswers(std::string_view bytes, std::size_t position);
 // Whether a line of the command log holds such noise: the camera rejected it.
 bool heldNoise(std::string_view line);
 
@@ -119,12 +124,20 @@ struct Faults
     char emptyLineAnswer = kACK; // answer to an empty line
     bool echoEmptyLine = false;  // an empty line is answered CR LF, then its answer byte
     std::string afterEnd;        // sent right after the end byte of every command's answer
-    std::chrono::microseconds byteGap{0}; // a command's answer comes a byte at a time, this far apart
+    // Every answer (to a command, a bare CR, a page) comes a byte at a time,
+    // this far apart, and this far after the answer before it: a slow line.
+    std::chrono::microseconds byteGap{0};
     // A delayed command acts as its late answer goes out, not on receipt: a
     // camera that works on the command first and switches its line with the
     // answer ("lcb 1" to 19200 baud). Input that comes meanwhile is heard at
     // the rate the line has until then.
     bool actOnAnswer = false;
+    // What the host reads of the camera's bytes at another rate looks like
+    // answers (garbledLikeAnswers) rather than high-bit noise.
+    bool garbleLikeAnswers = false;
+    // The next line the camera hears, a command or a bare CR, is answered
+    // this late, and the ones after it in turn: a camera busy for a while.
+    std::chrono::milliseconds holdNext{0};
 };
 
 // Line-rate mode, for benchmarks: the camera takes a flash page only after

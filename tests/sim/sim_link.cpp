@@ -19,7 +19,7 @@ void Link::hostWrite(std::string_view bytes, int hostBaudRate, Clock::time_point
         // is answered that much after it, not together with it.
         Clock::time_point start = now;
         if (!queue.empty())
-            start = std::max(start, queue.back().due);
+            start = std::max(start, queue.back().due + output.byteGap);
         Clock::time_point due = start + output.delay;
         if (output.byteGap.count() > 0) {
             // A slow line: each byte its own item, the gap after the one before.
@@ -49,8 +49,11 @@ void Link::takeDue(std::string& out, std::size_t maxBytes, Clock::time_point now
             // Sent at the camera's rate as it goes out, unless it answers a
             // change of that rate.
             const int sentAt = front.baudRate != 0 ? front.baudRate : cam->baudRate();
-            if (hostBaudRate != 0 && sentAt != hostBaudRate)
-                out += garbled(std::string_view(front.bytes).substr(0, n));
+            if (hostBaudRate != 0 && sentAt != hostBaudRate) {
+                const std::string_view sent = std::string_view(front.bytes).substr(0, n);
+                out += cam->faults().garbleLikeAnswers ? garbledLikeAnswers(sent, garbledSoFar) : garbled(sent);
+                garbledSoFar += n;
+            }
             else
                 out.append(front.bytes, 0, n);
             front.bytes.erase(0, n);

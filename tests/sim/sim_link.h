@@ -60,6 +60,7 @@ private:
 
     std::shared_ptr<Camera> cam;
     std::deque<Scheduled> queue;
+    std::size_t garbledSoFar = 0; // bytes garbled so far: where the next one lands in the stream
 };
 
 } // namespace CamSim
