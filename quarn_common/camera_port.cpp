@@ -40,20 +40,9 @@ constexpr std::array<TimeoutRule, 15> kSlowCommands{{
 constexpr unsigned kDefaultTimeoutMs = 2000;
 
 constexpr unsigned kSyncAttempts = 10;
-constexpr unsigned kSyncTimeoutMs = 500;
-// Bound on the bytes read after a wake-up: ten answers to a bare CR are a
-// few bytes each.
-constexpr unsigned kMaxOwedBytes = 1024;
 // Answer bytes taken from the transport at a time: a settings query is
 // answered with a few hundred.
 constexpr std::size_t kAnswerChunk = 256;
-// Answers a resynchronisation reads before the one it asked for: the owed
-// one, the bare CR's, and a few more from a camera that answered two late;
-// also the most answers counted as owed, so that a camera that answers
-// nothing is not waited for ever longer.
-constexpr unsigned kMaxResyncAnswers = 8;
-// Longest part of an unexpected answer that a failure text shows.
-constexpr int kMaxShownAnswer = 32;
 
 // What the port names a command the camera answered with NAK by.
 const char* const kRejectedCommand = " : Camera rejected command \"";
@@ -89,7 +78,7 @@ QString interfaceTypeName(InterfaceType type)
     return QString();
 }
 
-CameraPort::CameraPort() = default;
+CameraPort::CameraPort() : line(*this) {}
 
 CameraPort::~CameraPort() = default;
 
@@ -118,131 +107,12 @@ void CameraPort::reservedAction() {}
 
 void CameraPort::discardReceived() {}
 
-CameraPort::Exchange::Exchange(CameraPort& port, unsigned timeoutMs, bool settleFirst)
-    : port(port), locker(port.mutex), timeoutMs(timeoutMs)
-{
-    if (settleFirst)
-        port.settleOwedAnswer(timeoutMs);
-    else
-        port.discardReceived();
-}
-
-CameraPort::Exchange::~Exchange()
-{
-    if (done) {
-        port.owed = OwedAnswer();
-        port.owed.crAnswers = extraCrAnswers;
-    } else {
-        // Added to what is still owed from before: an exchange that did not
-        // settle first (takeLineBack) leaves it as it was.
-        port.owed = OwedAnswer{0, std::min(port.owed.answers + 1, kMaxResyncAnswers), timeoutMs};
-    }
-}
-
-void CameraPort::Exchange::send(const char* data, unsigned length)
-{
-    try {
-        port.write(data, length, 0);
-    } catch (const Common::GeneralException&) {
-        done = true;
-        throw;
-    }
-}
-
-void CameraPort::Exchange::send(const QString& text)
-{
-    const QByteArray bytes = text.toLatin1();
-    send(bytes.constData(), static_cast<unsigned>(bytes.size()));
-}
-
-void CameraPort::Exchange::answered(unsigned extraCrAnswers)
-{
-    done = true;
-    this->extraCrAnswers = extraCrAnswers;
-}
-
-void CameraPort::settleOwedAnswer(unsigned timeoutMs)
-{
-    const OwedAnswer debt = std::exchange(owed, OwedAnswer());
-    if (debt.crAnswers > 0) {
-        takeOwedAnswers(debt.crAnswers);
-    } else if (debt.answers > 0) {
-        // The camera answers its commands in turn, so an answer still to
-        // come comes before anything asked now. It may come as late again as
-        // its command's own first-byte time-out, and then its text: waiting
-        // that long for its end, without sending, lets it arrive at the rate
-        // it is sent at (the answer to a change of rate is at the old one).
-        // Answers owed after it follow it a byte time apart, not at once, so
-        // each is read to its end.
-        unsigned seen = 0;
-        try {
-            for (; seen < debt.answers; ++seen)
-                readAnswerToEnd(nullptr, true, debt.timeoutMs, QString());
-        } catch (const Common::GeneralException&) {
-            // Not seen (or only noise): asked below whether it is still to come.
-        }
-        // Not seen: dropped by the camera, or it is still working on it. A
-        // question only the camera can answer tells which: its answer comes
-        // after the late one.
-        if (seen < debt.answers)
-            resynchronise(timeoutMs, debt.answers - seen);
-    }
-    discardReceived();
-}
-
-void CameraPort::resynchronise(unsigned timeoutMs, unsigned stillOwed)
-{
-    QString query;
-    QString expected;
-    if (!serialNumber.isEmpty()) {
-        query = QStringLiteral("ser");
-        expected = serialNumber;
-    } else if (!modelName.isEmpty()) {
-        query = QStringLiteral("cam");
-        expected = modelName;
-    } else {
-        return;
-    }
-    discardReceived();
-    flush();
-    // The bare CR ends whatever the camera's line holds (noise it heard at
-    // another rate), and its answer, which carries no text, marks the place
-    // of the question's: an answer like it that comes first (a late "ser",
-    // when that is what is owed) is the owed one.
-    writeString(QLatin1Char(kCR) + query + QLatin1Char(kCR));
-    QString last; // the last answer, shown when none is the one asked for
-    bool afterBareAnswer = false;
-    for (unsigned answers = 0; answers < kMaxResyncAnswers; ++answers) {
-        QString text;
-        char end;
-        try {
-            end = readAnswerToEnd(&text, true, timeoutMs, query);
-        } catch (const Common::GeneralException&) {
-            // A line gone quiet after answers has said what it had to say.
-            if (answers > 0)
-                break;
-            // Nothing at all came: the camera may still be working on what
-            // it owes, and then answers the bare CR and the question too.
-            owed = OwedAnswer{0, std::min(stillOwed + 2, kMaxResyncAnswers), timeoutMs};
-            throw;
-        }
-        const QString shown = query == QLatin1String("ser") ? text.toUpper() : text;
-        if (afterBareAnswer && end == kACK && shown == expected)
-            return;
-        afterBareAnswer = text.trimmed().isEmpty();
-        last = text;
-    }
-    if (last.size() > kMaxShownAnswer)
-        last = last.left(kMaxShownAnswer) + QStringLiteral("...");
-    fail(QStringLiteral("%1 : Camera did not answer \"%2\" as itself (\"%3\")").arg(portName, query, last));
-}
-
 bool CameraPort::wakeCommandInterpreter()
 {
     // Only what arrived before the exchange is stale. A camera may answer a
     // bare CR with several bytes (an echoed CR LF, then ACK); the following
     // attempts read the rest of that answer one byte at a time.
-    Exchange exchange(*this, kSyncTimeoutMs);
+    Exchange exchange(line, kSyncTimeoutMs, QString());
     for (unsigned attempt = 1; attempt <= kSyncAttempts; ++attempt) {
         flush();
         exchange.send(QStringLiteral("\r"));
@@ -258,26 +128,6 @@ bool CameraPort::wakeCommandInterpreter()
     return false;
 }
 
-void CameraPort::takeOwedAnswers(unsigned owed)
-{
-    // Read the answers to the extra CRs up to their ACK or NAK, so that the
-    // next command does not take one of them for its own; a camera that
-    // answered every CR with one byte owes nothing and ends this after one
-    // quiet wait.
-    unsigned taken = 0;
-    try {
-        while (owed > 0 && taken < kMaxOwedBytes) {
-            const char byte = static_cast<char>(*read(1, kNextByteTimeoutMs, 0)->data());
-            ++taken;
-            if (byte == kACK || byte == kNAK)
-                --owed;
-        }
-    } catch (const Common::GeneralException&) {
-        // Quiet line: nothing more is owed. A broken line shows on the next
-        // exchange, which reads it with its own time-out.
-    }
-}
-
 bool CameraPort::synchronize()
 {
     if (!wakeCommandInterpreter())
@@ -285,17 +135,14 @@ bool CameraPort::synchronize()
     return true;
 }
 
-bool CameraPort::answersAsItselfAt(int baudRate)
+bool CameraPort::answersAsItselfAt(int baudRate, unsigned waitMs)
 {
-    try {
-        setBaudRate(baudRate);
-        synchronize();
-        QString reply;
-        sendCommand(QStringLiteral("ser"), &reply, true);
-        return !serialNumber.isEmpty() && reply.toUpper() == serialNumber;
-    } catch (const Common::GeneralException&) {
-        return false;
-    }
+    return line.answersAsItselfAt(baudRate, waitMs);
+}
+
+void CameraPort::sendUnsettled(const QString& command, unsigned waitMs)
+{
+    line.sendUnsettled(command, waitMs);
 }
 
 bool CameraPort::sendCommand(const QString& command, QString* reply, bool dropCR)
@@ -313,7 +160,7 @@ bool CameraPort::exchangeCommand(const QString& command, QString* reply, bool dr
     if (reply)
         reply->clear();
     const unsigned timeoutMs = commandTimeout(command);
-    Exchange exchange(*this, timeoutMs, settleFirst);
+    Exchange exchange(line, timeoutMs, command, QString(), settleFirst);
     flush();
     exchange.send(command + QLatin1Char(kCR));
     const char end = readAnswerToEnd(reply, dropCR, timeoutMs, command);

@@ -8,12 +8,13 @@
 // thread and update threads.
 //
 // Threads: the identity is written only while the port is constructed. Every
-// exchange on the line of the serial transports (a command, a
-// resynchronisation, a flash page) runs as an Exchange, which holds `mutex`
-// for its whole length, so exchanges of two threads never interleave; the
-// answer an exchange left owed is guarded by `mutex` too. The raw byte
-// operations take no lock. `errorStatus` is atomic.
+// exchange on the line of the serial transports (a command, a wake-up, a
+// flash page) runs as an Exchange of its CameraLine, which holds the line's
+// lock for its whole length, so exchanges of two threads never interleave;
+// what the line owes is guarded by that lock too. The raw byte operations
+// take no lock. `errorStatus` is atomic.
 
+#include "quarn_common/camera_line.h"
 #include "quarn_common/quarn_camera_access.h"
 #include "quarn_common/quarn_models.h"
 
@@ -42,35 +43,6 @@ enum class InterfaceType : int
 
 // Display text of an interface type; empty for a value outside the enum.
 QString interfaceTypeName(InterfaceType type);
-
-// A lock object owning one recursive mutex: the thread holding it may lock it
-// again.
-class Mutex
-{
-public:
-    Mutex() = default;
-    Mutex(const Mutex&) = delete;
-    Mutex& operator=(const Mutex&) = delete;
-
-    void lock() { mutex.lock(); }
-    void unlock() { mutex.unlock(); }
-
-private:
-    std::recursive_mutex mutex;
-};
-
-// Scoped lock over a Mutex; waits without a time limit.
-class MutexLocker
-{
-public:
-    explicit MutexLocker(Mutex& mutex) : mutex(mutex) { mutex.lock(); }
-    ~MutexLocker() { mutex.unlock(); }
-    MutexLocker(const MutexLocker&) = delete;
-    MutexLocker& operator=(const MutexLocker&) = delete;
-
-private:
-    Mutex& mutex;
-};
 
 // One entry of a bad-pixel map, both coordinates counted from 1.
 struct PixelCoordinate
@@ -127,44 +99,8 @@ class CameraPort : public QuarnCameraAccess, public std::enable_shared_from_this
 public:
     using Handle = std::shared_ptr<CameraPort>;
 
-    // One exchange on the line, framed by whoever sends it: a command, a
-    // resynchronisation, a flash page. It holds the port's lock for its
-    // whole length and keeps the line in step. A camera works through its
-    // commands one at a time, and one whose answer did not come in time may
-    // still send it; that answer is owed, and the next exchange first lets
-    // it arrive and drops it (settleOwedAnswer) before it sends anything of
-    // its own. An exchange that ends without its own answer (a time-out, a
-    // failed line) leaves that answer owed in turn. With nothing owed an
-    // exchange only drops input that came before it.
-    class Exchange
-    {
-    public:
-        // Takes the lock and settles what is owed; `timeoutMs` is the
-        // first-byte time-out of this exchange's answer. Fails, with the lock
-        // free again, when an owed answer cannot be settled. Without
-        // `settleFirst` what is owed is left as it is (takeLineBack).
-        explicit Exchange(CameraPort& port, unsigned timeoutMs, bool settleFirst = true);
-        ~Exchange();
-        Exchange(const Exchange&) = delete;
-        Exchange& operator=(const Exchange&) = delete;
-
-        // Sends this exchange's bytes with the port's write. When the write
-        // fails the camera cannot be counted on to have had them, and nothing
-        // is left owed: the next exchange starts as if this one had not been.
-        void send(const char* data, unsigned length);
-        void send(const QString& text);
-        // The end of this exchange's answer has been read; `extraCrAnswers`
-        // answers to bare CRs sent along with it (a wake-up's further
-        // attempts) are still on their way.
-        void answered(unsigned extraCrAnswers = 0);
-
-    private:
-        CameraPort& port;
-        MutexLocker locker;
-        unsigned timeoutMs;
-        bool done = false;
-        unsigned extraCrAnswers = 0;
-    };
+    // One exchange on the line (see CameraLine).
+    using Exchange = CameraLine::Exchange;
 
     // Protocol bytes: CR ends every command line, ACK or NAK every answer.
     static constexpr char kCR = 0x0D;
@@ -177,6 +113,8 @@ public:
     static constexpr unsigned kMaxAnswerBytes = 64 * 1024;
     // Wait for every answer byte after the first.
     static constexpr unsigned kNextByteTimeoutMs = 500;
+    // First-byte time-out of a wake-up's answer.
+    static constexpr unsigned kSyncTimeoutMs = 500;
 
     CameraPort(const CameraPort&) = delete;
     CameraPort& operator=(const CameraPort&) = delete;
@@ -200,21 +138,30 @@ public:
     virtual void flush() = 0;
     virtual void readErrorStatus();
 
-    // Drops received bytes still waiting, so that a late answer to an earlier
-    // exchange is never taken for the next one. Called once before every
-    // exchange (Exchange does): a command, a resynchronisation, a flash page
-    // frame. Never between the attempts of one exchange, whose later
-    // attempts read the rest of an earlier attempt's answer. Transports
+    // Drops received bytes still waiting: called before an exchange when
+    // nothing is owed, and once the line is back in step after a
+    // resynchronisation (CameraLine), never while answers are owed, since
+    // they must be counted as they come. Never between the attempts of one
+    // exchange, whose later attempts read the rest of an earlier attempt's
+    // answer. Transports
     // without a receive queue of their own keep the default, which does
     // nothing.
     virtual void discardReceived();
 
-    // Whether the camera answers as itself with the port at `baudRate`: a
-    // bare CR ends whatever the camera made of bytes sent at another rate,
-    // and "ser" must bring its own serial number (a late bare ACK carries
-    // none). Leaves the port at that rate; never fails. For finding the
-    // camera after a change of its rate went unanswered.
-    bool answersAsItselfAt(int baudRate);
+    // Whether the camera answers as itself with the port at `baudRate`,
+    // waiting up to `waitMs` for a camera still working on what it owes (see
+    // CameraLine::answersAsItselfAt). Leaves the port at that rate; never
+    // fails. For finding the camera after a change of its rate went
+    // unanswered.
+    bool answersAsItselfAt(int baudRate, unsigned waitMs = kSyncTimeoutMs);
+    // Sends a bare CR and `command` without first settling what the camera
+    // owes, and lets its answers come for up to `waitMs`, whatever they are:
+    // for a camera that may be listening at a rate where nothing it owes
+    // can be read (telling a lost camera to go back to its standard rate).
+    // Never fails.
+    void sendUnsettled(const QString& command, unsigned waitMs);
+    // The line of this port's exchanges.
+    CameraLine& commandLine() { return line; }
 
     QString getPortName() const { return portName; }
     QString getModelName() const { return modelName; }
@@ -275,43 +222,15 @@ protected:
     QString serialNumber;
     unsigned firmwareVersion = 0;
     std::atomic<std::uint32_t> errorStatus{kErrorStatusUnread};
-    Mutex mutex;
+
+    // The line's state: its lock and what it owes.
+    CameraLine line;
 
 private:
-    // What the camera may still send: answers to the extra CRs of a wake-up
-    // that needed more than one attempt, or the answers of lines sent and
-    // not answered yet (the exchange that ended without its answer, and the
-    // bare CR and question of a resynchronisation that went unanswered too),
-    // each awaited with the first-byte time-out of the last of them.
-    // Guarded by `mutex`.
-    struct OwedAnswer
-    {
-        unsigned crAnswers = 0;
-        unsigned answers = 0;
-        unsigned timeoutMs = 0;
-    };
+    friend class CameraLine;
 
-    // Lets what is owed arrive and drops it, then drops whatever else has
-    // come; for the exchange about to start, whose own first-byte time-out
-    // is `timeoutMs`. Fails when the camera does not come back in step. A
-    // camera not yet identified cannot be asked: an answer not seen within
-    // its grace is then taken as dropped.
-    void settleOwedAnswer(unsigned timeoutMs);
-    // Reads the answers to the extra CRs of a wake-up that needed more than
-    // one attempt.
-    void takeOwedAnswers(unsigned owed);
-    // Asks the camera, after a bare CR, a question whose answer only it can
-    // give (its serial number; its model name while it has none) and drops
-    // every answer before that one; `stillOwed` answers of earlier lines may
-    // come first. Each answer's first byte is awaited `timeoutMs`. Does
-    // nothing while the camera is not identified; fails when nothing comes
-    // (leaving every answer that may still come owed), or when no answer is
-    // the one asked for.
-    void resynchronise(unsigned timeoutMs, unsigned stillOwed);
     // sendCommand, after settling what is owed only with `settleFirst`.
     bool exchangeCommand(const QString& command, QString* reply, bool dropCR, bool settleFirst);
-
-    OwedAnswer owed;
 };
 
 } // namespace QuarnCommon

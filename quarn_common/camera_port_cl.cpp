@@ -130,6 +130,11 @@ void CameraPortCL::findCamera()
             if (lastError != Platform::kClErrNoErr)
                 failWithErrorText(QStringLiteral(" : Couldn't set baud rate to %1. ").arg(entry.baudRate));
             lineBaudRate = entry.baudRate;
+            // Nothing is known of a camera until it answers at this rate, and
+            // what a wake-up at another rate left owed can never be read here.
+            modelName.clear();
+            serialNumber.clear();
+            line.rateChanged();
             synchronize();
             identifyCamera();
         } catch (const Common::GeneralException&) {
@@ -166,6 +171,7 @@ void CameraPortCL::setHighestBaudRate()
     if (lastError != Platform::kClErrNoErr)
         failWithErrorText(QStringLiteral(" : Can't set port baud rate to%1. ").arg(highest.baudRate));
     lineBaudRate = highest.baudRate;
+    line.rateChanged();
     currentBaudRate = highest;
     logRecord(5, QStringLiteral("Setting baud rate on Camera Link port \"%1\" to %2 baud.")
                      .arg(CameraPort::portName)

@@ -96,6 +96,7 @@ void CameraPortSDI::setBaudRate(int baudRate)
     std::string error;
     if (!serialPort->setBaudRate(baudRate, &error))
         fail(QStringLiteral("%1 : Serial port failure: %2").arg(portName, QString::fromStdString(error)));
+    line.rateChanged();
 }
 
 void CameraPortSDI::flush()

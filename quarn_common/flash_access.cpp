@@ -180,7 +180,8 @@ void FlashAccess::writePageOfSize(unsigned page, const void* data, bool rawFrame
 
     // A late answer to an earlier command must not be taken for this page's
     // acceptance: the exchange lets it arrive first.
-    CameraPort::Exchange exchange(*port, replyTimeoutMs);
+    CameraPort::Exchange exchange(port->commandLine(), replyTimeoutMs, QString(),
+                                  QStringLiteral("Page:%1").arg(page));
     // Lead-in, frame and CR leave in one write: a line of many pages costs
     // one system call a page, not three.
     static constexpr char leadIn[] = ",,, ";

@@ -506,7 +506,7 @@ TEST_F(SdiPortTest, OwedAnswerIsLetArriveBeforeTheNextCommand)
              c.addCommand("syd", [](CamSim::Camera&, const CamSim::Command&) { return Answer::silent(); });
          },
          "ver",
-         prefix + "Camera did not answer \"ser\" as itself (\"22a0b9\")",
+         prefix + "Camera did not answer \"ser\" as itself (\"22a0b9\"); \"ver\" not sent",
          {"syd 4", "ser"}},
     };
     for (const Case& c : cases) {
@@ -566,7 +566,10 @@ TEST_F(SdiPortTest, AnswersOwedToAnUnansweredQuestionAreAllLetArrive)
     EXPECT_EQ(reply, QStringLiteral("Quarn SDI-2K"));
 }
 
-TEST_F(SdiPortTest, SilentCameraCostsTheOwedTimeOutAndItsOwn)
+// A camera that answers nothing costs each exchange its own time-out, spent
+// on the question that would bring the line back into step; the command
+// itself is not sent, and not said to have timed out.
+TEST_F(SdiPortTest, SilentCameraCostsEachExchangeItsOwnTimeOutOnly)
 {
     auto port = open();
     faults([](CamSim::Faults& f) { f.silent = true; });
@@ -574,10 +577,10 @@ TEST_F(SdiPortTest, SilentCameraCostsTheOwedTimeOutAndItsOwn)
     for (int i = 0; i < 2; ++i) {
         const auto start = Clock::now();
         EXPECT_EQ(failureText([&] { port->sendCommand(QStringLiteral("ser")); }),
-                  path.toStdString() + " : Timeout waiting for camera to respond (250ms)");
+                  path.toStdString() + " : Camera still owes answers to earlier lines (no answer to \"ser\" "
+                                       "within 250ms); \"ser\" not sent");
         const auto waited = Clock::now() - start;
-        EXPECT_GE(waited, std::chrono::milliseconds(500))
-            << "250 ms for the owed answer, 250 for the question";
+        EXPECT_GE(waited, std::chrono::milliseconds(250));
         EXPECT_LT(waited, std::chrono::milliseconds(2500));
     }
     faults([](CamSim::Faults& f) { f.silent = false; });
