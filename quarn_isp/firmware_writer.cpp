@@ -8,6 +8,7 @@
 #include "quarn_common/flash_access.h"
 #include "quarn_common/quarn_models.h"
 
+#include <chrono>
 #include <functional>
 
 namespace {
@@ -16,6 +17,15 @@ namespace {
 constexpr unsigned fastBaudFirmwareVersion = 5;
 constexpr int fastBaudRate = 460800;
 constexpr int standardBaudRate = 115200;
+// How long the rate is looked for after a change of rate went unanswered: a
+// camera may answer the change many seconds after its time-out, and only
+// then what it was asked since.
+constexpr unsigned rateSearchMs = 12000;
+// How long one look at one rate waits for a first answer.
+constexpr unsigned rateLookMs = 1000;
+// How long the answer to the last "sbd 0" of a lost camera is waited for
+// before the port changes its rate.
+constexpr unsigned rateAnswerWaitMs = 2000;
 
 QString messageOf(const Common::GeneralException& e)
 {
@@ -77,6 +87,7 @@ void FirmwareWriter::run()
         return;
     }
     COMMON_LOG(5, cameraDescription + ": Programming started.");
+    flashTouched_ = true;
     try {
         camera->setAcquisitionEnabled(false);
         flashAccess->writeFpgaFile(reinterpret_cast<const char*>(fpgaData), fpgaPageCount,
@@ -127,30 +138,29 @@ void FirmwareWriter::setFastBaud(bool fast)
         camera->getFirmwareVersion() < fastBaudFirmwareVersion)
         return;
     const int rate = fast ? fastBaudRate : standardBaudRate;
-    try {
-        camera->sendCommand(QString("sbd %1").arg(fast ? 1 : 0), nullptr, true);
-        camera->setBaudRate(rate);
+    const int other = fast ? standardBaudRate : fastBaudRate;
+    if (changeRate(fast))
         return;
-    } catch (const Common::GeneralException& e) {
-        COMMON_LOG(6, cameraDescription + ": Failed to change camera to " + (fast ? "fast" : "standard") +
-                          " baud rate. " + messageOf(e));
-        // A camera that refused the rate stays at the one it had.
-        if (QuarnCommon::CameraPort::isRejection(e))
-            return;
-    }
     // No answer in time is no refusal: the camera may have switched, as it
     // answers late or without answering, or never taken the command. Pages
     // sent at a rate it no longer listens at would arrive garbled, so where
     // it listens is found first, and the update goes on there.
-    const int other = fast ? standardBaudRate : fastBaudRate;
-    for (const int candidate : {rate, other}) {
-        if (camera->answersAsItselfAt(candidate))
+    int found = findRate(rate, other);
+    if (found == other && !fast) {
+        // Still at the fast rate, where no search finds it: told once more,
+        // there. A refusal now leaves it there, as a refusal before would.
+        if (changeRate(false))
             return;
+        found = findRate(rate, other);
     }
+    if (found != 0)
+        return;
     // Found at neither rate. A camera left at the fast rate is found by no
     // search: it is told once more, at that rate, to go back to the standard
-    // one, and the port goes back there too. Each step is tried whatever
-    // became of the one before: nothing else can be done for the camera.
+    // one, and the port goes back there too. Nothing it owes can be read at
+    // a rate it may not answer at, so nothing is settled first. Each step is
+    // tried whatever became of the one before: nothing else can be done for
+    // the camera.
     const auto attempt = [](const std::function<void()>& step) {
         try {
             step();
@@ -158,16 +168,42 @@ void FirmwareWriter::setFastBaud(bool fast)
             // The failure thrown below is the one the update reports.
         }
     };
-    attempt([this] {
-        camera->setBaudRate(fastBaudRate);
-        camera->synchronize();
-    });
-    attempt([this] { camera->sendCommand(QStringLiteral("sbd 0"), nullptr, true); });
+    attempt([this] { camera->setBaudRate(fastBaudRate); });
+    attempt([this] { camera->sendUnsettled(QStringLiteral("sbd 0"), rateAnswerWaitMs); });
     attempt([this] { camera->setBaudRate(standardBaudRate); });
     COMMON_THROW_UNLOGGED(QStringLiteral("%1: The camera answers at neither %2 nor %3 baud.")
                               .arg(cameraDescription)
                               .arg(rate)
                               .arg(other));
+}
+
+bool FirmwareWriter::changeRate(bool fast)
+{
+    try {
+        camera->sendCommand(QString("sbd %1").arg(fast ? 1 : 0), nullptr, true);
+        camera->setBaudRate(fast ? fastBaudRate : standardBaudRate);
+        return true;
+    } catch (const Common::GeneralException& e) {
+        COMMON_LOG(6, cameraDescription + ": Failed to change camera to " + (fast ? "fast" : "standard") +
+                          " baud rate. " + messageOf(e));
+        // A camera that refused the rate stays at the one it had.
+        return QuarnCommon::CameraPort::isRejection(e);
+    }
+}
+
+int FirmwareWriter::findRate(int first, int second)
+{
+    // A camera still working on the change answers only once it is done,
+    // seconds late perhaps, and at either rate: both are looked at in turn
+    // until one brings its answer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(rateSearchMs);
+    do {
+        for (const int candidate : {first, second}) {
+            if (camera->answersAsItselfAt(candidate, rateLookMs))
+                return candidate;
+        }
+    } while (std::chrono::steady_clock::now() < deadline);
+    return 0;
 }
 
 void FirmwareWriter::setFirmwareUpdateFlag()

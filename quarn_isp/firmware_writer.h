@@ -39,6 +39,9 @@ public:
     double progress() const;
     // Final once the writer's thread has stopped.
     bool succeeded() const { return succeeded_.load(); }
+    // Whether the flash may have been touched: false for a writer that
+    // failed before its first page went out. Final once the thread stopped.
+    bool flashTouched() const { return flashTouched_.load(); }
 
     quint32 totalSteps() const { return totalSteps_; }
     quint32 doneSteps() const { return doneSteps_.load(); }
@@ -52,9 +55,16 @@ signals:
 private:
     // Moves camera and port to the fast rate or back. A refusal only warns;
     // a change left unanswered is followed by finding the rate the camera
-    // answers at, and fails, once the camera has been told to go back to the
-    // standard rate, when it answers at neither.
+    // answers at (and, for a camera still at the fast rate after "sbd 0", by
+    // telling it once more there), and fails, once the camera has been told
+    // to go back to the standard rate, when it answers at neither.
     void setFastBaud(bool fast);
+    // Sends "sbd 1" or "sbd 0" and moves the port along once the camera has
+    // acknowledged it; true when it answered, a refusal included.
+    bool changeRate(bool fast);
+    // The rate of the two at which the camera answers as itself, looking at
+    // each in turn for a while; 0 for neither.
+    int findRate(int first, int second);
     // Logs the failure of the update and ends the run.
     void reportFailure(const Common::GeneralException& e);
     void setFirmwareUpdateFlag();
@@ -75,6 +85,7 @@ private:
     std::shared_ptr<QuarnCommon::EEPROMAccess> eepromAccess;
     // Written by the writer's thread while the GUI thread reads them.
     std::atomic<bool> succeeded_{false};
+    std::atomic<bool> flashTouched_{false};
     std::atomic<quint32> xmlPagesDone{0};
     std::atomic<quint32> fpgaPagesDone{0};
     quint32 totalSteps_ = 0;

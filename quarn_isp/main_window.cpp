@@ -629,6 +629,8 @@ void MainWindow::onClicked_Update()
     updating = true;
     unsigned finishedCount = 0;
     bool allSucceeded = true;
+    // Whether a camera that failed may have had part of its flash written.
+    bool flashTouchedByFailure = false;
     Common::Stopwatch stopwatch;
 
     auto statusOfCamera = [this](int index) { return statusWidgetAt(rowOfCamera(cameras[index])); };
@@ -672,6 +674,7 @@ void MainWindow::onClicked_Update()
                     if (!writer->succeeded()) {
                         status->setText("Update failed!");
                         allSucceeded = false;
+                        flashTouchedByFailure = flashTouchedByFailure || writer->flashTouched();
                     } else {
                         status->setText("Update complete!");
                         status->setProgress(0);
@@ -719,7 +722,13 @@ void MainWindow::onClicked_Update()
         statusBarWidget->setMessage("Update failed", 0);
         message = "Firmware update failed (" + minutes + " min, " + rest + " sec)!\n\n" +
                   "Check the log file for more details...\n" + QuarnCommon::getLogFolder() +
-                  "/quarn_isp_log.txt\n\n" + "DO NOT CYCLE POWER on the cameras!!!\n\n" +
+                  "/quarn_isp_log.txt\n\n" +
+                  // A camera whose flash was never touched starts as before
+                  // after a power cycle, and one the update left at another
+                  // rate is found again only after one.
+                  (flashTouchedByFailure ? QString("DO NOT CYCLE POWER on the cameras!!!\n\n")
+                                         : QString("No firmware was written to the cameras: cycling their power "
+                                                   "is safe.\n\n")) +
                   "Please check all camera cable connections, re-start the Firmware Updater and try again";
     }
     showMessage(message, 2);
