@@ -138,8 +138,21 @@ CameraLine::Owed CameraLine::plusLines(Owed next, std::size_t lines, const QStri
     return next;
 }
 
+bool CameraLine::answersAsItself(const Question& question, const QString& text)
+{
+    const QString shown = question.command == QLatin1String("ser") ? text.toUpper() : text;
+    if (question.expected.isEmpty() || !shown.endsWith(question.expected))
+        return false;
+    // Noise may come before the text in the same answer (the garbled end of
+    // an answer sent at another rate); a letter or digit before it makes it
+    // another answer that only ends the same.
+    const QStringView before = QStringView(shown).left(shown.size() - question.expected.size());
+    return std::none_of(before.begin(), before.end(), [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); });
+}
+
 void CameraLine::rateChanged()
 {
+    MutexLocker locker(mutex);
     if (port.getModelName().isEmpty())
         setOwed(Owed());
 }
@@ -324,9 +337,7 @@ CameraLine::Step CameraLine::readIntoStep(const Question& question, std::size_t 
         // Noise without an end is no answer: what came before it stands.
         if (read == Read::Broken)
             continue;
-        const QString shown = question.command == QLatin1String("ser") ? text.toUpper() : text;
-        const bool recognisedNow =
-            end == CameraPort::kACK && !question.expected.isEmpty() && shown.endsWith(question.expected);
+        const bool recognisedNow = end == CameraPort::kACK && answersAsItself(question, text);
         if (recognisedNow) {
             if (++recognised >= questions)
                 return Step::InStep;

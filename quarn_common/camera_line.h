@@ -16,18 +16,19 @@
 // and may still be answered. Before the next exchange sends anything, the
 // camera is asked, after a bare CR that ends whatever noise its line holds,
 // a question only it can answer (its serial number, or its model name while
-// it has none); its answer comes after every answer owed. An answer that
-// carries the camera's own serial number, whatever noise came before it in
-// the same answer, is such an answer: the line is in step once as many of
-// them have come as questions of that kind are owed with this one, or once,
-// after one of them, the line stays quiet for the question's own time-out
-// (questions answered at another rate arrive garbled and are never
-// recognised; everything asked after the oldest owed line is answered at
-// once, so no later answer can still be on its way then). Nothing that
-// comes before is ever taken for an answer of the exchange or a page's
-// verdict, and no count of owed lines is ever cut short: the counts only
-// grow until the line is in step, and a count too high costs a quiet wait,
-// never a wrong answer.
+// it has none); its answer comes after every answer owed, and nothing is
+// dropped unread meanwhile. An answer whose text is the camera's own serial
+// number (noise without letters or digits may come before it in the same
+// answer: the garbled end of an answer sent at another rate) is such an
+// answer. Every question of that kind still owed brings at most one, so once
+// as many have come as are owed with this one, the last was this one's: the
+// line is in step. Fewer come when questions were lost (heard at another
+// rate, or dropped); then the last one that came may be an earlier
+// question's while this one was lost too, so after the line has been quiet
+// a second, one more question must bring exactly one. Nothing that comes
+// before is ever taken for an answer of the exchange or a page's verdict;
+// the counts only grow until the line is in step, and a count too high
+// costs a quiet wait and a question, never a wrong answer.
 
 #include <QString>
 
@@ -210,6 +211,9 @@ private:
                       std::chrono::steady_clock::time_point deadline, bool& anyByte, QString& last);
     Read readAnswer(QString& text, char& end, unsigned firstByteMs, std::size_t& budget);
     bool question(Question& asked) const;
+    // Whether an answer's text is the one only this camera gives to
+    // `question`, noise before it allowed.
+    static bool answersAsItself(const Question& question, const QString& text);
     void ask(const Question& question);
 
     CameraPort& port;
