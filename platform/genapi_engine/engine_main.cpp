@@ -4,6 +4,7 @@
 // the program closes the connection.
 
 #include "platform/genapi_engine/description_check.h"
+#include "platform/genapi_engine/description_text.h"
 #include "platform/genapi_engine/wire.h"
 
 #include <arv.h>
