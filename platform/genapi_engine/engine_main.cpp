@@ -268,11 +268,12 @@ void kind(const std::string& name)
 // The engine allocates a register's length before it reads the register. A
 // length the text gives was checked when the description loaded; one that a
 // node computes, or that the camera itself supplies, is known only now: every
-// register the request reaches is measured first, each after those its own
-// length and address depend on, with the reads the engine will see again.
-bool lengthsFit(ArvGcNode* node)
+// register the request reaches is measured first (for a command, those that
+// what it writes reads too), each after those its own length and address
+// depend on, with the reads the engine will see again.
+bool lengthsFit(ArvGcNode* node, bool command)
 {
-    for (const auto& [reached, shown] : engine.check->registersReachedFrom(node)) {
+    for (const auto& [reached, shown] : engine.check->registersReachedFrom(node, command)) {
         GError* error = nullptr;
         const gint64 length =
             static_cast<gint64>(arv_gc_register_get_length(ARV_GC_REGISTER(reached), &error));
@@ -304,7 +305,7 @@ void evaluate(const std::string& name, bool command)
         answer(Status::Runtime, engine.check->fault());
         return;
     }
-    if (!lengthsFit(node))
+    if (!lengthsFit(node, command))
         return;
     GError* error = nullptr;
     const char* value = nullptr;

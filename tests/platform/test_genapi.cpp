@@ -197,15 +197,33 @@ TEST(GenApiLayer, ATextThatIsNoDescriptionLoadsNothing)
     EXPECT_EQ(complaints.count(), 0);
 }
 
-// Why loading `text` fails, as a GenICam runtime error.
-std::string loadRefusal(GenApi::CNodeMapRef& map, const std::string& text)
+// Why `call` fails, as a GenICam runtime error; `otherwise` when it does not.
+template <typename Call> std::string runtimeFailure(Call&& call, const char* otherwise)
 {
     try {
-        map._LoadXMLFromString(text);
+        call();
     } catch (const GenICam::RuntimeException& e) {
         return e.what();
     }
-    return "(loaded)";
+    return otherwise;
+}
+
+// Why loading `text` fails, as a GenICam runtime error.
+std::string loadRefusal(GenApi::CNodeMapRef& map, const std::string& text)
+{
+    return runtimeFailure([&] { map._LoadXMLFromString(text); }, "(loaded)");
+}
+
+// Why reading `name` fails, as a GenICam runtime error.
+std::string refusal(GenApi::CNodeMapRef& map, const char* name)
+{
+    return runtimeFailure([&] { GenApi::CStringPtr(map._GetNode(name))->GetValue(); }, "(read)");
+}
+
+// Why executing `name` fails, as a GenICam runtime error.
+std::string commandRefusal(GenApi::CNodeMapRef& map, const char* name)
+{
+    return runtimeFailure([&] { GenApi::CCommandPtr(map._GetNode(name))->Execute(); }, "(executed)");
 }
 
 TEST(GenApiLayer, LoopingReferencesAndImpossibleLengthsAreRefusedBeforeAnyRead)
@@ -310,12 +328,7 @@ struct SimMap
 // Why reading the vendor name fails, as a GenICam runtime error.
 std::string vendorRefusal(GenApi::CNodeMapRef& map)
 {
-    try {
-        GenApi::CStringPtr(map._GetNode("DeviceVendorName"))->GetValue();
-    } catch (const GenICam::RuntimeException& e) {
-        return e.what();
-    }
-    return "(read)";
+    return refusal(map, "DeviceVendorName");
 }
 
 TEST(GenApiLayer, LengthsKnownOnlyWhenReadAreCheckedAsTheEngineUsesThem)
@@ -338,6 +351,19 @@ TEST(GenApiLayer, LengthsKnownOnlyWhenReadAreCheckedAsTheEngineUsesThem)
         EXPECT_EQ(vendorRefusal(sim.map), text);
         // The rest of the node map serves on.
         EXPECT_EQ(sim.value("DeviceID"), "22C00042");
+    }
+
+    // A register that a command reaches only through what it writes: an
+    // enumeration entry's availability, which the engine reads before it
+    // writes the enumeration. Before, it was never measured, and the engine
+    // died allocating the length the camera gave ("Norvale ").
+    {
+        SimMap written(CamSim::cxpDescriptionXml("entry_available_length"));
+        EXPECT_EQ(commandRefusal(written.map, "AcquisitionStart"),
+                  "The length of the register \"StartOnAvailable\" is 2334391147716308814, outside 1 to "
+                  "16777216 bytes");
+        EXPECT_EQ(written.device->counter("AcquisitionStart"), 0);
+        EXPECT_EQ(written.value("DeviceID"), "22C00042");
     }
 
     // A length the camera gives differently at every read: the engine uses
@@ -433,6 +459,38 @@ TEST(GenApiLayer, RepeatedNamesAreResolvedAsTheEngineResolvesThem)
               "The device description's references loop: VendorBase -> VendorBase");
 }
 
+TEST(GenApiLayer, WorkTheEngineRepeatsOrDoesForAWriteIsCounted)
+{
+    // A Converter evaluates a value that is no number twice, and writing an
+    // enumeration reads every entry's pIsAvailable and pIsImplemented first.
+    // Before, the check counted the first once and the second not at all:
+    // both loaded, and the engine computed until it was stopped.
+    const std::pair<std::string, std::string> refused[] = {
+        {"converter_string_doubling",
+         "The device description's references from Convert13 take more than 10000 evaluations for one "
+         "value"},
+        {"enumeration_write_work",
+         "The device description's references from StartMode take more than 10000 evaluations for one "
+         "write"},
+    };
+    for (const auto& [fault, text] : refused) {
+        SCOPED_TRACE(fault);
+        GenApi::CNodeMapRef map;
+        EXPECT_EQ(loadRefusal(map, CamSim::cxpDescriptionXml(fault)), text);
+    }
+
+    // A command that writes an enumeration whose entries' availability is
+    // read from the camera serves; so does an entry's availability that
+    // reads its own enumeration, which a read never follows.
+    for (const std::string fault : {"entry_available", "rich"}) {
+        SCOPED_TRACE(fault);
+        SimMap sim(CamSim::cxpDescriptionXml(fault));
+        GenApi::CCommandPtr(sim.map._GetNode("AcquisitionStart"))->Execute();
+        EXPECT_EQ(sim.device->counter("AcquisitionStart"), 1);
+        EXPECT_EQ(sim.value("DeviceID"), "22C00042");
+    }
+}
+
 TEST(GenApiLayer, LargeEnumerationsLoadAndReadTheirValueOnce)
 {
     // Reading an enumeration reads its value once and compares it with its
@@ -502,17 +560,6 @@ public:
 private:
     GenApi::EngineSettings saved;
 };
-
-// Why reading `name` fails, as a GenICam runtime error.
-std::string refusal(GenApi::CNodeMapRef& map, const char* name)
-{
-    try {
-        GenApi::CStringPtr(map._GetNode(name))->GetValue();
-    } catch (const GenICam::RuntimeException& e) {
-        return e.what();
-    }
-    return "(read)";
-}
 
 TEST(GenApiLayer, ACallIsBoundedInBytesAndTimeThroughThePort)
 {
