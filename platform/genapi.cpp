@@ -361,8 +361,8 @@ struct GenApi::CNodeMapRef::Impl
             const GenApiWire::Frame frame = nextFrame(budget);
             switch (frame.type) {
             case Type::Complaint:
-                lastComplaint = frame.payload;
-                Platform::debugOutput("GenICam engine: " + frame.payload + "\n");
+                lastComplaint = GenApiWire::shortened(frame.payload, GenApiWire::kShownText);
+                Platform::debugOutput("GenICam engine: " + lastComplaint + "\n");
                 break;
             case Type::PortRead:
             case Type::PortWrite:
@@ -399,6 +399,8 @@ struct GenApi::CNodeMapRef::Impl
         if (!reader.get32(status))
             lost(Loss::OutOfTurn, budget);
         std::string text = reader.rest();
+        if (static_cast<Status>(status) != Status::Ok)
+            text = GenApiWire::shortened(text, GenApiWire::kShownText);
         switch (static_cast<Status>(status)) {
         case Status::Ok:
             return text;

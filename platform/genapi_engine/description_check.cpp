@@ -1,5 +1,7 @@
 #include "platform/genapi_engine/description_check.h"
 
+#include "platform/genapi_engine/wire.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -244,14 +246,15 @@ void DescriptionCheck::checkLength(ArvGcPropertyNode* length, std::size_t owner)
         return;
     const char* text = arv_gc_property_node_get_string(length, nullptr);
     refusal = "The device description gives the register \"" + shown(owner) + "\" the length " +
-              (text ? text : "") + ", outside the register space";
+              GenApiWire::shortened(text ? text : "", GenApiWire::kShownName) +
+              ", outside the register space";
 }
 
 std::string DescriptionCheck::shown(std::size_t vertex) const
 {
     const Vertex& v = vertices[vertex];
     if (v.name && *v.name)
-        return v.name;
+        return GenApiWire::shortened(v.name, GenApiWire::kShownName);
     return std::string(v.tag ? v.tag : "node") + (v.line ? " at line " + std::to_string(v.line) : "");
 }
 

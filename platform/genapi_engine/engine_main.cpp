@@ -32,7 +32,6 @@ constexpr rlim_t kCpuSeconds = 120;
 // memory.
 constexpr rlim_t kAddressSpace = rlim_t(4) << 30;
 #endif
-constexpr std::size_t kMaxComplaint = 1024;
 constexpr int kMaxComplaintsPerRequest = 32;
 
 [[noreturn]] void lostProgram()
@@ -185,17 +184,17 @@ void forwardComplaint(const gchar* domain, GLogLevelFlags level, const gchar* me
         return;
     if (engine.complaints++ >= kMaxComplaintsPerRequest && !(level & G_LOG_LEVEL_ERROR))
         return;
-    std::string text = std::string(domain ? domain : "GLib") + ": " + (message ? message : "");
-    if (text.size() > kMaxComplaint)
-        text.resize(kMaxComplaint);
-    GenApiWire::send(GenApiWire::kEngineFd, Type::Complaint, text);
+    const std::string text = std::string(domain ? domain : "GLib") + ": " + (message ? message : "");
+    GenApiWire::send(GenApiWire::kEngineFd, Type::Complaint,
+                     GenApiWire::shortened(text, GenApiWire::kShownText));
 }
 
 void answer(Status status, const std::string& text)
 {
     std::string payload;
     GenApiWire::put32(payload, static_cast<uint32_t>(status));
-    payload += text;
+    // A value goes whole; a failure's text quotes the engine, and names.
+    payload += status == Status::Ok ? text : GenApiWire::shortened(text, GenApiWire::kShownText);
     if (!GenApiWire::send(GenApiWire::kEngineFd, Type::Result, payload))
         lostProgram();
 }
@@ -296,8 +295,8 @@ void evaluate(const std::string& name, bool command)
 {
     ArvGcNode* node = nodeNamed(name);
     if (!node || !(command ? ARV_IS_GC_COMMAND(node) : ARV_IS_GC_STRING(node))) {
-        answer(Status::Logical,
-               "Node " + name + (command ? " is not a command" : " is not a string feature"));
+        answer(Status::Logical, "Node " + GenApiWire::shortened(name, GenApiWire::kShownName) +
+                                    (command ? " is not a command" : " is not a string feature"));
         return;
     }
     // What an earlier call wrote may have joined references into a loop.

@@ -7,6 +7,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/genapi.h"
+#include "platform/genapi_engine/wire.h"
 #include "tests/common/sim_cxp_port.h"
 #include "tests/sim/sim_config.h"
 #include "tests/sim/sim_cxp.h"
@@ -439,6 +440,40 @@ TEST(GenApiLayer, NamesAreReadAsTheEngineReadsThem)
     EXPECT_EQ(sim.value("DeviceID"), "22C00042");
 }
 
+TEST(GenApiLayer, LongNamesAreCutInMessagesAndLogLines)
+{
+    // A node name of a MiB. Before, a loop through it quoted it whole twice,
+    // and a search logged that 2 MiB text for every camera it met.
+    const std::string name(std::size_t(1) << 20, 'N');
+    const std::string cut = std::string(80, 'N') + "... (1048576 bytes)";
+    const auto vendorThrough = [&](const std::string& nodes) {
+        std::string text =
+            replaced(CamSim::cxpDescriptionXml(), "<pAddress>DeviceVendorNameAddress</pAddress>",
+                     "<pAddress>" + name + "</pAddress>");
+        text.insert(text.find("  <Port Name=\"Device\""), nodes);
+        return text;
+    };
+    GenApi::CNodeMapRef looping;
+    EXPECT_EQ(loadRefusal(looping, vendorThrough("  <IntReg Name=\"" + name + "\"><pAddress>" + name +
+                                                 "</pAddress><Length>4</Length><AccessMode>RO</AccessMode>"
+                                                 "<pPort>Device</pPort></IntReg>\n")),
+              "The device description's references loop: " + cut + " -> " + cut);
+
+    // The engine's own errors name nodes too: a converter without a value.
+    SimMap sim(vendorThrough("  <IntConverter Name=\"" + name +
+                             "\"><FormulaTo>FROM</FormulaTo><FormulaFrom>TO</FormulaFrom></IntConverter>\n"));
+    try {
+        sim.value("DeviceVendorName");
+        ADD_FAILURE() << "read";
+    } catch (const GenICam::GenericException& e) {
+        const std::string text = e.what();
+        EXPECT_EQ(text.rfind("[DeviceVendorName] [DeviceVendorName] [NNNN", 0), 0u) << text.substr(0, 100);
+        EXPECT_LE(text.size(), 500 + GenApiWire::kMarkRoom);
+        EXPECT_EQ(text.substr(500, 5), "... (");
+    }
+    EXPECT_EQ(sim.value("DeviceID"), "22C00042");
+}
+
 TEST(GenApiLayer, RepeatedNamesAreResolvedAsTheEngineResolvesThem)
 {
     // The engine takes the last node of a name. Before, a name stood for all
@@ -710,6 +745,11 @@ TEST(GenApiLayer, AnEngineThatFailsEndsItsNodeMapOnly)
         {"spin", 300, "The GenICam engine took longer than 0.3 s reading DeviceID"},
         {"flood", 60000, "The GenICam engine made more than 65536 register accesses reading DeviceID"},
         {"garbage", 5000, "The GenICam engine answered out of turn reading DeviceID"},
+        // What an engine says is cut to a readable length, however long.
+        {"wordy", 5000, std::string(500, 'W') + "... (1048576 bytes)"},
+        {"wordy_abort", 5000,
+         "The GenICam engine stopped (signal 6, Aborted) reading DeviceID: " + std::string(500, 'W') +
+             "... (1048576 bytes)"},
         // The limit is the engine's work: one that a busy machine leaves
         // without a processor for twice its limit still answers.
         {"starved", 500, ""},
