@@ -41,7 +41,9 @@ constexpr const char* kMaxPortBytesText = "1 MiB";
 // machine does not cut short a description that is merely large. A call
 // ends, whatever takes its time (the engine working or waiting, the port,
 // sending to the engine or receiving from it), once this many times its
-// limit has passed.
+// limit has passed; a port access runs on the caller's thread and cannot be
+// interrupted, so one under way then is bounded only by the transport's
+// own time-out, and the call ends when it returns.
 constexpr int kWaitFactor = 4;
 // How often the engine's processor time is looked at while it sends
 // nothing (it is looked at after every frame too).
@@ -361,8 +363,8 @@ struct GenApi::CNodeMapRef::Impl
             const GenApiWire::Frame frame = nextFrame(budget);
             switch (frame.type) {
             case Type::Complaint:
-                lastComplaint = frame.payload;
-                Platform::debugOutput("GenICam engine: " + frame.payload + "\n");
+                lastComplaint = GenApiWire::shortened(frame.payload, GenApiWire::kShownText);
+                Platform::debugOutput("GenICam engine: " + lastComplaint + "\n");
                 break;
             case Type::PortRead:
             case Type::PortWrite:
@@ -399,6 +401,8 @@ struct GenApi::CNodeMapRef::Impl
         if (!reader.get32(status))
             lost(Loss::OutOfTurn, budget);
         std::string text = reader.rest();
+        if (static_cast<Status>(status) != Status::Ok)
+            text = GenApiWire::shortened(text, GenApiWire::kShownText);
         switch (static_cast<Status>(status)) {
         case Status::Ok:
             return text;

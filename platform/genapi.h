@@ -219,8 +219,9 @@ private:
 // beside the running program, else the one the build made) and the limits
 // on the engine's own processor time for loading a description and for one
 // call after that. Whatever takes its time (the engine working or waiting,
-// the port, the connection), a call ends at four times its limit; and a
-// call moves at most 1 MiB through the port. A call reads or executes one
+// the port, the connection), a call ends at four times its limit, or when
+// a port access under way then returns (the port's own time-out bounds
+// it); and a call moves at most 1 MiB through the port. A call reads or executes one
 // feature: the identity's reads take milliseconds and a hundred bytes.
 struct EngineSettings
 {

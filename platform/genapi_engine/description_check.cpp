@@ -1,6 +1,6 @@
 #include "platform/genapi_engine/description_check.h"
 
-#include <libxml/parser.h>
+#include "platform/genapi_engine/wire.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,6 +33,14 @@ uint64_t timesFollowed(ArvGcPropertyNodeType type)
     default:
         return 0;
     }
+}
+
+// Whether writing a node through a reference of this kind writes what it
+// names (a value reference), or only reads it.
+bool writesThrough(ArvGcPropertyNodeType type)
+{
+    return type == ARV_GC_PROPERTY_NODE_TYPE_P_VALUE || type == ARV_GC_PROPERTY_NODE_TYPE_P_VALUE_INDEXED ||
+           type == ARV_GC_PROPERTY_NODE_TYPE_P_VALUE_DEFAULT;
 }
 
 // An index's offset node is evaluated as often as the index.
@@ -69,121 +77,6 @@ template <typename Visit> void forEachElement(ArvDomNode* parent, Visit&& visit)
 
 } // namespace
 
-// --- The text as the engine's parser reads it -------------------------------
-
-// Reads a description with the engine's own parser in the engine's own mode
-// (libxml2's first SAX interface, which passes qualified names and
-// attributes as written), so that an attribute holds exactly what the
-// engine's node is given.
-struct TextReader
-{
-    explicit TextReader(DescriptionText& text) : text(text) {}
-
-    DescriptionText& text;
-    xmlParserCtxtPtr context = nullptr;
-    std::vector<int32_t> open; // the elements not yet ended
-    std::unordered_map<std::string, uint32_t> tagIndex;
-
-    static thread_local TextReader* current;
-
-    uint32_t tagOf(const char* name)
-    {
-        const auto [at, added] = tagIndex.emplace(name, static_cast<uint32_t>(text.tagNames.size()));
-        if (added)
-            text.tagNames.push_back(name);
-        return at->second;
-    }
-
-    static void start(void* context, const xmlChar* name, const xmlChar** attributes)
-    {
-        TextReader& reader = *current;
-        reader.context = static_cast<xmlParserCtxtPtr>(context);
-        auto& elements = reader.text.parsed;
-        const auto self = static_cast<int32_t>(elements.size());
-        DescriptionText::Element element{};
-        element.tag = reader.tagOf(reinterpret_cast<const char*>(name));
-        element.line = reader.context->input ? static_cast<uint32_t>(reader.context->input->line) : 0;
-        element.firstChild = element.nextSibling = element.lastChild = element.offsetFrom = -1;
-        // An index takes its offset from the last of its Offset and pOffset
-        // attributes, as the engine does.
-        for (int i = 0; attributes && attributes[i] && attributes[i + 1]; i += 2) {
-            const char* attribute = reinterpret_cast<const char*>(attributes[i]);
-            if (std::strcmp(attribute, "Offset") == 0) {
-                element.offsetFrom = -1;
-            } else if (std::strcmp(attribute, "pOffset") == 0) {
-                element.offsetFrom = static_cast<int32_t>(reader.text.offsets.size());
-                reader.text.offsets.emplace_back(reinterpret_cast<const char*>(attributes[i + 1]));
-            }
-        }
-        elements.push_back(element);
-        if (!reader.open.empty()) {
-            DescriptionText::Element& parent = elements[static_cast<std::size_t>(reader.open.back())];
-            if (parent.lastChild < 0)
-                parent.firstChild = self;
-            else
-                elements[static_cast<std::size_t>(parent.lastChild)].nextSibling = self;
-            parent.lastChild = self;
-        }
-        reader.open.push_back(self);
-    }
-
-    static void end(void*, const xmlChar*)
-    {
-        if (!current->open.empty())
-            current->open.pop_back();
-    }
-
-    // Entities would let the engine's parser and ours read different texts,
-    // and an external one names a file of this machine: no GenICam
-    // description declares any.
-    static void entity(void*, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
-    {
-        current->declaresEntities = true;
-    }
-    static void unparsedEntity(void*, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*)
-    {
-        current->declaresEntities = true;
-    }
-    static void subset(void*, const xmlChar*, const xmlChar* externalId, const xmlChar* systemId)
-    {
-        if (externalId || systemId)
-            current->declaresEntities = true;
-    }
-    static void quiet(void*, const char*, ...) {}
-
-    bool declaresEntities = false;
-};
-
-thread_local TextReader* TextReader::current = nullptr;
-
-DescriptionText::DescriptionText(const std::string& xml)
-{
-    TextReader reader(*this);
-    xmlSAXHandler handler{};
-    handler.startElement = TextReader::start;
-    handler.endElement = TextReader::end;
-    handler.entityDecl = TextReader::entity;
-    handler.unparsedEntityDecl = TextReader::unparsedEntity;
-    handler.internalSubset = TextReader::subset;
-    handler.externalSubset = TextReader::subset;
-    handler.warning = TextReader::quiet;
-    handler.error = TextReader::quiet;
-    handler.fatalError = TextReader::quiet;
-    TextReader::current = &reader;
-    // No user data: the callbacks are given the parser's context, which
-    // knows the line.
-    const int failed = xmlSAXUserParseMemory(
-        &handler, nullptr, xml.data(),
-        static_cast<int>(std::min<std::size_t>(xml.size(), std::numeric_limits<int>::max())));
-    TextReader::current = nullptr;
-    if (reader.declaresEntities)
-        refusal = "The device description declares entities";
-    else if (failed || parsed.empty())
-        refusal = "The device description is not well-formed XML";
-    else if (tagNames[parsed.front().tag] != "RegisterDescription")
-        refusal = "The device description holds no GenICam node map";
-}
-
 // --- The check ----------------------------------------------------------------
 
 DescriptionCheck::DescriptionCheck(ArvGc* genicam, const DescriptionText& text)
@@ -192,7 +85,7 @@ DescriptionCheck::DescriptionCheck(ArvGc* genicam, const DescriptionText& text)
     for (const Link& link : links) {
         const auto found = vertexOf.find(link.to);
         if (found != vertexOf.end())
-            vertices[link.from].edges.push_back({found->second, link.times});
+            connect(link.how, found->second);
     }
     links.clear();
     links.shrink_to_fit();
@@ -204,7 +97,7 @@ std::size_t DescriptionCheck::addVertex(ArvGcNode* node, const DescriptionText& 
 {
     const char* name = arv_gc_feature_node_get_name(ARV_GC_FEATURE_NODE(node));
     const uint32_t line = element >= 0 ? text.elements()[static_cast<std::size_t>(element)].line : 0;
-    vertices.push_back(Vertex{node, arv_dom_node_get_node_name(ARV_DOM_NODE(node)), name, line, {}});
+    vertices.push_back(Vertex{node, arv_dom_node_get_node_name(ARV_DOM_NODE(node)), name, line, {}, {}});
     vertexOf.emplace(node, vertices.size() - 1);
     return vertices.size() - 1;
 }
@@ -238,12 +131,14 @@ void DescriptionCheck::addNodes(ArvGc* genicam, const DescriptionText& text)
         ArvDomNode* node;
         int32_t element;
         std::size_t vertex; // the node's own; none for a container
+        std::size_t owner;  // the node it is written inside; none for a container
         bool container;
     };
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
     ArvDomElement* root = arv_dom_document_get_document_element(ARV_DOM_DOCUMENT(genicam));
     if (!root)
         return;
-    std::vector<Pending> pending{{ARV_DOM_NODE(root), elements.empty() ? -1 : 0, 0, true}};
+    std::vector<Pending> pending{{ARV_DOM_NODE(root), elements.empty() ? -1 : 0, kNone, kNone, true}};
     while (!pending.empty()) {
         const Pending next = pending.back();
         pending.pop_back();
@@ -258,7 +153,7 @@ void DescriptionCheck::addNodes(ArvGc* genicam, const DescriptionText& text)
                 candidate = elements[static_cast<std::size_t>(candidate)].nextSibling;
 
             if (isContainer(child)) {
-                pending.push_back({child, element, 0, true});
+                pending.push_back({child, element, kNone, kNone, true});
             } else if (ARV_IS_GC_FEATURE_NODE(child)) {
                 const std::size_t self = addVertex(ARV_GC_NODE(child), text, element);
                 if (!next.container) {
@@ -267,29 +162,36 @@ void DescriptionCheck::addNodes(ArvGc* genicam, const DescriptionText& text)
                     // enumeration is compared once with its value; anything
                     // else written inside a node is evaluated for it.
                     if (ARV_IS_GC_STRUCT_ENTRY_NODE(child))
-                        vertices[self].edges.push_back({next.vertex, 1});
+                        vertices[self].edges.push_back({next.vertex, 1, false});
                     else
                         vertices[next.vertex].edges.push_back(
-                            {self, ARV_IS_GC_ENUM_ENTRY(child) ? 1 : kInlineTimes});
+                            {self, ARV_IS_GC_ENUM_ENTRY(child) ? 1 : kInlineTimes, false});
                 }
-                pending.push_back({child, element, self, false});
+                pending.push_back({child, element, self, next.container ? kNone : next.vertex, false});
             } else if (ARV_IS_GC_PROPERTY_NODE(child) && !next.container) {
                 ArvGcPropertyNode* property = ARV_GC_PROPERTY_NODE(child);
                 const ArvGcPropertyNodeType type = arv_gc_property_node_get_node_type(property);
                 if (type == ARV_GC_PROPERTY_NODE_TYPE_LENGTH)
                     checkLength(property, next.vertex);
-                if (const uint64_t times = timesFollowed(type)) {
+                Reference how{next.vertex, timesFollowed(type),
+                              writesThrough(type) ? Follow::Value : Follow::Read};
+                // Writing an enumeration reads each entry's availability first.
+                if ((type == ARV_GC_PROPERTY_NODE_TYPE_P_IS_AVAILABLE ||
+                     type == ARV_GC_PROPERTY_NODE_TYPE_P_IS_IMPLEMENTED) &&
+                    ARV_IS_GC_ENUM_ENTRY(next.node) && next.owner != kNone)
+                    how = {next.owner, 1, Follow::WhenWritten};
+                if (how.times) {
                     if (ArvGcNode* target = arv_gc_property_node_get_linked_node(property))
-                        links.push_back({next.vertex, target, times});
+                        links.push_back({how, target});
                     else
-                        dangling.push_back({next.vertex, property, times});
+                        dangling.push_back({how, property});
                 }
                 if (type == ARV_GC_PROPERTY_NODE_TYPE_P_INDEX && element >= 0) {
                     const int32_t offset = elements[static_cast<std::size_t>(element)].offsetFrom;
                     if (offset >= 0) {
                         const std::string& name = text.offsetNames()[static_cast<std::size_t>(offset)];
                         if (ArvGcNode* target = arv_gc_get_node(genicam, name.c_str()))
-                            links.push_back({next.vertex, target, kOffsetTimes});
+                            links.push_back({{next.vertex, kOffsetTimes, Follow::Read}, target});
                     }
                 }
             }
@@ -306,13 +208,32 @@ const std::string& DescriptionCheck::recheck()
         if (found == vertexOf.end())
             dangling[kept++] = reference;
         else
-            vertices[reference.from].edges.push_back({found->second, reference.times});
+            connect(reference.how, found->second);
     }
     const bool relinked = kept < dangling.size();
     dangling.resize(kept);
     if (relinked && refusal.empty())
         refusal = findLoopsAndWork();
     return refusal;
+}
+
+void DescriptionCheck::connect(const Reference& how, std::size_t to)
+{
+    Vertex& from = vertices[how.from];
+    if (how.follow == Follow::WhenWritten) {
+        from.whenWritten.push_back({to, how.times, false});
+        return;
+    }
+    uint64_t times = how.times;
+    // A Converter takes an integer or a float as its value; anything else it
+    // evaluates twice, to name it in a warning and again in its error.
+    ArvGcNode* target = vertices[to].node;
+    if (how.follow == Follow::Value && ARV_IS_GC_CONVERTER(from.node) && !ARV_IS_GC_INTEGER(target) &&
+        !ARV_IS_GC_FLOAT(target))
+        times = saturatedTimes(times, 2, kMaxWork + 1);
+    from.edges.push_back({to, times, false});
+    if (how.follow == Follow::Value)
+        from.whenWritten.push_back({to, 1, true});
 }
 
 void DescriptionCheck::checkLength(ArvGcPropertyNode* length, std::size_t owner)
@@ -325,14 +246,15 @@ void DescriptionCheck::checkLength(ArvGcPropertyNode* length, std::size_t owner)
         return;
     const char* text = arv_gc_property_node_get_string(length, nullptr);
     refusal = "The device description gives the register \"" + shown(owner) + "\" the length " +
-              (text ? text : "") + ", outside the register space";
+              GenApiWire::shortened(text ? text : "", GenApiWire::kShownName) +
+              ", outside the register space";
 }
 
 std::string DescriptionCheck::shown(std::size_t vertex) const
 {
     const Vertex& v = vertices[vertex];
     if (v.name && *v.name)
-        return v.name;
+        return GenApiWire::shortened(v.name, GenApiWire::kShownName);
     return std::string(v.tag ? v.tag : "node") + (v.line ? " at line " + std::to_string(v.line) : "");
 }
 
@@ -346,98 +268,127 @@ std::string DescriptionCheck::quoted(std::size_t vertex) const
     return text;
 }
 
+// A read follows the node's references; a write reads the node (its
+// address, its length, its variables) and then follows what it writes.
+std::size_t DescriptionCheck::edgeCount(State state) const
+{
+    const Vertex& v = vertices[state / 2];
+    return state % 2 ? 1 + v.whenWritten.size() : v.edges.size();
+}
+
+std::pair<DescriptionCheck::State, uint64_t> DescriptionCheck::edgeAt(State state, std::size_t index) const
+{
+    const Vertex& v = vertices[state / 2];
+    if (state % 2 == 0)
+        return {v.edges[index].to * 2, v.edges[index].times};
+    if (index == 0)
+        return {state - 1, 1};
+    const Edge& edge = v.whenWritten[index - 1];
+    return {edge.to * 2 + (edge.written ? 1 : 0), edge.times};
+}
+
 // Depth-first over the followed references, without recursion of our own:
 // a node met again while it is still being followed closes a loop. A node
-// done knows the longest chain and the work of evaluating it once.
+// done knows the longest chain and the work of evaluating it once. Every
+// node is followed as read; as written, the commands, which our calls
+// execute, and what they write.
 std::string DescriptionCheck::findLoopsAndWork() const
 {
-    enum State : unsigned char
+    enum Mark : unsigned char
     {
         New,
         Open,
         Done
     };
-    std::vector<State> state(vertices.size(), New);
-    std::vector<std::size_t> chain(vertices.size(), 0);
-    std::vector<uint64_t> work(vertices.size(), 0);
-    std::vector<std::pair<std::size_t, std::size_t>> path; // vertex, next edge
-    for (std::size_t start = 0; start < vertices.size(); ++start) {
-        if (state[start] != New)
+    const std::size_t states = vertices.size() * 2;
+    std::vector<Mark> mark(states, New);
+    std::vector<std::size_t> chain(states, 0);
+    std::vector<uint64_t> work(states, 0);
+    std::vector<std::pair<State, std::size_t>> path; // state, next edge
+    for (State start = 0; start < states; ++start) {
+        if (mark[start] != New || (start % 2 && !ARV_IS_GC_COMMAND(vertices[start / 2].node)))
             continue;
         path.push_back({start, 0});
-        state[start] = Open;
+        mark[start] = Open;
         while (!path.empty()) {
-            auto& [vertex, next] = path.back();
-            const std::vector<Edge>& edges = vertices[vertex].edges;
-            if (next == edges.size()) {
+            auto& [state, next] = path.back();
+            const std::size_t edges = edgeCount(state);
+            if (next == edges) {
                 uint64_t total = 1;
                 std::size_t longest = 0;
-                for (const Edge& edge : edges) {
-                    longest = std::max(longest, chain[edge.to]);
-                    total = saturatedAdd(total, saturatedTimes(edge.times, work[edge.to], kMaxWork + 1),
-                                         kMaxWork + 1);
+                for (std::size_t i = 0; i < edges; ++i) {
+                    const auto [to, times] = edgeAt(state, i);
+                    longest = std::max(longest, chain[to]);
+                    total = saturatedAdd(total, saturatedTimes(times, work[to], kMaxWork + 1), kMaxWork + 1);
                 }
-                chain[vertex] = longest + 1;
-                work[vertex] = total;
-                if (chain[vertex] > kMaxChain) {
-                    return "The device description's references from " + quoted(vertex) +
+                // A write's read of the node itself is no further link.
+                chain[state] = longest + (state % 2 ? 0 : 1);
+                work[state] = total;
+                if (chain[state] > kMaxChain) {
+                    return "The device description's references from " + quoted(state / 2) +
                            " chain more than " + std::to_string(kMaxChain) + " nodes";
                 }
-                if (work[vertex] > kMaxWork) {
-                    return "The device description's references from " + quoted(vertex) + " take more than " +
-                           std::to_string(kMaxWork) + " evaluations for one value";
+                if (work[state] > kMaxWork) {
+                    return "The device description's references from " + quoted(state / 2) +
+                           " take more than " + std::to_string(kMaxWork) + " evaluations for " +
+                           (state % 2 ? "one write" : "one value");
                 }
-                state[vertex] = Done;
+                mark[state] = Done;
                 path.pop_back();
                 continue;
             }
-            const std::size_t target = edges[next++].to;
-            if (state[target] == Done)
+            const State target = edgeAt(state, next++).first;
+            if (mark[target] == Done)
                 continue;
-            if (state[target] == Open)
+            if (mark[target] == Open)
                 return loopText(path, target);
-            state[target] = Open;
+            mark[target] = Open;
             path.push_back({target, 0});
         }
     }
     return {};
 }
 
-std::string DescriptionCheck::loopText(const std::vector<std::pair<std::size_t, std::size_t>>& path,
-                                       std::size_t again) const
+std::string DescriptionCheck::loopText(const std::vector<std::pair<State, std::size_t>>& path,
+                                       State again) const
 {
     std::string text = "The device description's references loop: ";
     bool inLoop = false;
     for (const auto& step : path) {
         inLoop = inLoop || step.first == again;
         if (inLoop)
-            text += quoted(step.first) + " -> ";
+            text += quoted(step.first / 2) + " -> ";
     }
-    return text + quoted(again);
+    return text + quoted(again / 2);
 }
 
-std::vector<std::pair<ArvGcNode*, std::string>> DescriptionCheck::registersReachedFrom(ArvGcNode* node) const
+std::vector<std::pair<ArvGcNode*, std::string>> DescriptionCheck::registersReachedFrom(ArvGcNode* node,
+                                                                                       bool command) const
 {
     std::vector<std::pair<ArvGcNode*, std::string>> ordered;
     const auto found = vertexOf.find(node);
     if (found == vertexOf.end())
         return ordered;
-    std::vector<unsigned char> seen(vertices.size(), 0);
-    std::vector<std::pair<std::size_t, std::size_t>> path{{found->second, 0}};
-    seen[found->second] = 1;
+    std::vector<unsigned char> seen(vertices.size() * 2, 0);
+    std::vector<unsigned char> listed(vertices.size(), 0);
+    const State start = found->second * 2 + (command ? 1 : 0);
+    std::vector<std::pair<State, std::size_t>> path{{start, 0}};
+    seen[start] = 1;
     while (!path.empty()) {
-        auto& [vertex, next] = path.back();
-        const std::vector<Edge>& edges = vertices[vertex].edges;
-        if (next < edges.size()) {
-            const std::size_t target = edges[next++].to;
+        auto& [state, next] = path.back();
+        if (next < edgeCount(state)) {
+            const State target = edgeAt(state, next++).first;
             if (!seen[target]) {
                 seen[target] = 1;
                 path.push_back({target, 0});
             }
             continue;
         }
-        if (ARV_IS_GC_REGISTER(vertices[vertex].node))
+        const std::size_t vertex = state / 2;
+        if (ARV_IS_GC_REGISTER(vertices[vertex].node) && !listed[vertex]) {
+            listed[vertex] = 1;
             ordered.push_back({vertices[vertex].node, shown(vertex)});
+        }
         path.pop_back();
     }
     return ordered;

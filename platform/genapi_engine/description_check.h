@@ -22,11 +22,23 @@
 // the check's work grows with the description, not with how often a name
 // is repeated.
 //
+// Some references are followed more than once, or only when a node is
+// written: a Converter whose value is neither an integer nor a float
+// evaluates that value twice (once for its warning, once for its error), so
+// a chain of them doubles its work at every level; executing a command
+// writes its value, and a write goes on through each written node's value
+// reference; writing an Enumeration first reads every entry's pIsAvailable
+// and pIsImplemented. Each node is therefore checked as read and, where a
+// command can reach it, as written.
+//
 // Links the engine does not follow to read a value or execute a command
-// (pSelected, pInvalidator, pFeature, pMin, pMax, pInc, pIsAvailable,
-// pIsImplemented, pIsLocked, ...) are left out: real descriptions loop
-// through them (a selector and the feature it selects, a width whose maximum
-// depends on an offset whose maximum depends on the width).
+// (pSelected, pInvalidator, pFeature, pMin, pMax, pInc, pIsLocked, and an
+// entry's pIsAvailable and pIsImplemented except for a write, ...) are left
+// out: real descriptions loop through them (a selector and the feature it
+// selects, a width whose maximum depends on an offset whose maximum depends
+// on the width, an entry available only in some modes of its enumeration).
+
+#include "platform/genapi_engine/description_text.h"
 
 #include <arv.h>
 
@@ -38,38 +50,6 @@
 #include <vector>
 
 namespace GenApiEngine {
-
-// A description's elements as the engine's parser reads them, in the order
-// they are written: what the engine's own nodes do not keep (the line of
-// an element, the node an index takes its offset from).
-class DescriptionText
-{
-public:
-    explicit DescriptionText(const std::string& xml);
-
-    // Empty when the text may go to the engine, else why not.
-    const std::string& fault() const { return refusal; }
-
-    struct Element
-    {
-        uint32_t tag;       // index into tags()
-        uint32_t line;      // where its start tag ends
-        int32_t firstChild; // -1: none
-        int32_t nextSibling;
-        int32_t lastChild;
-        int32_t offsetFrom; // an index's pOffset: index into offsetNames(), -1 for none
-    };
-    const std::vector<Element>& elements() const { return parsed; }
-    const std::vector<std::string>& tags() const { return tagNames; }
-    const std::vector<std::string>& offsetNames() const { return offsets; }
-
-private:
-    friend struct TextReader;
-    std::vector<Element> parsed;
-    std::vector<std::string> tagNames;
-    std::vector<std::string> offsets;
-    std::string refusal;
-};
 
 class DescriptionCheck
 {
@@ -97,16 +77,19 @@ public:
     // follows them. The fault, as fault().
     const std::string& recheck();
 
-    // The registers that reading or executing `node` reaches, each after the
-    // registers its own address and length depend on, and how messages name
-    // each.
-    std::vector<std::pair<ArvGcNode*, std::string>> registersReachedFrom(ArvGcNode* node) const;
+    // The registers that reading `node`, or executing it when `command`,
+    // reaches, each after the registers its own address and length depend
+    // on, and how messages name each.
+    std::vector<std::pair<ArvGcNode*, std::string>> registersReachedFrom(ArvGcNode* node, bool command) const;
 
 private:
+    // A node as read (its vertex index times two) or as written (plus one).
+    using State = std::size_t;
     struct Edge
     {
         std::size_t to;
         uint64_t times; // evaluations of `to` for one of the vertex
+        bool written;   // `to` is written, not read
     };
     struct Vertex
     {
@@ -114,32 +97,44 @@ private:
         const char* tag;
         const char* name; // the engine's own, or null
         uint32_t line;    // 0: not known
-        std::vector<Edge> edges;
+        std::vector<Edge> edges;       // followed to read the node
+        std::vector<Edge> whenWritten; // followed, besides a read of the node, to write it
+    };
+    enum class Follow : unsigned char
+    {
+        Read,        // evaluated to read `from`
+        Value,       // a value reference: read to read `from`, written to write it
+        WhenWritten, // read to write `from` (an entry's pIsAvailable for its enumeration)
+    };
+    struct Reference
+    {
+        std::size_t from;
+        uint64_t times;
+        Follow follow;
     };
     struct Link
     {
-        std::size_t from;
+        Reference how;
         ArvGcNode* to;
-        uint64_t times;
+    };
+    struct Dangling
+    {
+        Reference how;
+        ArvGcPropertyNode* reference;
     };
 
     void addNodes(ArvGc* genicam, const DescriptionText& text);
     std::size_t addVertex(ArvGcNode* node, const DescriptionText& text, int32_t element);
+    void connect(const Reference& how, std::size_t to);
     void checkLength(ArvGcPropertyNode* length, std::size_t owner);
+    std::size_t edgeCount(State state) const;
+    std::pair<State, uint64_t> edgeAt(State state, std::size_t index) const;
     std::string findLoopsAndWork() const;
     std::string shown(std::size_t vertex) const;
     std::string quoted(std::size_t vertex) const;
-    std::string loopText(const std::vector<std::pair<std::size_t, std::size_t>>& path,
-                         std::size_t again) const;
+    std::string loopText(const std::vector<std::pair<State, std::size_t>>& path, State again) const;
 
     std::vector<Vertex> vertices;
-    struct Dangling
-    {
-        std::size_t from;
-        ArvGcPropertyNode* reference;
-        uint64_t times;
-    };
-
     std::vector<Link> links; // by node, resolved once every vertex is known
     std::vector<Dangling> dangling; // followed references that lead nowhere yet
     std::unordered_map<const ArvGcNode*, std::size_t> vertexOf;

@@ -4,6 +4,7 @@
 // the program closes the connection.
 
 #include "platform/genapi_engine/description_check.h"
+#include "platform/genapi_engine/description_text.h"
 #include "platform/genapi_engine/wire.h"
 
 #include <arv.h>
@@ -31,7 +32,6 @@ constexpr rlim_t kCpuSeconds = 120;
 // memory.
 constexpr rlim_t kAddressSpace = rlim_t(4) << 30;
 #endif
-constexpr std::size_t kMaxComplaint = 1024;
 constexpr int kMaxComplaintsPerRequest = 32;
 
 [[noreturn]] void lostProgram()
@@ -184,17 +184,17 @@ void forwardComplaint(const gchar* domain, GLogLevelFlags level, const gchar* me
         return;
     if (engine.complaints++ >= kMaxComplaintsPerRequest && !(level & G_LOG_LEVEL_ERROR))
         return;
-    std::string text = std::string(domain ? domain : "GLib") + ": " + (message ? message : "");
-    if (text.size() > kMaxComplaint)
-        text.resize(kMaxComplaint);
-    GenApiWire::send(GenApiWire::kEngineFd, Type::Complaint, text);
+    const std::string text = std::string(domain ? domain : "GLib") + ": " + (message ? message : "");
+    GenApiWire::send(GenApiWire::kEngineFd, Type::Complaint,
+                     GenApiWire::shortened(text, GenApiWire::kShownText));
 }
 
 void answer(Status status, const std::string& text)
 {
     std::string payload;
     GenApiWire::put32(payload, static_cast<uint32_t>(status));
-    payload += text;
+    // A value goes whole; a failure's text quotes the engine, and names.
+    payload += status == Status::Ok ? text : GenApiWire::shortened(text, GenApiWire::kShownText);
     if (!GenApiWire::send(GenApiWire::kEngineFd, Type::Result, payload))
         lostProgram();
 }
@@ -267,11 +267,12 @@ void kind(const std::string& name)
 // The engine allocates a register's length before it reads the register. A
 // length the text gives was checked when the description loaded; one that a
 // node computes, or that the camera itself supplies, is known only now: every
-// register the request reaches is measured first, each after those its own
-// length and address depend on, with the reads the engine will see again.
-bool lengthsFit(ArvGcNode* node)
+// register the request reaches is measured first (for a command, those that
+// what it writes reads too), each after those its own length and address
+// depend on, with the reads the engine will see again.
+bool lengthsFit(ArvGcNode* node, bool command)
 {
-    for (const auto& [reached, shown] : engine.check->registersReachedFrom(node)) {
+    for (const auto& [reached, shown] : engine.check->registersReachedFrom(node, command)) {
         GError* error = nullptr;
         const gint64 length =
             static_cast<gint64>(arv_gc_register_get_length(ARV_GC_REGISTER(reached), &error));
@@ -294,8 +295,8 @@ void evaluate(const std::string& name, bool command)
 {
     ArvGcNode* node = nodeNamed(name);
     if (!node || !(command ? ARV_IS_GC_COMMAND(node) : ARV_IS_GC_STRING(node))) {
-        answer(Status::Logical,
-               "Node " + name + (command ? " is not a command" : " is not a string feature"));
+        answer(Status::Logical, "Node " + GenApiWire::shortened(name, GenApiWire::kShownName) +
+                                    (command ? " is not a command" : " is not a string feature"));
         return;
     }
     // What an earlier call wrote may have joined references into a loop.
@@ -303,7 +304,7 @@ void evaluate(const std::string& name, bool command)
         answer(Status::Runtime, engine.check->fault());
         return;
     }
-    if (!lengthsFit(node))
+    if (!lengthsFit(node, command))
         return;
     GError* error = nullptr;
     const char* value = nullptr;

@@ -7,6 +7,17 @@
 
 namespace GenApiWire {
 
+std::string shortened(const std::string& text, std::size_t limit)
+{
+    if (text.size() <= limit + kMarkRoom)
+        return text;
+    std::size_t cut = limit;
+    // Not inside a UTF-8 character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 namespace {
 
 bool sendAll(int fd, const char* data, std::size_t size)

@@ -53,6 +53,18 @@ enum class Kind : unsigned char
 constexpr uint32_t kMaxData = 16u << 20;
 constexpr uint32_t kMaxPayload = kMaxData + 64;
 
+// Messages and log lines quote what a description names or makes the engine
+// say at readable lengths: a name at most kShownName bytes, a whole text
+// at most kShownText, each cut where a character starts and marked with
+// how long it was ("... (5242880 bytes)"). A description may give a node a
+// name of megabytes, and a loop quotes it twice. A text no longer than
+// its limit and a mark is kept whole: so a text cut once, by the engine, is
+// not cut again, and its mark tells its first length.
+constexpr std::size_t kShownName = 80;
+constexpr std::size_t kShownText = 500;
+constexpr std::size_t kMarkRoom = 24;
+std::string shortened(const std::string& text, std::size_t limit);
+
 // The engine's end of the connection, as it finds it when started.
 constexpr int kEngineFd = 3;
 

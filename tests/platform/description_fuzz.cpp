@@ -6,7 +6,12 @@
 // or not where they are named and where they are used), prefixed Name
 // attributes and elements, names given to several nodes (a few, or
 // thousands with as many references), enumerations of thousands of entries,
-// and registers of up to 16 MiB, summing to more on one value. Each
+// registers of up to 16 MiB, summing to more on one value; chains of
+// IntConverters whose value is a String over an Enumeration over the next
+// (which the engine reads twice a level), and a command that writes an
+// Enumeration whose entries' pIsAvailable and pIsImplemented (which the
+// engine reads before the write) lead to heavy work or to a register whose
+// length a register of the camera gives. Each
 // case runs in a child process of its own: it loads the description into a
 // node map over a register space of plain memory, reads the identity
 // features and executes the acquisition commands. A case fails when that
@@ -80,6 +85,11 @@ public:
         // three times each, under the vendor name's address: work that
         // multiplies with every level.
         fanOut = chance(15) ? between(3, 40) : 0;
+        // Now and then IntConverters whose value is a String read from an
+        // Enumeration over the next IntConverter, under the model name's
+        // address; and a command that writes an enumeration.
+        converterChain = chance(10) ? between(2, 40) : 0;
+        writtenEnumeration = chance(15);
         std::string text =
             "<?xml version=\"1.0\"?>\n<RegisterDescription ModelName=\"Fuzz\" VendorName=\"Fuzz\" "
             "StandardNameSpace=\"None\" SchemaMajorVersion=\"1\" SchemaMinorVersion=\"1\" "
@@ -98,6 +108,18 @@ public:
                 knife += element("pVariable", next, " Name=\"" + std::string(1, char('A' + j)) + "\"");
             text += knife + element("Formula", "B") + "</IntSwissKnife>\n";
         }
+        for (int i = 0; i < converterChain; ++i) {
+            const std::string at = std::to_string(i);
+            const std::string next = i + 1 < converterChain ? "C" + std::to_string(i + 1) : reference();
+            text += "<IntConverter Name=\"C" + at + "\">" + element("FormulaTo", "FROM") +
+                    element("FormulaFrom", "TO") + element("pValue", "S" + at) +
+                    "</IntConverter>\n<String Name=\"S" + at + "\">" + element("pValue", "Q" + at) +
+                    "</String>\n<Enumeration Name=\"Q" + at + "\">" + "<EnumEntry Name=\"Q" + at + "E\">" +
+                    element("Value", number()) + "</EnumEntry>" + element("pValue", next) +
+                    "</Enumeration>\n";
+        }
+        if (writtenEnumeration)
+            text += writtenEnumerationNodes();
         for (int i = between(0, 3); i > 0; --i)
             text += node(pickKind({}), {}, 0); // nodes without a name
         if (chance(3)) {
@@ -350,6 +372,35 @@ private:
         }
     }
 
+    // "W", the enumeration a command writes, its entries available by
+    // heavy work or by registers whose length a camera register gives
+    // ("WA", its length "WL"), or by any node.
+    std::string writtenEnumerationNodes()
+    {
+        std::string text = "<Enumeration Name=\"W\">";
+        const int entries = chance(20) ? between(100, 4000) : between(1, 8);
+        for (int i = 0; i < entries; ++i) {
+            text += "<EnumEntry Name=\"W" + std::to_string(i) + "\">" + element("Value", number());
+            for (const char* link : {"pIsAvailable", "pIsImplemented"}) {
+                if (chance(30))
+                    continue;
+                const int how = between(0, 9);
+                text += element(link, how < 2 && fanOut           ? std::string("F0")
+                                      : how < 4 && converterChain ? std::string("C0")
+                                      : how < 7                   ? std::string("WA")
+                                                                  : reference());
+            }
+            text += "</EnumEntry>";
+        }
+        text += element("pValue", chance(80) ? reference() : std::string("WA")) + "</Enumeration>\n";
+        text += "<IntReg Name=\"WA\">" + element("Address", number()) +
+                element("pLength", chance(80) ? std::string("WL") : reference()) +
+                element("pPort", "Device") + element("AccessMode", "RW") + "</IntReg>\n";
+        text += "<IntReg Name=\"WL\">" + element("Address", number()) + element("Length", length()) +
+                element("pPort", "Device") + element("AccessMode", "RO") + "</IntReg>\n";
+        return text;
+    }
+
     std::string node(std::string kind, const std::string& name, int depth)
     {
         const std::string attributes =
@@ -357,6 +408,8 @@ private:
         std::string body = sideLinks();
         if (fanOut && name == "DeviceVendorName")
             body += element("pAddress", "F0");
+        if (converterChain && name == "DeviceModelName")
+            body += element("pAddress", "C0");
         std::vector<std::string> used;
         if (kind == "IntReg" || kind == "MaskedIntReg" || kind == "FloatReg" || kind == "StringReg" ||
             kind == "Register") {
@@ -406,7 +459,7 @@ private:
                         (chance(10) ? element("pValue", reference()) : "") + "</EnumEntry>";
             body += chance(80) ? element("pValue", reference()) : element("Value", number());
         } else if (kind == "Command") {
-            body += element("pValue", reference());
+            body += element("pValue", writtenEnumeration && chance(80) ? std::string("W") : reference());
             body += chance(70) ? element("CommandValue", number()) : element("pCommandValue", reference());
         } else if (kind == "String") {
             body += chance(30) ? element("Value", "text") : element("pValue", reference());
@@ -428,6 +481,8 @@ private:
     bool forwardOnly = true;
     int badLengths = 0;
     int fanOut = 0;
+    int converterChain = 0;
+    bool writtenEnumeration = false;
     bool oddNames = false;
     bool largeEnumerations = false;
     bool bigRegisters = false;

@@ -8,7 +8,8 @@
 // sending a warning every 20 ms), "deaf_read" (asks to read 900 KiB, then
 // reads nothing more); "deaf" reads nothing from the start; "identity"
 // answers the identity of a CoaXPress camera (Quarn CXP-4M 22D00001,
-// firmware 5) and dies at the first command.
+// firmware 5) and dies at the first command; "wordy" fails every request
+// with a text of a MiB, and "wordy_abort" sends a warning of a MiB and dies.
 
 #include "platform/genapi_engine/wire.h"
 
@@ -23,12 +24,19 @@ using namespace GenApiWire;
 
 namespace {
 
-void answerOk(const std::string& text)
+void answer(Status status, const std::string& text)
 {
     std::string payload;
-    put32(payload, static_cast<uint32_t>(Status::Ok));
+    put32(payload, static_cast<uint32_t>(status));
     send(kEngineFd, Type::Result, payload + text);
 }
+
+void answerOk(const std::string& text)
+{
+    answer(Status::Ok, text);
+}
+
+const std::string kLongText(std::size_t(1) << 20, 'W');
 
 } // namespace
 
@@ -67,8 +75,12 @@ int main()
             answerOk(found == identity.end() ? std::string() : found->second);
             continue;
         }
-        send(kEngineFd, Type::Complaint, "stub: " + what);
-        if (what == "abort" || what == "identity") {
+        if (what == "wordy") {
+            answer(Status::Runtime, kLongText);
+            continue;
+        }
+        send(kEngineFd, Type::Complaint, what == "wordy_abort" ? kLongText : "stub: " + what);
+        if (what == "abort" || what == "identity" || what == "wordy_abort") {
             std::abort();
         } else if (what == "hang") {
             for (;;)

@@ -7,6 +7,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/genapi.h"
+#include "platform/genapi_engine/wire.h"
 #include "tests/common/sim_cxp_port.h"
 #include "tests/sim/sim_config.h"
 #include "tests/sim/sim_cxp.h"
@@ -197,15 +198,33 @@ TEST(GenApiLayer, ATextThatIsNoDescriptionLoadsNothing)
     EXPECT_EQ(complaints.count(), 0);
 }
 
-// Why loading `text` fails, as a GenICam runtime error.
-std::string loadRefusal(GenApi::CNodeMapRef& map, const std::string& text)
+// Why `call` fails, as a GenICam runtime error; `otherwise` when it does not.
+template <typename Call> std::string runtimeFailure(Call&& call, const char* otherwise)
 {
     try {
-        map._LoadXMLFromString(text);
+        call();
     } catch (const GenICam::RuntimeException& e) {
         return e.what();
     }
-    return "(loaded)";
+    return otherwise;
+}
+
+// Why loading `text` fails, as a GenICam runtime error.
+std::string loadRefusal(GenApi::CNodeMapRef& map, const std::string& text)
+{
+    return runtimeFailure([&] { map._LoadXMLFromString(text); }, "(loaded)");
+}
+
+// Why reading `name` fails, as a GenICam runtime error.
+std::string refusal(GenApi::CNodeMapRef& map, const char* name)
+{
+    return runtimeFailure([&] { GenApi::CStringPtr(map._GetNode(name))->GetValue(); }, "(read)");
+}
+
+// Why executing `name` fails, as a GenICam runtime error.
+std::string commandRefusal(GenApi::CNodeMapRef& map, const char* name)
+{
+    return runtimeFailure([&] { GenApi::CCommandPtr(map._GetNode(name))->Execute(); }, "(executed)");
 }
 
 TEST(GenApiLayer, LoopingReferencesAndImpossibleLengthsAreRefusedBeforeAnyRead)
@@ -310,12 +329,7 @@ struct SimMap
 // Why reading the vendor name fails, as a GenICam runtime error.
 std::string vendorRefusal(GenApi::CNodeMapRef& map)
 {
-    try {
-        GenApi::CStringPtr(map._GetNode("DeviceVendorName"))->GetValue();
-    } catch (const GenICam::RuntimeException& e) {
-        return e.what();
-    }
-    return "(read)";
+    return refusal(map, "DeviceVendorName");
 }
 
 TEST(GenApiLayer, LengthsKnownOnlyWhenReadAreCheckedAsTheEngineUsesThem)
@@ -338,6 +352,19 @@ TEST(GenApiLayer, LengthsKnownOnlyWhenReadAreCheckedAsTheEngineUsesThem)
         EXPECT_EQ(vendorRefusal(sim.map), text);
         // The rest of the node map serves on.
         EXPECT_EQ(sim.value("DeviceID"), "22C00042");
+    }
+
+    // A register that a command reaches only through what it writes: an
+    // enumeration entry's availability, which the engine reads before it
+    // writes the enumeration. Before, it was never measured, and the engine
+    // died allocating the length the camera gave ("Norvale ").
+    {
+        SimMap written(CamSim::cxpDescriptionXml("entry_available_length"));
+        EXPECT_EQ(commandRefusal(written.map, "AcquisitionStart"),
+                  "The length of the register \"StartOnAvailable\" is 2334391147716308814, outside 1 to "
+                  "16777216 bytes");
+        EXPECT_EQ(written.device->counter("AcquisitionStart"), 0);
+        EXPECT_EQ(written.value("DeviceID"), "22C00042");
     }
 
     // A length the camera gives differently at every read: the engine uses
@@ -413,6 +440,40 @@ TEST(GenApiLayer, NamesAreReadAsTheEngineReadsThem)
     EXPECT_EQ(sim.value("DeviceID"), "22C00042");
 }
 
+TEST(GenApiLayer, LongNamesAreCutInMessagesAndLogLines)
+{
+    // A node name of a MiB. Before, a loop through it quoted it whole twice,
+    // and a search logged that 2 MiB text for every camera it met.
+    const std::string name(std::size_t(1) << 20, 'N');
+    const std::string cut = std::string(80, 'N') + "... (1048576 bytes)";
+    const auto vendorThrough = [&](const std::string& nodes) {
+        std::string text =
+            replaced(CamSim::cxpDescriptionXml(), "<pAddress>DeviceVendorNameAddress</pAddress>",
+                     "<pAddress>" + name + "</pAddress>");
+        text.insert(text.find("  <Port Name=\"Device\""), nodes);
+        return text;
+    };
+    GenApi::CNodeMapRef looping;
+    EXPECT_EQ(loadRefusal(looping, vendorThrough("  <IntReg Name=\"" + name + "\"><pAddress>" + name +
+                                                 "</pAddress><Length>4</Length><AccessMode>RO</AccessMode>"
+                                                 "<pPort>Device</pPort></IntReg>\n")),
+              "The device description's references loop: " + cut + " -> " + cut);
+
+    // The engine's own errors name nodes too: a converter without a value.
+    SimMap sim(vendorThrough("  <IntConverter Name=\"" + name +
+                             "\"><FormulaTo>FROM</FormulaTo><FormulaFrom>TO</FormulaFrom></IntConverter>\n"));
+    try {
+        sim.value("DeviceVendorName");
+        ADD_FAILURE() << "read";
+    } catch (const GenICam::GenericException& e) {
+        const std::string text = e.what();
+        EXPECT_EQ(text.rfind("[DeviceVendorName] [DeviceVendorName] [NNNN", 0), 0u) << text.substr(0, 100);
+        EXPECT_LE(text.size(), 500 + GenApiWire::kMarkRoom);
+        EXPECT_EQ(text.substr(500, 5), "... (");
+    }
+    EXPECT_EQ(sim.value("DeviceID"), "22C00042");
+}
+
 TEST(GenApiLayer, RepeatedNamesAreResolvedAsTheEngineResolvesThem)
 {
     // The engine takes the last node of a name. Before, a name stood for all
@@ -431,6 +492,38 @@ TEST(GenApiLayer, RepeatedNamesAreResolvedAsTheEngineResolvesThem)
     GenApi::CNodeMapRef map;
     EXPECT_EQ(loadRefusal(map, CamSim::cxpDescriptionXml("repeated_name_looping_last")),
               "The device description's references loop: VendorBase -> VendorBase");
+}
+
+TEST(GenApiLayer, WorkTheEngineRepeatsOrDoesForAWriteIsCounted)
+{
+    // A Converter evaluates a value that is no number twice, and writing an
+    // enumeration reads every entry's pIsAvailable and pIsImplemented first.
+    // Before, the check counted the first once and the second not at all:
+    // both loaded, and the engine computed until it was stopped.
+    const std::pair<std::string, std::string> refused[] = {
+        {"converter_string_doubling",
+         "The device description's references from Convert13 take more than 10000 evaluations for one "
+         "value"},
+        {"enumeration_write_work",
+         "The device description's references from StartMode take more than 10000 evaluations for one "
+         "write"},
+    };
+    for (const auto& [fault, text] : refused) {
+        SCOPED_TRACE(fault);
+        GenApi::CNodeMapRef map;
+        EXPECT_EQ(loadRefusal(map, CamSim::cxpDescriptionXml(fault)), text);
+    }
+
+    // A command that writes an enumeration whose entries' availability is
+    // read from the camera serves; so does an entry's availability that
+    // reads its own enumeration, which a read never follows.
+    for (const std::string fault : {"entry_available", "rich"}) {
+        SCOPED_TRACE(fault);
+        SimMap sim(CamSim::cxpDescriptionXml(fault));
+        GenApi::CCommandPtr(sim.map._GetNode("AcquisitionStart"))->Execute();
+        EXPECT_EQ(sim.device->counter("AcquisitionStart"), 1);
+        EXPECT_EQ(sim.value("DeviceID"), "22C00042");
+    }
 }
 
 TEST(GenApiLayer, LargeEnumerationsLoadAndReadTheirValueOnce)
@@ -502,17 +595,6 @@ public:
 private:
     GenApi::EngineSettings saved;
 };
-
-// Why reading `name` fails, as a GenICam runtime error.
-std::string refusal(GenApi::CNodeMapRef& map, const char* name)
-{
-    try {
-        GenApi::CStringPtr(map._GetNode(name))->GetValue();
-    } catch (const GenICam::RuntimeException& e) {
-        return e.what();
-    }
-    return "(read)";
-}
 
 TEST(GenApiLayer, ACallIsBoundedInBytesAndTimeThroughThePort)
 {
@@ -663,6 +745,11 @@ TEST(GenApiLayer, AnEngineThatFailsEndsItsNodeMapOnly)
         {"spin", 300, "The GenICam engine took longer than 0.3 s reading DeviceID"},
         {"flood", 60000, "The GenICam engine made more than 65536 register accesses reading DeviceID"},
         {"garbage", 5000, "The GenICam engine answered out of turn reading DeviceID"},
+        // What an engine says is cut to a readable length, however long.
+        {"wordy", 5000, std::string(500, 'W') + "... (1048576 bytes)"},
+        {"wordy_abort", 5000,
+         "The GenICam engine stopped (signal 6, Aborted) reading DeviceID: " + std::string(500, 'W') +
+             "... (1048576 bytes)"},
         // The limit is the engine's work: one that a busy machine leaves
         // without a processor for twice its limit still answers.
         {"starved", 500, ""},

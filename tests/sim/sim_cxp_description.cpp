@@ -187,11 +187,11 @@ std::string structReg(const std::string& comment, const std::string& where, cons
            entry + "\"><LSB>0</LSB><MSB>31</MSB></StructEntry>\n  </StructReg>\n";
 }
 
-// SwissKnifes named <prefix>0 to <prefix>39, each reading the next one
-// twice, the last reading `last`: a chain of 40 whose paths double at each.
-std::string doublingChain(const std::string& prefix, const std::string& last)
+// SwissKnifes named <prefix>0 to <prefix><levels - 1>, each reading the
+// next one twice, the last reading `last`: a chain whose paths double at
+// each level.
+std::string doublingChain(const std::string& prefix, const std::string& last, int kLevels = 40)
 {
-    constexpr int kLevels = 40;
     std::string chain;
     for (int i = 0; i < kLevels; ++i) {
         const std::string next = i + 1 < kLevels ? prefix + std::to_string(i + 1) : last;
@@ -319,7 +319,11 @@ const std::vector<std::string>& cxpDescriptionFaults()
                                                  "repeated_name_looping_last",
                                                  "large_enumerations",
                                                  "other_vendor",
-                                                 "other_model"};
+                                                 "other_model",
+                                                 "converter_string_doubling",
+                                                 "enumeration_write_work",
+                                                 "entry_available",
+                                                 "entry_available_length"};
     return faults;
 }
 
@@ -530,6 +534,56 @@ std::string cxpDescriptionXml(const std::string& fault)
         text.replace(at, end - at,
                      "<String Name=\"" + feature + "\" NameSpace=\"Standard\">\n    <Value>" +
                          (vendor ? "Acme Vision" : "Quarn CL-4M") + "</Value>\n  </String>");
+    } else if (fault == "converter_string_doubling") {
+        // The vendor name's address through 24 IntConverters whose value is
+        // a String, read from an Enumeration over the next IntConverter: the
+        // engine evaluates a Converter's value twice when it is no number.
+        constexpr int kLevels = 24;
+        replaceOnce(text, vendorAddress, "<pAddress>Convert0</pAddress>\n    <Length>32</Length>");
+        std::string nodes;
+        for (int i = 0; i < kLevels; ++i) {
+            const std::string at = std::to_string(i);
+            const std::string next = i + 1 < kLevels ? "Convert" + std::to_string(i + 1) : "IdentityBase";
+            nodes += "  <IntConverter Name=\"Convert" + at +
+                     "\"><FormulaTo>FROM</FormulaTo><FormulaFrom>TO"
+                     "</FormulaFrom><pValue>Text" +
+                     at +
+                     "</pValue></IntConverter>\n"
+                     "  <String Name=\"Text" +
+                     at + "\"><pValue>Choice" + at +
+                     "</pValue></String>\n"
+                     "  <Enumeration Name=\"Choice" +
+                     at + "\"><EnumEntry Name=\"Base" + at + "\"><Value>8192</Value></EnumEntry><pValue>" +
+                     next + "</pValue></Enumeration>\n";
+        }
+        addNodes(text, nodes);
+    } else if (fault == "enumeration_write_work" || fault == "entry_available" ||
+               fault == "entry_available_length") {
+        // "AcquisitionStart" writes an enumeration over its register; the
+        // engine reads every entry's pIsAvailable and pIsImplemented first.
+        // Its entries read a SwissKnife chain of 2^13 evaluations eight
+        // times over; or one entry is available by a register whose length
+        // is a camera register (the vendor name's first 8 bytes, "Norvale "),
+        // or 4.
+        replaceOnce(text, "<pValue>AcquisitionStartReg</pValue>", "<pValue>StartMode</pValue>");
+        const bool work = fault == "enumeration_write_work";
+        std::string nodes = "  <Enumeration Name=\"StartMode\">\n";
+        for (int i = 0; i < (work ? 8 : 2); ++i)
+            nodes += "    <EnumEntry Name=\"Start" + std::to_string(i) + "\">" +
+                     (work     ? "<pIsAvailable>Heavy0</pIsAvailable>"
+                      : i == 1 ? "<pIsAvailable>StartOnAvailable</pIsAvailable>"
+                               : "") +
+                     "<Value>" + std::to_string(i) + "</Value></EnumEntry>\n";
+        nodes += "    <pValue>AcquisitionStartReg</pValue>\n  </Enumeration>\n";
+        if (work)
+            nodes += doublingChain("Heavy", "AcquisitionControlBase", 12);
+        else if (fault == "entry_available")
+            nodes += intReg("StartOnAvailable", "<Address>0x2000</Address>");
+        else
+            nodes += intReg("StartOnAvailable", "<Address>0x2000</Address>",
+                            "<pLength>StartOnAvailableLength</pLength>") +
+                     intReg("StartOnAvailableLength", "<Address>0x2000</Address>", "<Length>8</Length>");
+        addNodes(text, nodes);
     } else {
         throw std::invalid_argument("unknown description fault " + fault);
     }
