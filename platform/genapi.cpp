@@ -30,6 +30,8 @@ constexpr const char* kEngineName = "quarn_genapi_engine";
 // Far more register accesses than any feature of a real description needs
 // (a handful); a description that needs more is stopped.
 constexpr int kMaxAccessesPerCall = 65536;
+// The program's send buffer towards the engine, before the kernel doubles it.
+constexpr int kSendBufferBytes = 128 << 10;
 // The bytes one call may move through the port, reads and writes together.
 // Reading the identity moves about a hundred bytes, executing a command
 // four; the longest string features of real descriptions are a few KiB. A
@@ -119,6 +121,12 @@ struct GenApi::CNodeMapRef::Impl
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
             throw GenICam::RuntimeException(std::string("The GenICam engine cannot be started: ") +
                                             std::strerror(errno));
+        // What the engine's end may hold unread is fixed here rather than
+        // left to the machine's default, so that an engine that stops
+        // reading is met at the same point everywhere (the kernel doubles
+        // it, to 256 KiB).
+        const int sendBuffer = kSendBufferBytes;
+        setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         // Kept clear of descriptor 3, which the engine's end becomes.
         const int engineEnd = fcntl(pair[1], F_DUPFD_CLOEXEC, 10);
         close(pair[1]);

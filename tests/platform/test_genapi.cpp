@@ -656,8 +656,9 @@ TEST(GenApiLayer, AnEngineThatStopsReadingIsEndedAtTheLimit)
 {
     // Before, the program waited without end to send to such an engine.
     SettingsScope settings;
-    // A description larger than the connection holds, to an engine that
-    // reads nothing.
+    // A description larger than the connection holds (the program fixes
+    // its send buffer at 256 KiB, whatever the machine's default), to an
+    // engine that reads nothing.
     settings.stub("deaf", 300, 300);
     std::string large = CamSim::cxpDescriptionXml();
     large.insert(large.find("<Category"), "<!-- " + std::string(400 << 10, 'x') + " -->\n");
