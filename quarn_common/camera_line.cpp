@@ -150,6 +150,15 @@ bool CameraLine::answersAsItself(const Question& question, const QString& text)
     return std::none_of(before.begin(), before.end(), [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); });
 }
 
+bool CameraLine::ownAnswer(const QString& text) const
+{
+    // This camera's answer to the other kind of question (its serial number
+    // while its model name was asked, or the other way round), owed from
+    // before: no sign of another camera.
+    return (!port.getSerialNumber().isEmpty() && text.toUpper() == port.getSerialNumber().toUpper()) ||
+           (!port.getModelName().isEmpty() && text == port.getModelName());
+}
+
 void CameraLine::rateChanged()
 {
     MutexLocker locker(mutex);
@@ -272,44 +281,70 @@ void CameraLine::resynchronise(const Question& question, unsigned timeoutMs, con
 CameraLine::Step CameraLine::askIntoStep(const Question& question, unsigned firstWaitMs, unsigned timeoutMs,
                                          bool& anyByte, QString& last)
 {
-    std::size_t questions = plus(question.command == QLatin1String("ser") ? owed.serLines : owed.camLines, 1);
+    Step step = askOnce(question, firstWaitMs, timeoutMs, anyByte, last);
+    if (step == Step::QuietAfterOwn) {
+        // Fewer of the camera's answers came than questions were owed: some
+        // were lost (heard at another rate, or dropped), or the camera went
+        // busy after one of them. Another question must tell which: one of
+        // a kind none of which is owed ("cam" after "ser") is answered, when
+        // its answer comes, after everything before it; while that kind is
+        // owed too, one more of the same must bring exactly its one answer.
+        Question other;
+        const bool otherKind = question.command == QLatin1String("ser") && owed.camLines == 0 &&
+                               !port.getModelName().isEmpty();
+        if (otherKind)
+            other = Question{QStringLiteral("cam"), port.getModelName()};
+        bool confirmed = false;
+        const Owed before = owed;
+        if (!otherKind)
+            setOwed(Owed());
+        step = askOnce(otherKind ? other : question, timeoutMs, timeoutMs, confirmed, last);
+        if (step != Step::InStep && !otherKind) {
+            // What was owed before stays owed, with what this asked.
+            Owed still = before;
+            still.lines = plus(still.lines, owed.lines);
+            still.serLines = plus(still.serLines, owed.serLines);
+            setOwed(still);
+        }
+        if (step == Step::QuietAfterOwn)
+            step = Step::Quiet;
+    }
+    return step;
+}
+
+CameraLine::Step CameraLine::askOnce(const Question& question, unsigned firstWaitMs, unsigned timeoutMs,
+                                     bool& anyByte, QString& last)
+{
+    const bool ser = question.command == QLatin1String("ser");
+    const std::size_t questions = plus(ser ? owed.serLines : owed.camLines, 1);
     // The bare CR and the question are owed from the moment they may have
     // gone out; in step, nothing is.
     setOwed(plusLines(owed, 2, question.command, timeoutMs));
     ask(question);
-    Step step = readIntoStep(question, questions, firstWaitMs, timeoutMs,
-                             Clock::now() + std::chrono::milliseconds(firstWaitMs) + kBacklogTime, anyByte, last);
-    if (step == Step::QuietAfterOwn) {
-        // Fewer of the camera's answers came than questions were owed: some
-        // were lost (heard at another rate, or dropped), and the last one
-        // that came may be an earlier question's while this one was lost
-        // too. Everything before has come now, so one more question must
-        // bring exactly the one answer.
-        const Owed before = owed;
-        setOwed(plusLines(Owed(), 2, question.command, timeoutMs));
-        ask(question);
-        bool confirmed = false;
-        step = readIntoStep(question, 1, timeoutMs, timeoutMs,
-                            Clock::now() + std::chrono::milliseconds(timeoutMs) + kBacklogTime, confirmed, last);
-        if (step != Step::InStep) {
-            setOwed(plusLines(before, 2, question.command, timeoutMs));
-            if (step == Step::QuietAfterOwn)
-                step = Step::Quiet;
-        }
-    }
+    std::size_t recognised = 0;
+    const Step step =
+        readIntoStep(question, questions, firstWaitMs, timeoutMs,
+                     Clock::now() + std::chrono::milliseconds(firstWaitMs) + kBacklogTime, anyByte, last, recognised);
     if (step == Step::InStep) {
         setOwed(Owed());
         port.discardReceived();
+        return step;
     }
+    // Each answer recognised was one question's, and has been read: the
+    // count of questions of its kind still owed stays exact.
+    Owed still = owed;
+    std::size_t& count = ser ? still.serLines : still.camLines;
+    count -= std::min(count, recognised);
+    setOwed(still);
     return step;
 }
 
 CameraLine::Step CameraLine::readIntoStep(const Question& question, std::size_t questions, unsigned firstWaitMs,
                                           unsigned timeoutMs, Clock::time_point deadline, bool& anyByte,
-                                          QString& last)
+                                          QString& last, std::size_t& recognised)
 {
     std::size_t budget = CameraPort::kMaxAnswerBytes;
-    std::size_t recognised = 0;
+    recognised = 0;
     bool lastRecognised = false;
     bool lastEmpty = false;
     bool otherCamera = false;
@@ -347,7 +382,8 @@ CameraLine::Step CameraLine::readIntoStep(const Question& question, std::size_t 
         // An answer with text right after an empty one, the last before the
         // line went quiet, answers the question: from another camera, when
         // it is not this one's.
-        otherCamera = !recognisedNow && lastEmpty && end == CameraPort::kACK && plainText(text);
+        otherCamera = !recognisedNow && lastEmpty && end == CameraPort::kACK && plainText(text) &&
+                      !ownAnswer(text);
         lastRecognised = recognisedNow;
         lastEmpty = text.isEmpty();
     }

@@ -196,10 +196,10 @@ private:
     void resynchronise(const Question& question, unsigned timeoutMs, const QString& sent);
     // Asks the question and reads answers until the line is in step, asking
     // once more when fewer of the camera's answers came than were owed
-    // (a question lost may hide behind an earlier one's answer). In step,
-    // nothing is owed and what came after is dropped; otherwise everything
-    // asked stays owed (what came as it may). The first answer's first byte
-    // is awaited `firstWaitMs`.
+    // (a question lost, or a camera gone busy after an answer, may hide
+    // behind an earlier question's answer). In step, nothing is owed and
+    // what came after is dropped; otherwise what was asked stays owed. The
+    // first answer's first byte is awaited `firstWaitMs`.
     Step askIntoStep(const Question& question, unsigned firstWaitMs, unsigned timeoutMs, bool& anyByte,
                      QString& last);
     // Reads answers after `questions` questions of its kind are owed, the
@@ -208,12 +208,20 @@ private:
     // bound it all. `anyByte` tells whether anything came at all, `last` the
     // last answer that was not the question's.
     Step readIntoStep(const Question& question, std::size_t questions, unsigned firstWaitMs, unsigned timeoutMs,
-                      std::chrono::steady_clock::time_point deadline, bool& anyByte, QString& last);
+                      std::chrono::steady_clock::time_point deadline, bool& anyByte, QString& last,
+                      std::size_t& recognised);
+    // Asks the question once and reads what comes (readIntoStep); in step,
+    // nothing is owed. Otherwise what it asked is owed too, less the
+    // answers of its kind that came.
+    Step askOnce(const Question& question, unsigned firstWaitMs, unsigned timeoutMs, bool& anyByte,
+                 QString& last);
     Read readAnswer(QString& text, char& end, unsigned firstByteMs, std::size_t& budget);
     bool question(Question& asked) const;
     // Whether an answer's text is the one only this camera gives to
     // `question`, noise before it allowed.
     static bool answersAsItself(const Question& question, const QString& text);
+    // Whether `text` is this camera's serial number or model name.
+    bool ownAnswer(const QString& text) const;
     void ask(const Question& question);
 
     CameraPort& port;
