@@ -118,6 +118,42 @@ BENCHMARK_TEMPLATE(BM_SilentCameraWait2s, CameraLinkRig)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
+// One Camera Link search of port 0 up to 460800 baud, as discovery makes it:
+// range(0) 0 a camera already at 460800 (where it stays after any use until
+// it is switched off), found after the wake-ups at 9600 and 115200 went
+// unanswered; 1 a port without a camera, given up after all three rates.
+// What a wake-up at a rate the camera does not listen at may still bring is
+// nothing worth waiting for; every wait for it shows here.
+void BM_CameraLinkSearch(benchmark::State& state)
+{
+    const bool empty = state.range(0) == 1;
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("quarn-bench-cl-search-" + std::to_string(::getpid()) + ".conf");
+    std::ofstream(file) << "[camera]\ninterface = cameralink\nmodel = Quarn CL-2M\nserial = CLB00001\n"
+                        << (empty ? "cl_camera = no\n" : "baud = 460800\n");
+    ::setenv("QUARN_SIM_CONFIG", file.c_str(), 1);
+    Platform::setLibrarySearchFolder(CAMSIM_CLSERIAL_FOLDER);
+    Platform::LazyFunction<const char*()>(Platform::clSerialLibrary(), "camsimClReload")();
+    std::filesystem::remove(file);
+    int found = 0;
+    for (auto _ : state) {
+        try {
+            QuarnCommon::CameraPortCL port(0, 460800);
+            found += port.getCurrentBaudRate().baudRate == 460800 ? 1 : 0;
+        } catch (const Common::GeneralException&) {
+            // "No camera detected": the end of an empty port's search
+        }
+    }
+    state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CameraLinkSearch)
+    ->ArgName("empty")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -112,6 +112,27 @@ std::string failureText(const std::function<void()>& action)
     return "no failure";
 }
 
+// The reply of `command` (CR left out), or its failure text.
+std::string outcome(CameraPort& port, const char* command)
+{
+    QString reply;
+    const std::string failure =
+        failureText([&] { port.sendCommand(QString::fromLatin1(command), &reply, true); });
+    if (failure != "no failure") {
+        EXPECT_TRUE(reply.isEmpty()) << "a failed command has no reply: " << reply.toStdString();
+        return failure;
+    }
+    return reply.toStdString();
+}
+
+// Whether `text` is the failure of a command that was never sent, since
+// its exchange could not bring the line back into step first.
+bool notSent(const std::string& text, const char* command)
+{
+    const std::string end = std::string("; \"") + command + "\" not sent";
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 } // namespace
 
 TEST(CommandProtocol, FirstByteTimeOutTable)
@@ -254,6 +275,29 @@ TEST(CommandProtocol, ResynchronisationEndsAtAckNakOrTenAttempts)
     EXPECT_EQ(silent.written, "\r");
 }
 
+// A wake-up at a rate the camera does not listen at can bring nothing
+// worth waiting for: once the port has changed its rate while the camera is
+// not identified, nothing is owed, and the wake-up at the next rate waits
+// for its own answer only (what a search of a camera at the last of three
+// rates, or of an empty port, costs).
+TEST(CommandProtocol, WakeUpAtAnotherRateLeavesNothingOwedAcrossAChangeOfRate)
+{
+    ScriptedPort port;
+    EXPECT_EQ(failureText([&] { port.synchronize(); }),
+              "SCRIPT : Timeout waiting for camera to respond (500ms)");
+    EXPECT_EQ(port.commandLine().linesOwed(), 1u) << "the CR may still be answered at this rate";
+    port.commandLine().rateChanged();
+    EXPECT_EQ(port.commandLine().linesOwed(), 0u);
+    // The ACK is this wake-up's; it is not read as the earlier one's.
+    port.answer.push_back(CameraPort::kACK);
+    port.timeouts.clear();
+    port.written.clear();
+    EXPECT_EQ(failureText([&] { port.synchronize(); }), "no failure");
+    EXPECT_EQ(port.written, "\r");
+    EXPECT_EQ(port.timeouts, std::vector<unsigned>{500}) << "one wait, for its own answer";
+    EXPECT_EQ(port.commandLine().linesOwed(), 0u);
+}
+
 TEST(CommandProtocol, ErrorStatusTextsInOrder)
 {
     const char* texts[] = {
@@ -330,8 +374,25 @@ TEST(CommandProtocol, BadPixelMapNeedsAHandleToThePort)
 
 namespace {
 
+// Every answer comes a byte time apart, as on a real line: 1 ms, more than
+// a byte's 87 us at 115200 baud, so that the pseudo-terminal hands the host
+// one byte a read and no answer is ever there whole before it is read (the
+// drop that ends a resynchronisation would hide an owed answer taken for a
+// later command's), and short enough that the tests keep their pace.
 struct SdiPortTest : ::testing::Test
 {
+    SdiPortTest()
+    {
+        faults([](CamSim::Faults& f) { f = paced(); });
+    }
+
+    static CamSim::Faults paced(std::chrono::milliseconds byteGap = std::chrono::milliseconds(1))
+    {
+        CamSim::Faults f;
+        f.byteGap = byteGap;
+        return f;
+    }
+
     std::shared_ptr<CamSim::Camera> camera = std::make_shared<CamSim::Camera>(identity());
     CamSim::PtyFrontEnd pty{camera};
     QString path = QString::fromStdString(pty.devicePath());
@@ -345,6 +406,9 @@ struct SdiPortTest : ::testing::Test
         id.error = "0";
         return id;
     }
+
+    // A 4K SDI camera, one that changes its rate on "sbd 1".
+    static CamSim::Identity fourK() { return {Constants::kModelSdi4K, "C6A00004", "12", "0", "1"}; }
 
     std::shared_ptr<CameraPortSDI> open() { return std::make_shared<CameraPortSDI>(path); }
 
@@ -512,7 +576,7 @@ TEST_F(SdiPortTest, OwedAnswerIsLetArriveBeforeTheNextCommand)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.camera) + ", " + c.late);
         camera->swapCamera(identity());
-        faults([](CamSim::Faults& f) { f = CamSim::Faults(); });
+        faults([](CamSim::Faults& f) { f = paced(); });
         auto port = open();
         c.lateAnswer(*camera);
         camera->clearCommandLog();
@@ -545,25 +609,196 @@ TEST_F(SdiPortTest, AnswersOwedToAnUnansweredQuestionAreAllLetArrive)
     const auto start = Clock::now();
     EXPECT_THROW(port->sendCommand(QStringLiteral("syd 4")), Common::GeneralException);
     // The camera still works on "syd 4": neither its answer nor the
-    // question's comes in time.
-    EXPECT_THROW(port->sendCommand(QStringLiteral("ser")), Common::GeneralException);
+    // question's comes in time, and "ser" itself is never sent.
+    EXPECT_TRUE(notSent(outcome(*port, "ser"), "ser"));
     EXPECT_EQ(camera->commandLog(), (std::vector<std::string>{"syd 4", "ser"}));
     // Asked while the late answer arrives: then come the answers to the bare
-    // CR and to the question, and only after them this command's own.
+    // CR and to the question, and only after them this command's own. Each
+    // command gets its own answer or fails unsent, whatever the timing.
     std::this_thread::sleep_until(start + std::chrono::milliseconds(1300));
     for (const char* command : {"ser", "ver"}) {
         SCOPED_TRACE(command);
-        QString reply;
-        const std::string failure =
-            failureText([&] { port->sendCommand(QString::fromLatin1(command), &reply, true); });
-        if (failure == "no failure") {
-            EXPECT_EQ(reply, command == std::string("ser") ? QStringLiteral("22a0b1") : QStringLiteral("4f"));
+        const std::string got = outcome(*port, command);
+        if (!notSent(got, command)) {
+            EXPECT_EQ(got, command == std::string("ser") ? "22a0b1" : "4f");
         }
     }
     ASSERT_TRUE(pty.waitIdle());
-    QString reply;
-    EXPECT_EQ(failureText([&] { port->sendCommand(QStringLiteral("cam"), &reply, true); }), "no failure");
-    EXPECT_EQ(reply, QStringLiteral("Quarn SDI-2K"));
+    EXPECT_EQ(outcome(*port, "cam"), "Quarn SDI-2K");
+}
+
+// "syd 4" is answered 2 s late; "ser" asks where the line stands and gets
+// nothing in time either, so its bare CR and question are owed too; "ver"
+// asks again. The camera then answers everything in order, a byte time
+// apart: the late ACK, the first CR's ACK, the first serial number, the
+// second CR's ACK, the second serial number, and only then what "ver"
+// brings. The first serial number after a bare answer is not yet the line
+// in step: "ver" gets its own answer or fails unsent, never the tail of a
+// serial number, and the next command is in step too.
+TEST_F(SdiPortTest, ResynchronisationNeverTakesAnEarlierOnesAnswersForItsOwn)
+{
+    for (const int gapMs : {1, 5, 10, 20}) {
+        SCOPED_TRACE(std::to_string(gapMs) + " ms between bytes");
+        faults([&](CamSim::Faults& f) { f = paced(std::chrono::milliseconds(gapMs)); });
+        auto port = open();
+        faults([](CamSim::Faults& f) {
+            f.delay = std::chrono::milliseconds(2000);
+            f.delayOnly = "syd";
+        });
+        camera->clearCommandLog();
+        EXPECT_THROW(port->sendCommand(QStringLiteral("syd 4")), Common::GeneralException);
+        const std::string ser = outcome(*port, "ser");
+        if (!notSent(ser, "ser")) {
+            EXPECT_EQ(ser, "22a0b1") << "the camera is busy for 2 s: \"ser\" is not expected to pass";
+        }
+        const std::string ver = outcome(*port, "ver");
+        if (!notSent(ver, "ver")) {
+            EXPECT_EQ(ver, "4f");
+        }
+        ASSERT_TRUE(pty.waitIdle());
+        EXPECT_EQ(outcome(*port, "cam"), "Quarn SDI-2K");
+        EXPECT_EQ(outcome(*port, "ver"), "4f");
+        ASSERT_TRUE(pty.waitIdle());
+    }
+}
+
+// Five resynchronisations in a row go unanswered while the camera works on
+// "syd 4": eleven answers are owed (the late one, and a bare CR's and a
+// question's for each), every one of them counted. The camera then catches
+// up, a byte time apart, while the next command waits: that command and
+// the ones after it get their own answers.
+TEST_F(SdiPortTest, EveryAnswerOwedIsCountedHoweverManyResynchronisationsFailed)
+{
+    auto port = open();
+    faults([](CamSim::Faults& f) {
+        f.delay = std::chrono::milliseconds(3000);
+        f.delayOnly = "syd";
+    });
+    const auto start = Clock::now();
+    EXPECT_THROW(port->sendCommand(QStringLiteral("syd 4")), Common::GeneralException);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const std::string ser = outcome(*port, "ser");
+        if (!notSent(ser, "ser")) {
+            EXPECT_EQ(ser, "22a0b1");
+        }
+    }
+    // Asked half a second before the camera is done: its catching up comes
+    // while this command settles the line.
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(2500));
+    EXPECT_EQ(outcome(*port, "ver"), "4f");
+    EXPECT_EQ(outcome(*port, "cam"), "Quarn SDI-2K");
+    EXPECT_EQ(outcome(*port, "err"), "0");
+    EXPECT_EQ(outcome(*port, "ser"), "22a0b1");
+    ASSERT_TRUE(pty.waitIdle());
+    EXPECT_EQ(outcome(*port, "ver"), "4f");
+}
+
+// A 4K SDI camera switches to 460800 baud as soon as it hears "sbd 1" but,
+// still busy, answers it 4.4 to 8.5 s late, at the old rate: a port already
+// at 460800 reads that ACK as noise (a byte with its high bit set, or one
+// that looks like an answer's: ACK, NAK, a letter or a digit), then the
+// bare CR's ACK and the serial number. The camera answered as itself, and
+// is recognised so, whatever came before.
+TEST_F(SdiPortTest, CameraThatAnswersAsItselfAfterAGarbledOwedAnswerIsRecognised)
+{
+    struct Case
+    {
+        int lateMs;
+        bool likeAnswers;
+    };
+    for (const Case c : {Case{4400, false}, Case{8500, true}, Case{5000, true}}) {
+        SCOPED_TRACE(std::to_string(c.lateMs) + (c.likeAnswers ? " ms, answer-like noise" : " ms, noise"));
+        ASSERT_TRUE(pty.waitIdle(std::chrono::milliseconds(10000)));
+        camera->swapCamera(fourK());
+        camera->setBaudRate(115200);
+        faults([](CamSim::Faults& f) { f = paced(); });
+        auto port = open();
+        faults([&](CamSim::Faults& f) {
+            f.delay = std::chrono::milliseconds(c.lateMs);
+            f.delayOnly = "sbd";
+            f.garbleLikeAnswers = c.likeAnswers;
+        });
+        EXPECT_THROW(port->sendCommand(QStringLiteral("sbd 1")), Common::GeneralException);
+        EXPECT_EQ(camera->baudRate(), 460800) << "switched on receipt";
+        EXPECT_TRUE(port->answersAsItselfAt(460800, 10000));
+        EXPECT_EQ(outcome(*port, "ver"), "12");
+        EXPECT_EQ(outcome(*port, "cam"), Constants::kModelSdi4K);
+    }
+}
+
+// The same late answer to "sbd 1", but the port moves to 460800 on its own
+// and sends an ordinary command while the camera still owes it: the noise
+// the late ACK becomes is no answer to it.
+TEST_F(SdiPortTest, OrdinaryCommandAfterGarbledNoiseGetsItsOwnAnswer)
+{
+    for (const bool likeAnswers : {false, true}) {
+        SCOPED_TRACE(likeAnswers ? "answer-like noise" : "noise");
+        ASSERT_TRUE(pty.waitIdle());
+        camera->swapCamera(fourK());
+        camera->setBaudRate(115200);
+        faults([](CamSim::Faults& f) { f = paced(); });
+        auto port = open();
+        faults([&](CamSim::Faults& f) {
+            f.delay = std::chrono::milliseconds(3000);
+            f.delayOnly = "sbd";
+            f.garbleLikeAnswers = likeAnswers;
+        });
+        EXPECT_THROW(port->sendCommand(QStringLiteral("sbd 1")), Common::GeneralException);
+        port->setBaudRate(460800);
+        const std::string ver = outcome(*port, "ver");
+        if (!notSent(ver, "ver")) {
+            EXPECT_EQ(ver, "12");
+        }
+        ASSERT_TRUE(pty.waitIdle());
+        EXPECT_EQ(outcome(*port, "cam"), Constants::kModelSdi4K);
+        EXPECT_EQ(outcome(*port, "ser"), "C6A00004");
+    }
+}
+
+// A camera that goes busy in the middle of what it owes: the late "ser"
+// comes, then nothing for longer than the quiet wait after it (the bare CR
+// that the next exchange asks with starts a busy spell of 3.5 s), then the
+// answers to the bare CR and the question. The line is not in step before
+// the answers to every question asked have come: "ver" gets its own answer
+// or fails unsent, and so does the command after it.
+TEST_F(SdiPortTest, CameraBusyAmongWhatItOwesIsNotTakenAsInStepTooEarly)
+{
+    auto port = open();
+    faults([](CamSim::Faults& f) { f.holdNext = std::chrono::milliseconds(900); });
+    EXPECT_THROW(port->sendCommand(QStringLiteral("ser")), Common::GeneralException);
+    faults([](CamSim::Faults& f) { f.holdNext = std::chrono::milliseconds(3500); });
+    const std::string ver = outcome(*port, "ver");
+    if (!notSent(ver, "ver")) {
+        EXPECT_EQ(ver, "4f");
+    }
+    const std::string cam = outcome(*port, "cam");
+    if (!notSent(cam, "cam")) {
+        EXPECT_EQ(cam, "Quarn SDI-2K");
+    }
+    ASSERT_TRUE(pty.waitIdle());
+    EXPECT_EQ(outcome(*port, "cam"), "Quarn SDI-2K");
+    EXPECT_EQ(outcome(*port, "ver"), "4f");
+}
+
+// A command whose exchange could not bring the line back into step first
+// was never sent, and its failure says so; it does not say it timed out.
+TEST_F(SdiPortTest, WhatWasNeverSentIsNotSaidToHaveTimedOut)
+{
+    auto port = open();
+    faults([](CamSim::Faults& f) { f.silent = true; });
+    const std::string prefix = path.toStdString() + " : ";
+    EXPECT_EQ(outcome(*port, "ser"), prefix + "Timeout waiting for camera to respond (250ms)")
+        << "sent, and not answered";
+    EXPECT_EQ(outcome(*port, "sbd 1"), prefix +
+                                           "Camera still owes answers to earlier lines (no answer to \"ser\" "
+                                           "within 2000ms); \"sbd 1\" not sent");
+    EXPECT_EQ(failureText([&] { port->synchronize(); }),
+              prefix + "Camera still owes answers to earlier lines (no answer to \"ser\" within 500ms); "
+                       "wake-up not sent");
+    EXPECT_EQ(camera->commandLog(),
+              (std::vector<std::string>{"cam", "ser", "ver", "err", "ser", "ser", "ser"}))
+        << "only the questions went out";
 }
 
 // A camera that answers nothing costs each exchange its own time-out, spent
@@ -618,7 +853,7 @@ TEST_F(SdiPortTest, AnswerInPiecesIsReadWholeAndWhatFollowsItsEndStays)
     for (const bool rejected : {false, true}) {
         SCOPED_TRACE(rejected ? "NAK" : "ACK");
         faults([&](CamSim::Faults& f) {
-            f = CamSim::Faults();
+            f = paced();
             f.afterEnd = "\r\nz";
             if (rejected)
                 f.reject = {"ser"};
@@ -635,7 +870,7 @@ TEST_F(SdiPortTest, AnswerInPiecesIsReadWholeAndWhatFollowsItsEndStays)
     // A pause of more than 500 ms after the first byte ends the exchange
     // with the time-out of the bytes after the first.
     faults([](CamSim::Faults& f) {
-        f = CamSim::Faults();
+        f = paced();
         f.byteGap = std::chrono::milliseconds(900);
     });
     EXPECT_EQ(failureText([&] { port->sendCommand(QStringLiteral("ver"), &reply, true); }),
@@ -681,7 +916,7 @@ TEST_F(SdiPortTest, BadLinesFailWithThePortsTextAndLeaveItUsable)
                           port->sendCommand(QStringLiteral("cam"));
                   }),
                   c.text);
-        faults([](CamSim::Faults& f) { f = CamSim::Faults(); });
+        faults([](CamSim::Faults& f) { f = paced(); });
         ASSERT_TRUE(pty.waitIdle());
         QString reply;
         EXPECT_TRUE(port->sendCommand(QStringLiteral("ser"), &reply, true));

@@ -34,6 +34,27 @@ std::vector<char> fpgaRecords(unsigned count, unsigned pageSize)
     return records;
 }
 
+// The late-answer tests run on a line whose answers come a byte time apart,
+// as on a real one: 1 ms, so that the host reads one byte at a time and no
+// answer is ever there whole before it is read (the drop that ends a
+// resynchronisation would hide an owed answer taken for a page's verdict),
+// and short enough that the tests keep their pace.
+struct SerialFlashLateAnswers : SerialFlash
+{
+    static CamSim::Faults paced(std::chrono::milliseconds byteGap = std::chrono::milliseconds(1))
+    {
+        CamSim::Faults f;
+        f.byteGap = byteGap;
+        return f;
+    }
+
+    void SetUp() override
+    {
+        SerialFlash::SetUp();
+        camera->updateFaults([](CamSim::Faults& f) { f = paced(); });
+    }
+};
+
 } // namespace
 
 TEST(PageFrame, HoldsNumberDataAndCrcBigEndian)
@@ -202,7 +223,7 @@ TEST_F(SerialFlash, AnswerBytesAcceptRejectOrAreSkipped)
     }
 }
 
-TEST_F(SerialFlash, LateAnswerIsAwaited)
+TEST_F(SerialFlashLateAnswers, LateAnswerIsAwaited)
 {
     camera->updateFaults([](CamSim::Faults& f) { f.delay = std::chrono::milliseconds(200); });
     const auto xml = pattern(600);
@@ -210,7 +231,7 @@ TEST_F(SerialFlash, LateAnswerIsAwaited)
     EXPECT_EQ(sim->acceptedPages(), (std::vector<std::uint32_t>{3072, 3073}));
 }
 
-TEST_F(SerialFlash, LateCommandAnswerIsNeverTakenForAPagesVerdict)
+TEST_F(SerialFlashLateAnswers, LateCommandAnswerIsNeverTakenForAPagesVerdict)
 {
     // A command is answered after its 250 ms, 900 ms after it was sent: the
     // reply and its ACK arrive either before the page is sent, while nobody
@@ -264,7 +285,7 @@ TEST_F(SerialFlash, LateCommandAnswerIsNeverTakenForAPagesVerdict)
         if (!c.whileThePageWaits) {
             ASSERT_TRUE(pty->waitIdle());
         }
-        camera->updateFaults([](CamSim::Faults& f) { f = CamSim::Faults(); });
+        camera->updateFaults([](CamSim::Faults& f) { f = paced(); });
         c.pageAnswer();
         EXPECT_EQ(failureOf([&] { writer->writePage(7, data.data(), false); }).toStdString(), c.failure);
         ASSERT_TRUE(pty->waitIdle());
@@ -272,6 +293,75 @@ TEST_F(SerialFlash, LateCommandAnswerIsNeverTakenForAPagesVerdict)
         sim->setReplyPrefix({});
         sim->setAnswers(0x06, 0x15);
     }
+}
+
+// "syd 4" is answered 2 s late; the next exchange asks where the line
+// stands and gets nothing in time either, so its bare CR and question are
+// owed too. The page after them asks again, and the camera then answers
+// everything in order, a byte time apart, before the page's verdict: a
+// page it refuses is refused, never taken as accepted on an owed ACK.
+TEST_F(SerialFlashLateAnswers, RefusedPageAfterTwoFailedExchangesInARowIsRefused)
+{
+    auto writer = std::dynamic_pointer_cast<AtmelFlash>(flash());
+    const auto data = pattern(528);
+    for (const int gapMs : {1, 5, 10, 20}) {
+        SCOPED_TRACE(std::to_string(gapMs) + " ms between bytes");
+        ASSERT_TRUE(pty->waitIdle());
+        camera->updateFaults([&](CamSim::Faults& f) {
+            f = paced(std::chrono::milliseconds(gapMs));
+            f.delay = std::chrono::milliseconds(2000);
+            f.delayOnly = "syd";
+        });
+        sim->rejectPage(7);
+        EXPECT_THROW(port->sendCommand(QStringLiteral("syd 4")), Common::GeneralException);
+        EXPECT_THROW(port->sendCommand(QStringLiteral("ser")), Common::GeneralException);
+        const std::string page = failureOf([&] { writer->writePage(7, data.data(), false); }).toStdString();
+        if (page.find("; Page:7 not sent") == std::string::npos) {
+            EXPECT_EQ(page, "Page:7. NAK received.");
+        }
+        EXPECT_TRUE(sim->acceptedPages().empty());
+        ASSERT_TRUE(pty->waitIdle());
+        // In step again: the next page gets its own verdict.
+        sim->rejectPage(std::nullopt);
+        EXPECT_EQ(failureOf([&] { writer->writePage(8, data.data(), false); }).toStdString(), "<no failure>");
+        EXPECT_EQ(sim->acceptedPages(), (std::vector<std::uint32_t>{8}));
+        sim->clear();
+    }
+}
+
+// The camera goes busy in the middle of what it owes: the late "ser" comes,
+// then nothing for longer than the quiet wait after it, then the answers to
+// the bare CR and question the page's exchange asked with. A page it refuses
+// is refused.
+TEST_F(SerialFlashLateAnswers, RefusedPageAfterABusySpellAmongWhatIsOwedIsRefused)
+{
+    auto writer = std::dynamic_pointer_cast<AtmelFlash>(flash());
+    const auto data = pattern(528);
+    sim->rejectPage(7);
+    camera->updateFaults([](CamSim::Faults& f) { f.holdNext = std::chrono::milliseconds(900); });
+    EXPECT_THROW(port->sendCommand(QStringLiteral("ser")), Common::GeneralException);
+    camera->updateFaults([](CamSim::Faults& f) { f.holdNext = std::chrono::milliseconds(6500); });
+    const std::string page = failureOf([&] { writer->writePage(7, data.data(), false); }).toStdString();
+    if (page.find("; Page:7 not sent") == std::string::npos) {
+        EXPECT_EQ(page, "Page:7. NAK received.");
+    }
+    EXPECT_TRUE(sim->acceptedPages().empty());
+}
+
+// A page whose exchange could not bring the line back into step first was
+// never sent, and its failure says so rather than that it timed out.
+TEST_F(SerialFlashLateAnswers, PageNeverSentIsNotSaidToHaveTimedOut)
+{
+    auto writer = std::dynamic_pointer_cast<AtmelFlash>(flash());
+    const auto data = pattern(528);
+    camera->updateFaults([](CamSim::Faults& f) { f.silent = true; });
+    EXPECT_THROW(port->sendCommand(QStringLiteral("ser")), Common::GeneralException);
+    EXPECT_EQ(failureOf([&] { writer->writePage(7, data.data(), false); }).toStdString(),
+              port->getPortName().toStdString() +
+                  " : Camera still owes answers to earlier lines (no answer to \"ser\" within 5000ms); "
+                  "Page:7 not sent");
+    EXPECT_EQ(sim->rejectedFrames(), 0u);
+    EXPECT_TRUE(sim->acceptedPages().empty());
 }
 
 TEST_F(SerialFlash, TwelveMegapixelFamilyUses256BytePages)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -385,6 +387,99 @@ TEST(SimLink, AnswersAtAnotherRateThanTheHostsArriveGarbled)
         link.takeDue(out, 4096, t0, c.hostRate);
         EXPECT_EQ(out, c.heard);
     }
+}
+
+// A camera busy for a while (holdNext) answers the next line it hears that
+// late and each later one in turn; on a slow line each answer's bytes come a
+// byte gap apart, and an answer's first byte a gap after the one before.
+TEST(SimLink, BusySpellAndByteGapsBetweenAnswers)
+{
+    auto camera = std::make_shared<Camera>();
+    Link link(camera);
+    const auto t0 = Link::Clock::now();
+    camera->updateFaults([](Faults& f) {
+        f.holdNext = std::chrono::milliseconds(100);
+        f.byteGap = std::chrono::milliseconds(10);
+    });
+    link.hostWrite("\rver\r", kDefaultBaudRate, t0);
+    EXPECT_EQ(camera->faults().holdNext.count(), 0) << "one line held, then the switch is spent";
+    struct Step
+    {
+        int ms;
+        const char* heard;
+    };
+    const Step steps[] = {
+        {99, ""},
+        {100, "\x06"}, // the bare CR's answer, held 100 ms
+        {109, "\x06"}, // the next answer waits a gap after it
+        {110, "\x06"
+              "4"}, // and its bytes a gap apart
+        {139, "\x06"
+              "40\r"},
+        {140, "\x06"
+              "40\r\x06"},
+    };
+    std::string out;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.ms);
+        link.takeDue(out, 4096, t0 + std::chrono::milliseconds(step.ms));
+        EXPECT_EQ(out, step.heard);
+    }
+    EXPECT_TRUE(link.idle());
+    // Not held any more: the next answer comes at once, a byte a gap.
+    out.clear();
+    link.hostWrite("ver\r", kDefaultBaudRate, t0 + std::chrono::milliseconds(200));
+    link.takeDue(out, 4096, t0 + std::chrono::milliseconds(200));
+    EXPECT_EQ(out, "4");
+}
+
+// With garbleLikeAnswers, what a host at another rate reads of the camera's
+// bytes looks like answers (ACK, NAK, CR, letters, digits) instead of noise
+// with the high bit set, the same every run.
+TEST(SimLink, AnswerLikeNoiseAtTheWrongRate)
+{
+    // Each byte a camera may send, as the first of a stream.
+    std::string lookalikes;
+    for (int byte = 0; byte < 256; ++byte)
+        lookalikes += garbledLikeAnswers(std::string(1, static_cast<char>(byte)), 0);
+    ASSERT_EQ(lookalikes.size(), 256u);
+    const auto holds = [&](auto test) { return std::any_of(lookalikes.begin(), lookalikes.end(), test); };
+    EXPECT_TRUE(holds([](char b) { return b == kACK; }));
+    EXPECT_TRUE(holds([](char b) { return b == kNAK; }));
+    EXPECT_TRUE(holds([](char b) { return b == kCR; }));
+    EXPECT_TRUE(holds([](char b) { return std::isalpha(static_cast<unsigned char>(b)) != 0; }));
+    EXPECT_TRUE(holds([](char b) { return std::isdigit(static_cast<unsigned char>(b)) != 0; }));
+    for (const char b : lookalikes) {
+        EXPECT_TRUE(b == kACK || b == kNAK || b == kCR || std::isalnum(static_cast<unsigned char>(b)))
+            << int(static_cast<unsigned char>(b));
+    }
+    const std::string text = "22A00001\r\x06";
+    EXPECT_EQ(garbledLikeAnswers(text, 5), garbledLikeAnswers(text, 5)) << "runs repeat";
+    EXPECT_EQ(garbledLikeAnswers(text, 5).size(), text.size());
+
+    // A 4K SDI camera answers "sbd 1" at its old rate, and then "cam" at the
+    // new one: a host at the other rate each time reads answer-like bytes.
+    Identity identity;
+    identity.model = QuarnCommon::Constants::kModelSdi4K;
+    auto camera = std::make_shared<Camera>(identity);
+    camera->updateFaults([](Faults& f) { f.garbleLikeAnswers = true; });
+    Link link(camera);
+    const auto t0 = Link::Clock::now();
+    std::string out;
+    link.hostWrite("sbd 1\r", kDefaultBaudRate, t0);
+    link.takeDue(out, 4096, t0, 460800);
+    EXPECT_EQ(out, garbledLikeAnswers("\x06", 0));
+    out.clear();
+    link.hostWrite("cam\r", 460800, t0);
+    link.takeDue(out, 4096, t0, kDefaultBaudRate);
+    const std::string model = identity.model + "\r\x06";
+    EXPECT_EQ(out, garbledLikeAnswers(model, 1)) << "the stream goes on where it was";
+    EXPECT_NE(out, garbled(model));
+    // Heard at its own rate, the answer is as sent.
+    out.clear();
+    link.hostWrite("cam\r", 460800, t0);
+    link.takeDue(out, 4096, t0, 460800);
+    EXPECT_EQ(out, model);
 }
 
 TEST(SimConfig, CamerasFromTheFile)
