@@ -1,6 +1,7 @@
 // The firmware writer on its own against a simulated SDI camera on a
-// pseudo-terminal: its step count, the steps that only warn, and the
-// constructor's refusal of an XML part without a name.
+// pseudo-terminal: its step count, the steps that only warn, the
+// constructor's refusal of an XML part without a name, and what it logs of a
+// change of rate that could not be sent.
 
 #include "quarn_isp/firmware_writer.h"
 #include "tests/gui/gui_test_support.h"
@@ -25,11 +26,13 @@ struct SdiCamera
     std::unique_ptr<CamSim::PtyFrontEnd> line;
     QuarnCommon::CameraPort::Handle port;
 
-    SdiCamera()
+    explicit SdiCamera(const std::string& model = "Quarn SDI-2K", const std::string& serial = "22A00001",
+                       const std::string& version = "40")
     {
         CamSim::Identity identity;
-        identity.model = "Quarn SDI-2K";
-        identity.serial = "22A00001";
+        identity.model = model;
+        identity.serial = serial;
+        identity.version = version;
         camera = std::make_shared<CamSim::Camera>(identity);
         CamSim::eepromOf(*camera);
         line = std::make_unique<CamSim::PtyFrontEnd>(camera);
@@ -107,6 +110,41 @@ TEST(FirmwareWriter, EepromStepsThatFailOnlyWarn)
         }
         EXPECT_TRUE(capture->contains(5, "Quarn SDI-2K 22A00001: Programming completed."));
     }
+}
+
+TEST(FirmwareWriter, AFastRateNeverSentIsLoggedAsNotSentAndThePagesGoAtTheStandardRate)
+{
+    // The camera is still busy with a command that timed out, answering a
+    // byte time apart, when the update begins: the line cannot be brought
+    // into step before "sbd 1", which is therefore never sent. The log says
+    // so rather than reporting a time-out of "sbd 1", and the pages go at
+    // the rate where the camera is found answering, once it has caught up.
+    auto capture = GuiTest::LogCapture::install();
+    SdiCamera sdi("Quarn SDI-4K", "40K00001", "5");
+    sdi.camera->updateFaults([](CamSim::Faults& f) {
+        f.byteGap = std::chrono::milliseconds(1);
+        f.holdNext = std::chrono::milliseconds(8000);
+    });
+    EXPECT_THROW(sdi.port->sendCommand("ver"), Common::GeneralException);
+    const quint32 model = quint32(sdi.port->getModelId());
+    const QByteArray records = pageRecords(model, 3);
+    FirmwareWriter writer(int(model), reinterpret_cast<const quint32*>(records.constData()), 3, nullptr, 0,
+                          QString(), sdi.port);
+    writer.run();
+
+    const QString port = QString::fromStdString(sdi.line->devicePath());
+    EXPECT_TRUE(
+        capture->contains(6, "Quarn SDI-4K 40K00001: Failed to change camera to fast baud rate. " + port +
+                                 " : Camera still owes answers to earlier lines (no answer to \"ser\" "
+                                 "within 2000ms); \"sbd 1\" not sent"))
+        << capture->texts(6).join('\n').toStdString();
+    EXPECT_TRUE(capture->texts(6).filter("Timeout waiting").isEmpty())
+        << capture->texts(6).join('\n').toStdString();
+    EXPECT_TRUE(writer.succeeded());
+    const auto flash = CamSim::flashOf(*sdi.camera);
+    EXPECT_EQ(flash->acceptedPages(), (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(flash->frameRates(), std::vector<int>(3, 115200));
+    EXPECT_EQ(sdi.camera->baudRate(), 115200);
 }
 
 } // namespace

@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 using FirmwareFixture::FileRecipe;
@@ -73,6 +74,42 @@ std::vector<std::uint8_t> textSpace(const std::string& text, std::size_t size)
     std::copy(text.begin(), text.end(), bytes.begin());
     return bytes;
 }
+
+const char* const kCompleted = "Cycle power on all cameras to complete the update";
+
+// The failure box, after the log's folder, when no camera that failed had a
+// page written, and when one had.
+const char* const kNothingWritten =
+    "No firmware was written to the cameras: cycling their power is safe.\n\n"
+    "Please check all camera cable connections, re-start the Firmware Updater "
+    "and try again";
+const char* const kDoNotCycle = "DO NOT CYCLE POWER on the cameras!!!\n\n"
+                                "Please check all camera cable connections, re-start the Firmware Updater "
+                                "and try again";
+
+// Only the SDI links are searched in most tests; a file names them.
+CommandLineOptions sdiOnly(bool multiThreaded = false)
+{
+    CommandLineOptions options;
+    options.ignoreCameraLink = options.ignoreCoaXPress = true;
+    options.multiThreaded = multiThreaded;
+    return options;
+}
+
+// A 4K camera that answers "sbd 1" late, and how its update must end.
+struct LateFastRate
+{
+    enum class End
+    {
+        Complete, // with every page stored
+        Either,   // so, or failed before any page
+    };
+    const char* camera;
+    int lateMs;
+    bool actOnAnswer; // switches only as its answer goes out, not on receipt
+    bool garbleLikeAnswers;
+    End end;
+};
 
 class UpdateRunTest : public WindowTest::AllLinksRig
 {
@@ -184,6 +221,105 @@ protected:
         GuiTest::whenModalShown<QMessageBox>(answer, waitMs);
     }
 
+    // A 4K SDI camera that takes its pages at the fast rate, answering a
+    // byte time apart as on a real line, found by a search and chosen for an
+    // update of four pages.
+    std::shared_ptr<CamSim::Camera> fourKCameraChosen()
+    {
+        dropSdiCameras();
+        capture = GuiTest::LogCapture::install();
+        window.reset();
+        auto camera = addSdiCamera("Quarn SDI-4K", "40K00001", "5");
+        camera->updateFaults([](CamSim::Faults& f) { f.byteGap = std::chrono::milliseconds(1); });
+        search(sdiOnly());
+        EXPECT_EQ(listedSerials(), "40K00001");
+        choose(writeFirmware("uhd.fpf", recipe(198, 4)));
+        tick("40K00001");
+        window->setRunDuration([] { return 0.2; });
+        return camera;
+    }
+
+    // The run's end for the 4K camera: complete, with every page stored at
+    // the fast rate and the EEPROM steps done at the standard rate.
+    void expectFourKComplete(const GuiTest::SeenBox& box, CamSim::Camera& camera)
+    {
+        EXPECT_TRUE(box.text.endsWith(kCompleted)) << box.text.toStdString();
+        EXPECT_EQ(status(rowOf("40K00001")).toStdString(), "Update complete!");
+        const auto flash = CamSim::flashOf(camera);
+        EXPECT_EQ(flash->acceptedPages(), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+        EXPECT_EQ(flash->frameRates(), std::vector<int>(4, 460800));
+        EXPECT_TRUE(capture->contains(5, "Quarn SDI-4K 40K00001: Firmware update flag set."));
+        EXPECT_TRUE(capture->contains(5, "Quarn SDI-4K 40K00001: User profile names reset."));
+        EXPECT_EQ(camera.baudRate(), 115200);
+        EXPECT_EQ(ptys[0]->hostBaudRate(), 115200) << "the port wrote the names at the standard rate";
+    }
+
+    // The run's end for the 4K camera when it failed before any page: the
+    // box says its power may be cycled, and the camera is back at the
+    // standard rate.
+    void expectFourKUntouched(const GuiTest::SeenBox& box, CamSim::Camera& camera)
+    {
+        EXPECT_EQ(box.text.toStdString(),
+                  ("Firmware update failed (0 min, 0 sec)!\n\nCheck the log file for more details...\n" +
+                   QuarnCommon::getLogFolder() + "/quarn_isp_log.txt\n\n" + kNothingWritten)
+                      .toStdString());
+        EXPECT_EQ(status(rowOf("40K00001")).toStdString(), "Update failed!");
+        const auto flash = CamSim::flashOf(camera);
+        EXPECT_TRUE(flash->acceptedPages().empty());
+        EXPECT_TRUE(flash->frameRates().empty()) << "no page was sent";
+        EXPECT_TRUE(capture->contains(
+            7, "Quarn SDI-4K 40K00001: The camera answers at neither 460800 nor 115200 baud."));
+        EXPECT_EQ(camera.baudRate(), 115200);
+    }
+
+    // A new search, once every answer the camera still owed has come, finds it.
+    void expectFoundAgain(const QElapsedTimer& sinceRun, int lastAnswerMs)
+    {
+        while (sinceRun.elapsed() < lastAnswerMs)
+            QTest::qWait(100);
+        search();
+        EXPECT_EQ(listedSerials(), "40K00001") << "a new search finds the camera";
+    }
+
+    // Runs an update of the 4K camera whose "sbd 1" is answered as each case
+    // says and checks that it ends with every page or none, the camera found
+    // again.
+    void expectEveryPageOrNone(std::initializer_list<LateFastRate> cases)
+    {
+        for (const LateFastRate& c : cases) {
+            SCOPED_TRACE(c.camera);
+            expectEveryPageOrNoneWith(c);
+        }
+    }
+
+    void expectEveryPageOrNoneWith(const LateFastRate& c)
+    {
+        auto camera = fourKCameraChosen();
+        camera->clearCommandLog();
+        // "sbd 1" is the run's first line: it, and every line after it in
+        // turn, is answered that late.
+        camera->updateFaults([&](CamSim::Faults& f) {
+            f.holdNext = std::chrono::milliseconds(c.lateMs);
+            f.actOnAnswer = c.actOnAnswer;
+            f.garbleLikeAnswers = c.garbleLikeAnswers;
+        });
+        QElapsedTimer sinceRun;
+        sinceRun.start();
+        auto boxes = update({QMessageBox::Yes, QMessageBox::Ok}, 60000);
+        ASSERT_TRUE(boxes[1]->seen);
+        ASSERT_FALSE(camera->commandLog().empty());
+        EXPECT_EQ(camera->commandLog().front(), "sbd 1");
+        const bool completed = boxes[1]->text.endsWith(kCompleted);
+        if (c.end == LateFastRate::End::Complete) {
+            EXPECT_TRUE(completed) << boxes[1]->text.toStdString();
+        }
+        if (completed)
+            expectFourKComplete(*boxes[1], *camera);
+        else
+            expectFourKUntouched(*boxes[1], *camera);
+        expectFoundAgain(sinceRun, c.lateMs + 2000);
+    }
+
     QPushButton* button(const QString& text) const { return WindowTest::findButton(*window, text); }
     QTableWidget* table() const { return window->findChild<QTableWidget*>(); }
     QString status(int row) const { return table()->cellWidget(row, 4)->findChild<QLabel*>()->text(); }
@@ -217,17 +353,6 @@ protected:
     std::vector<Poll> polls;
     static inline bool defaultWasNo = false;
 };
-
-const char* const kCompleted = "Cycle power on all cameras to complete the update";
-
-// Only the SDI links are searched in most tests; a file names them.
-CommandLineOptions sdiOnly(bool multiThreaded = false)
-{
-    CommandLineOptions options;
-    options.ignoreCameraLink = options.ignoreCoaXPress = true;
-    options.multiThreaded = multiThreaded;
-    return options;
-}
 
 TEST_F(UpdateRunTest, SdiCameraGetsPagesFlagAndNamesAfterTheConfirmation)
 {
@@ -382,6 +507,7 @@ TEST_F(UpdateRunTest, FourKSdiCameraTakesItsPagesAtTheFastRate)
             EXPECT_EQ(status(rowOf("40K00001")), "Update complete!");
         }
         if (c.refusePage) {
+            EXPECT_TRUE(boxes[1]->text.endsWith(kDoNotCycle)) << boxes[1]->text.toStdString();
             EXPECT_TRUE(capture->contains(7, "Quarn SDI-4K 40K00001: Programming failed. "));
             EXPECT_EQ(status(rowOf("40K00001")), "Update failed!");
             // Nothing after the failure but the way back to the standard rate.
@@ -482,6 +608,126 @@ TEST_F(UpdateRunTest, UnansweredRateChangeNeverCostsAPage)
         search();
         EXPECT_EQ(listedSerials(), "40K00001") << "a new search finds the camera";
     }
+}
+
+// The 4K camera answers "sbd 1" seconds after its time-out, at the old rate
+// and a byte time apart, switching on receipt or only as its answer goes out;
+// the host reads that answer garbled, as high-bit noise or as bytes that look
+// like answers. The update either completes with every page stored and camera
+// and port back at the standard rate, or fails before any page with the
+// camera back there, where a new search finds it. Where the answer comes well
+// within the search for the camera's rate, it completes.
+TEST_F(UpdateRunTest, FastRateAnsweredLateAfterSwitchingOnReceiptEndsWithEveryPageOrNone)
+{
+    expectEveryPageOrNone({
+        {"answers 4.4 s late", 4400, false, false, LateFastRate::End::Complete},
+        {"answers 8.5 s late, garbled like answers", 8500, false, true, LateFastRate::End::Complete},
+        {"answers 12 s late, garbled like answers", 12000, false, true, LateFastRate::End::Either},
+    });
+}
+
+TEST_F(UpdateRunTest, FastRateTakenOnlyAsItsLateAnswerGoesOutEndsWithEveryPageOrNone)
+{
+    expectEveryPageOrNone({
+        {"answers 7.5 s late, garbled like answers", 7500, true, true, LateFastRate::End::Complete},
+        {"answers 11 s late", 11000, true, false, LateFastRate::End::Either},
+    });
+}
+
+// The 4K camera switches back on receipt of "sbd 0" after every page was
+// stored and verified, and answers it 5 to 10 s late at the fast rate. The
+// late answer makes no complete update a failure: the update flag and the
+// user-set names are written at the standard rate, and the update completes.
+TEST_F(UpdateRunTest, LateAnswerToTheStandardRateAfterEveryPageStillCompletes)
+{
+    const struct
+    {
+        int lateMs;
+        bool garbleLikeAnswers;
+    } cases[] = {{5000, false}, {10000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lateMs);
+        auto camera = fourKCameraChosen();
+        camera->updateFaults([&](CamSim::Faults& f) { f.garbleLikeAnswers = c.garbleLikeAnswers; });
+        camera->addCommand("sbd", [lateMs = c.lateMs](CamSim::Camera& cam, const CamSim::Command& command) {
+            cam.setBaudRateLocked(command.argument == "1" ? 460800 : 115200);
+            CamSim::Answer answer = CamSim::Answer::ack();
+            if (command.argument == "0")
+                answer.delay = std::chrono::milliseconds(lateMs);
+            return answer;
+        });
+        auto boxes = update({QMessageBox::Yes, QMessageBox::Ok}, 60000);
+        ASSERT_TRUE(boxes[1]->seen);
+        expectFourKComplete(*boxes[1], *camera);
+        search();
+        EXPECT_EQ(listedSerials(), "40K00001") << "a new search finds the camera";
+    }
+}
+
+// A 4K camera that hears "sbd 0" but ignores it, answering nothing and
+// staying at the fast rate, answers "ser" there: "sbd 0" is sent once more at
+// that rate, and a camera that takes it then ends at the standard rate, where
+// a new search finds it. One that ignores it every time stays at the fast
+// rate, as one that refuses it does, with every page, the flag and the names
+// written: its power cycle, which the complete box asks for, brings it back.
+TEST_F(UpdateRunTest, IgnoredReturnToTheStandardRateIsSentAgainAtTheFastRate)
+{
+    const struct
+    {
+        const char* camera;
+        int ignored;
+    } cases[] = {{"ignores sbd 0 once", 1}, {"ignores sbd 0 always", std::numeric_limits<int>::max()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.camera);
+        auto camera = fourKCameraChosen();
+        auto heard = std::make_shared<int>(0);
+        camera->addCommand("sbd",
+                           [heard, ignored = c.ignored](CamSim::Camera& cam, const CamSim::Command& command) {
+                               if (command.argument == "0" && (*heard)++ < ignored)
+                                   return CamSim::Answer::silent();
+                               cam.setBaudRateLocked(command.argument == "1" ? 460800 : 115200);
+                               return CamSim::Answer::ack();
+                           });
+        camera->clearCommandLog();
+        auto boxes = update({QMessageBox::Yes, QMessageBox::Ok}, 60000);
+        ASSERT_TRUE(boxes[1]->seen);
+        const auto log = camera->commandLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "sbd 0"), 2);
+        if (c.ignored == 1) {
+            expectFourKComplete(*boxes[1], *camera);
+            search();
+            EXPECT_EQ(listedSerials(), "40K00001") << "a new search finds the camera";
+        } else {
+            EXPECT_TRUE(boxes[1]->text.endsWith(kCompleted)) << boxes[1]->text.toStdString();
+            EXPECT_EQ(CamSim::flashOf(*camera)->acceptedPages().size(), 4u);
+            EXPECT_TRUE(capture->contains(5, "Quarn SDI-4K 40K00001: User profile names reset."));
+            EXPECT_EQ(ptys[0]->hostBaudRate(), camera->baudRate()) << "the port stayed with the camera";
+        }
+    }
+}
+
+// The 4K camera switches on receipt of "sbd 1" but is busy past the whole
+// search for its rate: what the line owes cannot be settled at either rate.
+// The update gives up before any page, yet its last "sbd 0", sent at the fast
+// rate without settling anything first, still reaches the camera, which is
+// back at the standard rate where a new search finds it once it has caught
+// up; the failure box says that cycling its power is safe.
+TEST_F(UpdateRunTest, CameraLostAfterTheFastRateIsToldToComeBackBeforeTheRunFails)
+{
+    static constexpr int lateMs = 25000;
+    auto camera = fourKCameraChosen();
+    camera->clearCommandLog();
+    camera->updateFaults([](CamSim::Faults& f) { f.holdNext = std::chrono::milliseconds(lateMs); });
+    QElapsedTimer sinceRun;
+    sinceRun.start();
+    auto boxes = update({QMessageBox::Yes, QMessageBox::Ok}, 60000);
+    ASSERT_TRUE(boxes[1]->seen);
+    expectFourKUntouched(*boxes[1], *camera);
+    const auto log = camera->commandLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "sbd 1");
+    EXPECT_EQ(log.back(), "sbd 0");
+    expectFoundAgain(sinceRun, lateMs + 2000);
 }
 
 TEST_F(UpdateRunTest, CameraLinkAndCoaXPressCamerasAreUpdatedAndFoundAgain)
