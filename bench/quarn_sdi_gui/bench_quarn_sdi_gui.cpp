@@ -1,7 +1,8 @@
 // How long the control panel takes to read an enhanced camera ("gcp", the
 // status word, the names) and refresh every page, what the one-second poll
-// of an idle camera costs the GUI thread, and how many configuration lines
-// it saves and loads a second. The camera is simulated on a
+// of an idle camera costs the GUI thread, how long the poll of a camera that
+// stopped answering holds the window, and how many configuration lines it
+// saves and loads a second. The camera is simulated on a
 // pseudo-terminal, which does not throttle to 115200 baud: the figures are
 // the program's own share of the time.
 
@@ -31,6 +32,30 @@ QStringList noSystemPorts()
 {
     return {};
 }
+
+// Sums the time the GUI thread spends delivering the panels' poll timer
+// events, the poll itself: time in which the window cannot react to its
+// user.
+class PollTimingApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() != QEvent::Timer || receiver->objectName() != QLatin1String("pollTimer"))
+            return QApplication::notify(receiver, event);
+        QElapsedTimer clock;
+        clock.start();
+        const bool handled = QApplication::notify(receiver, event);
+        pollNs += clock.nsecsElapsed();
+        ++polls;
+        return handled;
+    }
+
+    qint64 pollNs = 0;
+    int polls = 0;
+};
 
 struct Rig
 {
@@ -100,6 +125,40 @@ void BM_PollIdleCameraGuiThread(benchmark::State& state)
     measurePolls(state, rig);
 }
 BENCHMARK(BM_PollIdleCameraGuiThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A camera that stops answering once it was found (unplugged, or switched
+// off): the share of the time the poll holds the window, waiting for it.
+// Each tick asks for the serial number and waits its time-out; whatever a
+// tick waits for beyond that is the cost of bringing the line back into
+// step first.
+void BM_PollSilentCameraHoldsTheWindow(benchmark::State& state)
+{
+    Rig rig;
+    rig.camera->updateFaults([](CamSim::Faults& f) { f.silent = true; });
+    rig.camera->clearCommandLog();
+    auto& application = static_cast<PollTimingApplication&>(*QCoreApplication::instance());
+    qint64 held = 0;
+    qint64 wall = 0;
+    int polls = 0;
+    for (auto _ : state) {
+        const qint64 heldBefore = application.pollNs;
+        const int pollsBefore = application.polls;
+        QElapsedTimer clock;
+        clock.start();
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        wall += clock.nsecsElapsed();
+        held += application.pollNs - heldBefore;
+        polls += application.polls - pollsBefore;
+    }
+    state.counters["window_held_percent"] = 100.0 * static_cast<double>(held) / static_cast<double>(wall);
+    state.counters["polls"] = static_cast<double>(polls);
+    // The polls' own "ser" and those asked to bring the line back into step.
+    const std::vector<std::string> heard = rig.camera->commandLog();
+    state.counters["ser_heard"] = static_cast<double>(std::count(heard.begin(), heard.end(), "ser"));
+}
+BENCHMARK(BM_PollSilentCameraHoldsTheWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The Color page on screen with tracking white balance on: each poll also
 // reads the nine coefficients and reloads the matrix editor.
@@ -174,7 +233,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    PollTimingApplication application(argc, argv);
     Q_INIT_RESOURCE(quarn_sdi_ctrl);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

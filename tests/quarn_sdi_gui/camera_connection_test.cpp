@@ -7,7 +7,6 @@
 #include "tests/quarn_sdi_gui/sdi_rig.h"
 
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -154,7 +153,7 @@ TEST(CameraConnection, UnpluggedCameraGreysThePanelUntilItAnswersAgain)
     camera.updateFaults([](CamSim::Faults& f) { f.silent = false; });
     rig.letPollRun();
     EXPECT_TRUE(spinUntil([&] { return panel.isEnabled(); }));
-    EXPECT_EQ(countOf(camera, "cam"), 0) << "no rescan";
+    EXPECT_EQ(countOf(camera, "ver"), 0) << "no rescan";
     EXPECT_EQ(panel.serialNumber(), "21000001");
 }
 
@@ -173,7 +172,7 @@ TEST(CameraConnection, GarbageSerialNumberIsAFailedPoll)
         camera.clearCommandLog();
         rig.letPollRun();
         EXPECT_TRUE(spinUntil([&] { return !panel.isEnabled(); }));
-        EXPECT_EQ(countOf(camera, "cam"), 0) << "no rescan for noise";
+        EXPECT_EQ(countOf(camera, "ver"), 0) << "no rescan for noise";
         EXPECT_EQ(panel.serialNumber(), "21000001") << "the camera stays selected";
         *noisy = false;
         EXPECT_TRUE(spinUntil([&] { return panel.isEnabled(); })) << "the next tick tries again";
@@ -193,7 +192,7 @@ TEST(CameraConnection, SerialNumberWithPunctuationStaysSelected)
     rig.letPollRun();
     EXPECT_TRUE(spinUntil([&] { return countOf(camera, "ser") >= 1; }));
     EXPECT_TRUE(panel.isEnabled());
-    EXPECT_EQ(countOf(camera, "cam"), 0) << "no rescan";
+    EXPECT_EQ(countOf(camera, "ver"), 0) << "no rescan";
 
     CamSim::Identity swapped = camera.identity();
     swapped.serial = "21C/00418";
@@ -205,40 +204,80 @@ TEST(CameraConnection, SerialNumberWithPunctuationStaysSelected)
 
 TEST(CameraConnection, SwappedCameraIsSelectedAndRemembered)
 {
-    QTemporaryDir home;
-    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    QCoreApplication::setOrganizationName("Norvale Inc.");
-    {
-        Rig rig;
-        CamSim::Camera& camera = rig.add("Quarn SDI-2K", "21000001", "d");
-        QuarnCameraControl window(home.filePath("log.txt"));
-        window.show();
-        QuarnSdiGui* panel = window.controlPanel();
-        ASSERT_EQ(panel->serialNumber(), "21000001");
+    WindowHome home;
+    Rig rig;
+    CamSim::Camera& camera = rig.add("Quarn SDI-2K", "21000001", "d");
+    QuarnCameraControl window(home.logPath());
+    window.show();
+    QuarnSdiGui* panel = window.controlPanel();
+    ASSERT_EQ(panel->serialNumber(), "21000001");
 
-        CamSim::Identity swapped = camera.identity();
-        swapped.serial = "2100000F";
-        camera.swapCamera(swapped);
-        rig.letPollRun();
-        EXPECT_TRUE(spinUntil([&] { return panel->serialNumber() == "2100000F"; }));
-        EXPECT_EQ(cameraList(*panel)->itemText(0), "Quarn SDI-2K 2100000F");
-        EXPECT_TRUE(panel->getSettings().connected);
-        EXPECT_EQ(panel->getSettings().serialNumber, "2100000F");
-        EXPECT_EQ(QSettings().value("SerialNumber").toString(), "2100000F");
-    }
-    qputenv("XDG_CONFIG_HOME", previousConfig);
+    CamSim::Identity swapped = camera.identity();
+    swapped.serial = "2100000F";
+    camera.swapCamera(swapped);
+    rig.letPollRun();
+    EXPECT_TRUE(spinUntil([&] { return panel->serialNumber() == "2100000F"; }));
+    EXPECT_EQ(cameraList(*panel)->itemText(0), "Quarn SDI-2K 2100000F");
+    EXPECT_TRUE(panel->getSettings().connected);
+    EXPECT_EQ(panel->getSettings().serialNumber, "2100000F");
+    EXPECT_EQ(QSettings().value("SerialNumber").toString(), "2100000F");
 }
+
+// A search identifies every camera it finds with "ver", which nothing else
+// the panel's poll or the line's own questions ask: a "ver" is a search.
+
+namespace {
+
+// The main window on two cameras, the second remembered in its settings and
+// selected: the camera that the late-answer tests make late.
+class RememberedCamera
+{
+public:
+    explicit RememberedCamera(const WindowHome& home) : camera(secondOfTwo(rig))
+    {
+        QSettings().setValue("SerialNumber", "21000001");
+        window = std::make_unique<QuarnCameraControl>(home.logPath());
+        window->show();
+        panel = window->controlPanel();
+    }
+
+    // The panel holds its camera as before the test made it late: enabled,
+    // both cameras listed, the same one selected and remembered, and not
+    // searched for again.
+    void expectKept() const
+    {
+        EXPECT_EQ(countOf(camera, "ver"), 0) << "no search";
+        EXPECT_EQ(panel->serialNumber(), "21000001");
+        QComboBox* list = cameraList(*panel);
+        EXPECT_EQ(list->count(), 2);
+        EXPECT_EQ(list->currentData().toString(), "21000001");
+        EXPECT_TRUE(panel->getSettings().connected);
+        EXPECT_TRUE(panel->isEnabled());
+        EXPECT_EQ(QSettings().value("SerialNumber").toString(), "21000001");
+    }
+
+    Rig rig;
+    CamSim::Camera& camera;
+    QuarnSdiGui* panel = nullptr;
+
+private:
+    static CamSim::Camera& secondOfTwo(Rig& rig)
+    {
+        rig.add("Quarn SDI-2K", "21000002", "d");
+        return rig.add("Quarn SDI-2K", "21000001", "d");
+    }
+
+    std::unique_ptr<QuarnCameraControl> window;
+};
+
+} // namespace
 
 // The camera answers the poll's "syd" after its 250 ms, before or just as the
 // next poll asks "ser". That answer was taken for the serial number: the
 // panel searched again, selected no camera and forgot the remembered one.
 TEST(CameraConnection, LateSyncStatusNeverPassesForTheSerialNumber)
 {
-    QTemporaryDir home;
-    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    QCoreApplication::setOrganizationName("Norvale Inc.");
+    WindowHome home;
     struct Case
     {
         int lateMs;
@@ -246,28 +285,59 @@ TEST(CameraConnection, LateSyncStatusNeverPassesForTheSerialNumber)
     };
     for (const Case c : {Case{1000, 10}, Case{600, 5}}) {
         SCOPED_TRACE(c.lateMs);
-        Rig rig;
-        rig.add("Quarn SDI-2K", "21000002", "d");
-        CamSim::Camera& camera = rig.add("Quarn SDI-2K", "21000001", "d");
-        QSettings().setValue("SerialNumber", "21000001");
-        QuarnCameraControl window(home.filePath("log.txt"));
-        window.show();
-        QuarnSdiGui* panel = window.controlPanel();
-        ASSERT_EQ(panel->serialNumber(), "21000001") << "the remembered camera";
+        RememberedCamera remembered(home);
+        ASSERT_EQ(remembered.panel->serialNumber(), "21000001") << "the remembered camera";
+        CamSim::Camera& camera = remembered.camera;
         camera.updateFaults([&](CamSim::Faults& f) {
             f.delay = std::chrono::milliseconds(c.lateMs);
             f.delayOnly = "syd";
+            f.byteGap = kByteTime;
         });
         camera.clearCommandLog();
-        rig.letPollRun();
+        remembered.rig.letPollRun();
         EXPECT_TRUE(spinUntil([&] { return countOf(camera, "syd") >= c.polls; }, c.polls * 1000 + 30000));
-        rig.letPollRun(false);
-        EXPECT_EQ(countOf(camera, "cam"), 0) << "no search";
-        EXPECT_EQ(panel->serialNumber(), "21000001");
-        EXPECT_EQ(cameraList(*panel)->count(), 2);
-        EXPECT_TRUE(panel->getSettings().connected);
-        EXPECT_TRUE(panel->isEnabled());
-        EXPECT_EQ(QSettings().value("SerialNumber").toString(), "21000001");
+        remembered.rig.letPollRun(false);
+        remembered.expectKept();
     }
-    qputenv("XDG_CONFIG_HOME", previousConfig);
+}
+
+// A camera busy for seconds while the poll runs, its answers a byte time
+// apart: each tick meanwhile fails and leaves its lines owed, and when the
+// camera catches up, every owed answer comes before the poll's own. Taking
+// the tail of an old serial number answer for the poll's made the panel
+// search again ("Ignoring ... found on COM port", or an empty serial
+// number), select nothing and remember no camera; a late serial number or
+// bare answer was taken for the sync status.
+TEST(CameraConnection, PollKeepsItsCameraThroughABusySpell)
+{
+    WindowHome home;
+    for (const int busyMs : {6000, 20000}) {
+        SCOPED_TRACE(busyMs);
+        auto capture = GuiTest::LogCapture::install();
+        RememberedCamera remembered(home);
+        ASSERT_EQ(remembered.panel->serialNumber(), "21000001");
+        CamSim::Camera& camera = remembered.camera;
+        camera.updateFaults([&](CamSim::Faults& f) {
+            f.byteGap = kByteTime;
+            f.holdNext = std::chrono::milliseconds(busyMs);
+        });
+        camera.clearCommandLog();
+        remembered.rig.letPollRun();
+        // The panel may grey while the camera is busy; the first poll it
+        // does not answer in time shows that the spell has begun.
+        QuarnSdiGui* panel = remembered.panel;
+        EXPECT_TRUE(spinUntil([&] { return !panel->isEnabled(); }));
+        EXPECT_TRUE(spinUntil([&] { return panel->isEnabled(); }, busyMs + 30000)) << "the camera back";
+        // A few more polls read whatever the camera may still send.
+        const int polls = countOf(camera, "ser");
+        EXPECT_TRUE(spinUntil([&] { return countOf(camera, "ser") >= polls + 3; }));
+        remembered.rig.letPollRun(false);
+        remembered.expectKept();
+        // No answer was taken for another's: not the serial number of a
+        // camera to ignore, nor an invalid serial number or sync status.
+        for (const auto& record : capture->all()) {
+            EXPECT_FALSE(record.text.contains("Ignoring")) << record.text.toStdString();
+            EXPECT_FALSE(record.text.contains("returned an invalid")) << record.text.toStdString();
+        }
+    }
 }

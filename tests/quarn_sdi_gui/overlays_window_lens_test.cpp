@@ -425,6 +425,7 @@ TEST_F(DirectLensControl, LateAnswerToTheSwitchLeavesTheLensModeAgain)
             f.delay = std::chrono::milliseconds(c.lateMs);
             f.delayOnly = "lcb";
             f.actOnAnswer = c.switchesWithAnswer;
+            f.byteGap = kByteTime;
         });
         const std::size_t before = capture->all().size();
         enter();

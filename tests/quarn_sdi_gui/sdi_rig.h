@@ -36,6 +36,12 @@ inline QStringList noSystemPorts()
     return {};
 }
 
+// How far apart a late-answer test's camera sends its answers' bytes, and
+// its answers: a real line delivers them a byte time apart, and answers that
+// came all at once would hide how a late answer and the ones behind it are
+// read.
+constexpr std::chrono::milliseconds kByteTime{1};
+
 // Holds the panels' one-second poll: every tick of a panel's poll timer is
 // dropped, so that what a test reads in a camera's command log is what the
 // test caused, however slowly a loaded machine runs it (a tick between two
@@ -152,6 +158,27 @@ public:
             out.write(text);
         return out.fileName();
     }
+
+private:
+    QTemporaryDir folder;
+    QByteArray previous;
+};
+
+// A home of its own for the main window's settings (the remembered camera)
+// and its log, for the life of the object: XDG_CONFIG_HOME names it.
+class WindowHome
+{
+public:
+    WindowHome() : previous(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("XDG_CONFIG_HOME", folder.path().toUtf8());
+        QCoreApplication::setOrganizationName("Norvale Inc.");
+    }
+    ~WindowHome() { qputenv("XDG_CONFIG_HOME", previous); }
+    WindowHome(const WindowHome&) = delete;
+    WindowHome& operator=(const WindowHome&) = delete;
+
+    QString logPath() const { return folder.filePath("log.txt"); }
 
 private:
     QTemporaryDir folder;
