@@ -74,8 +74,8 @@ QString shortened(QString text)
 
 CameraLine::CameraLine(CameraPort& port) : port(port) {}
 
-CameraLine::Exchange::Exchange(CameraLine& line, unsigned timeoutMs, const QString& sent, const QString& shown,
-                               bool settleFirst)
+CameraLine::Exchange::Exchange(CameraLine& line, unsigned timeoutMs, const QString& sent,
+                               const QString& shown, bool settleFirst)
     : line(line), locker(line.mutex), sent(sent), timeoutMs(timeoutMs), settled(settleFirst)
 {
     if (settleFirst)
@@ -147,7 +147,8 @@ bool CameraLine::answersAsItself(const Question& question, const QString& text)
     // an answer sent at another rate); a letter or digit before it makes it
     // another answer that only ends the same.
     const QStringView before = QStringView(shown).left(shown.size() - question.expected.size());
-    return std::none_of(before.begin(), before.end(), [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); });
+    return std::none_of(before.begin(), before.end(),
+                        [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); });
 }
 
 bool CameraLine::ownAnswer(const QString& text) const
@@ -251,16 +252,17 @@ void CameraLine::resynchronise(const Question& question, unsigned timeoutMs, con
         return;
     const QString notSent = QStringLiteral("; %1 not sent").arg(sent);
     if (step == Step::Unfinished)
-        CameraPort::fail(port.getPortName() + QStringLiteral(" : Camera's answers to earlier lines did not end") +
-                         notSent);
+        CameraPort::fail(port.getPortName() +
+                         QStringLiteral(" : Camera's answers to earlier lines did not end") + notSent);
     if (!anyByte) {
         // The camera may still be working on what it owes, and then answers
         // the bare CR and the question too: all of it stays owed.
-        CameraPort::fail(QStringLiteral("%1 : Camera still owes answers to earlier lines (no answer to \"%2\" "
-                                        "within %3ms)")
-                             .arg(port.getPortName(), question.command)
-                             .arg(timeoutMs) +
-                         notSent);
+        CameraPort::fail(
+            QStringLiteral("%1 : Camera still owes answers to earlier lines (no answer to \"%2\" "
+                           "within %3ms)")
+                .arg(port.getPortName(), question.command)
+                .arg(timeoutMs) +
+            notSent);
     }
     if (step == Step::OtherCamera) {
         // Another camera answered, and whatever was owed has come.
@@ -290,8 +292,8 @@ CameraLine::Step CameraLine::askIntoStep(const Question& question, unsigned firs
         // its answer comes, after everything before it; while that kind is
         // owed too, one more of the same must bring exactly its one answer.
         Question other;
-        const bool otherKind = question.command == QLatin1String("ser") && owed.camLines == 0 &&
-                               !port.getModelName().isEmpty();
+        const bool otherKind =
+            question.command == QLatin1String("ser") && owed.camLines == 0 && !port.getModelName().isEmpty();
         if (otherKind)
             other = Question{QStringLiteral("cam"), port.getModelName()};
         bool confirmed = false;
@@ -322,9 +324,9 @@ CameraLine::Step CameraLine::askOnce(const Question& question, unsigned firstWai
     setOwed(plusLines(owed, 2, question.command, timeoutMs));
     ask(question);
     std::size_t recognised = 0;
-    const Step step =
-        readIntoStep(question, questions, firstWaitMs, timeoutMs,
-                     Clock::now() + std::chrono::milliseconds(firstWaitMs) + kBacklogTime, anyByte, last, recognised);
+    const Step step = readIntoStep(question, questions, firstWaitMs, timeoutMs,
+                                   Clock::now() + std::chrono::milliseconds(firstWaitMs) + kBacklogTime,
+                                   anyByte, last, recognised);
     if (step == Step::InStep) {
         setOwed(Owed());
         port.discardReceived();
@@ -339,9 +341,10 @@ CameraLine::Step CameraLine::askOnce(const Question& question, unsigned firstWai
     return step;
 }
 
-CameraLine::Step CameraLine::readIntoStep(const Question& question, std::size_t questions, unsigned firstWaitMs,
-                                          unsigned timeoutMs, Clock::time_point deadline, bool& anyByte,
-                                          QString& last, std::size_t& recognised)
+CameraLine::Step CameraLine::readIntoStep(const Question& question, std::size_t questions,
+                                          unsigned firstWaitMs, unsigned timeoutMs,
+                                          Clock::time_point deadline, bool& anyByte, QString& last,
+                                          std::size_t& recognised)
 {
     std::size_t budget = CameraPort::kMaxAnswerBytes;
     recognised = 0;
@@ -382,8 +385,8 @@ CameraLine::Step CameraLine::readIntoStep(const Question& question, std::size_t 
         // An answer with text right after an empty one, the last before the
         // line went quiet, answers the question: from another camera, when
         // it is not this one's.
-        otherCamera = !recognisedNow && lastEmpty && end == CameraPort::kACK && plainText(text) &&
-                      !ownAnswer(text);
+        otherCamera =
+            !recognisedNow && lastEmpty && end == CameraPort::kACK && plainText(text) && !ownAnswer(text);
         lastRecognised = recognisedNow;
         lastEmpty = text.isEmpty();
     }

@@ -168,9 +168,9 @@ private:
     {
         InStep,        // as many of the camera's answers came as questions were owed
         QuietAfterOwn, // fewer came, and the line went quiet after one of them
-        Quiet,       // the line went quiet without it
-        OtherCamera, // it came, from another camera
-        Unfinished, // answers still came when the time or the bytes allowed ran out
+        Quiet,         // the line went quiet without it
+        OtherCamera,   // it came, from another camera
+        Unfinished,    // answers still came when the time or the bytes allowed ran out
     };
     // How one read of an answer ended.
     enum class Read
@@ -207,9 +207,9 @@ private:
     // `firstWaitMs`, each later one's `timeoutMs`; 64 KiB and `deadline`
     // bound it all. `anyByte` tells whether anything came at all, `last` the
     // last answer that was not the question's.
-    Step readIntoStep(const Question& question, std::size_t questions, unsigned firstWaitMs, unsigned timeoutMs,
-                      std::chrono::steady_clock::time_point deadline, bool& anyByte, QString& last,
-                      std::size_t& recognised);
+    Step readIntoStep(const Question& question, std::size_t questions, unsigned firstWaitMs,
+                      unsigned timeoutMs, std::chrono::steady_clock::time_point deadline, bool& anyByte,
+                      QString& last, std::size_t& recognised);
     // Asks the question once and reads what comes (readIntoStep); in step,
     // nothing is owed. Otherwise what it asked is owed too, less the
     // answers of its kind that came.

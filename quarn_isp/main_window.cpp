@@ -720,16 +720,17 @@ void MainWindow::onClicked_Update()
                   "Cycle power on all cameras to complete the update";
     } else {
         statusBarWidget->setMessage("Update failed", 0);
-        message = "Firmware update failed (" + minutes + " min, " + rest + " sec)!\n\n" +
-                  "Check the log file for more details...\n" + QuarnCommon::getLogFolder() +
-                  "/quarn_isp_log.txt\n\n" +
-                  // A camera whose flash was never touched starts as before
-                  // after a power cycle, and one the update left at another
-                  // rate is found again only after one.
-                  (flashTouchedByFailure ? QString("DO NOT CYCLE POWER on the cameras!!!\n\n")
-                                         : QString("No firmware was written to the cameras: cycling their power "
-                                                   "is safe.\n\n")) +
-                  "Please check all camera cable connections, re-start the Firmware Updater and try again";
+        message =
+            "Firmware update failed (" + minutes + " min, " + rest + " sec)!\n\n" +
+            "Check the log file for more details...\n" + QuarnCommon::getLogFolder() +
+            "/quarn_isp_log.txt\n\n" +
+            // A camera whose flash was never touched starts as before
+            // after a power cycle, and one the update left at another
+            // rate is found again only after one.
+            (flashTouchedByFailure ? QString("DO NOT CYCLE POWER on the cameras!!!\n\n")
+                                   : QString("No firmware was written to the cameras: cycling their power "
+                                             "is safe.\n\n")) +
+            "Please check all camera cable connections, re-start the Firmware Updater and try again";
     }
     showMessage(message, 2);
     setWindowTitle(QApplication::applicationName());

@@ -151,7 +151,8 @@ std::vector<Output> Camera::receive(std::string_view bytes, int hostBaudRate)
 
 void Camera::handleLine(const std::string& line, std::vector<Output>& out)
 {
-    const std::chrono::milliseconds held = std::exchange(faultSwitches.holdNext, std::chrono::milliseconds(0));
+    const std::chrono::milliseconds held =
+        std::exchange(faultSwitches.holdNext, std::chrono::milliseconds(0));
     if (line.empty()) {
         if (faultSwitches.silent)
             return;

@@ -51,10 +51,10 @@ void Link::takeDue(std::string& out, std::size_t maxBytes, Clock::time_point now
             const int sentAt = front.baudRate != 0 ? front.baudRate : cam->baudRate();
             if (hostBaudRate != 0 && sentAt != hostBaudRate) {
                 const std::string_view sent = std::string_view(front.bytes).substr(0, n);
-                out += cam->faults().garbleLikeAnswers ? garbledLikeAnswers(sent, garbledSoFar) : garbled(sent);
+                out +=
+                    cam->faults().garbleLikeAnswers ? garbledLikeAnswers(sent, garbledSoFar) : garbled(sent);
                 garbledSoFar += n;
-            }
-            else
+            } else
                 out.append(front.bytes, 0, n);
             front.bytes.erase(0, n);
             maxBytes -= n;
