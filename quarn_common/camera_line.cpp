@@ -14,8 +14,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Answer bytes taken from the transport at a time.
-constexpr std::size_t kAnswerChunk = 256;
 // Bound on the bytes read after a wake-up: ten answers to a bare CR are a
 // few bytes each.
 constexpr unsigned kMaxCrAnswerBytes = 1024;
@@ -395,32 +393,15 @@ CameraLine::Step CameraLine::readIntoStep(const Question& question, std::size_t 
 CameraLine::Read CameraLine::readAnswer(QString& text, char& end, unsigned firstByteMs, std::size_t& budget)
 {
     text.clear();
-    bool got = false;
-    unsigned wait = firstByteMs;
-    char bytes[kAnswerChunk];
-    while (budget > 0) {
-        std::size_t count = 0;
-        try {
-            count = port.readAnswer(bytes, std::min(sizeof bytes, budget), wait);
-        } catch (const Common::GeneralException&) {
-            return got ? Read::Broken : Read::Quiet;
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            --budget;
-            const char byte = bytes[i];
-            if (byte == CameraPort::kACK || byte == CameraPort::kNAK) {
-                end = byte;
-                return Read::Answer;
-            }
-            if (byte == 0)
-                continue;
-            got = true;
-            wait = CameraPort::kNextByteTimeoutMs;
-            if (byte != CameraPort::kCR)
-                text.append(QChar::fromLatin1(byte));
-        }
+    bool textCame = false;
+    try {
+        end = port.readAnswerWithin(&text, true, firstByteMs, budget, textCame);
+    } catch (const Common::GeneralException&) {
+        end = 0;
     }
-    return got ? Read::Broken : Read::Quiet;
+    if (end != 0)
+        return Read::Answer;
+    return textCame ? Read::Broken : Read::Quiet;
 }
 
 bool CameraLine::answersAsItselfAt(int baudRate, unsigned waitMs)

@@ -172,29 +172,40 @@ bool CameraPort::exchangeCommand(const QString& command, QString* reply, bool dr
 
 char CameraPort::readAnswerToEnd(QString* reply, bool dropCR, unsigned timeoutMs, const QString& command)
 {
+    std::size_t budget = kMaxAnswerBytes;
+    bool textCame = false;
+    const char end = readAnswerWithin(reply, dropCR, timeoutMs, budget, textCame);
+    if (end == 0) {
+        fail(QStringLiteral("%1 : Answer to command \"%2\" exceeds %3 bytes without acknowledgement")
+                 .arg(portName, command)
+                 .arg(kMaxAnswerBytes));
+    }
+    return end;
+}
+
+char CameraPort::readAnswerWithin(QString* reply, bool dropCR, unsigned timeoutMs, std::size_t& budget,
+                                  bool& textCame)
+{
+    textCame = false;
     char bytes[kAnswerChunk];
-    for (unsigned received = 0;;) {
-        if (received >= kMaxAnswerBytes) {
-            fail(QStringLiteral("%1 : Answer to command \"%2\" exceeds %3 bytes without acknowledgement")
-                     .arg(portName, command)
-                     .arg(kMaxAnswerBytes));
-        }
+    while (budget > 0) {
         // Never past the bound: bytes beyond it stay unread, as the end of an
         // answer and what follows it do.
-        const std::size_t count =
-            readAnswer(bytes, std::min<std::size_t>(sizeof bytes, kMaxAnswerBytes - received), timeoutMs);
+        const std::size_t count = readAnswer(bytes, std::min(sizeof bytes, budget), timeoutMs);
         for (std::size_t i = 0; i < count; ++i) {
-            ++received;
+            --budget;
             const char byte = bytes[i];
             if (byte == kNAK || byte == kACK)
                 return byte;
             if (byte == 0)
                 continue;
+            textCame = true;
             timeoutMs = kNextByteTimeoutMs;
             if (reply && !(dropCR && byte == kCR))
                 reply->append(QChar::fromLatin1(byte));
         }
     }
+    return 0;
 }
 
 std::size_t CameraPort::readAnswer(char* data, std::size_t /*capacity*/, unsigned timeoutMs)

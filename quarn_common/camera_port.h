@@ -196,6 +196,11 @@ protected:
     // byte does not come in time, and when kMaxAnswerBytes come without an
     // end (`command` names the answer then).
     char readAnswerToEnd(QString* reply, bool dropCR, unsigned timeoutMs, const QString& command);
+    // The same within `budget` bytes, which it counts down: 0 when they ran
+    // out without an end. `textCame` tells whether a byte other than NUL
+    // came, also when it fails.
+    char readAnswerWithin(QString* reply, bool dropCR, unsigned timeoutMs, std::size_t& budget,
+                          bool& textCame);
 
     // Sends a bare CR up to ten times until the camera answers ACK or NAK,
     // reading one byte per attempt; false when ten bytes came and none was
