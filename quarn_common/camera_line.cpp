@@ -133,6 +133,7 @@ CameraLine::Owed CameraLine::plusLines(Owed next, std::size_t lines, const QStri
     else if (word == QLatin1String("cam"))
         next.camLines = plus(next.camLines, 1);
     next.timeoutMs = timeoutMs;
+    next.longestMs = std::max(next.longestMs, timeoutMs);
     return next;
 }
 
@@ -281,71 +282,117 @@ void CameraLine::resynchronise(const Question& question, unsigned timeoutMs, con
 CameraLine::Step CameraLine::askIntoStep(const Question& question, unsigned firstWaitMs, unsigned timeoutMs,
                                          bool& anyByte, QString& last)
 {
-    Step step = askOnce(question, firstWaitMs, timeoutMs, anyByte, last);
-    if (step == Step::QuietAfterOwn) {
-        // Fewer of the camera's answers came than questions were owed: some
-        // were lost (heard at another rate, or dropped), or the camera went
-        // busy after one of them. Another question must tell which: one of
-        // a kind none of which is owed ("cam" after "ser") is answered, when
-        // its answer comes, after everything before it; while that kind is
-        // owed too, one more of the same must bring exactly its one answer.
-        Question other;
-        const bool otherKind =
-            question.command == QLatin1String("ser") && owed.camLines == 0 && !port.getModelName().isEmpty();
-        if (otherKind)
-            other = Question{QStringLiteral("cam"), port.getModelName()};
-        bool confirmed = false;
-        const Owed before = owed;
-        if (!otherKind)
-            setOwed(Owed());
-        step = askOnce(otherKind ? other : question, timeoutMs, timeoutMs, confirmed, last);
-        if (step != Step::InStep && !otherKind) {
-            // What was owed before stays owed, with what this asked.
-            Owed still = before;
-            still.lines = plus(still.lines, owed.lines);
-            still.serLines = plus(still.serLines, owed.serLines);
-            setOwed(still);
-        }
-        if (step == Step::QuietAfterOwn)
-            step = Step::Quiet;
+    const Step step = askOnce(question, firstWaitMs, timeoutMs, anyByte, last);
+    if (step != Step::QuietAfterOwn)
+        return step;
+    // Fewer of the camera's answers came than questions were owed: some
+    // were lost (heard at another rate, or dropped), or the camera went
+    // busy after one of them. Another question must tell which.
+    const auto finalStep = [](Step next) { return next == Step::QuietAfterOwn ? Step::Quiet : next; };
+    bool confirmed = false;
+    Question other;
+    if (unownedQuestion(question, other))
+        return finalStep(askOnce(other, timeoutMs, timeoutMs, confirmed, last));
+    // Questions of both kinds are owed, and a count too high (a question
+    // lost) would never be reached: asked once more, the first answer of
+    // its kind is taken for its own, as a guess that must then be proven,
+    // since answers owed from before may still come after it.
+    const Step guessed = askOnce(question, timeoutMs, timeoutMs, confirmed, last, 1);
+    if (guessed != Step::InStep)
+        return finalStep(guessed);
+    // The model name asked for once none is owed any longer (its owed
+    // answer came meanwhile) comes after everything owed; without that,
+    // the line must stay quiet as long as any line owed was given.
+    if (unownedQuestion(question, other))
+        return finalStep(askOnce(other, timeoutMs, timeoutMs, confirmed, last));
+    if (!quietAfterwards(question, timeoutMs))
+        return Step::Quiet;
+    setOwed(Owed());
+    port.discardReceived();
+    return Step::InStep;
+}
+
+bool CameraLine::otherQuestion(const Question& question, Question& other) const
+{
+    if (question.command == QLatin1String("ser") && !port.getModelName().isEmpty()) {
+        other = Question{QStringLiteral("cam"), port.getModelName()};
+        return true;
     }
-    return step;
+    // "cam" is asked only of a camera without a serial number.
+    return false;
+}
+
+bool CameraLine::unownedQuestion(const Question& asked, Question& other) const
+{
+    return otherQuestion(asked, other) &&
+           (other.command == QLatin1String("cam") ? owed.camLines : owed.serLines) == 0;
+}
+
+bool CameraLine::quietAfterwards(const Question& question, unsigned timeoutMs)
+{
+    std::size_t budget = CameraPort::kMaxAnswerBytes;
+    QString text;
+    char end = 0;
+    const unsigned quietMs = std::max({timeoutMs, owed.longestMs, kQuietAfterAnswerMs});
+    const Read read = readAnswer(text, end, quietMs, budget);
+    if (read == Read::Quiet)
+        return true;
+    Recognised recognised;
+    Question other;
+    if (read == Read::Answer && end == CameraPort::kACK) {
+        if (answersAsItself(question, text))
+            recognised.asked = 1;
+        else if (otherQuestion(question, other) && answersAsItself(other, text))
+            recognised.other = 1;
+    }
+    countDown(question, recognised);
+    return false;
 }
 
 CameraLine::Step CameraLine::askOnce(const Question& question, unsigned firstWaitMs, unsigned timeoutMs,
-                                     bool& anyByte, QString& last)
+                                     bool& anyByte, QString& last, std::size_t setBackTo)
 {
     const bool ser = question.command == QLatin1String("ser");
-    const std::size_t questions = plus(ser ? owed.serLines : owed.camLines, 1);
+    const std::size_t questions = setBackTo != 0 ? setBackTo : plus(ser ? owed.serLines : owed.camLines, 1);
     // The bare CR and the question are owed from the moment they may have
     // gone out; in step, nothing is.
     setOwed(plusLines(owed, 2, question.command, timeoutMs));
     ask(question);
-    std::size_t recognised = 0;
+    Recognised recognised;
     const Step step = readIntoStep(question, questions, firstWaitMs, timeoutMs,
                                    Clock::now() + std::chrono::milliseconds(firstWaitMs) + kBacklogTime,
                                    anyByte, last, recognised);
-    if (step == Step::InStep) {
+    if (step == Step::InStep && setBackTo == 0) {
         setOwed(Owed());
         port.discardReceived();
         return step;
     }
+    countDown(question, recognised);
+    return step;
+}
+
+void CameraLine::countDown(const Question& question, const Recognised& recognised)
+{
     // Each answer recognised was one question's, and has been read: the
     // count of questions of its kind still owed stays exact.
     Owed still = owed;
-    std::size_t& count = ser ? still.serLines : still.camLines;
-    count -= std::min(count, recognised);
+    const bool ser = question.command == QLatin1String("ser");
+    std::size_t& asked = ser ? still.serLines : still.camLines;
+    std::size_t& other = ser ? still.camLines : still.serLines;
+    asked -= std::min(asked, recognised.asked);
+    other -= std::min(other, recognised.other);
     setOwed(still);
-    return step;
 }
 
 CameraLine::Step CameraLine::readIntoStep(const Question& question, std::size_t questions,
                                           unsigned firstWaitMs, unsigned timeoutMs,
                                           Clock::time_point deadline, bool& anyByte, QString& last,
-                                          std::size_t& recognised)
+                                          Recognised& recognised)
 {
     std::size_t budget = CameraPort::kMaxAnswerBytes;
-    recognised = 0;
+    recognised = Recognised();
+    Question other;
+    const bool otherKnown = otherQuestion(question, other);
     bool lastRecognised = false;
     bool lastEmpty = false;
     bool otherCamera = false;
@@ -375,10 +422,12 @@ CameraLine::Step CameraLine::readIntoStep(const Question& question, std::size_t 
             continue;
         const bool recognisedNow = end == CameraPort::kACK && answersAsItself(question, text);
         if (recognisedNow) {
-            if (++recognised >= questions)
+            if (++recognised.asked >= questions)
                 return Step::InStep;
         } else {
             last = text;
+            if (end == CameraPort::kACK && otherKnown && answersAsItself(other, text))
+                ++recognised.other;
         }
         // An answer with text right after an empty one, the last before the
         // line went quiet, answers the question: from another camera, when

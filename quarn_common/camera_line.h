@@ -22,13 +22,19 @@
 // answer: the garbled end of an answer sent at another rate) is such an
 // answer. Every question of that kind still owed brings at most one, so once
 // as many have come as are owed with this one, the last was this one's: the
-// line is in step. Fewer come when questions were lost (heard at another
-// rate, or dropped); then the last one that came may be an earlier
-// question's while this one was lost too, so after the line has been quiet
-// a second, one more question must bring exactly one. Nothing that comes
-// before is ever taken for an answer of the exchange or a page's verdict;
-// the counts only grow until the line is in step, and a count too high
-// costs a quiet wait and a question, never a wrong answer.
+// line is in step. The camera's answers to the other kind of question (its
+// model name while its serial number is asked) count down their own kind.
+// Fewer come when questions were lost (heard at another rate, or dropped),
+// or when the camera went busy after one of them; then the last one that
+// came may be an earlier question's, so after the line has been quiet a
+// second a question of a kind none of which is owed (the model name) is
+// asked, whose answer can only be its own. While both kinds are owed, one
+// more question's first answer is taken for its own only once proven so: by
+// such a question, once the answers owed of that kind have come, or by the
+// line staying quiet after it as long as any line owed was given to answer.
+// Nothing that comes before is ever taken for an answer of the exchange or
+// a page's verdict; the counts only grow until the line is in step, and a
+// count too high costs a quiet wait and a question, never a wrong answer.
 
 #include <QString>
 
@@ -156,12 +162,21 @@ private:
         std::size_t serLines = 0; // of these, "ser" questions
         std::size_t camLines = 0; // of these, "cam" questions
         unsigned timeoutMs = 0;   // first-byte time-out of the latest of them
+        unsigned longestMs = 0;   // the longest first-byte time-out of them all
     };
     // What a resynchronisation asks and which answers it recognises.
     struct Question
     {
         QString command;
         QString expected; // upper case for "ser"
+    };
+    // The camera's own answers read after a question: of the question's
+    // kind, and of the other kind (its model name while "ser" was asked),
+    // each owed from one question of its kind.
+    struct Recognised
+    {
+        std::size_t asked = 0;
+        std::size_t other = 0;
     };
     // How reading answers after a question ended.
     enum class Step
@@ -202,6 +217,14 @@ private:
     // first answer's first byte is awaited `firstWaitMs`.
     Step askIntoStep(const Question& question, unsigned firstWaitMs, unsigned timeoutMs, bool& anyByte,
                      QString& last);
+    // The question of the other kind when none of that kind is owed (the
+    // model name after "ser"): its answer, once it comes, can only be its
+    // own, and everything owed came before it.
+    bool unownedQuestion(const Question& asked, Question& other) const;
+    // Whether the line says nothing more for as long as any line owed was
+    // given to answer, once an answer was taken for the question's on a
+    // count set back; what comes instead is counted, and all stays owed.
+    bool quietAfterwards(const Question& question, unsigned timeoutMs);
     // Reads answers after `questions` questions of its kind are owed, the
     // last just asked. The first answer's first byte is awaited
     // `firstWaitMs`, each later one's `timeoutMs`; 64 KiB and `deadline`
@@ -209,12 +232,20 @@ private:
     // last answer that was not the question's.
     Step readIntoStep(const Question& question, std::size_t questions, unsigned firstWaitMs,
                       unsigned timeoutMs, std::chrono::steady_clock::time_point deadline, bool& anyByte,
-                      QString& last, std::size_t& recognised);
+                      QString& last, Recognised& recognised);
     // Asks the question once and reads what comes (readIntoStep); in step,
     // nothing is owed. Otherwise what it asked is owed too, less the
-    // answers of its kind that came.
+    // camera's own answers that came, each from its own kind. With
+    // `setBackTo`, the line is taken to be in step after that many of the
+    // question's answers, whatever is owed: a guess, which then leaves
+    // every count as it is, for the caller to prove.
     Step askOnce(const Question& question, unsigned firstWaitMs, unsigned timeoutMs, bool& anyByte,
-                 QString& last);
+                 QString& last, std::size_t setBackTo = 0);
+    // Counts the camera's own answers read off what is owed.
+    void countDown(const Question& question, const Recognised& recognised);
+    // The question of the other kind than `question` (the model name after
+    // "ser"), when the camera's answer to it is known.
+    bool otherQuestion(const Question& question, Question& other) const;
     Read readAnswer(QString& text, char& end, unsigned firstByteMs, std::size_t& budget);
     bool question(Question& asked) const;
     // Whether an answer's text is the one only this camera gives to

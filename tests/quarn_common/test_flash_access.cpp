@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 using namespace QuarnCommon;
 using namespace FlashTestSupport;
@@ -346,6 +347,84 @@ TEST_F(SerialFlashLateAnswers, RefusedPageAfterABusySpellAmongWhatIsOwedIsRefuse
         EXPECT_EQ(page, "Page:7. NAK received.");
     }
     EXPECT_TRUE(sim->acceptedPages().empty());
+}
+
+// The camera goes busy twice among what it owes. A poll's "ser" comes 0.9 s
+// late; the camera then works on the bare CR the next exchange asked with,
+// so the model name that exchange asks after the quiet second goes
+// unanswered and is owed too. In the burst after that spell the camera
+// pauses again right after the first question's serial number, longer
+// than the next exchange's quiet wait: what comes after the pause (the
+// model name, then further serial numbers) is owed from before, and none of
+// it is taken for the next exchange's own. A command gets its own answer or
+// fails unsent; a page the camera refuses is refused; the line is in step
+// once the camera has caught up. A camera that refuses "cam" never gives
+// the model name owed, and only a line quiet after the answer taken can
+// show it to be the last.
+TEST_F(SerialFlashLateAnswers, CameraBusyTwiceAmongWhatItOwesIsNeverTakenAsInStep)
+{
+    struct Case
+    {
+        const char* victim; // a command, or page 7 when null
+        int timeoutMs;      // its exchange's own first wait
+        bool camRefused;
+    };
+    auto writer = std::dynamic_pointer_cast<AtmelFlash>(flash());
+    const auto data = pattern(528);
+    for (const Case c : {Case{"ver", 2000, false}, Case{nullptr, 5000, false}, Case{"ver", 2000, true}}) {
+        SCOPED_TRACE(std::string(c.victim ? c.victim : "Page:7") + (c.camRefused ? ", cam refused" : ""));
+        ASSERT_TRUE(pty->waitIdle(std::chrono::milliseconds(30000)));
+        sim->clear();
+        sim->rejectPage(7);
+        camera->clearCommandLog();
+        camera->updateFaults([&](CamSim::Faults& f) {
+            f = paced();
+            f.holdNext = std::chrono::milliseconds(900);
+            if (c.camRefused)
+                f.reject = {"cam"};
+        });
+        EXPECT_THROW(port->sendCommand(QStringLiteral("ser")), Common::GeneralException);
+        // The busy spell ends halfway through the victim's first wait (the
+        // exchange before it takes about 4.7 s: a quiet wait of 2 s and a
+        // model name awaited 2 s); the pause after the first serial number
+        // ends halfway through the second question's first wait.
+        camera->updateFaults([&](CamSim::Faults& f) {
+            f.holdNext = std::chrono::milliseconds(4000 + c.timeoutMs / 2);
+        });
+        std::thread pauser([&] {
+            // The exchange's own "ser" has been heard, and its hold taken:
+            // the next line, the bare CR before the model name, pauses.
+            if (camera->waitForCommands(2, std::chrono::milliseconds(10000)))
+                camera->updateFaults([&](CamSim::Faults& f) {
+                    f.holdNext = std::chrono::milliseconds(c.timeoutMs * 3 / 2);
+                });
+        });
+        EXPECT_THROW(port->sendCommand(QStringLiteral("err")), Common::GeneralException);
+        pauser.join();
+        if (c.victim) {
+            QString reply;
+            const QString failure =
+                failureOf([&] { port->sendCommand(QString::fromLatin1(c.victim), &reply, true); });
+            if (!failure.endsWith(QStringLiteral("; \"ver\" not sent"))) {
+                EXPECT_EQ(failure, QStringLiteral("<no failure>"));
+                EXPECT_EQ(reply, QStringLiteral("40"));
+            }
+        } else {
+            const std::string page = failureOf([&] { writer->writePage(7, data.data(), false); }).toStdString();
+            if (page.find("; Page:7 not sent") == std::string::npos) {
+                EXPECT_EQ(page, "Page:7. NAK received.");
+            }
+            EXPECT_TRUE(sim->acceptedPages().empty());
+        }
+        ASSERT_TRUE(pty->waitIdle(std::chrono::milliseconds(30000)));
+        QString version;
+        EXPECT_EQ(failureOf([&] { port->sendCommand(QStringLiteral("ver"), &version, true); }),
+                  QStringLiteral("<no failure>"));
+        EXPECT_EQ(version, QStringLiteral("40"));
+        sim->rejectPage(std::nullopt);
+        EXPECT_EQ(failureOf([&] { writer->writePage(8, data.data(), false); }).toStdString(), "<no failure>");
+        EXPECT_EQ(sim->acceptedPages(), (std::vector<std::uint32_t>{8}));
+    }
 }
 
 // A page whose exchange could not bring the line back into step first was
