@@ -272,13 +272,15 @@ protected:
         EXPECT_EQ(camera.baudRate(), 115200);
     }
 
-    // A new search, once every answer the camera still owed has come, finds it.
+    // A new search, once every answer the camera still owed has come, finds
+    // it at the standard rate.
     void expectFoundAgain(const QElapsedTimer& sinceRun, int lastAnswerMs)
     {
         while (sinceRun.elapsed() < lastAnswerMs)
             QTest::qWait(100);
         search();
         EXPECT_EQ(listedSerials(), "40K00001") << "a new search finds the camera";
+        EXPECT_EQ(ptys[0]->camera().baudRate(), 115200);
     }
 
     // Runs an update of the 4K camera whose "sbd 1" is answered as each case
@@ -616,13 +618,17 @@ TEST_F(UpdateRunTest, UnansweredRateChangeNeverCostsAPage)
 // like answers. The update either completes with every page stored and camera
 // and port back at the standard rate, or fails before any page with the
 // camera back there, where a new search finds it. Where the answer comes well
-// within the search for the camera's rate, it completes.
+// within the search for the camera's rate, it completes. One that answers
+// only past the whole search, still busy with "sbd 1", is told "sbd 0" at
+// both rates before the run fails: one that switches only as it answers,
+// still at the standard rate, takes it after "sbd 1" and comes back.
 TEST_F(UpdateRunTest, FastRateAnsweredLateAfterSwitchingOnReceiptEndsWithEveryPageOrNone)
 {
     expectEveryPageOrNone({
         {"answers 4.4 s late", 4400, false, false, LateFastRate::End::Complete},
         {"answers 8.5 s late, garbled like answers", 8500, false, true, LateFastRate::End::Complete},
         {"answers 12 s late, garbled like answers", 12000, false, true, LateFastRate::End::Either},
+        {"answers 30 s late", 30000, false, false, LateFastRate::End::Either},
     });
 }
 
@@ -631,6 +637,8 @@ TEST_F(UpdateRunTest, FastRateTakenOnlyAsItsLateAnswerGoesOutEndsWithEveryPageOr
     expectEveryPageOrNone({
         {"answers 7.5 s late, garbled like answers", 7500, true, true, LateFastRate::End::Complete},
         {"answers 11 s late", 11000, true, false, LateFastRate::End::Either},
+        {"answers 20 s late", 20000, true, false, LateFastRate::End::Either},
+        {"answers 30 s late, garbled like answers", 30000, true, true, LateFastRate::End::Either},
     });
 }
 
