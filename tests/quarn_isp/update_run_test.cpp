@@ -77,10 +77,17 @@ std::vector<std::uint8_t> textSpace(const std::string& text, std::size_t size)
 
 const char* const kCompleted = "Cycle power on all cameras to complete the update";
 
-// The failure box, after the log's folder, when no camera that failed had a
-// page written, and when one had.
+// The failure box, after the log's folder, when no camera of the run had a
+// page written, when only cameras that completed had, and when one that
+// failed had.
 const char* const kNothingWritten =
-    "No firmware was written to the cameras: cycling their power is safe.\n\n"
+    "No firmware was written to the cameras: cycling their power is safe, and brings back a camera that "
+    "no search finds.\n\n"
+    "Please check all camera cable connections, re-start the Firmware Updater "
+    "and try again";
+const char* const kNothingWrittenToTheFailed =
+    "No firmware was written to the cameras that failed: cycling their power is safe, and brings back a "
+    "camera that no search finds. Cycle power on the updated cameras to complete their update.\n\n"
     "Please check all camera cable connections, re-start the Firmware Updater "
     "and try again";
 const char* const kDoNotCycle = "DO NOT CYCLE POWER on the cameras!!!\n\n"
@@ -736,6 +743,50 @@ TEST_F(UpdateRunTest, CameraLostAfterTheFastRateIsToldToComeBackBeforeTheRunFail
     EXPECT_EQ(log.front(), "sbd 1");
     EXPECT_EQ(log.back(), "sbd 0");
     expectFoundAgain(sinceRun, lateMs + 2000);
+}
+
+// Two cameras of one model, the second dropping off the line after the
+// search (its cable knocked out), the first updated whole: the closing box
+// says what is true of both. A 4K camera is lost looking for its rate,
+// before its first page, and only the camera that completed had firmware
+// written; a 2K camera fails at its first page, with its flash touched.
+TEST_F(UpdateRunTest, ClosingBoxHoldsForEveryCameraWhenOneDropsOffTheLine)
+{
+    const struct
+    {
+        std::string model;
+        std::string serials[2];
+        std::string version;
+        const char* powerCycle;
+    } cases[] = {
+        {"Quarn SDI-4K", {"40K00001", "40K00002"}, "5", kNothingWrittenToTheFailed},
+        {"Quarn SDI-2K", {"22A00001", "22A00002"}, "40", kDoNotCycle},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        dropSdiCameras();
+        capture = GuiTest::LogCapture::install();
+        window.reset();
+        auto updated = addSdiCamera(c.model, c.serials[0], c.version);
+        addSdiCamera(c.model, c.serials[1], c.version);
+        search(sdiOnly());
+        ASSERT_EQ(listedSerials(), c.serials[0] + " " + c.serials[1]);
+        const int model =
+            QuarnCommon::getModelId(QString::fromStdString(c.model), QString::fromStdString(c.serials[0]),
+                                    std::stoi(c.version, nullptr, 16));
+        choose(writeFirmware("two.fpf", recipe(quint32(model), 4)));
+        for (const std::string& serial : c.serials)
+            tick(QString::fromStdString(serial));
+        window->setRunDuration([] { return 0.2; });
+        ptys[1]->vanish();
+        auto boxes = update({QMessageBox::Yes, QMessageBox::Ok}, 60000);
+        ASSERT_TRUE(boxes[1]->seen);
+        EXPECT_TRUE(boxes[1]->text.startsWith("Firmware update failed (")) << boxes[1]->text.toStdString();
+        EXPECT_TRUE(boxes[1]->text.endsWith(c.powerCycle)) << boxes[1]->text.toStdString();
+        EXPECT_EQ(status(rowOf(QString::fromStdString(c.serials[0]))), "Update complete!");
+        EXPECT_EQ(status(rowOf(QString::fromStdString(c.serials[1]))), "Update failed!");
+        EXPECT_EQ(CamSim::flashOf(*updated)->acceptedPages(), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    }
 }
 
 TEST_F(UpdateRunTest, CameraLinkAndCoaXPressCamerasAreUpdatedAndFoundAgain)
