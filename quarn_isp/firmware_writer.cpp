@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -203,8 +204,13 @@ int FirmwareWriter::findRate(int first, int second)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(rateSearchMs);
     do {
         for (const int candidate : {first, second}) {
+            const auto lookEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(rateLookMs);
             if (camera->answersAsItselfAt(candidate, rateLookMs))
                 return candidate;
+            // A port that fails at once (a camera unplugged) ends a look
+            // early: the look keeps its time, so that the search waits for
+            // the camera rather than busying a processor.
+            std::this_thread::sleep_until(lookEnd);
         }
     } while (std::chrono::steady_clock::now() < deadline);
     return 0;
