@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -157,10 +158,13 @@ void FirmwareWriter::setFastBaud(bool fast)
         return;
     // Found at neither rate. A camera left at the fast rate is found by no
     // search: it is told once more, at that rate, to go back to the standard
-    // one, and the port goes back there too. Nothing it owes can be read at
-    // a rate it may not answer at, so nothing is settled first. Each step is
-    // tried whatever became of the one before: nothing else can be done for
-    // the camera.
+    // one. One still working on "sbd 1", still at the standard rate, is told
+    // so there too, after it, so that it comes back once it has switched;
+    // at the fast rate those bytes are noise that its next line ends. The
+    // port stays at the standard rate. Nothing the camera owes can be read
+    // at a rate it may not answer at, so nothing is settled first. Each step
+    // is tried whatever became of the one before: nothing else can be done
+    // for the camera.
     const auto attempt = [](const std::function<void()>& step) {
         try {
             step();
@@ -168,9 +172,10 @@ void FirmwareWriter::setFastBaud(bool fast)
             // The failure thrown below is the one the update reports.
         }
     };
-    attempt([this] { camera->setBaudRate(fastBaudRate); });
-    attempt([this] { camera->sendUnsettled(QStringLiteral("sbd 0"), rateAnswerWaitMs); });
-    attempt([this] { camera->setBaudRate(standardBaudRate); });
+    for (const int at : {fastBaudRate, standardBaudRate}) {
+        attempt([this, at] { camera->setBaudRate(at); });
+        attempt([this] { camera->sendUnsettled(QStringLiteral("sbd 0"), rateAnswerWaitMs); });
+    }
     COMMON_THROW_UNLOGGED(QStringLiteral("%1: The camera answers at neither %2 nor %3 baud.")
                               .arg(cameraDescription)
                               .arg(rate)
@@ -199,8 +204,13 @@ int FirmwareWriter::findRate(int first, int second)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(rateSearchMs);
     do {
         for (const int candidate : {first, second}) {
+            const auto lookEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(rateLookMs);
             if (camera->answersAsItselfAt(candidate, rateLookMs))
                 return candidate;
+            // A port that fails at once (a camera unplugged) ends a look
+            // early: the look keeps its time, so that the search waits for
+            // the camera rather than busying a processor.
+            std::this_thread::sleep_until(lookEnd);
         }
     } while (std::chrono::steady_clock::now() < deadline);
     return 0;

@@ -57,7 +57,8 @@ private:
     // a change left unanswered is followed by finding the rate the camera
     // answers at (and, for a camera still at the fast rate after "sbd 0", by
     // telling it once more there), and fails, once the camera has been told
-    // to go back to the standard rate, when it answers at neither.
+    // at both rates to go back to the standard one, when it answers at
+    // neither.
     void setFastBaud(bool fast);
     // Sends "sbd 1" or "sbd 0" and moves the port along once the camera has
     // acknowledged it; true when it answered, a refusal included.

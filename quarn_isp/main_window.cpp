@@ -629,8 +629,11 @@ void MainWindow::onClicked_Update()
     updating = true;
     unsigned finishedCount = 0;
     bool allSucceeded = true;
-    // Whether a camera that failed may have had part of its flash written.
+    // Whether a camera that failed may have had part of its flash written,
+    // and whether any camera of the run may have, one that completed
+    // included.
     bool flashTouchedByFailure = false;
+    bool flashTouchedByAny = false;
     Common::Stopwatch stopwatch;
 
     auto statusOfCamera = [this](int index) { return statusWidgetAt(rowOfCamera(cameras[index])); };
@@ -671,6 +674,7 @@ void MainWindow::onClicked_Update()
                     QApplication::processEvents();
                 } else {
                     ++finishedCount;
+                    flashTouchedByAny = flashTouchedByAny || writer->flashTouched();
                     if (!writer->succeeded()) {
                         status->setText("Update failed!");
                         allSucceeded = false;
@@ -720,17 +724,24 @@ void MainWindow::onClicked_Update()
                   "Cycle power on all cameras to complete the update";
     } else {
         statusBarWidget->setMessage("Update failed", 0);
-        message =
-            "Firmware update failed (" + minutes + " min, " + rest + " sec)!\n\n" +
-            "Check the log file for more details...\n" + QuarnCommon::getLogFolder() +
-            "/quarn_isp_log.txt\n\n" +
-            // A camera whose flash was never touched starts as before
-            // after a power cycle, and one the update left at another
-            // rate is found again only after one.
-            (flashTouchedByFailure ? QString("DO NOT CYCLE POWER on the cameras!!!\n\n")
-                                   : QString("No firmware was written to the cameras: cycling their power "
-                                             "is safe.\n\n")) +
-            "Please check all camera cable connections, re-start the Firmware Updater and try again";
+        // A camera whose flash was never touched starts as before after a
+        // power cycle, and one the update left at another rate, or busy
+        // with a change of rate past every search, is found again only
+        // after one. A camera that completed needs one all the same.
+        QString powerCycle;
+        if (flashTouchedByFailure)
+            powerCycle = "DO NOT CYCLE POWER on the cameras!!!\n\n";
+        else if (!flashTouchedByAny)
+            powerCycle = "No firmware was written to the cameras: cycling their power is safe, and brings "
+                         "back a camera that no search finds.\n\n";
+        else
+            powerCycle = "No firmware was written to the cameras that failed: cycling their power is safe, "
+                         "and brings back a camera that no search finds. Cycle power on the updated "
+                         "cameras to complete their update.\n\n";
+        message = "Firmware update failed (" + minutes + " min, " + rest + " sec)!\n\n" +
+                  "Check the log file for more details...\n" + QuarnCommon::getLogFolder() +
+                  "/quarn_isp_log.txt\n\n" + powerCycle +
+                  "Please check all camera cable connections, re-start the Firmware Updater and try again";
     }
     showMessage(message, 2);
     setWindowTitle(QApplication::applicationName());

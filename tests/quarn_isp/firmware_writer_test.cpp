@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+
 namespace {
 
 struct SdiCamera
@@ -145,6 +148,38 @@ TEST(FirmwareWriter, AFastRateNeverSentIsLoggedAsNotSentAndThePagesGoAtTheStanda
     EXPECT_EQ(flash->acceptedPages(), (std::vector<std::uint32_t>{0, 1, 2}));
     EXPECT_EQ(flash->frameRates(), std::vector<int>(3, 115200));
     EXPECT_EQ(sdi.camera->baudRate(), 115200);
+}
+
+// Time the calling thread has spent on a processor.
+std::chrono::nanoseconds threadCpuTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+TEST(FirmwareWriter, ACameraGoneFromTheLineFailsBeforeAnyPageWithoutSpinning)
+{
+    // The 4K camera's cable is knocked out before the update: the port
+    // fails at once at every look for the camera's rate. The search still
+    // takes its time, a look at a time, rather than busying a processor
+    // with looks, and the update fails with the flash untouched.
+    auto capture = GuiTest::LogCapture::install();
+    SdiCamera sdi("Quarn SDI-4K", "40K00001", "5");
+    const quint32 model = quint32(sdi.port->getModelId());
+    const QByteArray records = pageRecords(model, 3);
+    FirmwareWriter writer(int(model), reinterpret_cast<const quint32*>(records.constData()), 3, nullptr, 0,
+                          QString(), sdi.port);
+    sdi.line->vanish();
+    const auto cpuBefore = threadCpuTime();
+    writer.run();
+    const auto cpuMs = std::chrono::duration_cast<std::chrono::milliseconds>(threadCpuTime() - cpuBefore);
+
+    EXPECT_FALSE(writer.succeeded());
+    EXPECT_FALSE(writer.flashTouched());
+    EXPECT_TRUE(capture->contains(7, "Quarn SDI-4K 40K00001: The camera answers at neither 460800 nor "
+                                     "115200 baud."));
+    EXPECT_LT(cpuMs.count(), 2000) << "processor time, in ms, of a search that lasts 12 s";
 }
 
 } // namespace

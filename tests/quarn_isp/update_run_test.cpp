@@ -77,10 +77,17 @@ std::vector<std::uint8_t> textSpace(const std::string& text, std::size_t size)
 
 const char* const kCompleted = "Cycle power on all cameras to complete the update";
 
-// The failure box, after the log's folder, when no camera that failed had a
-// page written, and when one had.
+// The failure box, after the log's folder, when no camera of the run had a
+// page written, when only cameras that completed had, and when one that
+// failed had.
 const char* const kNothingWritten =
-    "No firmware was written to the cameras: cycling their power is safe.\n\n"
+    "No firmware was written to the cameras: cycling their power is safe, and brings back a camera that "
+    "no search finds.\n\n"
+    "Please check all camera cable connections, re-start the Firmware Updater "
+    "and try again";
+const char* const kNothingWrittenToTheFailed =
+    "No firmware was written to the cameras that failed: cycling their power is safe, and brings back a "
+    "camera that no search finds. Cycle power on the updated cameras to complete their update.\n\n"
     "Please check all camera cable connections, re-start the Firmware Updater "
     "and try again";
 const char* const kDoNotCycle = "DO NOT CYCLE POWER on the cameras!!!\n\n"
@@ -272,13 +279,15 @@ protected:
         EXPECT_EQ(camera.baudRate(), 115200);
     }
 
-    // A new search, once every answer the camera still owed has come, finds it.
+    // A new search, once every answer the camera still owed has come, finds
+    // it at the standard rate.
     void expectFoundAgain(const QElapsedTimer& sinceRun, int lastAnswerMs)
     {
         while (sinceRun.elapsed() < lastAnswerMs)
             QTest::qWait(100);
         search();
         EXPECT_EQ(listedSerials(), "40K00001") << "a new search finds the camera";
+        EXPECT_EQ(ptys[0]->camera().baudRate(), 115200);
     }
 
     // Runs an update of the 4K camera whose "sbd 1" is answered as each case
@@ -616,13 +625,17 @@ TEST_F(UpdateRunTest, UnansweredRateChangeNeverCostsAPage)
 // like answers. The update either completes with every page stored and camera
 // and port back at the standard rate, or fails before any page with the
 // camera back there, where a new search finds it. Where the answer comes well
-// within the search for the camera's rate, it completes.
+// within the search for the camera's rate, it completes. One that answers
+// only past the whole search, still busy with "sbd 1", is told "sbd 0" at
+// both rates before the run fails: one that switches only as it answers,
+// still at the standard rate, takes it after "sbd 1" and comes back.
 TEST_F(UpdateRunTest, FastRateAnsweredLateAfterSwitchingOnReceiptEndsWithEveryPageOrNone)
 {
     expectEveryPageOrNone({
         {"answers 4.4 s late", 4400, false, false, LateFastRate::End::Complete},
         {"answers 8.5 s late, garbled like answers", 8500, false, true, LateFastRate::End::Complete},
         {"answers 12 s late, garbled like answers", 12000, false, true, LateFastRate::End::Either},
+        {"answers 30 s late", 30000, false, false, LateFastRate::End::Either},
     });
 }
 
@@ -631,6 +644,8 @@ TEST_F(UpdateRunTest, FastRateTakenOnlyAsItsLateAnswerGoesOutEndsWithEveryPageOr
     expectEveryPageOrNone({
         {"answers 7.5 s late, garbled like answers", 7500, true, true, LateFastRate::End::Complete},
         {"answers 11 s late", 11000, true, false, LateFastRate::End::Either},
+        {"answers 20 s late", 20000, true, false, LateFastRate::End::Either},
+        {"answers 30 s late, garbled like answers", 30000, true, true, LateFastRate::End::Either},
     });
 }
 
@@ -728,6 +743,50 @@ TEST_F(UpdateRunTest, CameraLostAfterTheFastRateIsToldToComeBackBeforeTheRunFail
     EXPECT_EQ(log.front(), "sbd 1");
     EXPECT_EQ(log.back(), "sbd 0");
     expectFoundAgain(sinceRun, lateMs + 2000);
+}
+
+// Two cameras of one model, the second dropping off the line after the
+// search (its cable knocked out), the first updated whole: the closing box
+// says what is true of both. A 4K camera is lost looking for its rate,
+// before its first page, and only the camera that completed had firmware
+// written; a 2K camera fails at its first page, with its flash touched.
+TEST_F(UpdateRunTest, ClosingBoxHoldsForEveryCameraWhenOneDropsOffTheLine)
+{
+    const struct
+    {
+        std::string model;
+        std::string serials[2];
+        std::string version;
+        const char* powerCycle;
+    } cases[] = {
+        {"Quarn SDI-4K", {"40K00001", "40K00002"}, "5", kNothingWrittenToTheFailed},
+        {"Quarn SDI-2K", {"22A00001", "22A00002"}, "40", kDoNotCycle},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        dropSdiCameras();
+        capture = GuiTest::LogCapture::install();
+        window.reset();
+        auto updated = addSdiCamera(c.model, c.serials[0], c.version);
+        addSdiCamera(c.model, c.serials[1], c.version);
+        search(sdiOnly());
+        ASSERT_EQ(listedSerials(), c.serials[0] + " " + c.serials[1]);
+        const int model =
+            QuarnCommon::getModelId(QString::fromStdString(c.model), QString::fromStdString(c.serials[0]),
+                                    std::stoi(c.version, nullptr, 16));
+        choose(writeFirmware("two.fpf", recipe(quint32(model), 4)));
+        for (const std::string& serial : c.serials)
+            tick(QString::fromStdString(serial));
+        window->setRunDuration([] { return 0.2; });
+        ptys[1]->vanish();
+        auto boxes = update({QMessageBox::Yes, QMessageBox::Ok}, 60000);
+        ASSERT_TRUE(boxes[1]->seen);
+        EXPECT_TRUE(boxes[1]->text.startsWith("Firmware update failed (")) << boxes[1]->text.toStdString();
+        EXPECT_TRUE(boxes[1]->text.endsWith(c.powerCycle)) << boxes[1]->text.toStdString();
+        EXPECT_EQ(status(rowOf(QString::fromStdString(c.serials[0]))), "Update complete!");
+        EXPECT_EQ(status(rowOf(QString::fromStdString(c.serials[1]))), "Update failed!");
+        EXPECT_EQ(CamSim::flashOf(*updated)->acceptedPages(), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    }
 }
 
 TEST_F(UpdateRunTest, CameraLinkAndCoaXPressCamerasAreUpdatedAndFoundAgain)

@@ -190,10 +190,14 @@ void Camera::handleLine(const std::string& line, std::vector<Output>& out)
         commandsSinceRejectArmed = 0;
     }
     const std::chrono::milliseconds late = delayOf(command.mnemonic) + held;
-    if (faultSwitches.actOnAnswer && !rejectThis && late.count() > 0) {
+    // The camera works through what it hears in order: a line heard while an
+    // earlier command is still being worked on takes effect after it (its
+    // rate change, its answer), however soon it could have been answered.
+    if (!rejectThis && (deferredOwed > 0 || (faultSwitches.actOnAnswer && late.count() > 0))) {
         Output deferred;
         deferred.delay = late;
         deferred.deferred = command;
+        ++deferredOwed;
         out.push_back(std::move(deferred));
         return;
     }
@@ -209,14 +213,25 @@ void Camera::handleLine(const std::string& line, std::vector<Output>& out)
 Output Camera::actDeferred(const Command& command)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    if (deferredOwed > 0)
+        --deferredOwed;
     const int rateBefore = lineBaudRate;
     const Answer answer = dispatch(command);
     if (answer.end == Answer::End::Silent)
         return Output{};
     Output output = shape(command, answer);
-    output.delay = std::chrono::microseconds(0); // its time has run already
+    // The delay fault's time has run already; the command's own time (a
+    // calibration's) runs from now, as it does from receipt for a command
+    // acted on at once.
+    output.delay = answer.delay;
     sendAtRateBefore(output, rateBefore);
     return output;
+}
+
+void Camera::forgetDeferred(std::size_t count)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    deferredOwed -= std::min(deferredOwed, count);
 }
 
 void Camera::sendAtRateBefore(Output& output, int rateBefore) const

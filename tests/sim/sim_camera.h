@@ -130,7 +130,8 @@ struct Faults
     // A delayed command acts as its late answer goes out, not on receipt: a
     // camera that works on the command first and switches its line with the
     // answer ("lcb 1" to 19200 baud). Input that comes meanwhile is heard at
-    // the rate the line has until then.
+    // the rate the line has until then, and the commands in it act after it,
+    // in order.
     bool actOnAnswer = false;
     // What the host reads of the camera's bytes at another rate looks like
     // answers (garbledLikeAnswers) rather than high-bit noise.
@@ -202,8 +203,11 @@ public:
     std::chrono::microseconds pageTime(std::size_t wireBytes) const;
     void addCommand(const std::string& mnemonic, CommandHandler handler); // this camera only
     // Carries out a command whose acting was put off until its answer is due
-    // (Output::deferred) and returns that answer, due now.
+    // (Output::deferred) and returns that answer, due now or after the
+    // command's own time.
     Output actDeferred(const Command& command);
+    // `count` commands put off will never be acted on: their line went away.
+    void forgetDeferred(std::size_t count);
     // Runs `action` with the camera's lock held, as handlers run: tests use it
     // to read or change per-protocol state while a front end serves the camera.
     void withLock(const std::function<void(Camera&)>& action);
@@ -250,6 +254,9 @@ private:
     std::string pending;
     int lineBaudRate = kDefaultBaudRate;
     int commandsSinceRejectArmed = 0;
+    // Commands put off until their answer is due and not acted on yet: every
+    // command heard meanwhile waits its turn behind them.
+    std::size_t deferredOwed = 0;
     LineRate pace;
     std::chrono::microseconds frameHold{0};
 };

@@ -1,10 +1,31 @@
 #include "tests/sim/sim_link.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace CamSim {
 
 Link::Link(std::shared_ptr<Camera> camera) : cam(std::move(camera)) {}
+
+Link::~Link()
+{
+    const auto putOff = std::count_if(queue.begin(), queue.end(),
+                                      [](const Scheduled& item) { return item.deferred.has_value(); });
+    cam->forgetDeferred(static_cast<std::size_t>(putOff));
+}
+
+std::vector<Link::Scheduled> Link::itemsOf(Output output, Clock::time_point due)
+{
+    std::vector<Scheduled> items;
+    if (output.byteGap.count() > 0) {
+        for (std::size_t i = 0; i + 1 < output.bytes.size(); ++i, due += output.byteGap)
+            items.push_back(Scheduled{output.bytes.substr(i, 1), due, false, std::nullopt, output.baudRate});
+        output.bytes.erase(0, output.bytes.empty() ? 0 : output.bytes.size() - 1);
+    }
+    items.push_back(
+        Scheduled{std::move(output.bytes), due, output.endless, std::move(output.deferred), output.baudRate});
+    return items;
+}
 
 void Link::hostWrite(std::string_view bytes, int hostBaudRate, Clock::time_point now)
 {
@@ -20,16 +41,9 @@ void Link::hostWrite(std::string_view bytes, int hostBaudRate, Clock::time_point
         Clock::time_point start = now;
         if (!queue.empty())
             start = std::max(start, queue.back().due + output.byteGap);
-        Clock::time_point due = start + output.delay;
-        if (output.byteGap.count() > 0) {
-            // A slow line: each byte its own item, the gap after the one before.
-            for (std::size_t i = 0; i + 1 < output.bytes.size(); ++i, due += output.byteGap)
-                queue.push_back(
-                    Scheduled{output.bytes.substr(i, 1), due, false, std::nullopt, output.baudRate});
-            output.bytes.erase(0, output.bytes.empty() ? 0 : output.bytes.size() - 1);
-        }
-        queue.push_back(Scheduled{std::move(output.bytes), due, output.endless, std::move(output.deferred),
-                                  output.baudRate});
+        const Clock::time_point due = start + output.delay;
+        for (Scheduled& item : itemsOf(std::move(output), due))
+            queue.push_back(std::move(item));
     }
 }
 
@@ -38,11 +52,15 @@ void Link::takeDue(std::string& out, std::size_t maxBytes, Clock::time_point now
     while (!queue.empty() && maxBytes > 0 && queue.front().due <= now) {
         Scheduled& front = queue.front();
         if (front.deferred) {
-            Output acted = cam->actDeferred(*front.deferred);
-            front.deferred.reset();
-            front.bytes = std::move(acted.bytes);
-            front.endless = acted.endless;
-            front.baudRate = acted.baudRate;
+            // Its turn has come: it acts now, and what it answers takes its
+            // place, at once or after the command's own time.
+            const Command command = std::move(*front.deferred);
+            const Clock::time_point acted = front.due;
+            queue.pop_front();
+            std::vector<Scheduled> items = itemsOf(cam->actDeferred(command), acted);
+            queue.insert(queue.begin(), std::make_move_iterator(items.begin()),
+                         std::make_move_iterator(items.end()));
+            continue;
         }
         if (!front.bytes.empty()) {
             const std::size_t n = std::min(maxBytes, front.bytes.size());

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace CamSim {
 
@@ -23,6 +24,10 @@ public:
     using Clock = std::chrono::steady_clock;
 
     explicit Link(std::shared_ptr<Camera> camera);
+    // Commands still put off are never acted on: the camera forgets them.
+    ~Link();
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
 
     Camera& camera() { return *cam; }
     std::shared_ptr<Camera> cameraHandle() const { return cam; }
@@ -57,6 +62,10 @@ private:
         std::optional<Command> deferred = std::nullopt; // acts, and gives its bytes, when due
         int baudRate = 0;                               // Output::baudRate
     };
+
+    // `output` as queued items, its first byte due at `due`; on a slow line
+    // each byte an item of its own, a byte gap after the one before.
+    static std::vector<Scheduled> itemsOf(Output output, Clock::time_point due);
 
     std::shared_ptr<Camera> cam;
     std::deque<Scheduled> queue;

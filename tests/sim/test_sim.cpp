@@ -353,6 +353,53 @@ TEST(SimLink, ADelayedCommandCanActAsItAnswers)
     EXPECT_TRUE(link.idle());
 }
 
+// A camera busy with a command it acts on only as it answers works through
+// what it hears meanwhile after it, in order: a later "sbd 0" leaves it at
+// 115200 baud, a later setting is the one that stays, and a query answers
+// the value it finds in its turn.
+TEST(SimLink, LinesHeardWhileACommandIsWorkedOnActAfterIt)
+{
+    const struct
+    {
+        const char* held;
+        const char* meanwhile;
+        std::string answers;
+        int rateAfter;
+        const char* settingAfter;
+    } cases[] = {
+        {"sbd 1\r", "\rsbd 0\r", "\x06\x06\x06", kDefaultBaudRate, "1"},
+        {"tst 7\r", "tst 5\rtst\r",
+         "\x06\x06"
+         "5\r\x06",
+         kDefaultBaudRate, "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        Identity identity;
+        identity.model = "Quarn SDI-4K";
+        auto camera = std::make_shared<Camera>(identity);
+        camera->setSetting("tst", "1");
+        camera->updateFaults([](Faults& f) {
+            f.holdNext = std::chrono::milliseconds(100);
+            f.actOnAnswer = true;
+        });
+        Link link(camera);
+        const auto t0 = Link::Clock::now();
+        link.hostWrite(c.held, kDefaultBaudRate, t0);
+        link.hostWrite(c.meanwhile, kDefaultBaudRate, t0 + std::chrono::milliseconds(50));
+        std::string out;
+        link.takeDue(out, 4096, t0 + std::chrono::milliseconds(99));
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(camera->baudRate(), kDefaultBaudRate);
+        EXPECT_EQ(camera->setting("tst"), "1") << "nothing acted on before the held command";
+        link.takeDue(out, 4096, t0 + std::chrono::milliseconds(100));
+        EXPECT_EQ(out, c.answers);
+        EXPECT_EQ(camera->baudRate(), c.rateAfter);
+        EXPECT_EQ(camera->setting("tst"), c.settingAfter);
+        EXPECT_TRUE(link.idle());
+    }
+}
+
 // Each side of a line hears the other only at its own rate: a camera's
 // answer goes out at the rate the camera has when it is sent (the answer to
 // a change of rate at the old one) and reaches a host set to another rate as
