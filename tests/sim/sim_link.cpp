@@ -53,13 +53,23 @@ void Link::takeDue(std::string& out, std::size_t maxBytes, Clock::time_point now
         Scheduled& front = queue.front();
         if (front.deferred) {
             // Its turn has come: it acts now, and what it answers takes its
-            // place, at once or after the command's own time.
+            // place, at once or after the command's own time. What was heard
+            // after it, timed while it was still put off, goes out after that
+            // answer, each byte still a byte time after the one before.
             const Command command = std::move(*front.deferred);
-            const Clock::time_point acted = front.due;
             queue.pop_front();
-            std::vector<Scheduled> items = itemsOf(cam->actDeferred(command), acted);
+            Output answer = cam->actDeferred(command);
+            const auto gap = answer.byteGap;
+            const Clock::time_point acted = now + std::chrono::duration_cast<Clock::duration>(answer.delay);
+            std::vector<Scheduled> items = itemsOf(std::move(answer), acted);
+            const std::size_t count = items.size();
             queue.insert(queue.begin(), std::make_move_iterator(items.begin()),
                          std::make_move_iterator(items.end()));
+            Clock::time_point last = queue[count - 1].due;
+            for (auto later = queue.begin() + static_cast<std::ptrdiff_t>(count); later != queue.end(); ++later) {
+                later->due = std::max(later->due, last + gap);
+                last = later->due;
+            }
             continue;
         }
         if (!front.bytes.empty()) {
