@@ -57,10 +57,11 @@ void Link::takeDue(std::string& out, std::size_t maxBytes, Clock::time_point now
             // after it, timed while it was still put off, goes out after that
             // answer, each byte still a byte time after the one before.
             const Command command = std::move(*front.deferred);
+            const Clock::time_point turn = front.due;
             queue.pop_front();
             Output answer = cam->actDeferred(command);
             const auto gap = answer.byteGap;
-            const Clock::time_point acted = now + std::chrono::duration_cast<Clock::duration>(answer.delay);
+            const Clock::time_point acted = turn + std::chrono::duration_cast<Clock::duration>(answer.delay);
             std::vector<Scheduled> items = itemsOf(std::move(answer), acted);
             const std::size_t count = items.size();
             queue.insert(queue.begin(), std::make_move_iterator(items.begin()),

@@ -398,6 +398,28 @@ TEST(SimLink, LinesHeardWhileACommandIsWorkedOnActAfterIt)
         EXPECT_EQ(camera->setting("tst"), c.settingAfter);
         EXPECT_TRUE(link.idle());
     }
+
+    // On a slow line what was heard meanwhile comes a byte time after the
+    // held command's answer, never in the same read as it.
+    Identity identity;
+    auto camera = std::make_shared<Camera>(identity);
+    camera->setSetting("tst", "1");
+    camera->updateFaults([](Faults& f) {
+        f.holdNext = std::chrono::milliseconds(100);
+        f.actOnAnswer = true;
+        f.byteGap = std::chrono::milliseconds(10);
+    });
+    Link link(camera);
+    const auto t0 = Link::Clock::now();
+    link.hostWrite("tst 7\r", kDefaultBaudRate, t0);
+    link.hostWrite("tst\r", kDefaultBaudRate, t0 + std::chrono::milliseconds(50));
+    std::string out;
+    link.takeDue(out, 4096, t0 + std::chrono::milliseconds(100));
+    EXPECT_EQ(out, "\x06");
+    link.takeDue(out, 4096, t0 + std::chrono::milliseconds(140));
+    EXPECT_EQ(out, "\x06"
+                   "7\r\x06");
+    EXPECT_TRUE(link.idle());
 }
 
 // Each side of a line hears the other only at its own rate: a camera's
