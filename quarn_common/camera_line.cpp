@@ -324,8 +324,21 @@ bool CameraLine::otherQuestion(const Question& question, Question& other) const
 
 bool CameraLine::unownedQuestion(const Question& asked, Question& other) const
 {
-    return otherQuestion(asked, other) &&
-           (other.command == QLatin1String("cam") ? owed.camLines : owed.serLines) == 0;
+    // The other question is only ever "cam".
+    return otherQuestion(asked, other) && owed.camLines == 0;
+}
+
+CameraLine::Recognised CameraLine::recognise(const Question& question, const QString& text, char end) const
+{
+    Recognised kind;
+    Question other;
+    if (end != CameraPort::kACK)
+        return kind;
+    if (answersAsItself(question, text))
+        kind.asked = 1;
+    else if (otherQuestion(question, other) && answersAsItself(other, text))
+        kind.other = 1;
+    return kind;
 }
 
 bool CameraLine::quietAfterwards(const Question& question, unsigned timeoutMs)
@@ -337,15 +350,7 @@ bool CameraLine::quietAfterwards(const Question& question, unsigned timeoutMs)
     const Read read = readAnswer(text, end, quietMs, budget);
     if (read == Read::Quiet)
         return true;
-    Recognised recognised;
-    Question other;
-    if (read == Read::Answer && end == CameraPort::kACK) {
-        if (answersAsItself(question, text))
-            recognised.asked = 1;
-        else if (otherQuestion(question, other) && answersAsItself(other, text))
-            recognised.other = 1;
-    }
-    countDown(question, recognised);
+    countDown(question, read == Read::Answer ? recognise(question, text, end) : Recognised());
     return false;
 }
 
@@ -391,8 +396,6 @@ CameraLine::Step CameraLine::readIntoStep(const Question& question, std::size_t 
 {
     std::size_t budget = CameraPort::kMaxAnswerBytes;
     recognised = Recognised();
-    Question other;
-    const bool otherKnown = otherQuestion(question, other);
     bool lastRecognised = false;
     bool lastEmpty = false;
     bool otherCamera = false;
@@ -420,14 +423,14 @@ CameraLine::Step CameraLine::readIntoStep(const Question& question, std::size_t 
         // Noise without an end is no answer: what came before it stands.
         if (read == Read::Broken)
             continue;
-        const bool recognisedNow = end == CameraPort::kACK && answersAsItself(question, text);
+        const Recognised kind = recognise(question, text, end);
+        const bool recognisedNow = kind.asked != 0;
         if (recognisedNow) {
             if (++recognised.asked >= questions)
                 return Step::InStep;
         } else {
             last = text;
-            if (end == CameraPort::kACK && otherKnown && answersAsItself(other, text))
-                ++recognised.other;
+            recognised.other += kind.other;
         }
         // An answer with text right after an empty one, the last before the
         // line went quiet, answers the question: from another camera, when

@@ -241,6 +241,9 @@ private:
     // every count as it is, for the caller to prove.
     Step askOnce(const Question& question, unsigned firstWaitMs, unsigned timeoutMs, bool& anyByte,
                  QString& last, std::size_t setBackTo = 0);
+    // Which of the camera's own answers an answer ended by `end` is: one to
+    // `question`, one to the other kind of question, or neither.
+    Recognised recognise(const Question& question, const QString& text, char end) const;
     // Counts the camera's own answers read off what is owed.
     void countDown(const Question& question, const Recognised& recognised);
     // The question of the other kind than `question` (the model name after
