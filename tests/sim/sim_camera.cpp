@@ -98,10 +98,11 @@ Camera::Camera(Identity identity) : ident(std::move(identity))
     (void)identityRegistered;
 }
 
-std::vector<Output> Camera::receive(std::string_view bytes, int hostBaudRate)
+std::vector<Output> Camera::receive(std::string_view bytes, int hostBaudRate, bool behindPutOff)
 {
     std::lock_guard<std::mutex> lock(mutex);
     std::vector<Output> out;
+    bool putOff = behindPutOff;
     // A line set to another rate than the camera's is no silence: what it
     // sends lands in the camera's line as noise.
     if (hostBaudRate != lineBaudRate)
@@ -141,7 +142,7 @@ std::vector<Output> Camera::receive(std::string_view bytes, int hostBaudRate)
             break;
         const std::string line = pending.substr(0, cr);
         pending.erase(0, cr + 1);
-        handleLine(line, out);
+        handleLine(line, out, putOff);
     }
     // A line that never ends is noise; keep the input bounded.
     if (pending.size() > kMaxPendingInput)
@@ -149,7 +150,7 @@ std::vector<Output> Camera::receive(std::string_view bytes, int hostBaudRate)
     return out;
 }
 
-void Camera::handleLine(const std::string& line, std::vector<Output>& out)
+void Camera::handleLine(const std::string& line, std::vector<Output>& out, bool& putOff)
 {
     const std::chrono::milliseconds held =
         std::exchange(faultSwitches.holdNext, std::chrono::milliseconds(0));
@@ -193,11 +194,11 @@ void Camera::handleLine(const std::string& line, std::vector<Output>& out)
     // The camera works through what it hears in order: a line heard while an
     // earlier command is still being worked on takes effect after it (its
     // rate change, its answer), however soon it could have been answered.
-    if (!rejectThis && (deferredOwed > 0 || (faultSwitches.actOnAnswer && late.count() > 0))) {
+    if (!rejectThis && (putOff || (faultSwitches.actOnAnswer && late.count() > 0))) {
         Output deferred;
         deferred.delay = late;
         deferred.deferred = command;
-        ++deferredOwed;
+        putOff = true;
         out.push_back(std::move(deferred));
         return;
     }
@@ -213,8 +214,6 @@ void Camera::handleLine(const std::string& line, std::vector<Output>& out)
 Output Camera::actDeferred(const Command& command)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    if (deferredOwed > 0)
-        --deferredOwed;
     const int rateBefore = lineBaudRate;
     const Answer answer = dispatch(command);
     if (answer.end == Answer::End::Silent)
@@ -226,12 +225,6 @@ Output Camera::actDeferred(const Command& command)
     output.delay = answer.delay;
     sendAtRateBefore(output, rateBefore);
     return output;
-}
-
-void Camera::forgetDeferred(std::size_t count)
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    deferredOwed -= std::min(deferredOwed, count);
 }
 
 void Camera::sendAtRateBefore(Output& output, int rateBefore) const

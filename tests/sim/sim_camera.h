@@ -178,8 +178,11 @@ public:
     // Feeds bytes from the host, sent at `hostBaudRate`; returns what the
     // camera answers. Input at another rate than the camera's reaches it
     // garbled: noise in its line, which the next CR at its own rate ends as
-    // a line it rejects.
-    std::vector<Output> receive(std::string_view bytes, int hostBaudRate = kDefaultBaudRate);
+    // a line it rejects. `behindPutOff`: a command put off until its answer
+    // is due (Output::deferred) has not acted yet, and every command heard
+    // now waits its turn behind it.
+    std::vector<Output> receive(std::string_view bytes, int hostBaudRate = kDefaultBaudRate,
+                                bool behindPutOff = false);
 
     // Locked accessors for tests and front ends.
     Identity identity() const;
@@ -206,8 +209,6 @@ public:
     // (Output::deferred) and returns that answer, due now or after the
     // command's own time.
     Output actDeferred(const Command& command);
-    // `count` commands put off will never be acted on: their line went away.
-    void forgetDeferred(std::size_t count);
     // Runs `action` with the camera's lock held, as handlers run: tests use it
     // to read or change per-protocol state while a front end serves the camera.
     void withLock(const std::function<void(Camera&)>& action);
@@ -233,7 +234,9 @@ public:
     static constexpr std::size_t kMaxPendingInput = 1 << 20;
 
 private:
-    void handleLine(const std::string& line, std::vector<Output>& out);
+    // `putOff` tells whether a command heard before is still put off, and
+    // becomes true when this one is.
+    void handleLine(const std::string& line, std::vector<Output>& out, bool& putOff);
     Answer dispatch(const Command& command);
     Output shape(const Command& command, const Answer& answer);
     // Sends `output` at `rateBefore` when the command it answers changed the
@@ -254,9 +257,6 @@ private:
     std::string pending;
     int lineBaudRate = kDefaultBaudRate;
     int commandsSinceRejectArmed = 0;
-    // Commands put off until their answer is due and not acted on yet: every
-    // command heard meanwhile waits its turn behind them.
-    std::size_t deferredOwed = 0;
     LineRate pace;
     std::chrono::microseconds frameHold{0};
 };

@@ -7,13 +7,6 @@ namespace CamSim {
 
 Link::Link(std::shared_ptr<Camera> camera) : cam(std::move(camera)) {}
 
-Link::~Link()
-{
-    const auto putOff = std::count_if(queue.begin(), queue.end(),
-                                      [](const Scheduled& item) { return item.deferred.has_value(); });
-    cam->forgetDeferred(static_cast<std::size_t>(putOff));
-}
-
 std::vector<Link::Scheduled> Link::itemsOf(Output output, Clock::time_point due)
 {
     std::vector<Scheduled> items;
@@ -32,7 +25,9 @@ void Link::hostWrite(std::string_view bytes, int hostBaudRate, Clock::time_point
     // A camera interrupted by a new command stops streaming its endless answer.
     for (Scheduled& item : queue)
         item.endless = false;
-    std::vector<Output> outputs = cam->receive(bytes, hostBaudRate);
+    const bool behindPutOff = std::any_of(queue.begin(), queue.end(),
+                                          [](const Scheduled& item) { return item.deferred.has_value(); });
+    std::vector<Output> outputs = cam->receive(bytes, hostBaudRate, behindPutOff);
     for (Output& output : outputs) {
         // The camera works through its input in order: an answer's own time
         // (a command's delay, a page's line and flash time) starts once the

@@ -24,10 +24,6 @@ public:
     using Clock = std::chrono::steady_clock;
 
     explicit Link(std::shared_ptr<Camera> camera);
-    // Commands still put off are never acted on: the camera forgets them.
-    ~Link();
-    Link(const Link&) = delete;
-    Link& operator=(const Link&) = delete;
 
     Camera& camera() { return *cam; }
     std::shared_ptr<Camera> cameraHandle() const { return cam; }
